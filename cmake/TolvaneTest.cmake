@@ -1,0 +1,29 @@
+include(GoogleTest)
+
+# tolvane_add_tests(LINK lib...): one GoogleTest program per *_test.cpp in the calling folder,
+# labelled with the folder's last name (tests/core/table -> "table"). Tests that go through a
+# real desktop session are named *_e2e_test.cpp and carry the label "e2e" as well.
+function(tolvane_add_tests)
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  get_filename_component(label "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  file(GLOB helpers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_fixture.cpp")
+  foreach(source IN LISTS sources)
+    get_filename_component(name "${source}" NAME_WE)
+    set(target "${label}_${name}")
+    add_executable(${target} ${source} ${helpers})
+    target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    target_compile_definitions(${target} PRIVATE
+      TOLVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      TOLVANE_BUNDLE_RESOURCES="${TOLVANE_BUNDLE_RESOURCES}")
+    set(labels ${label})
+    if(name MATCHES "_e2e_test$")
+      list(APPEND labels e2e)
+    endif()
+    gtest_discover_tests(${target}
+      TEST_PREFIX "${label}."
+      PROPERTIES LABELS "${labels}"
+      DISCOVERY_TIMEOUT 60)
+  endforeach()
+endfunction()

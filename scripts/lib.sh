@@ -1,0 +1,68 @@
+# Shared by scripts/test, scripts/run and scripts/bench: installs what is missing and builds.
+# shellcheck shell=bash
+set -euo pipefail
+
+TOLVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+TOLVANE_BUILD="${TOLVANE_BUILD:-$TOLVANE_ROOT/build}"
+TOLVANE_NPM="$TOLVANE_ROOT/.deps/npm"
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Debian packages from scripts/debian-packages.txt that are not installed yet.
+missing_debian_packages() {
+  local pkg
+  while read -r pkg; do
+    [ -z "$pkg" ] && continue
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      echo "$pkg"
+    fi
+  done < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$TOLVANE_ROOT/scripts/debian-packages.txt")
+}
+
+install_debian_packages() {
+  local missing
+  missing="$(missing_debian_packages | tr '\n' ' ')"
+  [ -z "${missing// /}" ] && return 0
+  echo "Installing Debian packages: $missing" >&2
+  as_root apt-get update -qq
+  # shellcheck disable=SC2086
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+}
+
+install_npm_packages() {
+  local alias spec name version want=()
+  while read -r alias spec; do
+    [ -z "$alias" ] && continue
+    name="${spec%@*}"
+    version="${spec##*@}"
+    if ! grep -qs "\"version\": \"$version\"" "$TOLVANE_NPM/node_modules/$alias/package.json"; then
+      want+=("$alias@npm:$name@$version")
+    fi
+  done < <(sed -e 's/#.*//' "$TOLVANE_ROOT/scripts/npm-packages.txt")
+  [ "${#want[@]}" -eq 0 ] && return 0
+  echo "Installing npm packages: ${want[*]}" >&2
+  mkdir -p "$TOLVANE_NPM"
+  [ -f "$TOLVANE_NPM/package.json" ] || echo '{"name":"tolvane-deps","private":true}' >"$TOLVANE_NPM/package.json"
+  (cd "$TOLVANE_NPM" && npm install --ignore-scripts --no-audit --no-fund --silent "${want[@]}")
+}
+
+install_dependencies() {
+  install_debian_packages
+  install_npm_packages
+}
+
+build_jobs() {
+  local n
+  n="$(nproc)"
+  echo "${TOLVANE_JOBS:-$n}"
+}
+
+configure_and_build() {
+  local preset="${TOLVANE_PRESET:-release}"
+  if [ ! -f "$TOLVANE_BUILD/build.ninja" ]; then
+    cmake --preset "$preset" -S "$TOLVANE_ROOT" -B "$TOLVANE_BUILD"
+  fi
+  cmake --build "$TOLVANE_BUILD" -j "$(build_jobs)" "$@"
+}
