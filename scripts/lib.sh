@@ -12,9 +12,19 @@ as_root() {
 
 # Debian packages from scripts/debian-packages.txt that are not installed yet.
 missing_debian_packages() {
-  local pkg
+  local pkg command
   while read -r pkg; do
     [ -z "$pkg" ] && continue
+    # "package:command" counts as present when the command is on PATH (Node.js may come from
+    # elsewhere than Debian, and Debian's npm then cannot be installed beside it).
+    command=""
+    if [[ "$pkg" == *:* ]]; then
+      command="${pkg#*:}"
+      pkg="${pkg%%:*}"
+    fi
+    if [ -n "$command" ] && command -v "$command" >/dev/null 2>&1; then
+      continue
+    fi
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
       echo "$pkg"
     fi
@@ -31,10 +41,22 @@ install_debian_packages() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
 }
 
+# npm's name for this processor, substituted for "{arch}" in scripts/npm-packages.txt.
+npm_arch() {
+  case "$(uname -m)" in
+    x86_64 | amd64) echo x64 ;;
+    aarch64 | arm64) echo arm64 ;;
+    *) uname -m ;;
+  esac
+}
+
 install_npm_packages() {
-  local alias spec name version want=()
+  local alias spec name version want=() arch
+  arch="$(npm_arch)"
   while read -r alias spec; do
     [ -z "$alias" ] && continue
+    alias="${alias//\{arch\}/$arch}"
+    spec="${spec//\{arch\}/$arch}"
     name="${spec%@*}"
     version="${spec##*@}"
     if ! grep -qs "\"version\": \"$version\"" "$TOLVANE_NPM/node_modules/$alias/package.json"; then
@@ -45,7 +67,7 @@ install_npm_packages() {
   echo "Installing npm packages: ${want[*]}" >&2
   mkdir -p "$TOLVANE_NPM"
   [ -f "$TOLVANE_NPM/package.json" ] || echo '{"name":"tolvane-deps","private":true}' >"$TOLVANE_NPM/package.json"
-  (cd "$TOLVANE_NPM" && npm install --ignore-scripts --no-audit --no-fund --silent "${want[@]}")
+  (cd "$TOLVANE_NPM" && npm install --ignore-scripts --omit=optional --no-audit --no-fund --silent "${want[@]}")
 }
 
 install_dependencies() {

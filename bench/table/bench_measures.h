@@ -1,0 +1,55 @@
+#pragma once
+
+// Small measuring aids of the benchmarks: a private temporary folder, a stopwatch, percentiles
+// and the resident memory of this process.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace tolvane::bench {
+
+// A new empty folder below the system's temporary folder, removed with everything in it.
+class TemporaryFolder {
+ public:
+  TemporaryFolder();
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class Stopwatch {
+ public:
+  Stopwatch() : start_(std::chrono::steady_clock::now()) {}
+  double Seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+  double Microseconds() const { return Seconds() * 1e6; }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+};
+
+// The value below which `fraction` of the samples lie (nearest rank); 0 for no samples.
+double Percentile(std::vector<double> samples, double fraction);
+
+// The median of `runs` calls of `measure`.
+template <typename Measure>
+double MedianOf(int runs, Measure measure) {
+  std::vector<double> samples;
+  for (int i = 0; i < runs; ++i) {
+    samples.push_back(measure());
+  }
+  return Percentile(std::move(samples), 0.5);
+}
+
+// Resident memory of this process in bytes, after returning freed heap pages to the system.
+std::uint64_t ResidentBytes();
+
+}  // namespace tolvane::bench

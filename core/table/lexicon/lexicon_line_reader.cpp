@@ -1,0 +1,43 @@
+#include <algorithm>
+
+#include "core/table/lexicon/lexicon_text_format.h"
+#include "core/table/text/regular_file.h"
+
+namespace tolvane::core {
+
+void ReadLexiconLines(const std::filesystem::path& path,
+                      const std::function<void(std::u16string_view)>& line, TextBomPolicy policy) {
+  static constexpr RegularFileErrors kErrors = {
+      "Cannot open lexicon file", "Cannot read lexicon file", "Cannot read lexicon file"};
+  const std::u16string text = DecodeLexiconBytes(ReadRegularFile(path, kErrors), policy);
+  const std::u16string_view view = text;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    if (view[i] != u'\n' && view[i] != u'\r')
+      continue;
+    line(view.substr(start, i - start));
+    if (view[i] == u'\r' && i + 1 < view.size() && view[i + 1] == u'\n')
+      ++i;
+    start = i + 1;
+  }
+  if (start < view.size())
+    line(view.substr(start));
+}
+
+void ReadLexiconFile(const std::filesystem::path& path, const std::function<void(LexiconRow)>& row,
+                     const std::u16string& plusSign, const std::u16string& minusSign) {
+  std::string name = path.filename().string();
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+  const bool yaml = name.ends_with(".dict.yaml");
+  LexiconLineParser parser(!yaml, plusSign, minusSign);
+  ReadLexiconLines(
+      path,
+      [&](std::u16string_view line) {
+        for (LexiconRow& parsed : parser.Parse(line))
+          row(std::move(parsed));
+      },
+      TextBomPolicy::Standard);
+}
+
+}  // namespace tolvane::core

@@ -1,0 +1,120 @@
+#include "core/table/settings/selection_keys.h"
+
+#include "core/table/output/output_action.h"
+#include "core/table/text/text_primitives.h"
+
+namespace tolvane::core {
+namespace {
+
+constexpr std::int32_t kFirstChoice = 1;
+constexpr std::int32_t kLastChoice = 10;
+
+bool IsDigitKey(std::int32_t virtualKey) {
+  return (virtualKey >= 48 && virtualKey <= 57) || (virtualKey >= 96 && virtualKey <= 105);
+}
+
+// The generic key of a left or right modifier, or nothing.
+std::optional<std::int32_t> GenericModifier(std::int32_t virtualKey) {
+  switch (virtualKey) {
+    case 160:
+    case 161:
+      return 16;
+    case 162:
+    case 163:
+      return 17;
+    case 164:
+    case 165:
+      return 18;
+    case 92:
+      return 91;
+    default:
+      return std::nullopt;
+  }
+}
+
+// What a candidate commits: its commit text with macros expanded, or, for an action macro, the
+// macro as written. `isAction` tells which.
+std::u16string PageText(std::u16string_view entry, const OutputContext& context, bool& isAction) {
+  const std::u16string_view commit = CandidateCommitText(entry);
+  OutputAction action = NormalizeOutputAction(commit, context);
+  isAction = action.kind != kOutputText;
+  return isAction ? std::u16string(commit) : std::move(action.text);
+}
+
+}  // namespace
+
+SelectionBindings DefaultSelectionBindings() {
+  SelectionBindings bindings;
+  for (std::int32_t choice = 1; choice <= 9; ++choice) {
+    bindings[choice] = {u'0' + choice};
+  }
+  bindings[kLastChoice] = {u'0'};
+  return bindings;
+}
+
+SelectionKeys::SelectionKeys(const SelectionBindings& bindings) {
+  for (const auto& [choice, keys] : bindings) {
+    if (choice < kFirstChoice || choice > kLastChoice) {
+      continue;
+    }
+    for (const std::int32_t key : keys) {
+      choiceOfKey_.emplace(key, choice);  // the map is ordered, so a lower choice came first
+    }
+  }
+}
+
+std::optional<std::int32_t> SelectionKeys::Number(std::int32_t virtualKey) const {
+  if (const auto found = choiceOfKey_.find(virtualKey); found != choiceOfKey_.end()) {
+    return found->second;
+  }
+  if (const auto generic = GenericModifier(virtualKey)) {
+    if (const auto found = choiceOfKey_.find(*generic); found != choiceOfKey_.end()) {
+      return found->second;
+    }
+  }
+  return std::nullopt;
+}
+
+SelectionOutcome SelectionKeys::Select(std::int32_t virtualKey,
+                                       std::span<const std::u16string> candidates,
+                                       const OutputContext& context) const {
+  const auto choice = Number(virtualKey);
+  if (!choice) {
+    return {};
+  }
+  const std::size_t chosen = std::size_t(*choice);
+  bool isAction = false;
+  if (candidates.empty()) {
+    return {true, {}};
+  }
+  if (chosen <= candidates.size()) {
+    return {true, PageText(candidates[chosen - 1], context, isAction)};
+  }
+  if (!IsDigitKey(virtualKey)) {
+    return {true, {}};
+  }
+  // The first candidate is committed and the digit typed after it. An action macro would only
+  // reach the document as literal text once joined to the digit, so it contributes nothing.
+  std::u16string text = PageText(candidates.front(), context, isAction);
+  if (isAction) {
+    text.clear();
+  }
+  text += char16_t(u'0' + *choice % 10);
+  return {true, std::move(text)};
+}
+
+std::int32_t ResolveSelectionVirtualKey(std::int32_t virtualKey, std::uint32_t scanCode,
+                                        bool extended) {
+  switch (virtualKey) {
+    case 17:
+      return extended ? 163 : 162;
+    case 18:
+      return extended ? 165 : 164;
+    case 16:
+      return scanCode == 0x2A ? 160 : scanCode == 0x36 ? 161 : 16;
+    default:
+      return virtualKey;
+  }
+}
+
+}  // namespace tolvane::core

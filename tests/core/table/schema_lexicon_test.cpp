@@ -1,0 +1,218 @@
+#include "core/table/lexicon/schema_lexicon.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "composition_fixture.h"
+
+namespace fs = std::filesystem;
+using tolvane::core::testing::TempFolder;
+
+namespace tolvane::core {
+namespace {
+
+std::vector<std::u16string> Candidates(const CompactLexicon& lexicon, std::u16string_view code) {
+  std::vector<std::u16string> texts;
+  if (const auto found = lexicon.Find(code)) {
+    for (std::uint32_t rank = 0; rank < lexicon.CandidateCount(*found); ++rank) {
+      texts.push_back(lexicon.Candidate(*found, rank));
+    }
+  }
+  return texts;
+}
+
+std::vector<std::u16string> FileNames(const std::vector<fs::path>& paths) {
+  std::vector<std::u16string> names;
+  for (const fs::path& path : paths) {
+    names.push_back(path.filename().u16string());
+  }
+  return names;
+}
+
+void MakeFifo(const fs::path& path) {
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+}
+
+TEST(SchemaLexiconFilesTest, OrdersPreferredThenCollationThenLayoutThenPath) {
+  TempFolder temp;
+  const fs::path folder = temp.Path() / u8"桐码单字";
+  for (const char* name :
+       {"b.txt", "a.dict.yaml", "桐码单字.txt", "c.TXT", "notes.md", ".txt", "x.dict.yml"}) {
+    temp.Write(folder / fs::path(reinterpret_cast<const char8_t*>(name)), "");
+  }
+  fs::create_directories(folder / "sub.txt");
+  MakeFifo(folder / "pipe.txt");
+  fs::create_symlink(folder / "b.txt", folder / "link.txt");
+  fs::create_symlink(folder / "missing", folder / "dangling.txt");
+
+  struct Case {
+    const char* label;
+    FileNameCollation collate;
+    std::vector<std::u16string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"code points",
+       CodePointCollation,
+       {u"桐码单字.txt", u".txt", u"a.dict.yaml", u"b.txt", u"c.TXT", u"link.txt"}},
+      {"reversed",
+       [](std::u16string_view a, std::u16string_view b) { return -a.compare(b); },
+       {u"桐码单字.txt", u"link.txt", u"c.TXT", u"b.txt", u"a.dict.yaml", u".txt"}},
+      // Equal names fall back to ".txt" before ".dict.yaml", then to the path bytes.
+      {"all equal",
+       [](std::u16string_view, std::u16string_view) { return 0; },
+       {u"桐码单字.txt", u".txt", u"b.txt", u"c.TXT", u"link.txt", u"a.dict.yaml"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileNames(GetOrderedLexiconFiles(folder, c.collate)), c.expected) << c.label;
+  }
+}
+
+TEST(SchemaLexiconFilesTest, PreferredNameIgnoresCaseAndTrailingSeparator) {
+  TempFolder temp;
+  const fs::path folder = temp.Path() / "Wubi";
+  temp.Write(folder / "a.txt", "");
+  temp.Write(folder / "WUBI.Dict.Yaml", "");
+  EXPECT_EQ(FileNames(GetOrderedLexiconFiles(folder.string() + "/")),
+            (std::vector<std::u16string>{u"WUBI.Dict.Yaml", u"a.txt"}));
+}
+
+TEST(AssembleCodedRowsTest, GroupsByCodeInWeightOrder) {
+  struct Case {
+    const char* label;
+    std::vector<LexiconRow> rows;
+    std::vector<AssembledRow> expected;
+  };
+  const std::vector<Case> cases = {
+      {"case-insensitive codes, higher weight first",
+       {{u"ab", u"甲", 10}, {u"AB", u"乙", 20}},
+       {{u"ab", {u"乙", u"甲"}}}},
+      {"a repeated text keeps its best place",
+       {{u"ni", u"你", 1}, {u"ni", u"尼", 5}, {u"ni", u"你", 9}, {u"ni", u"尼", 5}},
+       {{u"ni", {u"你", u"尼"}}}},
+      {"equal weights keep input order; blank codes are dropped",
+       {{u" x ", u"乙", 0}, {u"  ", u"丢", 99}, {u"y", u"丙", 0}, {u"x", u"甲", 0}},
+       {{u"x", {u"乙", u"甲"}}, {u"y", {u"丙"}}}},
+      {"codes are listed by their best row",
+       {{u"a", u"甲", 1}, {u"b", u"乙", 5}, {u"a", u"丙", 9}, {u"c", u"丁", 3}},
+       {{u"a", {u"丙", u"甲"}}, {u"b", {u"乙"}}, {u"c", {u"丁"}}}},
+      {"the same text under different codes stays under each",
+       {{u"a", u"工", 0}, {u"aa", u"工", 0}},
+       {{u"a", {u"工"}}, {u"aa", {u"工"}}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<AssembledRow> rows = AssembleCodedRows(c.rows);
+    ASSERT_EQ(rows.size(), c.expected.size()) << c.label;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].code, c.expected[i].code) << c.label;
+      EXPECT_EQ(rows[i].candidates, c.expected[i].candidates) << c.label;
+    }
+  }
+}
+
+TEST(AssembleCodedRowsTest, LargeGroupsKeepEachTextOnce) {
+  // Forty rows, each of twenty texts twice; weights rise with the row number.
+  std::vector<LexiconRow> rows;
+  for (int i = 0; i < 40; ++i) {
+    rows.push_back({i % 2 == 0 ? u"x" : u"X", u"词" + std::u16string(1, u'a' + i % 20), i});
+  }
+  std::vector<std::u16string> expected;
+  for (int i = 19; i >= 0; --i) {
+    expected.push_back(u"词" + std::u16string(1, u'a' + i));
+  }
+  const std::vector<AssembledRow> assembled = AssembleCodedRows(rows);
+  ASSERT_EQ(assembled.size(), 1u);
+  EXPECT_EQ(assembled[0].code, u"x");
+  EXPECT_EQ(assembled[0].candidates, expected);
+}
+
+TEST(LoadSchemaLexiconTest, AssemblesTablesWordsAdjustmentsAndSideFiles) {
+  TempFolder temp;
+  const fs::path folder = temp.Path() / "demo";
+  temp.Write(folder / "demo.txt",
+             "abcd 甲 5\n"
+             "efgh 乙\n"
+             "ijkl 丙\n"
+             "abcd 甲乙 1\n"
+             "甲乙丙\n"    // a codeless word: constructed from the map
+             "未知词\n");  // no character codes: dropped
+  temp.Write(folder / "more.dict.yaml", "---\n...\n乙\tab\t3\n");
+  temp.Write(folder / u8"构词.txt", "xy 乙\n丙甲\n");
+  temp.Write(folder / u8"补充语料.txt", "zz 错 1\n北京大学 5000\n");
+  temp.Write(folder / u8"用户调整.txt", "{置顶}ab\t新\nqq 表\n");
+  temp.Write(folder / "a.注释", "甲 jiǎ\n");
+  temp.Write(folder / "a.拆分", "甲 田十\n");
+  MakeFifo(folder / "hang.txt");
+
+  const SchemaLexicon schema = LoadSchemaLexicon(folder);
+  const CompactLexicon& lexicon = schema.lexicon;
+  EXPECT_EQ(Candidates(lexicon, u"abcd"), (std::vector<std::u16string>{u"甲", u"甲乙"}));
+  // 乙 constructs with its explicit code "xy": 甲 abcd + 乙 xy + 丙 ijkl -> a x ij.
+  EXPECT_EQ(Candidates(lexicon, u"axij"), (std::vector<std::u16string>{u"甲乙丙"}));
+  // 构词.txt's codeless word joins the table; its coded row never does.
+  EXPECT_EQ(Candidates(lexicon, u"ijab"), (std::vector<std::u16string>{u"丙甲"}));
+  EXPECT_FALSE(lexicon.Find(u"xy"));
+  EXPECT_FALSE(lexicon.Find(u"zz"));  // supplements never become rows
+  // The adjustment file applies its record and is read as a table for other lines.
+  EXPECT_EQ(Candidates(lexicon, u"ab"), (std::vector<std::u16string>{u"新", u"乙"}));
+  EXPECT_EQ(Candidates(lexicon, u"qq"), (std::vector<std::u16string>{u"表"}));
+  EXPECT_EQ(lexicon.CodeCount(), 7u);
+
+  EXPECT_EQ(schema.constructCodes->at(u"乙"), u"xy");
+  EXPECT_EQ(schema.constructCodes->at(u"甲"), u"abcd");
+  EXPECT_EQ(schema.metadata.annotations->at(u"甲"), u"jiǎ");
+  EXPECT_EQ(schema.metadata.splits->at(u"甲"), u"田十");
+  EXPECT_EQ(schema.metadata.textCodes->at(u"新"), u"ab");
+  ASSERT_EQ(schema.supplements->size(), 1u);
+  EXPECT_EQ(schema.supplements->front().text, u"北京大学");
+}
+
+TEST(LoadSchemaLexiconTest, EmptyAndMissingFoldersGiveEmptySchemas) {
+  TempFolder temp;
+  for (const fs::path& folder : {fs::path(), temp.Path() / "missing"}) {
+    const SchemaLexicon schema = LoadSchemaLexicon(folder);
+    EXPECT_EQ(schema.lexicon.CodeCount(), 0u);
+    EXPECT_TRUE(schema.constructCodes->empty());
+    EXPECT_TRUE(schema.supplements->empty());
+    EXPECT_EQ(schema.metadata.zSymbol, 0);
+  }
+}
+
+TEST(LoadSchemaLexiconTest, ConstructionFifoIsIgnored) {
+  // A "构词.txt" that is not a regular file contributes nothing, and opening it never hangs.
+  TempFolder temp;
+  const fs::path folder = temp.Path() / "demo";
+  temp.Write(folder / "demo.txt", "abcd 甲\n");
+  MakeFifo(folder / u8"构词.txt");
+  const SchemaLexicon schema = LoadSchemaLexicon(folder);
+  EXPECT_EQ(schema.lexicon.CodeCount(), 1u);
+}
+
+TEST(LoadSchemaLexiconTest, AssemblesTheDebianWubi86Table) {
+  const fs::path source = "/usr/share/rime-data/wubi86.dict.yaml";
+  ASSERT_TRUE(fs::is_regular_file(source)) << "rime-data-wubi is a listed dependency";
+  TempFolder temp;
+  const fs::path folder = temp.Path() / u8"五笔86";
+  fs::create_directories(folder);
+  fs::create_symlink(source, folder / u8"五笔86.dict.yaml");
+
+  const SchemaLexicon schema = LoadSchemaLexicon(folder);
+  // Counted from the file's body: 136,753 rows, all distinct, under 99,051 codes.
+  EXPECT_EQ(schema.lexicon.CodeCount(), 99'051u);
+  std::uint64_t candidates = 0;
+  for (std::uint32_t code = 0; code < schema.lexicon.CodeCount(); ++code) {
+    candidates += schema.lexicon.CandidateCount(code);
+  }
+  EXPECT_EQ(candidates, 136'753u);
+  EXPECT_EQ(Candidates(schema.lexicon, u"g").front(), u"一");
+  EXPECT_EQ(Candidates(schema.lexicon, u"wq").front(), u"你");
+  // Among equal classes the smallest code serves construction; the longest names the text.
+  EXPECT_EQ(schema.constructCodes->at(u"你"), u"wq");
+  EXPECT_EQ(schema.metadata.textCodes->at(u"你"), u"wqiy");
+}
+
+}  // namespace
+}  // namespace tolvane::core
