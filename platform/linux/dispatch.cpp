@@ -1,0 +1,114 @@
+#include "platform/dispatch.h"
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/linux/block_runner.h"
+#include "platform/linux/worker_pool.h"
+
+namespace tolvane::platform {
+namespace {
+
+using linux_glib::WorkerPool;
+
+std::size_t globalWidth() {
+  return std::max(2u, std::thread::hardware_concurrency());
+}
+
+WorkerPool& globalPool(QueueClass queueClass) {
+  // The global queues live as long as the process; their workers are never joined.
+  static auto* utility = new WorkerPool(globalWidth());
+  static auto* userInitiated = new WorkerPool(globalWidth());
+  return queueClass == QueueClass::kUtility ? *utility : *userInitiated;
+}
+
+// Blocks for the main thread wait here; each idle source on the main context runs the oldest.
+// The queue's own lock orders every hand-over.
+struct MainQueue {
+  std::mutex mutex;
+  std::deque<Block> blocks;
+
+  static MainQueue& Shared() {
+    static auto* queue = new MainQueue;
+    return *queue;
+  }
+
+  void RunOldest() {
+    Block block;
+    {
+      std::lock_guard lock(mutex);
+      if (blocks.empty())
+        return;
+      block = std::move(blocks.front());
+      blocks.pop_front();
+    }
+    linux_glib::RunBlock(block);
+  }
+};
+
+}  // namespace
+
+// On Linux the thread that starts a process has the process's own id.
+bool IsMainThread() {
+  return ::gettid() == ::getpid();
+}
+
+void AssertMainThread(std::string_view message) {
+  if (!IsMainThread())
+    throw std::logic_error(std::string(message));
+}
+
+void AsyncMain(Block block) {
+  MainQueue& queue = MainQueue::Shared();
+  {
+    std::lock_guard lock(queue.mutex);
+    queue.blocks.push_back(std::move(block));
+  }
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
+      [](gpointer) -> gboolean {
+        MainQueue::Shared().RunOldest();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr, nullptr);
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
+}
+
+void AsyncGlobal(QueueClass queueClass, Block block) {
+  globalPool(queueClass).Push(std::move(block));
+}
+
+struct SerialQueue::Pool {
+  WorkerPool pool{1};
+};
+
+SerialQueue::SerialQueue(std::string label)
+    : label_(std::move(label)), pool_(std::make_unique<Pool>()) {}
+
+SerialQueue::~SerialQueue() = default;
+
+void SerialQueue::Async(Block block) {
+  pool_->pool.Push(std::move(block));
+}
+
+}  // namespace tolvane::platform
+
+#if defined(__SANITIZE_THREAD__)
+// GLib, GIO and GObject are not built for the thread checker: their own locks are invisible to
+// it, so their internal hand-overs look like races. Our side of every hand-over uses standard
+// locks, which it sees. Living here, this reaches every program that uses the queues.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libglib-2.0.so.0\n"
+         "called_from_lib:libgio-2.0.so.0\n"
+         "called_from_lib:libgobject-2.0.so.0\n";
+}
+#endif

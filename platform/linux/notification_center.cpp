@@ -1,0 +1,103 @@
+#include "platform/notification_center.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/dispatch.h"
+
+namespace tolvane::platform {
+
+ObserverToken& ObserverToken::operator=(ObserverToken&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    remove_ = std::move(other.remove_);
+    other.remove_ = nullptr;
+  }
+  return *this;
+}
+
+void ObserverToken::Reset() {
+  if (remove_) {
+    auto remove = std::move(remove_);
+    remove_ = nullptr;
+    remove();
+  }
+}
+
+namespace {
+
+struct Entry {
+  std::string name;
+  const void* object;
+  NotificationCenter::Observer observer;
+  std::atomic<bool> registered{true};
+};
+
+}  // namespace
+
+struct NotificationCenter::State {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<Entry>> entries;
+
+  std::vector<std::shared_ptr<Entry>> matching(const Notification& notification) {
+    std::lock_guard lock(mutex);
+    std::vector<std::shared_ptr<Entry>> found;
+    for (const auto& entry : entries) {
+      if (entry->name == notification.name &&
+          (entry->object == nullptr || entry->object == notification.object)) {
+        found.push_back(entry);
+      }
+    }
+    return found;
+  }
+
+  void deliver(const Notification& notification) {
+    // Observers may add or remove observers while they run.
+    for (const auto& entry : matching(notification)) {
+      if (entry->registered)
+        entry->observer(notification);
+    }
+  }
+};
+
+NotificationCenter& NotificationCenter::Default() {
+  static auto* center = new NotificationCenter;
+  return *center;
+}
+
+NotificationCenter::NotificationCenter() : state_(std::make_shared<State>()) {}
+
+NotificationCenter::~NotificationCenter() = default;
+
+ObserverToken NotificationCenter::AddObserver(std::string name, const void* object,
+                                              Observer observer) {
+  auto entry = std::make_shared<Entry>();
+  entry->name = std::move(name);
+  entry->object = object;
+  entry->observer = std::move(observer);
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->entries.push_back(entry);
+  }
+  return ObserverToken([weakState = std::weak_ptr<State>(state_), entry] {
+    entry->registered = false;
+    if (auto state = weakState.lock()) {
+      std::lock_guard lock(state->mutex);
+      std::erase(state->entries, entry);
+    }
+  });
+}
+
+void NotificationCenter::Post(Notification notification) {
+  if (IsMainThread()) {
+    state_->deliver(notification);
+    return;
+  }
+  AsyncMain([weakState = std::weak_ptr<State>(state_), notification = std::move(notification)] {
+    if (auto state = weakState.lock())
+      state->deliver(notification);
+  });
+}
+
+}  // namespace tolvane::platform

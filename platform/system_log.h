@@ -1,0 +1,18 @@
+#pragma once
+
+// The system log (the journal, through syslog), for start-up failures and failed background
+// work. Callable from any thread.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tolvane::platform {
+
+void LogToSystem(std::string_view message);
+
+// While a capture is set, messages go to it instead of the system log (tests). An empty
+// function ends the capture.
+void SetSystemLogCapture(std::function<void(const std::string&)> capture);
+
+}  // namespace tolvane::platform

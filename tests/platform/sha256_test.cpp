@@ -1,0 +1,39 @@
+#include "platform/sha256.h"
+
+#include <gtest/gtest.h>
+
+#include <system_error>
+
+#include "platform_fixture.h"
+
+namespace tolvane::platform {
+namespace {
+
+TEST(Sha256Test, KnownDigestsOfBytesChunksAndFiles) {
+  struct Case {
+    std::string bytes;
+    const char* digest;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  testing::TempDir temp;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Sha256Hex(c.bytes), c.digest);
+    Sha256Stream stream;
+    for (std::size_t at = 0; at < c.bytes.size(); at += 4097) {
+      stream.Update(std::string_view(c.bytes).substr(at, 4097));
+    }
+    EXPECT_EQ(HexDigest(stream.Finish()), c.digest);
+    EXPECT_EQ(Sha256Hex(""), HexDigest(stream.Finish())) << "a finished stream starts afresh";
+    const auto file = temp.Path() / "data.bin";
+    testing::WriteText(file, c.bytes);
+    EXPECT_EQ(Sha256HexOfFile(file), c.digest);
+  }
+  EXPECT_THROW(Sha256OfFile(temp.Path() / "missing"), std::system_error);
+}
+
+}  // namespace
+}  // namespace tolvane::platform
