@@ -1,0 +1,234 @@
+#include "core/sentence/sentence_beam_bucket.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <numeric>
+
+namespace tolvane::core {
+namespace {
+
+// −1 when score a goes first (the higher), 1 when b does, 0 when equal; NaN goes last.
+int CompareScores(double a, double b) {
+  const bool aNan = std::isnan(a);
+  const bool bNan = std::isnan(b);
+  if (aNan || bNan)
+    return aNan == bNan ? 0 : (aNan ? 1 : -1);
+  if (a > b)
+    return -1;
+  if (a < b)
+    return 1;
+  return 0;
+}
+
+int CompareRanks(std::uint64_t a, std::uint64_t b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+double LogSum(double a, double b) {
+  const double x = std::max(a, b);
+  if (std::isinf(x) && x < 0)
+    return x;
+  return std::log(std::exp(a - x) + std::exp(b - x)) + x;
+}
+
+bool HasLearning(const SentenceBeamState& state) {
+  return state.learnedScore > 0 || state.prefixLearnedScore > 0;
+}
+
+// Whether `next` should take the place of `held`, a state of the same text.
+bool Replaces(const SentenceBeamState& next, const SentenceBeamState& held) {
+  if (next.IsDirect() != held.IsDirect())
+    return next.IsDirect();
+  if (!HasLearning(next) && !HasLearning(held)) {
+    return next.maxRank < held.maxRank || (next.maxRank == held.maxRank && next.score > held.score);
+  }
+  return next.score + next.prefixLearnedScore > held.score + held.prefixLearnedScore;
+}
+
+using Order = bool (*)(const SentenceBeamState&, const SentenceBeamState&);
+
+// The width extended over up to kSentenceLearnedExtras following states with a learned prefix.
+std::size_t WidthWithExtras(const std::vector<SentenceBeamState>& states, std::size_t width) {
+  std::size_t kept = width;
+  while (kept < states.size() && kept - width < kSentenceLearnedExtras &&
+         states[kept].prefixLearnedScore > 0) {
+    ++kept;
+  }
+  return kept;
+}
+
+// Puts the best `count` states from position `from` on in order at its front, moving each
+// state once: the order is found on positions, not on the large states. The states after them
+// keep no order and are dropped unless `keepRest`.
+void OrderFront(std::vector<SentenceBeamState>& states, std::size_t from, std::size_t count,
+                Order order, bool keepRest) {
+  const std::size_t size = states.size() - from;
+  count = std::min(count, size);
+  std::vector<std::size_t> positions(size);
+  std::iota(positions.begin(), positions.end(), from);
+  const auto before = [&](std::size_t a, std::size_t b) { return order(states[a], states[b]); };
+  const auto middle = positions.begin() + static_cast<std::ptrdiff_t>(count);
+  if (count == size) {
+    std::sort(positions.begin(), positions.end(), before);
+  } else {
+    std::partial_sort(positions.begin(), middle, positions.end(), before);
+  }
+  std::vector<SentenceBeamState> arranged;
+  arranged.reserve(keepRest ? size : count);
+  for (auto it = positions.begin(); it != (keepRest ? positions.end() : middle); ++it) {
+    arranged.push_back(std::move(states[*it]));
+  }
+  states.resize(from);
+  std::move(arranged.begin(), arranged.end(), std::back_inserter(states));
+}
+
+}  // namespace
+
+bool SentenceBeforeByScore(const SentenceBeamState& a, const SentenceBeamState& b) {
+  if (const int c = CompareScores(a.score, b.score); c != 0)
+    return c < 0;
+  if (const int c = CompareRanks(a.maxRank, b.maxRank); c != 0)
+    return c < 0;
+  return a.text < b.text;
+}
+
+bool SentenceBeforeByRank(const SentenceBeamState& a, const SentenceBeamState& b) {
+  if (const int c = CompareRanks(a.maxRank, b.maxRank); c != 0)
+    return c < 0;
+  if (const int c = CompareScores(a.score, b.score); c != 0)
+    return c < 0;
+  return a.text < b.text;
+}
+
+void ApplySentenceDirectRankOrdering(std::vector<SentenceBeamState>& states, bool useNeural) {
+  struct Entry {
+    SentenceBeamState* state;
+    std::size_t incoming;
+  };
+  std::vector<Entry> direct;
+  std::vector<Entry> others;
+  bool anyLearned = false;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    (states[i].IsDirect() ? direct : others).push_back({&states[i], i});
+    anyLearned = anyLearned || states[i].learnedScore > 0;
+  }
+  std::stable_sort(direct.begin(), direct.end(), [](const Entry& a, const Entry& b) {
+    return a.state->directRank < b.state->directRank;
+  });
+  const auto value = [useNeural](const SentenceBeamState& state) {
+    return useNeural && !std::isnan(state.neuralScore) ? state.neuralScore : state.score;
+  };
+  // best[i]: the direct entry of highest value among positions i … end, the earlier on a tie.
+  std::vector<std::size_t> best(direct.size());
+  for (std::size_t i = direct.size(); i-- > 0;) {
+    best[i] = i;
+    if (i + 1 < direct.size()) {
+      const Entry& here = direct[i];
+      const Entry& later = direct[best[i + 1]];
+      const double a = value(*here.state);
+      const double b = value(*later.state);
+      if (b > a || (b == a && later.incoming < here.incoming))
+        best[i] = best[i + 1];
+    }
+  }
+  std::vector<SentenceBeamState> merged;
+  merged.reserve(states.size());
+  std::size_t d = 0;
+  std::size_t o = 0;
+  while (d < direct.size() && o < others.size()) {
+    const Entry& other = others[o];
+    bool directFirst = false;
+    if (!anyLearned) {
+      directFirst = direct[d].incoming < other.incoming;
+    } else {
+      const Entry& top = direct[best[d]];
+      const double a = value(*top.state);
+      const double b = value(*other.state);
+      directFirst = a > b || (a == b && top.incoming < other.incoming);
+    }
+    merged.push_back(std::move(*(directFirst ? direct[d++] : others[o++]).state));
+  }
+  for (; d < direct.size(); ++d)
+    merged.push_back(std::move(*direct[d].state));
+  for (; o < others.size(); ++o)
+    merged.push_back(std::move(*others[o].state));
+  states = std::move(merged);
+}
+
+void SentenceBeamBucket::Add(SentenceBeamState state) {
+  if (limited) {
+    limited = false;
+    index.clear();
+    for (std::size_t i = 0; i < states.size(); ++i)
+      index.emplace(states[i].text, i);
+  }
+  const auto found = index.find(std::u16string_view(state.text));
+  if (found == index.end()) {
+    index.emplace(state.text, states.size());
+    states.push_back(std::move(state));
+    return;
+  }
+  SentenceBeamState& held = states[found->second];
+  const double model = LogSum(held.modelScore, state.modelScore);
+  const std::int32_t kind = held.kind | state.kind;
+  const std::int32_t directRank = std::min(held.directRank, state.directRank);
+  if (Replaces(state, held))
+    held = std::move(state);
+  held.modelScore = model;
+  held.kind = kind;
+  held.directRank = directRank;
+}
+
+SentenceBeamBucket& SentenceBeamBucket::Limit(std::uint64_t width, bool byScore,
+                                              bool keepLearnedExtras) {
+  if (limited)
+    return *this;
+  const Order order = byScore ? SentenceBeforeByScore : SentenceBeforeByRank;
+  const std::size_t w = static_cast<std::size_t>(std::max<std::uint64_t>(width, 1));
+  const bool cut = states.size() > w;
+  const bool extras =
+      cut && keepLearnedExtras &&
+      width <= std::numeric_limits<std::uint64_t>::max() - kSentenceLearnedExtras - 1;
+  const bool anyLearned =
+      std::any_of(states.begin(), states.end(), [](const auto& s) { return s.learnedScore > 0; });
+  const bool anyDirect =
+      std::any_of(states.begin(), states.end(), [](const auto& s) { return s.IsDirect(); });
+  if (anyLearned && anyDirect) {
+    OrderFront(states, 0, states.size(), order, true);
+    ApplySentenceDirectRankOrdering(states, false);
+  } else {
+    OrderFront(states, 0, w, order, extras);
+  }
+  if (cut) {
+    // Only the states that may survive as learned extras need their order beyond the width.
+    std::size_t kept = w;
+    if (extras) {
+      OrderFront(states, w, kSentenceLearnedExtras, order, false);
+      kept = WidthWithExtras(states, w);
+    }
+    states.erase(states.begin() + static_cast<std::ptrdiff_t>(kept), states.end());
+    truncated = true;
+  }
+  index = {};
+  limited = true;
+  return *this;
+}
+
+SentenceHistoryBucket::Data& SentenceHistoryBucket::Write() {
+  if (!data_) {
+    data_ = std::make_shared<Data>();
+  } else if (data_.use_count() > 1) {
+    data_ = std::make_shared<Data>(*data_);
+  }
+  return *data_;
+}
+
+void SentenceHistoryBucket::Add(SentenceBeamState state) {
+  Data& data = Write();
+  data.limitedSinceAdd = false;
+  data.Add(std::move(state));
+}
+
+}  // namespace tolvane::core

@@ -1,0 +1,63 @@
+#pragma once
+
+// One partial or complete sentence of the beam search, and the shared chain of its word ends.
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "core/sentence/sentence_lm_history.h"
+
+namespace tolvane::core {
+
+// The beginning and end of a sentence, passed to the language model like tokens.
+inline constexpr char16_t kSentenceStart = u'\u0002';
+inline constexpr char16_t kSentenceEnd = u'\u0003';
+// The directRank of a state without a direct reading.
+inline constexpr std::int32_t kNoDirectRank = std::numeric_limits<std::int32_t>::max();
+
+// One word end on a sentence's path; immutable once made and shared by every state descending
+// from it.
+struct SentenceBoundary {
+  std::shared_ptr<const SentenceBoundary> previous;  // null at the first word
+  std::uint64_t textEnd = 0;                         // sentence text length up to this word end
+  std::uint64_t codeEnd = 0;                         // raw position of this word end
+  double learnedScore = 0;                           // the state's learnedScore after this word
+  double lengthBonus = 0;                            // the state's lengthBonus after this word
+  bool isolationRelief = false;  // the word may lessen the isolation penalty of its characters
+  std::uint64_t codeLength = 0;  // the word's code length without suffix
+};
+
+struct SentenceBeamState {
+  // The kind bits: 0 for the start state, 1 one word covering the whole code, 2 composed.
+  static constexpr std::int32_t kStart = 0;
+  static constexpr std::int32_t kDirect = 1;
+  static constexpr std::int32_t kComposed = 2;
+
+  bool IsDirect() const { return (kind & kDirect) != 0; }
+
+  double score = 0;  // the ordering key
+  // Model scores, token bonuses, rank costs, end score and isolation penalty; states of equal
+  // text combine it by log-sum.
+  double modelScore = 0;
+  double supplementScore = 0;
+  std::u16string text;
+  std::u16string olderToken{kSentenceStart};
+  std::u16string lastToken{kSentenceStart};
+  std::int32_t supplementState = 0;
+  std::uint64_t maxRank = 1;                         // largest candidate rank on the path
+  std::shared_ptr<const SentenceBoundary> boundary;  // null for the start state
+  SentenceLmHistory lmHistory;
+  double learnedScore = 0;        // best sum of learned fragment scores along the path
+  double prefixLearnedScore = 0;  // best learned prefix score of fragments ending at the last word
+  double confidenceBonus = 0;     // largest learned-confidence bonus on the path
+  double lengthBonus = 0;         // accumulated optimal-code bonus
+  double priorScore = 0;          // lexical prior added to the first candidates
+  double evidenceScore = std::numeric_limits<double>::quiet_NaN();  // set when finished
+  std::int32_t kind = kStart;
+  std::int32_t directRank = kNoDirectRank;
+  double neuralScore = std::numeric_limits<double>::quiet_NaN();  // NaN when not scored
+};
+
+}  // namespace tolvane::core

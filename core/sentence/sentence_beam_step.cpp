@@ -1,0 +1,191 @@
+#include "core/sentence/sentence_beam_step.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "core/table/text/utf16_code_points.h"
+
+namespace tolvane::core {
+namespace {
+
+constexpr double kConfidenceStart = 9;     // confidence scores up to here earn nothing
+constexpr double kConfidenceSlope = 0.25;  // reaches the full bonus four points later
+constexpr double kConfidenceUnit = 0.075;
+constexpr double kConfidenceMaximum = 0.75;
+
+// Unit offsets of the code points of `text`, and whether it holds no unpaired surrogate.
+struct CodePointStarts {
+  std::vector<std::size_t> starts;
+  std::ptrdiff_t lastInvalid = -1;  // offset of the last unpaired surrogate
+
+  bool ValidFrom(std::size_t offset) const {
+    return lastInvalid < static_cast<std::ptrdiff_t>(offset);
+  }
+};
+
+CodePointStarts ScanCodePoints(std::u16string_view text) {
+  CodePointStarts scan;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t length = 1;
+    const std::uint32_t point = CodePointAt(text, at, length);
+    if (length == 1 && (IsHighSurrogate(point) || IsLowSurrogate(point))) {
+      scan.lastInvalid = static_cast<std::ptrdiff_t>(at);
+    }
+    scan.starts.push_back(at);
+    at += length;
+  }
+  return scan;
+}
+
+double ConfidenceBonus(double confidence) {
+  const double ramp = std::clamp((confidence - kConfidenceStart) * kConfidenceSlope, 0.0, 1.0);
+  return std::min(std::max(confidence, 0.0) * ramp * kConfidenceUnit, kConfidenceMaximum);
+}
+
+// Every query of the snapshot scores only codes it holds or proper prefixes of them, so one
+// ordered lookup rules out the three queries for most fragments.
+bool MayScoreCode(const SentenceLearningSnapshot& snapshot, std::u16string_view code) {
+  const auto it = snapshot.tables.lower_bound(code);
+  return it != snapshot.tables.end() && it->first.starts_with(code);
+}
+
+// A fragment of the sentence ending with the new word, and what it is asked with.
+struct LearnedFragment {
+  std::u16string_view code;
+  std::u16string_view text;
+  std::u16string_view context;
+  double earlier;  // learned score of the word end where the fragment begins
+};
+
+// Raises the prefix score and confidence bonus of `next`; returns the learned sum through this
+// fragment, minus infinity when it has no score.
+double ScoreFragment(const SentenceLearningSnapshot& snapshot, SentenceLearningQuery& learning,
+                     const LearnedFragment& fragment, SentenceBeamState& next) {
+  const auto& [code, text, context, earlier] = fragment;
+  const double prefix = snapshot.prefixScore(learning.policy, code, text, context);
+  if (prefix > 0) {
+    next.prefixLearnedScore = std::max(next.prefixLearnedScore, prefix);
+    learning.used = true;
+  }
+  const double score = snapshot.score(learning.policy, code, text, context);
+  if (score <= 0)
+    return -std::numeric_limits<double>::infinity();
+  learning.used = true;
+  const double confidence = snapshot.confidenceScore(learning.policy, code, text, context);
+  next.confidenceBonus = std::max(next.confidenceBonus, ConfidenceBonus(confidence));
+  return score + earlier;
+}
+
+// Learned scores of the fragments that end with the new word, one per earlier word end; returns
+// the best learned sum S and updates the prefix score and confidence bonus of `next`.
+double ApplyLearning(const SentenceBeamState& state, SentenceBeamState& next,
+                     const SentenceEdge& edge, SentenceLearningQuery& learning,
+                     std::u16string_view raw) {
+  const SentenceLearningSnapshot& snapshot = *learning.snapshot;
+  const std::u16string_view text = next.text;
+  const CodePointStarts points = ScanCodePoints(text);
+  const std::uint64_t codeEnd = std::min<std::uint64_t>(edge.end, raw.size());
+  double best = state.learnedScore;
+  // The sentence start counts as a word end with text end, code end and learned score 0.
+  for (const SentenceBoundary* boundary = state.boundary.get();;
+       boundary = boundary->previous.get()) {
+    const std::uint64_t textEnd = boundary ? boundary->textEnd : 0;
+    const std::uint64_t codeStart =
+        std::min<std::uint64_t>(boundary ? boundary->codeEnd : 0, codeEnd);
+    const auto first = std::lower_bound(points.starts.begin(), points.starts.end(), textEnd);
+    const std::size_t fragmentPoints = static_cast<std::size_t>(points.starts.end() - first);
+    if (points.ValidFrom(textEnd) && fragmentPoints > kSentenceLearnedFragmentLimit)
+      break;
+    const std::u16string_view code = raw.substr(codeStart, codeEnd - codeStart);
+    if (MayScoreCode(snapshot, code)) {
+      const std::size_t firstIndex = static_cast<std::size_t>(first - points.starts.begin());
+      const std::size_t contextStart =
+          textEnd == 0 ? 0 : points.starts[firstIndex >= 2 ? firstIndex - 2 : 0];
+      const LearnedFragment fragment{code, text.substr(textEnd),
+                                     text.substr(contextStart, textEnd - contextStart),
+                                     boundary ? boundary->learnedScore : 0};
+      best = std::max(best, ScoreFragment(snapshot, learning, fragment, next));
+    }
+    if (boundary == nullptr)
+      break;
+  }
+  return best;
+}
+
+}  // namespace
+
+SentenceBeamState MakeSentenceStartState(const SentenceHistoryTransition* history) {
+  SentenceBeamState start;
+  if (history != nullptr)
+    start.lmHistory = history->begin;
+  return start;
+}
+
+SentenceBeamState AdvanceSentenceBeam(const SentenceBeamState& state, const SentenceEdge& edge,
+                                      const SentenceTransition& transition, double rankCostWeight,
+                                      double tokenBonus, double wholeWordBonus,
+                                      const SentenceSupplementStep& supplement,
+                                      const SentenceHistoryTransition* history,
+                                      double optimalCodeWeight, double longWordIsolationFactor,
+                                      SentenceLearningQuery* learning, std::u16string_view raw) {
+  if (!transition || edge.candidate == nullptr) {
+    throw std::invalid_argument("Sentence edge and transition are required");
+  }
+  const SentenceLexiconCandidate& word = *edge.candidate;
+  SentenceBeamState next = state;
+  double model = 0;
+  double supplementSum = 0;
+  for (const std::u16string& token : word.tokens) {
+    const double lp = history != nullptr ? history->step(next.lmHistory, token)
+                                         : transition(next.olderToken, next.lastToken, token);
+    model += lp + tokenBonus;
+    if (supplement) {
+      const auto [matcherState, value] = supplement(next.supplementState, token);
+      next.supplementState = matcherState;
+      supplementSum += value;
+    }
+    next.olderToken = std::move(next.lastToken);
+    next.lastToken = token;
+  }
+  double bonus = 0;
+  if (edge.rank == 0) {
+    model -= rankCostWeight * word.lexicalCost;
+    if (edge.whole && word.tokens.size() == 1 && (word.shortestCode || !word.frequentSingle)) {
+      bonus = wholeWordBonus;
+    }
+  }
+  next.prefixLearnedScore = 0;
+  next.text += word.text;
+  double learned = state.learnedScore;
+  if (learning != nullptr && learning->snapshot && !learning->snapshot->empty()) {
+    learned = ApplyLearning(state, next, edge, *learning, raw);
+  }
+  next.learnedScore = learned;
+  next.score = state.score + model + supplementSum + bonus + (learned - state.learnedScore);
+  next.modelScore = state.modelScore + model;
+  next.supplementScore = state.supplementScore + supplementSum;
+  if (edge.rank == 0 && word.optimalCode && word.tokens.size() == 1) {
+    next.lengthBonus += optimalCodeWeight * static_cast<double>(edge.codeLength);
+  }
+  next.maxRank = std::max(state.maxRank, word.rank);
+  const bool direct = state.boundary == nullptr && edge.whole;
+  next.kind = direct ? SentenceBeamState::kDirect : SentenceBeamState::kComposed;
+  next.directRank = direct ? static_cast<std::int32_t>(std::min<std::uint64_t>(
+                                 word.rank, static_cast<std::uint64_t>(kNoDirectRank)))
+                           : kNoDirectRank;
+  auto boundary = std::make_shared<SentenceBoundary>();
+  boundary->previous = state.boundary;
+  boundary->textEnd = next.text.size();
+  boundary->codeEnd = edge.end;
+  boundary->learnedScore = learned;
+  boundary->lengthBonus = next.lengthBonus;
+  boundary->isolationRelief = longWordIsolationFactor < 1 && word.tokens.size() == 1 &&
+                              (word.optimalCode || edge.rank != 0);
+  boundary->codeLength = edge.codeLength;
+  next.boundary = std::move(boundary);
+  return next;
+}
+
+}  // namespace tolvane::core

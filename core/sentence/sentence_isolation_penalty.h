@@ -1,0 +1,27 @@
+#pragma once
+
+// The penalty for rare characters that stand alone, without a neighbour the model has seen.
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "core/sentence/sentence_beam_state.h"
+#include "core/sentence/sentence_lattice_settings.h"
+
+namespace tolvane::core {
+
+using SentenceCharacterRank = std::function<std::int32_t(std::u16string_view)>;
+using SentenceBigramTest = std::function<bool(std::u16string_view, std::u16string_view)>;
+
+// Sum over the clusters of `text` ranked above the threshold with no observed bigram on either
+// side; inside a word with isolationRelief and a code of at least `minimumCodeLength` units the
+// penalty is multiplied by `factor`. Throws std::invalid_argument
+// "Sentence character rank provider is required" when needed without a rank function.
+double SentenceIsolationPenalty(std::u16string_view text, const SentenceCharacterRank& rank,
+                                const SentenceBigramTest& bigram,
+                                const SentenceIsolationSettings& settings,
+                                const SentenceBoundary* boundary, double factor,
+                                std::uint64_t minimumCodeLength);
+
+}  // namespace tolvane::core

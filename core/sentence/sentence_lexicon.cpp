@@ -1,0 +1,201 @@
+#include "core/sentence/sentence_lexicon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <set>
+
+#include "core/table/text/text_primitives.h"
+
+namespace tolvane::core {
+namespace {
+
+constexpr char16_t kBackquote = u'`';
+
+// The codes of one character, each the shortest met so far (first in row order on a tie).
+struct CharacterCodes {
+  std::optional<std::u16string> shortest;
+  std::optional<std::u16string> shortestLong;
+  std::optional<std::u16string> shortestFirst;
+
+  // The shortest first-place code, else the shortest long code; empty when it has neither.
+  std::u16string_view Optimal() const {
+    if (shortestFirst)
+      return *shortestFirst;
+    if (shortestLong)
+      return *shortestLong;
+    return {};
+  }
+};
+
+void KeepShorter(std::optional<std::u16string>& held, const std::u16string& code) {
+  if (!held || code.size() < held->size())
+    held = code;
+}
+
+bool IsOneCluster(std::u16string_view text) {
+  return TextElementCount(text) == 1;
+}
+
+std::vector<std::u16string> Clusters(std::u16string_view text) {
+  const std::vector<std::uint64_t> starts = TextElementStarts(text);
+  std::vector<std::u16string> tokens;
+  tokens.reserve(starts.size());
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::uint64_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+    tokens.emplace_back(text.substr(starts[i], end - starts[i]));
+  }
+  return tokens;
+}
+
+// Non-empty texts, each at its first occurrence.
+std::vector<std::u16string> DistinctTexts(const std::vector<std::u16string>& texts) {
+  std::vector<std::u16string> kept;
+  std::set<std::u16string_view> seen;
+  for (const std::u16string& text : texts) {
+    if (!text.empty() && seen.insert(text).second)
+      kept.push_back(text);
+  }
+  return kept;
+}
+
+// Normalised rows; a later row of an equal folded code replaces the texts in place.
+std::vector<SentenceLexiconRow> TakeRows(std::span<const SentenceLexiconRow> rows) {
+  std::vector<SentenceLexiconRow> taken;
+  std::unordered_map<std::u16string, std::size_t> positions;
+  for (const SentenceLexiconRow& row : rows) {
+    std::u16string code = NormalizeCode(row.code);
+    if (code.empty())
+      continue;
+    std::vector<std::u16string> texts = DistinctTexts(row.texts);
+    if (texts.empty())
+      continue;
+    const auto [it, added] = positions.emplace(FoldOrdinalCode(code), taken.size());
+    if (added) {
+      taken.push_back({std::move(code), std::move(texts)});
+    } else {
+      taken[it->second].texts = std::move(texts);
+    }
+  }
+  return taken;
+}
+
+std::unordered_map<std::u16string, CharacterCodes> CollectCharacterCodes(
+    const std::vector<SentenceLexiconRow>& rows) {
+  std::unordered_map<std::u16string, CharacterCodes> codes;
+  for (const SentenceLexiconRow& row : rows) {
+    for (std::size_t j = 0; j < row.texts.size(); ++j) {
+      if (!IsOneCluster(row.texts[j]))
+        continue;
+      CharacterCodes& held = codes[row.texts[j]];
+      KeepShorter(held.shortest, row.code);
+      if (row.code.size() < 2)
+        continue;
+      KeepShorter(held.shortestLong, row.code);
+      if (j == 0)
+        KeepShorter(held.shortestFirst, row.code);
+    }
+  }
+  return codes;
+}
+
+bool SameFolded(std::u16string_view foldedCode, std::u16string_view other) {
+  return !other.empty() && FoldOrdinalCode(other) == foldedCode;
+}
+
+SentenceLexiconCandidate MakeCandidate(std::u16string_view text, std::uint64_t rank) {
+  SentenceLexiconCandidate candidate;
+  candidate.text = std::u16string(text);
+  candidate.rank = rank;
+  candidate.lexicalCost = std::log(static_cast<double>(rank));
+  candidate.tokens = Clusters(text);
+  return candidate;
+}
+
+void AddPrefixes(SentenceLexicon::CodeSet& prefixes, std::u16string_view code) {
+  for (std::size_t length = 1; length < code.size(); ++length) {
+    prefixes.insert(FoldOrdinalCode(code.substr(0, length)));
+  }
+}
+
+void SortDistinct(std::vector<std::uint64_t>& lengths) {
+  std::sort(lengths.begin(), lengths.end());
+  lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+}
+
+}  // namespace
+
+SentenceLexicon SentenceLexicon::Build(std::span<const SentenceLexiconRow> rows,
+                                       const std::unordered_set<std::u16string>& frequent,
+                                       const std::unordered_set<std::u16string>& whitelist,
+                                       const CharacterSet* filter) {
+  const std::vector<SentenceLexiconRow> taken = TakeRows(rows);
+  const std::unordered_map<std::u16string, CharacterCodes> characterCodes =
+      CollectCharacterCodes(taken);
+  SentenceLexicon lexicon;
+  for (const SentenceLexiconRow& row : taken) {
+    const std::u16string folded = FoldOrdinalCode(row.code);
+    std::vector<SentenceLexiconCandidate> candidates;
+    std::uint64_t rank = 0;
+    for (const std::u16string& text : row.texts) {
+      if (filter != nullptr && !filter->Allows(text, false))
+        continue;
+      ++rank;
+      const bool single = IsOneCluster(text);
+      const bool restricted = single && frequent.contains(text) && !whitelist.contains(text);
+      const CharacterCodes* codes = nullptr;
+      if (single)
+        codes = &characterCodes.at(text);
+      const bool optimal = single && SameFolded(folded, codes->Optimal());
+      if (row.code.size() != 1 && restricted && !optimal)
+        continue;
+      SentenceLexiconCandidate candidate = MakeCandidate(text, rank);
+      candidate.shortestCode = single && SameFolded(folded, *codes->shortest);
+      candidate.optimalCode = optimal;
+      candidate.frequentSingle = restricted;
+      candidates.push_back(std::move(candidate));
+    }
+    if (candidates.empty())
+      continue;
+    lexicon.entries[folded] = std::move(candidates);
+    lexicon.codeLengths.push_back(row.code.size());
+    AddPrefixes(lexicon.prefixes, row.code);
+  }
+  SortDistinct(lexicon.codeLengths);
+  return lexicon;
+}
+
+void SentenceLexicon::AddPinyin(std::span<const SentenceLexiconRow> rows,
+                                const CharacterSet* filter) {
+  std::vector<std::uint64_t> lengths;
+  for (const SentenceLexiconRow& row : rows) {
+    const std::u16string code = NormalizeCode(row.code);
+    if (code.empty() || code.find(kBackquote) != std::u16string::npos)
+      continue;
+    const std::u16string pinyin = kBackquote + code;
+    lengths.push_back(pinyin.size());
+    std::vector<SentenceLexiconCandidate> candidates;
+    std::set<std::u16string_view> seen;
+    for (const std::u16string& text : row.texts) {
+      if (text.empty() || !seen.insert(text).second)
+        continue;
+      if (filter != nullptr && !filter->Allows(text, false))
+        continue;
+      candidates.push_back(MakeCandidate(text, candidates.size() + 1));
+    }
+    if (candidates.empty())
+      continue;
+    entries[FoldOrdinalCode(pinyin)] = std::move(candidates);
+    AddPrefixes(prefixes, pinyin);
+  }
+  SortDistinct(lengths);
+  pinyinCodeLengths = std::move(lengths);
+}
+
+const std::vector<SentenceLexiconCandidate>* SentenceLexicon::Find(
+    std::u16string_view foldedCode) const {
+  const auto it = entries.find(foldedCode);
+  return it == entries.end() ? nullptr : &it->second;
+}
+
+}  // namespace tolvane::core

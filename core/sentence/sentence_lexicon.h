@@ -1,0 +1,73 @@
+#pragma once
+
+// The index the whole-sentence search cuts a raw code with: from a folded code to the words it
+// can stand for inside a sentence, each with its rank, lexical cost, model tokens and flags on how
+// the code relates to the character. Built once per schema and settings, then immutable and read
+// by any number of decode threads without locks.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/table/lexicon/character_set.h"
+
+namespace tolvane::core {
+
+// One table row: a code and its commit texts in rank order.
+struct SentenceLexiconRow {
+  std::u16string code;
+  std::vector<std::u16string> texts;
+};
+
+struct SentenceLexiconCandidate {
+  std::u16string text;
+  std::uint64_t rank = 1;              // place under its code, 1 for the first
+  double lexicalCost = 0;              // ln(rank)
+  std::vector<std::u16string> tokens;  // grapheme clusters, as the language model scores them
+  bool shortestCode = false;           // one cluster, and this code is its shortest code
+  bool optimalCode = false;            // one cluster, and this code is its optimal code
+  bool frequentSingle = false;         // one cluster, frequent and not whitelisted
+};
+
+// Hashes views and strings alike, so lookups by view never copy.
+struct SentenceTextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view text) const {
+    return std::hash<std::u16string_view>{}(text);
+  }
+};
+
+class SentenceLexicon {
+ public:
+  using CandidateMap = std::unordered_map<std::u16string, std::vector<SentenceLexiconCandidate>,
+                                          SentenceTextHash, std::equal_to<>>;
+  using CodeSet = std::unordered_set<std::u16string, SentenceTextHash, std::equal_to<>>;
+
+  // Codes are normalised and compared folded; a later row of an equal code replaces the texts of
+  // the earlier one in its place. Texts rejected by `filter` use no rank; a `frequent` character
+  // that is not in `whitelist` is dropped under every code of two or more units but its optimal
+  // code (its rank stays used). Throws std::runtime_error "Invalid surrogate" from the filter.
+  static SentenceLexicon Build(std::span<const SentenceLexiconRow> rows,
+                               const std::unordered_set<std::u16string>& frequent,
+                               const std::unordered_set<std::u16string>& whitelist,
+                               const CharacterSet* filter);
+
+  // Adds the pinyin codes of reverse-lookup rows behind a backquote, replacing an equal key.
+  // Codes that hold a backquote are ignored; pinyin candidates carry no code flags.
+  void AddPinyin(std::span<const SentenceLexiconRow> rows, const CharacterSet* filter);
+
+  // The candidates of a folded code; null when it is no code.
+  const std::vector<SentenceLexiconCandidate>* Find(std::u16string_view foldedCode) const;
+
+  CandidateMap entries;                          // folded code -> candidates in row order
+  CodeSet prefixes;                              // folded proper prefixes of every code
+  std::vector<std::uint64_t> codeLengths;        // distinct table code lengths, ascending
+  std::vector<std::uint64_t> pinyinCodeLengths;  // distinct pinyin code lengths with backquote
+};
+
+}  // namespace tolvane::core

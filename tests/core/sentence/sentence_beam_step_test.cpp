@@ -1,0 +1,211 @@
+#include "core/sentence/sentence_beam_step.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tolvane::core {
+namespace {
+
+// log P(next) = −(number of units of the three tokens): easy to recompute by hand.
+double TestTransition(std::u16string_view older, std::u16string_view last,
+                      std::u16string_view next) {
+  return -static_cast<double>(older.size() + last.size() + next.size());
+}
+
+SentenceLexiconCandidate Candidate(std::u16string text, std::uint64_t rank,
+                                   std::vector<std::u16string> tokens) {
+  SentenceLexiconCandidate c;
+  c.text = std::move(text);
+  c.rank = rank;
+  c.lexicalCost = std::log(static_cast<double>(rank));
+  c.tokens = std::move(tokens);
+  return c;
+}
+
+SentenceBeamState Step(const SentenceBeamState& state, const SentenceEdge& edge,
+                       SentenceLearningQuery* learning = nullptr, std::u16string_view raw = u"",
+                       const SentenceSupplementStep& supplement = {}) {
+  return AdvanceSentenceBeam(state, edge, TestTransition, 0.5, 2.0, 5.0, supplement, nullptr, 0.25,
+                             0.5, learning, raw);
+}
+
+TEST(SentenceBeamStepTest, ScoresTokensRankCostAndWholeBonus) {
+  struct Case {
+    const char* name;
+    std::int32_t rank;  // suffix rank of the edge
+    bool whole;
+    bool shortest;
+    bool frequent;
+    double bonus;
+  };
+  const Case cases[] = {
+      {"whole word", 0, true, false, false, 5.0},
+      {"inner word", 0, false, false, false, 0.0},
+      {"frequent under a long code", 0, true, false, true, 0.0},
+      {"frequent under its shortest code", 0, true, true, true, 5.0},
+      {"picked by a suffix", 2, true, false, false, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SentenceLexiconCandidate word = Candidate(u"乙", 2, {u"乙"});
+    word.shortestCode = c.shortest;
+    word.frequentSingle = c.frequent;
+    word.optimalCode = true;
+    const SentenceEdge edge{&word, 3, c.rank, c.whole, 2, false};
+    const SentenceBeamState start = MakeSentenceStartState(nullptr);
+    const SentenceBeamState next = Step(start, edge);
+    const double model = -3.0 + 2.0 - (c.rank == 0 ? 0.5 * std::log(2.0) : 0.0);
+    EXPECT_DOUBLE_EQ(next.modelScore, model);
+    EXPECT_DOUBLE_EQ(next.score, model + c.bonus);
+    EXPECT_DOUBLE_EQ(next.lengthBonus, c.rank == 0 ? 0.5 : 0.0);
+    EXPECT_EQ(next.kind, c.whole ? SentenceBeamState::kDirect : SentenceBeamState::kComposed);
+    EXPECT_EQ(next.directRank, c.whole ? 2 : kNoDirectRank);
+    EXPECT_TRUE(next.boundary->isolationRelief);
+    EXPECT_EQ(start.text, u"");  // the input state is unchanged
+  }
+}
+
+TEST(SentenceBeamStepTest, ChainsTokensBoundariesAndSupplements) {
+  const SentenceLexiconCandidate first = Candidate(u"北京", 1, {u"北", u"京"});
+  const SentenceLexiconCandidate second = Candidate(u"人", 3, {u"人"});
+  const SentenceSupplementStep supplement = [](std::int32_t state, std::u16string_view token) {
+    return std::pair<std::int32_t, double>{state + 1, token == u"人" ? 1.5 : 0.0};
+  };
+  const SentenceBeamState start = MakeSentenceStartState(nullptr);
+  const SentenceBeamState a =
+      Step(start, {&first, 2, 0, false, 2, false}, nullptr, u"", supplement);
+  const SentenceBeamState b = Step(a, {&second, 4, 0, false, 2, false}, nullptr, u"", supplement);
+  // Tokens 北 (after two starts), 京, 人: −3, −3, −3, plus three token bonuses.
+  EXPECT_DOUBLE_EQ(b.modelScore, -9.0 + 6.0 - 0.5 * std::log(3.0));
+  EXPECT_DOUBLE_EQ(b.supplementScore, 1.5);
+  EXPECT_DOUBLE_EQ(b.score, b.modelScore + 1.5);
+  EXPECT_EQ(b.supplementState, 3);
+  EXPECT_EQ(b.text, u"北京人");
+  EXPECT_EQ(b.olderToken, u"京");
+  EXPECT_EQ(b.lastToken, u"人");
+  EXPECT_EQ(b.maxRank, 3u);
+  EXPECT_EQ(b.kind, SentenceBeamState::kComposed);
+  ASSERT_TRUE(b.boundary && b.boundary->previous);
+  EXPECT_EQ(b.boundary->previous, a.boundary);
+  EXPECT_EQ(b.boundary->textEnd, 3u);
+  EXPECT_EQ(b.boundary->codeEnd, 4u);
+  EXPECT_EQ(a.boundary->textEnd, 2u);
+  EXPECT_FALSE(a.boundary->isolationRelief);  // two tokens
+  EXPECT_EQ(a.boundary->previous, nullptr);
+}
+
+TEST(SentenceBeamStepTest, HistoryTransitionReplacesTheTokenFunction) {
+  const SentenceHistoryTransition history{{{7, 0, 0, 0}, 1},
+                                          [](SentenceLmHistory& h, std::u16string_view) {
+                                            h.ids[0] += 1;
+                                            return -0.25;
+                                          }};
+  const SentenceLexiconCandidate word = Candidate(u"北京", 1, {u"北", u"京"});
+  const SentenceBeamState start = MakeSentenceStartState(&history);
+  EXPECT_EQ(start.lmHistory.ids[0], 7u);
+  const SentenceBeamState next =
+      AdvanceSentenceBeam(start, {&word, 2, 0, false, 2, false}, TestTransition, 0, 0, 0, {},
+                          &history, 0, 1, nullptr, u"ab");
+  EXPECT_DOUBLE_EQ(next.score, -0.5);
+  EXPECT_EQ(next.lmHistory.ids[0], 9u);
+}
+
+TEST(SentenceBeamStepTest, RequiresTransitionAndCandidate) {
+  const SentenceLexiconCandidate word = Candidate(u"甲", 1, {u"甲"});
+  const SentenceBeamState start;
+  EXPECT_THROW(AdvanceSentenceBeam(start, {nullptr, 1, 0, true, 1, false}, TestTransition, 0, 0, 0,
+                                   {}, nullptr, 0, 1, nullptr, u"a"),
+               std::invalid_argument);
+  EXPECT_THROW(AdvanceSentenceBeam(start, {&word, 1, 0, true, 1, false}, {}, 0, 0, 0, {}, nullptr,
+                                   0, 1, nullptr, u"a"),
+               std::invalid_argument);
+}
+
+// A snapshot that knows 甲 for "ab" (total rank 4), 乙 after 甲 for "cd" (context rank 9) and
+// 甲乙 for "abcd" (total rank 8, confidence 11).
+std::shared_ptr<const SentenceLearningSnapshot> LearnedSnapshot() {
+  auto snapshot = std::make_shared<SentenceLearningSnapshot>();
+  const auto table = [&](std::u16string code, std::u16string fragment,
+                         SentenceLearningSnapshot::Scores scores) {
+    auto scoreTable = std::make_shared<SentenceLearningSnapshot::ScoreTable>();
+    (*scoreTable)[u"p"][fragment] = scores;
+    snapshot->prefixes[code] = SentenceLearningSnapshot::BuildPrefixes(*scoreTable);
+    snapshot->tables[code] = scoreTable;
+  };
+  SentenceLearningSnapshot::Scores ab;
+  ab.levelRank = 4;
+  table(u"ab", u"甲", ab);
+  SentenceLearningSnapshot::Scores cd;
+  cd.contextLevelRank[u"甲"] = 9;
+  table(u"cd", u"乙", cd);
+  SentenceLearningSnapshot::Scores abcd;
+  abcd.levelRank = 8;
+  abcd.countRank = 11;
+  table(u"abcd", u"甲乙", abcd);
+  return snapshot;
+}
+
+TEST(SentenceBeamStepTest, LearnedFragmentsAtEveryWordEnd) {
+  const SentenceLexiconCandidate first = Candidate(u"甲", 1, {u"甲"});
+  const SentenceLexiconCandidate second = Candidate(u"乙", 1, {u"乙"});
+  SentenceLearningQuery learning{LearnedSnapshot(), u"p", false};
+  const SentenceBeamState start;
+  const SentenceBeamState plainA = Step(start, {&first, 2, 0, false, 2, false});
+  const SentenceBeamState a = Step(start, {&first, 2, 0, false, 2, false}, &learning, u"abcd");
+  EXPECT_TRUE(learning.used);
+  EXPECT_DOUBLE_EQ(a.learnedScore, 4);
+  EXPECT_DOUBLE_EQ(a.prefixLearnedScore, 8);  // 甲 begins the fragment learned for "abcd"
+  EXPECT_DOUBLE_EQ(a.score, plainA.score + 4);
+  EXPECT_DOUBLE_EQ(a.modelScore, plainA.modelScore);
+  EXPECT_DOUBLE_EQ(a.boundary->learnedScore, 4);
+
+  const SentenceBeamState plainB = Step(plainA, {&second, 4, 0, false, 2, false});
+  const SentenceBeamState b = Step(a, {&second, 4, 0, false, 2, false}, &learning, u"abcd");
+  // Best cut: 甲 | 乙 = 4 + 9, better than 甲乙 whole (8).
+  EXPECT_DOUBLE_EQ(b.learnedScore, 13);
+  EXPECT_DOUBLE_EQ(b.score, plainB.score + 13);
+  EXPECT_DOUBLE_EQ(b.prefixLearnedScore, 0);
+  EXPECT_DOUBLE_EQ(b.confidenceBonus, 11 * 0.5 * 0.075);
+
+  SentenceLearningQuery other{LearnedSnapshot(), u"q", false};
+  const SentenceBeamState c = Step(start, {&first, 2, 0, false, 2, false}, &other, u"abcd");
+  EXPECT_FALSE(other.used);
+  EXPECT_DOUBLE_EQ(c.score, plainA.score);
+}
+
+TEST(SentenceBeamStepTest, PrefixOfALongerLearnedCode) {
+  auto snapshot = std::make_shared<SentenceLearningSnapshot>();
+  auto table = std::make_shared<SentenceLearningSnapshot::ScoreTable>();
+  (*table)[u"p"][u"甲乙"].levelRank = 8;
+  snapshot->prefixes[u"abcd"] = SentenceLearningSnapshot::BuildPrefixes(*table);
+  snapshot->tables[u"abcd"] = table;
+  const SentenceLexiconCandidate first = Candidate(u"甲", 1, {u"甲"});
+  SentenceLearningQuery learning{snapshot, u"p", false};
+  const SentenceBeamState a =
+      Step(SentenceBeamState{}, {&first, 2, 0, false, 2, false}, &learning, u"abcd");
+  EXPECT_DOUBLE_EQ(a.prefixLearnedScore, 8);
+  EXPECT_DOUBLE_EQ(a.learnedScore, 0);
+  EXPECT_TRUE(learning.used);
+}
+
+TEST(SentenceBeamStepTest, LongFragmentsAreNotLookedUp) {
+  const SentenceLexiconCandidate word =
+      Candidate(u"一二三四五六七八九十一二三四五六七", 1, {u"一二三四五六七八九十一二三四五六七"});
+  auto snapshot = std::make_shared<SentenceLearningSnapshot>();
+  auto table = std::make_shared<SentenceLearningSnapshot::ScoreTable>();
+  (*table)[u"p"][word.text].levelRank = 6;
+  snapshot->tables[u"a"] = table;
+  SentenceLearningQuery learning{snapshot, u"p", false};
+  const SentenceBeamState next =
+      Step(SentenceBeamState{}, {&word, 1, 0, true, 1, false}, &learning, u"a");
+  EXPECT_FALSE(learning.used);
+  EXPECT_DOUBLE_EQ(next.learnedScore, 0);
+}
+
+}  // namespace
+}  // namespace tolvane::core
