@@ -1,0 +1,75 @@
+#include "frontend/candidates/candidate_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tolvane {
+
+TLCandidatePlacement TLCandidateGeometry::place(tsf::CandidateOrientation& orientation,
+                                                const PointRect& anchor, const PointSize& size,
+                                                tsf::CandidateOffsets offsets) const {
+  tsf::RECT caret = tsf::deviceRectFromPoints(anchor, scale);
+  std::int32_t width = tsf::roundToDevice(size.width * scale);
+  std::int32_t height = tsf::roundToDevice(size.height * scale);
+  tsf::CandidatePlacement placed = orientation.place(caret, environment, width, height, offsets);
+  if (!placed.valid)
+    return {};
+  return {{placed.origin.x / scale, -placed.origin.y / scale - size.height}, true};
+}
+
+tsf::CandidatePlacementEnvironment candidateEnvironment(std::uint64_t monitor, double scale,
+                                                        const PointRect& visibleFrame,
+                                                        std::uint64_t owner,
+                                                        const PointRect& ownerFrame) {
+  tsf::CandidatePlacementEnvironment environment;
+  environment.monitor = monitor;
+  environment.owner = owner;
+  double dpi = std::round(scale * 96);
+  environment.dpi = std::isfinite(dpi) && dpi > 0
+                        ? static_cast<std::uint32_t>(std::min(
+                              dpi, static_cast<double>(std::numeric_limits<std::uint32_t>::max())))
+                        : 0;
+  environment.work = tsf::deviceRectFromPoints(visibleFrame, scale);
+  if (owner != 0)
+    environment.ownerBounds = tsf::deviceRectFromPoints(ownerFrame, scale);
+  return environment;
+}
+
+namespace {
+
+// −(overlap area) for an overlapping screen, else the squared distance to it.
+double screenScore(const PointRect& caret, const PointRect& screen) {
+  double caretRight = caret.x + caret.width;
+  double caretTop = caret.y + caret.height;
+  double screenRight = screen.x + screen.width;
+  double screenTop = screen.y + screen.height;
+  double overlapW = std::min(caretRight, screenRight) - std::max(caret.x, screen.x);
+  double overlapH = std::min(caretTop, screenTop) - std::max(caret.y, screen.y);
+  if (overlapW > 0 && overlapH > 0)
+    return -(overlapW * overlapH);
+  double dx = std::max({caret.x - screenRight, screen.x - caretRight, 0.0});
+  double dy = std::max({caret.y - screenTop, screen.y - caretTop, 0.0});
+  return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+std::optional<std::size_t> chooseCandidateScreen(const PointRect& caret,
+                                                 std::span<const PointRect> screenFrames) {
+  PointRect probe = caret;
+  if (probe.width == 0)
+    probe.width = 1;
+  std::optional<std::size_t> best;
+  double bestScore = 0;
+  for (std::size_t i = 0; i < screenFrames.size(); ++i) {
+    double score = screenScore(probe, screenFrames[i]);
+    if (!best || score < bestScore) {
+      best = i;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,42 @@
+#pragma once
+
+// The screen a placement is made on, as the window system describes it in points, and the choice
+// of that screen for a caret.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "frontend/candidates/candidate_orientation.h"
+#include "frontend/candidates/candidate_placement_environment.h"
+#include "frontend/candidates/device_rect.h"
+
+namespace tolvane {
+
+struct TLCandidatePlacement {
+  PointLocation origin;  // the window's bottom-left corner in points
+  bool valid = false;
+};
+
+struct TLCandidateGeometry {
+  double scale = 1;  // the screen's backing scale factor
+  tsf::CandidatePlacementEnvironment environment;
+
+  // Places a window of `size` against `anchor` (both in points): converts to device pixels,
+  // runs orientation.place and converts the top-left result to a bottom-left origin.
+  TLCandidatePlacement place(tsf::CandidateOrientation& orientation, const PointRect& anchor,
+                             const PointSize& size, tsf::CandidateOffsets offsets) const;
+};
+
+// The environment for a screen: dpi = round(scale × 96), work = the visible frame in pixels.
+tsf::CandidatePlacementEnvironment candidateEnvironment(std::uint64_t monitor, double scale,
+                                                        const PointRect& visibleFrame,
+                                                        std::uint64_t owner,
+                                                        const PointRect& ownerFrame);
+
+// The screen whose frame overlaps the caret most (a zero width counting as 1), else the nearest
+// by squared distance; the earlier screen wins a tie. None without screens.
+std::optional<std::size_t> chooseCandidateScreen(const PointRect& caret,
+                                                 std::span<const PointRect> screenFrames);
+
+}  // namespace tolvane

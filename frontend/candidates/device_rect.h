@@ -1,0 +1,72 @@
+#pragma once
+
+// The two coordinate systems of the candidate window. Window-system rectangles are in points
+// with the origin at the bottom left and y growing upward (`PointRect`); placement is decided in
+// integer device pixels with y growing downward (`tsf::RECT`). On a desktop whose points grow
+// downward, a rectangle whose top is at t becomes PointRect{x, -(t + height), width, height}.
+
+#include <cstdint>
+
+namespace tolvane {
+
+struct PointRect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  bool operator==(const PointRect&) const = default;
+};
+
+struct PointSize {
+  double width = 0;
+  double height = 0;
+  bool operator==(const PointSize&) const = default;
+};
+
+struct PointLocation {
+  double x = 0;
+  double y = 0;
+  bool operator==(const PointLocation&) const = default;
+};
+
+// A rectangle given by its top-left corner in downward-growing points, as the desktop reports it.
+PointRect pointRectFromTopLeft(double x, double top, double width, double height);
+
+// True when every field is finite, the width is at least 0 and the height more than 0.
+bool isUsableCaretRect(const PointRect& rect);
+
+namespace tsf {
+
+struct RECT {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
+  bool operator==(const RECT&) const = default;
+};
+
+struct POINT {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool operator==(const POINT&) const = default;
+};
+
+// A caret is usable when it has height (bottom > top) and no negative width.
+bool isUsableCaret(const RECT& caret);
+
+// round(value): clamped to the int32 range first, then rounded half away from zero. Not-a-number
+// counts as 0, so a broken client rectangle can never reach an undefined conversion.
+std::int32_t roundToDevice(double value);
+
+// left = round(x·s), right = round((x + width)·s), top = round(−(y + height)·s),
+// bottom = round(−y·s).
+RECT deviceRectFromPoints(const PointRect& rect, double scale);
+
+// The way back: x = left/s, y = −bottom/s, width = (right − left)/s, height = (bottom − top)/s.
+PointRect pointsFromDeviceRect(const RECT& rect, double scale);
+
+// Sums and products of placement arithmetic are taken in 64 bits and saturated back.
+std::int32_t saturateToInt32(std::int64_t value);
+
+}  // namespace tsf
+}  // namespace tolvane
