@@ -1,0 +1,231 @@
+#include "catalog/settings/selection_key_text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "catalog/settings/catalog_text.h"
+#include "catalog/settings/input_option_conversions.h"
+#include "core/table/settings/selection_bindings_text.h"
+#include "core/table/text/text_primitives.h"
+
+namespace tolvane::catalog {
+namespace {
+
+constexpr int kLeftCommand = 91;
+constexpr int kRightCommand = 92;
+
+struct Token {
+  std::string text;
+  int key;
+};
+
+// Every token in the order in which a key's token is chosen for writing.
+const std::vector<Token>& Tokens() {
+  static const std::vector<Token> tokens = [] {
+    std::vector<Token> list = {
+        {"Space", 32},      {"Tab", 9},        {"Enter", 13},      {"Backspace", 8},
+        {"Escape", 27},     {"CapsLock", 20},  {"Shift", 16},      {"Ctrl", 17},
+        {"Alt", 18},        {"LShift", 160},   {"RShift", 161},    {"LCtrl", 162},
+        {"RCtrl", 163},     {"LAlt", 164},     {"RAlt", 165},      {"LCmd", 91},
+        {"RCmd", 92},       {"LButton", 1},    {"RButton", 2},     {"MButton", 4},
+        {"XButton1", 5},    {"XButton2", 6},   {"NMultiply", 106}, {"NAdd", 107},
+        {"NSubtract", 109}, {"NDecimal", 110}, {"NDivide", 111},   {"Home", 36},
+        {"End", 35},        {"PageUp", 33},    {"PageDown", 34},   {"Left", 37},
+        {"Right", 39},      {"Up", 38},        {"Down", 40},       {"ForwardDelete", 46},
+    };
+    for (int digit = 0; digit <= 9; ++digit)
+      list.push_back({std::string(1, static_cast<char>('0' + digit)), 48 + digit});
+    for (int letter = 0; letter < 26; ++letter)
+      list.push_back({std::string(1, static_cast<char>('a' + letter)), 65 + letter});
+    const std::pair<char, int> punctuation[] = {{';', 186},  {'=', 187}, {',', 188}, {'-', 189},
+                                                {'.', 190},  {'/', 191}, {'`', 192}, {'[', 219},
+                                                {'\\', 220}, {']', 221}, {'\'', 222}};
+    for (auto [mark, key] : punctuation)
+      list.push_back({std::string(1, mark), key});
+    for (int f = 1; f <= 24; ++f)
+      list.push_back({"F" + std::to_string(f), 111 + f});
+    for (int digit = 0; digit <= 9; ++digit)
+      list.push_back({"N" + std::to_string(digit), 96 + digit});
+    return list;
+  }();
+  return tokens;
+}
+
+bool Separator(char16_t unit) {
+  return unit == u'|' || core::IsDotNetWhiteSpace(unit);
+}
+
+std::vector<std::string_view> SplitBars(std::string_view group) {
+  std::vector<std::string_view> parts;
+  while (true) {
+    std::size_t bar = group.find('|');
+    parts.push_back(group.substr(0, bar));
+    if (bar == std::string_view::npos)
+      return parts;
+    group.remove_prefix(bar + 1);
+  }
+}
+
+std::string Join(const SelectionKeyGroups& groups) {
+  std::string text;
+  for (const std::string& group : groups)
+    text += (text.empty() ? "" : " ") + group;
+  return text;
+}
+
+template <typename T>
+std::optional<T> Fail(platform::Error* error, std::string_view domain, std::string message) {
+  if (error)
+    *error = {std::string(domain), 1, std::move(message)};
+  return std::nullopt;
+}
+
+}  // namespace
+
+int TLSelectionToken(std::string_view token) {
+  for (const Token& entry : Tokens()) {
+    if (entry.text == token)
+      return entry.key;
+  }
+  return 0;
+}
+
+std::optional<std::string> TLSelectionTokenForKey(int virtualKey) {
+  for (const Token& entry : Tokens()) {
+    if (entry.key == virtualKey)
+      return entry.text;
+  }
+  return std::nullopt;
+}
+
+std::optional<SelectionKeyGroups> TLSelectionKeyGroups(std::string_view text) {
+  std::u16string units = U16(text);
+  if (units.size() > kSelectionTextLimit)
+    return std::nullopt;
+  std::vector<std::u16string> pieces;
+  if (units.size() == 10 && std::none_of(units.begin(), units.end(), Separator)) {
+    for (char16_t unit : units)
+      pieces.emplace_back(1, unit);
+  } else {
+    std::u16string piece;
+    for (char16_t unit : units + u' ') {
+      if (!core::IsDotNetWhiteSpace(unit)) {
+        piece += unit;
+      } else if (!piece.empty()) {
+        pieces.push_back(std::exchange(piece, {}));
+      }
+    }
+  }
+  if (pieces.size() != 10)
+    return std::nullopt;
+  SelectionKeyGroups groups;
+  std::set<int> seen;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    groups[i] = U8(pieces[i]);
+    if (groups[i] == "None")
+      continue;
+    for (std::string_view token : SplitBars(groups[i])) {
+      int key = TLSelectionToken(token);
+      if (key == 0 || !seen.insert(key).second)
+        return std::nullopt;
+    }
+  }
+  return groups;
+}
+
+std::optional<std::string> TLImportSelectionText(std::u16string_view fileText,
+                                                 platform::Error* error) {
+  if (fileText.empty() || fileText.size() > kSelectionTextLimit)
+    return Fail<std::string>(error, kSelectionErrorDomain,
+                             "选重文件为空、编码无效或超过 64K 字符。");
+  if (fileText.front() == u'\uFEFF')
+    fileText.remove_prefix(1);
+  std::vector<std::u16string> lines(1);
+  for (char16_t unit : fileText) {
+    if (unit == u'\n' || unit == u'\r' || unit == u'\u0085' || unit == u'\u2028' ||
+        unit == u'\u2029' || unit == u'\v' || unit == u'\f')
+      lines.emplace_back();
+    else
+      lines.back() += unit;
+  }
+  core::SelectionParseResult parsed =
+      core::ParseSelectionBindings(lines, core::DefaultSelectionBindings());
+  if (!parsed.valid)
+    return Fail<std::string>(error, kSelectionErrorDomain, U8(parsed.error));
+  bool rightCommandBound = false;
+  for (const auto& [choice, keys] : parsed.bindings)
+    rightCommandBound |= choice >= 1 && choice <= 10 &&
+                         std::find(keys.begin(), keys.end(), kRightCommand) != keys.end();
+  SelectionKeyGroups groups;
+  std::set<int> used;
+  for (int choice = 1; choice <= 10; ++choice) {
+    std::string group;
+    auto write = [&](const std::string& token) { group += (group.empty() ? "" : "|") + token; };
+    auto keys = parsed.bindings.find(choice);
+    for (int key : keys == parsed.bindings.end() ? std::vector<int>{} : keys->second) {
+      std::optional<std::string> token = TLSelectionTokenForKey(key);
+      if (!token) {
+        char message[128];
+        std::snprintf(message, sizeof message, "第 %d 选包含 Mac 尚未支持的键 0x%X，未修改草稿。",
+                      choice, static_cast<unsigned>(key));
+        return Fail<std::string>(error, kSelectionErrorDomain, message);
+      }
+      if (!used.insert(key).second)
+        continue;
+      write(*token);
+      if (key == kLeftCommand && !rightCommandBound && used.insert(kRightCommand).second)
+        write("RCmd");
+    }
+    groups[static_cast<std::size_t>(choice - 1)] = group.empty() ? "None" : group;
+  }
+  std::string text = Join(groups);
+  if (!TLSelectionKeyGroups(text))
+    return Fail<std::string>(error, kSelectionErrorDomain, "转换后的选重设置无效，未修改草稿。");
+  return text;
+}
+
+std::optional<std::u16string> TLExportSelectionText(std::string_view text, platform::Error* error) {
+  if (!TLSelectionKeyGroups(text))
+    return Fail<std::u16string>(error, kSelectionErrorDomain, "选重草稿无效，请先修正。");
+  core::SelectionBindings bindings =
+      TLSelectionOptions({{"ordinarySelectionKeys", std::string(text)}});
+  auto bound = [&](int key) {
+    return std::any_of(bindings.begin(), bindings.end(), [&](const auto& entry) {
+      return std::find(entry.second.begin(), entry.second.end(), key) != entry.second.end();
+    });
+  };
+  if (bound(kLeftCommand) && !bound(kRightCommand))
+    return Fail<std::u16string>(
+        error, kSelectionErrorDomain,
+        "仅绑定左 Command 的规则无法等价导出：Windows 会让右 Win 回退到左 Win。请明确绑定右 "
+        "Command 后再导出。");
+  return core::BuildSelectionFileText(bindings);
+}
+
+std::optional<std::string> TLMergeSelectionKeyChanges(std::string_view baseline,
+                                                      std::string_view draft,
+                                                      std::string_view latest,
+                                                      platform::Error* error) {
+  std::optional<SelectionKeyGroups> base = TLSelectionKeyGroups(baseline);
+  std::optional<SelectionKeyGroups> mine = TLSelectionKeyGroups(draft);
+  std::optional<SelectionKeyGroups> theirs = TLSelectionKeyGroups(latest);
+  if (!base || !mine || !theirs)
+    return Fail<std::string>(error, kSelectionErrorDomain,
+                             "选重原值、草稿或最新配置无效；未保存，请检查配置并重载。 ");
+  SelectionKeyGroups merged = *theirs;
+  for (std::size_t i = 0; i < merged.size(); ++i) {
+    if ((*mine)[i] != (*base)[i])
+      merged[i] = (*mine)[i];
+  }
+  std::string text = Join(merged);
+  if (!TLSelectionKeyGroups(text))
+    return Fail<std::string>(
+        error, kSelectionErrorDomain,
+        "另一窗口的选重修改与本次编辑合并后存在重复绑定；原文件和草稿已保留，请重载并调整。 ");
+  return text;
+}
+
+}  // namespace tolvane::catalog

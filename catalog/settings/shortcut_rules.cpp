@@ -1,0 +1,157 @@
+#include "catalog/settings/shortcut_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "catalog/settings/catalog_text.h"
+
+namespace tolvane::catalog {
+namespace {
+
+using json = nlohmann::json;
+
+constexpr std::uint64_t kModifierMask = kShiftFlag | kControlFlag | kOptionFlag | kCommandFlag;
+constexpr std::array<std::int64_t, 20> kReservedCodes = {18, 19, 20, 21, 23, 22, 26, 28, 25, 29,
+                                                         82, 83, 84, 85, 86, 87, 88, 89, 91, 92};
+
+// A JSON number with a whole value; booleans count as 1 and 0, as the stored form allows.
+std::optional<std::int64_t> Whole(const json& value) {
+  if (value.is_boolean())
+    return value.get<bool>() ? 1 : 0;
+  if (value.is_number_integer())
+    return value.get<std::int64_t>();
+  if (!value.is_number_float())
+    return std::nullopt;
+  double number = value.get<double>();
+  if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > 9.0e15)
+    return std::nullopt;
+  return static_cast<std::int64_t>(number);
+}
+
+bool Truth(const json& value) {
+  return value.is_boolean() ? value.get<bool>() : value.get<double>() != 0;
+}
+
+// A binding that passes every rule but the ones between bindings.
+std::optional<ShortcutBinding> WellFormed(const json& value) {
+  if (!value.is_object())
+    return std::nullopt;
+  auto enabled = value.find("enabled");
+  auto code = value.find("code");
+  auto flags = value.find("flags");
+  auto label = value.find("label");
+  if (enabled == value.end() || code == value.end() || flags == value.end() || label == value.end())
+    return std::nullopt;
+  std::optional<std::int64_t> truth =
+      enabled->is_number() || enabled->is_boolean() ? Whole(*enabled) : std::nullopt;
+  if (!truth || (*truth != 0 && *truth != 1) || !code->is_number() || !flags->is_number() ||
+      !label->is_string())
+    return std::nullopt;
+  std::size_t labelUnits = Utf16Length(label->get_ref<const std::string&>());
+  std::optional<std::int64_t> keyCode = Whole(*code);
+  std::optional<std::int64_t> mask = Whole(*flags);
+  if (labelUnits < 1 || labelUnits > 32 || !keyCode || *keyCode < 0 || *keyCode > 131 ||
+      (*keyCode >= 54 && *keyCode <= 63) || !mask || *mask < 0)
+    return std::nullopt;
+  auto bits = static_cast<std::uint64_t>(*mask);
+  if ((bits & ~kModifierMask) != 0 || (bits & (kControlFlag | kOptionFlag | kCommandFlag)) == 0)
+    return std::nullopt;
+  return ShortcutBinding{*truth == 1, *keyCode, bits, label->get<std::string>()};
+}
+
+}  // namespace
+
+json ShortcutBinding::ToJson() const {
+  return {{"enabled", enabled}, {"code", code}, {"flags", flags}, {"label", label}};
+}
+
+std::optional<ShortcutBinding> ShortcutBinding::FromJson(const json& value) {
+  if (!value.is_object())
+    return std::nullopt;
+  auto enabled = value.find("enabled");
+  auto code = value.find("code");
+  auto flags = value.find("flags");
+  auto label = value.find("label");
+  if (enabled == value.end() || code == value.end() || flags == value.end() ||
+      label == value.end() || !(enabled->is_boolean() || enabled->is_number()) ||
+      !code->is_number() || !flags->is_number() || !label->is_string())
+    return std::nullopt;
+  std::optional<std::int64_t> keyCode = Whole(*code);
+  std::optional<std::int64_t> mask = Whole(*flags);
+  if (!keyCode || !mask || *mask < 0)
+    return std::nullopt;
+  return ShortcutBinding{Truth(*enabled), *keyCode, static_cast<std::uint64_t>(*mask),
+                         label->get<std::string>()};
+}
+
+SettingsDocument TLDefaultShortcuts() {
+  return {
+      {"sentence", ShortcutBinding{true, 38, kControlFlag | kShiftFlag, "J"}.ToJson()},
+      {"recent", ShortcutBinding{false, 46, kControlFlag, "M"}.ToJson()},
+      {"charset", ShortcutBinding{true, 38, kControlFlag, "J"}.ToJson()},
+      {"language", ShortcutBinding{false, 49, kControlFlag, "Space"}.ToJson()},
+      {"addWord", ShortcutBinding{false, 24, kControlFlag, "="}.ToJson()},
+  };
+}
+
+bool TLReservedAdjustment(std::int64_t code, std::uint64_t flags) {
+  if (std::find(kReservedCodes.begin(), kReservedCodes.end(), code) == kReservedCodes.end() ||
+      (flags & kCommandFlag) != 0)
+    return false;
+  return flags == kOptionFlag || (flags & (kControlFlag | kOptionFlag)) == kControlFlag;
+}
+
+bool TLValidShortcuts(const json& value) {
+  if (!value.is_object())
+    return false;
+  std::vector<std::pair<std::int64_t, std::uint64_t>> enabled;
+  for (std::string_view action : kShortcutActions) {
+    auto entry = value.find(action);
+    if (entry == value.end()) {
+      if (action == "language" || action == "addWord")
+        continue;
+      return false;
+    }
+    std::optional<ShortcutBinding> binding = WellFormed(*entry);
+    if (!binding)
+      return false;
+    if (!binding->enabled)
+      continue;
+    std::pair combination{binding->code, binding->flags};
+    if (TLReservedAdjustment(binding->code, binding->flags) ||
+        std::find(enabled.begin(), enabled.end(), combination) != enabled.end())
+      return false;
+    enabled.push_back(combination);
+  }
+  return true;
+}
+
+SettingsDocument TLExpandedShortcuts(const json& shortcuts) {
+  SettingsDocument result = TLDefaultShortcuts();
+  if (shortcuts.is_object()) {
+    for (const auto& [key, binding] : shortcuts.items())
+      result[key] = binding;
+  }
+  for (std::string_view action : kShortcutActions) {
+    json& binding = result[std::string(action)];
+    if (!binding.is_object())
+      continue;
+    auto enabled = binding.find("enabled");
+    auto code = binding.find("code");
+    auto flags = binding.find("flags");
+    if (enabled == binding.end() || code == binding.end() || flags == binding.end() ||
+        !(enabled->is_number() || enabled->is_boolean()) || !code->is_number() ||
+        !flags->is_number())
+      continue;
+    std::optional<std::int64_t> keyCode = Whole(*code);
+    std::optional<std::int64_t> mask = Whole(*flags);
+    if (Truth(*enabled) && keyCode && mask && *mask >= 0 &&
+        TLReservedAdjustment(*keyCode, static_cast<std::uint64_t>(*mask)))
+      binding["enabled"] = false;
+  }
+  return result;
+}
+
+}  // namespace tolvane::catalog

@@ -1,0 +1,330 @@
+#include "catalog/data_directory/data_directory_preparation.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "catalog/profile/profile_files.h"
+#include "catalog_fixture.h"
+#include "platform/file_lock.h"
+#include "platform/sha256.h"
+#include "profile_fixture.h"
+
+namespace tolvane::catalog {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using testing::ReadText;
+using testing::TemporaryFolder;
+using testing::Utf8Path;
+using testing::WriteText;
+
+const std::string kTable = "码表/桐码单字/桐码单字.txt";
+const std::string kRules = "码表/桐码单字/构词.txt";
+const std::string kSkin = "Skins/简约/a.ssf";
+
+// A bundle with editable resources, and a data root to prepare from it.
+class DataDirectory : public ::testing::Test {
+ protected:
+  DataDirectory() {
+    Install("1", {{kTable, "a\t啊\n"}, {kRules, "rules v1\n"}, {kSkin, "skin v1"}});
+  }
+
+  fs::path Resources() const { return folder.path() / "Tolvane.app/Contents/Resources"; }
+  fs::path Root() const { return folder.path() / "data"; }
+  fs::path Config() const { return Root() / "config.txt"; }
+  fs::path Data(std::string_view relative) const { return Root() / Utf8Path(relative); }
+
+  // Installs the resources (data-root path to content) as bundle version `version`.
+  void Install(const std::string& version, const std::map<std::string, std::string>& files) {
+    json manifest = json::object();
+    for (const auto& [destination, content] : files) {
+      std::string source = destination.starts_with("码表/")
+                               ? "Tables/" + destination.substr(std::string("码表/").size())
+                               : destination;
+      WriteText(Resources() / Utf8Path(source), content);
+      manifest[destination] = {{"source", source}, {"sha256", platform::Sha256Hex(content)}};
+    }
+    WriteText(Resources() / "editable-resources.json", manifest.dump());
+    WriteText(Resources().parent_path() / "Info.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>CFBundleVersion</key><string>" +
+                  version + "</string></dict></plist>\n");
+  }
+
+  bool Prepare(platform::Error* error = nullptr) {
+    platform::Error ignored;
+    return TLPrepareDataDirectory(Resources(), Config(), error ? error : &ignored);
+  }
+
+  void PrepareOk() {
+    platform::Error error;
+    ASSERT_TRUE(Prepare(&error)) << error.message;
+  }
+
+  json Settings() {
+    platform::Error error;
+    std::optional<SettingsDocument> document = TLReadProfile(Config(), &error);
+    EXPECT_TRUE(document) << error.message;
+    return document.value_or(json::object());
+  }
+
+  TemporaryFolder folder;
+};
+
+ino_t Inode(const fs::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+TEST_F(DataDirectory, FreshRootGetsResourcesDefaultsBaselineAndStamp) {
+  PrepareOk();
+  EXPECT_EQ(ReadText(Data(kTable)), "a\t啊\n");
+  EXPECT_EQ(ReadText(Data(kSkin)), "skin v1");
+  json baseline = json::parse(ReadText(Data(".tolvane/baseline.json")));
+  EXPECT_EQ(baseline[kTable], platform::Sha256Hex("a\t啊\n"));
+  EXPECT_FALSE(ReadText(Data(".tolvane/editable-resources.version")).empty());
+  struct stat hidden {};
+  ASSERT_EQ(::stat(Data(".tolvane").c_str(), &hidden), 0);
+  EXPECT_EQ(hidden.st_mode & 0777, 0700u);
+  json settings = Settings();
+  EXPECT_EQ(settings["schema"], "桐码单字");
+  EXPECT_EQ(settings["pageSize"], 5);
+  EXPECT_EQ(settings["skin"], TLDefaultSkinName());
+  EXPECT_EQ(settings["ordinarySelectionKeys"], "1 2 3 4 5 6 7 8 9 0");
+}
+
+TEST_F(DataDirectory, UnchangedInstallationTouchesNothing) {
+  PrepareOk();
+  fs::remove(Data(kSkin));
+  ino_t config = Inode(Config());
+  PrepareOk();
+  EXPECT_FALSE(fs::exists(Data(kSkin)));
+  EXPECT_EQ(Inode(Config()), config);
+}
+
+TEST_F(DataDirectory, UserEditSurvivesUpgradesUntilTheUserRestoresTheInstalledText) {
+  PrepareOk();
+  WriteText(Data(kTable), "a\t啊\nb\t吧\n");
+  Install("2", {{kTable, "a\t阿\n"}, {kRules, "rules v2\n"}, {kSkin, "skin v1"}});
+  PrepareOk();
+  EXPECT_EQ(ReadText(Data(kTable)), "a\t啊\nb\t吧\n");
+  EXPECT_EQ(ReadText(Data(kRules)), "rules v2\n");
+
+  WriteText(Data(kTable), "a\t啊\n");  // back to what was installed first
+  Install("3", {{kTable, "a\t阿\n"}, {kRules, "rules v2\n"}, {kSkin, "skin v3"}});
+  PrepareOk();
+  EXPECT_EQ(ReadText(Data(kTable)), "a\t阿\n");
+  EXPECT_EQ(ReadText(Data(kSkin)), "skin v3");
+}
+
+TEST_F(DataDirectory, ExistingEqualCopyIsRecordedWithoutBeingWritten) {
+  WriteText(Data(kSkin), "skin v1");
+  ino_t skin = Inode(Data(kSkin));
+  PrepareOk();
+  EXPECT_EQ(Inode(Data(kSkin)), skin);
+  EXPECT_EQ(json::parse(ReadText(Data(".tolvane/baseline.json")))[kSkin],
+            platform::Sha256Hex("skin v1"));
+}
+
+TEST_F(DataDirectory, MissingBaselineReChecksResourcesWithoutMigratingAgain) {
+  PrepareOk();
+  fs::remove(Data(".tolvane/baseline.json"));
+  fs::remove(Data(kSkin));
+  WriteText(Data("Fonts/a.ttf"), "font");  // an older-layout item, only moved on the first run
+  PrepareOk();
+  EXPECT_EQ(ReadText(Data(kSkin)), "skin v1");
+  EXPECT_TRUE(fs::exists(Data(".tolvane/baseline.json")));
+  EXPECT_TRUE(fs::exists(Data("Fonts/a.ttf")));
+}
+
+TEST_F(DataDirectory, DamagedBaselineStopsThePreparation) {
+  PrepareOk();
+  WriteText(Data(".tolvane/baseline.json"), "[]");
+  Install("2", {{kTable, "x\n"}});
+  platform::Error error;
+  EXPECT_FALSE(Prepare(&error));
+  EXPECT_EQ(error.message, "数据资源基线无法读取。");
+  EXPECT_EQ(ReadText(Data(kTable)), "a\t啊\n");
+}
+
+TEST_F(DataDirectory, UnsafeManifestPathsAreRefused) {
+  fs::create_directories(folder.path() / "elsewhere");
+  fs::create_directories(Root());
+  fs::create_directory_symlink(folder.path() / "elsewhere", Root() / "Skins");
+  const char* destinations[] = {"../escape.txt", "码表/./x.txt", "/abs.txt", "Skins/a.ssf"};
+  for (const char* destination : destinations) {
+    SCOPED_TRACE(destination);
+    json manifest = {
+        {destination,
+         {{"source", "Skins/简约/a.ssf"}, {"sha256", platform::Sha256Hex("skin v1")}}}};
+    WriteText(Resources() / "editable-resources.json", manifest.dump());
+    platform::Error error;
+    EXPECT_FALSE(Prepare(&error));
+    EXPECT_EQ(error.message, std::string("资源路径无效：") + destination);
+  }
+  EXPECT_TRUE(fs::is_empty(folder.path() / "elsewhere"));
+  EXPECT_FALSE(fs::exists(folder.path() / "escape.txt"));
+}
+
+TEST_F(DataDirectory, SourceDigestMismatchIsRefused) {
+  WriteText(Resources() / "Skins/简约/a.ssf", "tampered");
+  platform::Error error;
+  EXPECT_FALSE(Prepare(&error));
+  EXPECT_EQ(error.message, "随包文件校验失败：Skins/简约/a.ssf");
+  EXPECT_FALSE(fs::exists(Data(".tolvane/editable-resources.version")));
+}
+
+TEST_F(DataDirectory, FullDiskFailsAndTheNextStartRepeatsTheWork) {
+  PrepareOk();
+  WriteText(Data(kTable), "a\t啊\nmine\n");
+  Install("2", {{kTable, "v2\n"}, {kRules, std::string(200000, 'r')}, {kSkin, "skin v1"}});
+  int status = testing::RunInChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{65536, 65536};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    platform::Error error;
+    bool prepared = TLPrepareDataDirectory(Resources(), Config(), &error);
+    ::_exit(!prepared && !error.message.empty() ? 0 : 1);
+  });
+  EXPECT_TRUE(testing::ExitedWith(status, 0));
+  EXPECT_EQ(ReadText(Data(kRules)), "rules v1\n");
+  EXPECT_EQ(ReadText(Data(kTable)), "a\t啊\nmine\n");
+  PrepareOk();
+  EXPECT_EQ(ReadText(Data(kRules)), std::string(200000, 'r'));
+  EXPECT_EQ(ReadText(Data(kTable)), "a\t啊\nmine\n");
+}
+
+TEST_F(DataDirectory, OtherConfigurationNamesGetNeitherMigrationNorDefaults) {
+  WriteText(Data("Fonts/a.ttf"), "font");
+  platform::Error error;
+  ASSERT_TRUE(TLPrepareDataDirectory(Resources(), Root() / "test.json", &error)) << error.message;
+  EXPECT_FALSE(fs::exists(Root() / "test.json"));
+  EXPECT_FALSE(fs::exists(Config()));
+  EXPECT_TRUE(fs::exists(Data("Fonts/a.ttf")));
+}
+
+TEST_F(DataDirectory, MigrationFillsGapsAndKeepsEverythingInTheBackup) {
+  WriteText(Data("UserLexicons/x/x.txt"), "first");
+  WriteText(Data("NativeTables/x/x.txt"), "second");
+  WriteText(Data("NativeTables/x/y.txt"), "only second");
+  WriteText(Data("Rime/a.userdb/data"), "old dictionary");
+  WriteText(Data("码表/Rime/b.userdb/data"), "kept");
+  WriteText(Data("Rime/b.userdb/data"), "not merged");
+  WriteText(Data("Rime/b.userdb/extra"), "not merged");
+  WriteText(Data("preferences.json"), R"({"pageSize": 4, "showCode": true})");
+  WriteText(Data("preferences.json.lock"), "");
+  ASSERT_TRUE(TLWriteProfile(Config(), {{"pageSize", 8}}, nullptr));
+  PrepareOk();
+  EXPECT_EQ(ReadText(Data("码表/x/x.txt")), "first");
+  EXPECT_EQ(ReadText(Data("码表/x/y.txt")), "only second");
+  EXPECT_EQ(ReadText(Data("码表/Rime/a.userdb/data")), "old dictionary");
+  EXPECT_FALSE(fs::exists(Data("码表/Rime/b.userdb/extra")));
+  std::string backup = "备份/迁移前-macOS-v1/";
+  EXPECT_EQ(ReadText(Data(backup + "NativeTables/x/x.txt")), "second");
+  EXPECT_TRUE(fs::exists(Data(backup + "preferences.json.lock")));
+  EXPECT_FALSE(fs::exists(Data("UserLexicons")));
+  json settings = Settings();
+  EXPECT_EQ(settings["pageSize"], 8);
+  EXPECT_EQ(settings["showCode"], true);
+}
+
+// A preparation killed at any step of its settings commit leaves whole settings, and the next
+// one finishes the migration.
+TEST_F(DataDirectory, MigrationKilledAtEachSettingsStepFinishesOnTheNextRun) {
+  const char* steps[] = {"journal", "config.txt", "selection.json", "自定义选重键.txt", "done"};
+  for (const char* step : steps) {
+    SCOPED_TRACE(step);
+    fs::remove_all(Root());
+    WriteText(Data("preferences.json"), R"({"pageSize": 4, "showCode": true})");
+    ASSERT_TRUE(TLWriteProfile(Config(), {{"pageSize", 8}}, nullptr));
+    int status = testing::RunInChild([&] {
+      TLSetProfilePublishObserver([&](std::string_view done) {
+        if (done == step)
+          ::raise(SIGKILL);
+      });
+      TLPrepareDataDirectory(Resources(), Config(), nullptr);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    json interim = Settings();
+    EXPECT_EQ(interim["pageSize"], 8);
+    PrepareOk();
+    json settings = Settings();
+    EXPECT_EQ(settings["pageSize"], 8);
+    EXPECT_EQ(settings["showCode"], true);
+    EXPECT_EQ(settings["schema"], "桐码单字");
+    EXPECT_FALSE(fs::exists(Data(".profile-pending.json")));
+  }
+}
+
+// Other settings writers take only the settings lock, so the preparation holds it as well
+// while it rewrites the settings files.
+TEST_F(DataDirectory, SettingsAreRewrittenUnderTheSettingsLock) {
+  fs::path lock = Config();
+  lock += ".lock";
+  int status = testing::RunInChild([&] {
+    bool unlockedWrite = false;
+    TLSetProfilePublishObserver([&](std::string_view step) {
+      if (step == "journal" && platform::FileLock::TryAcquire(lock))
+        unlockedWrite = true;
+    });
+    bool prepared = TLPrepareDataDirectory(Resources(), Config(), nullptr);
+    ::_exit(!prepared ? 1 : unlockedWrite ? 2 : 0);
+  });
+  EXPECT_TRUE(testing::ExitedWith(status, 0));
+  EXPECT_EQ(Settings()["schema"], "桐码单字");
+}
+
+TEST_F(DataDirectory, RestoreMissingSkinsPutsBackOnlyWhatIsMissing) {
+  PrepareOk();
+  fs::remove(Data(kSkin));
+  fs::remove(Data(kTable));
+  std::vector<int> statuses = testing::RunInChildrenAtOnce(
+      4, [&] { ::_exit(TLRestoreMissingSkins(Resources(), Root(), nullptr) ? 0 : 1); });
+  for (int status : statuses)
+    EXPECT_TRUE(testing::ExitedWith(status, 0));
+  EXPECT_EQ(ReadText(Data(kSkin)), "skin v1");
+  EXPECT_FALSE(fs::exists(Data(kTable)));  // not a skin
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Data("Skins/简约")))
+    ++entries;
+  EXPECT_EQ(entries, 1u);
+}
+
+// The bundle's own manifest installs whole, and a user's edit to a built-in table survives a
+// new installation.
+TEST(BundledDataDirectory, BuiltInTablesInstallAndUserEditsSurviveANewInstallation) {
+  TemporaryFolder folder;
+  fs::path resources = TOLVANE_BUNDLE_RESOURCES;
+  fs::path config = folder.path() / "config.txt";
+  platform::Error error;
+  ASSERT_TRUE(TLPrepareDataDirectory(resources, config, &error)) << error.message;
+  json manifest = json::parse(ReadText(resources / "editable-resources.json"));
+  ASSERT_FALSE(manifest.empty());
+  std::string edited;
+  for (const auto& [destination, entry] : manifest.items()) {
+    EXPECT_EQ(platform::Sha256HexOfFile(folder.path() / Utf8Path(destination)), entry["sha256"])
+        << destination;
+    if (edited.empty() && destination.starts_with("码表/"))
+      edited = destination;
+  }
+  ASSERT_FALSE(edited.empty());
+  WriteText(folder.path() / Utf8Path(edited), "我的 编辑\n");
+  WriteText(folder.path() / ".tolvane/editable-resources.version", "an older installation");
+  ASSERT_TRUE(TLPrepareDataDirectory(resources, config, &error)) << error.message;
+  EXPECT_EQ(ReadText(folder.path() / Utf8Path(edited)), "我的 编辑\n");
+}
+
+TEST(DataDirectoryDefaults, FontSizeAndSkinComeFromTheConfigurationDefaults) {
+  EXPECT_EQ(TLDefaultAppearanceFontSize(), 20);
+  EXPECT_EQ(TLDefaultSkinName(), "简约/简约-白绒缝边.ssf");
+}
+
+}  // namespace
+}  // namespace tolvane::catalog
