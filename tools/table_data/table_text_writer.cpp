@@ -3,45 +3,15 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/table/lexicon/lexicon_text_escape.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/settings/utf8_text.h"
 #include "core/table/text/text_primitives.h"
 
 namespace tolvane::tools {
 
-namespace {
-
-std::u16string EscapePart(std::u16string_view text) {
-  std::u16string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char16_t unit = text[i];
-    if (unit == u'\\') {
-      out += u"\\\\";
-    } else if (unit == u' ') {
-      out += u"\\s";
-    } else if (unit == u'\t') {
-      out += u"\\t";
-    } else if (unit == u'#') {
-      out += u"\\#";
-    } else if (unit == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-      out += u"\\n";
-      ++i;
-    } else {
-      out.push_back(unit);
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::u16string EscapeTableText(std::u16string_view entry) {
-  std::u16string_view display = core::CandidateDisplayText(entry);
-  std::u16string_view commit = core::CandidateCommitText(entry);
-  if (display.size() == entry.size()) {
-    return EscapePart(entry);
-  }
-  return EscapePart(display) + u"=>" + EscapePart(commit);
+  return core::FormatLexiconEntryToken(entry);
 }
 
 std::optional<std::u16string> FormatTableRow(const core::LexiconRow& row, bool withWeight) {

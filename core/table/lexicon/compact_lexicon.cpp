@@ -127,30 +127,36 @@ SortedCodes SortCodes(std::span<const AssembledRow> rows) {
   return sorted;
 }
 
-// Writes the image section by section in little-endian order.
+// Writes the image section by section into a buffer of its exact size (the host is
+// little-endian, so integers and units are copied as they are).
 class ImageWriter {
  public:
-  explicit ImageWriter(std::size_t size) { image_.reserve(size); }
+  explicit ImageWriter(std::size_t size) : image_(size) {}
 
-  void U32(std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-      image_.push_back(std::uint8_t(value >> shift));
-  }
-  void Magic() { image_.insert(image_.end(), std::begin(kMagic), std::end(kMagic)); }
+  void U32(std::uint32_t value) { Bytes(&value, sizeof value); }
+  void Magic() { Bytes(kMagic, sizeof kMagic); }
   void U32s(const std::vector<std::uint32_t>& values) {
-    for (std::uint32_t value : values)
-      U32(value);
+    Bytes(values.data(), values.size() * sizeof(std::uint32_t));
   }
-  void Units(std::u16string_view text) {
-    for (char16_t unit : text) {
-      image_.push_back(std::uint8_t(unit));
-      image_.push_back(std::uint8_t(unit >> 8));
-    }
+  void Units(std::u16string_view text) { Bytes(text.data(), text.size() * sizeof(char16_t)); }
+  std::vector<std::uint8_t> Take() {
+    if (at_ != image_.size())
+      throw std::logic_error("NCLX image size mismatch");
+    return std::move(image_);
   }
-  std::vector<std::uint8_t> Take() { return std::move(image_); }
 
  private:
+  void Bytes(const void* data, std::size_t count) {
+    if (count == 0)
+      return;
+    if (count > image_.size() - at_)
+      throw std::logic_error("NCLX image size mismatch");
+    std::memcpy(image_.data() + at_, data, count);
+    at_ += count;
+  }
+
   std::vector<std::uint8_t> image_;
+  std::size_t at_ = 0;
 };
 
 // Interns texts in order of first appearance; the views point into the rows being built.

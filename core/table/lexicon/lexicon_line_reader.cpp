@@ -5,23 +5,26 @@
 
 namespace tolvane::core {
 
+void SplitLexiconLines(std::u16string_view text,
+                       const std::function<void(std::u16string_view)>& line) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'\n' && text[i] != u'\r')
+      continue;
+    line(text.substr(start, i - start));
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+      ++i;
+    start = i + 1;
+  }
+  if (start < text.size())
+    line(text.substr(start));
+}
+
 void ReadLexiconLines(const std::filesystem::path& path,
                       const std::function<void(std::u16string_view)>& line, TextBomPolicy policy) {
   static constexpr RegularFileErrors kErrors = {
       "Cannot open lexicon file", "Cannot read lexicon file", "Cannot read lexicon file"};
-  const std::u16string text = DecodeLexiconBytes(ReadRegularFile(path, kErrors), policy);
-  const std::u16string_view view = text;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < view.size(); ++i) {
-    if (view[i] != u'\n' && view[i] != u'\r')
-      continue;
-    line(view.substr(start, i - start));
-    if (view[i] == u'\r' && i + 1 < view.size() && view[i + 1] == u'\n')
-      ++i;
-    start = i + 1;
-  }
-  if (start < view.size())
-    line(view.substr(start));
+  SplitLexiconLines(DecodeLexiconBytes(ReadRegularFile(path, kErrors), policy), line);
 }
 
 void ReadLexiconFile(const std::filesystem::path& path, const std::function<void(LexiconRow)>& row,

@@ -33,10 +33,14 @@ enum class TextBomPolicy : int { Standard = 0, Utf32Aware = 1 };
 // Never fails: every ill-formed subpart becomes one U+FFFD.
 std::u16string DecodeLexiconBytes(std::span<const std::byte> bytes, TextBomPolicy policy);
 
-// Reads a whole regular file (links followed), decodes it and calls `line` once per line; lines
-// end at LF, CR or CR LF, and nothing follows the last line end. The views live only during the
-// call. Throws std::runtime_error "Cannot open lexicon file" (missing, unreadable or not a
-// regular file, such as a FIFO) or "Cannot read lexicon file".
+// Calls `line` once per line of `text`: lines end at LF, CR or CR LF, and nothing follows the
+// last line end. The views point into `text`.
+void SplitLexiconLines(std::u16string_view text,
+                       const std::function<void(std::u16string_view)>& line);
+
+// Reads a whole regular file (links followed), decodes it and splits it with SplitLexiconLines.
+// The views live only during the call. Throws std::runtime_error "Cannot open lexicon file"
+// (missing, unreadable or not a regular file, such as a FIFO) or "Cannot read lexicon file".
 void ReadLexiconLines(const std::filesystem::path& path,
                       const std::function<void(std::u16string_view)>& line, TextBomPolicy policy);
 

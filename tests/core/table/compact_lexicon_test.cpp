@@ -84,6 +84,29 @@ TEST(CompactLexiconBuild, RejectsCodesEqualUnderCompare) {
   ExpectRuntimeError([&] { CompactLexicon::Build(folded); }, "duplicate/unsorted NCLX code");
 }
 
+// Build sorts by the first eight folded units and compares whole codes only on a tie; codes that
+// differ past eight units, by U+0000 against their end or by a surrogate pair must still come
+// out in Compare order, and equal ones must still be refused.
+TEST(CompactLexiconBuild, SortsCodesBeyondTheirFirstEightUnitsAsCompareDoes) {
+  using namespace std::string_literals;
+  const std::vector<AssembledRow> rows = {
+      {u"abcdefghj", {}},  {u"abcdefghi", {}}, {u"ABCDEFGH", {}},      {u"abcdefgh\0"s, {}},
+      {u"a\0"s, {}},       {u"a", {}},         {u"\U00010428b", {}},   {u"\U00010400", {}},
+      {u"abcdefghiz", {}}, {u"Ab", {}},        {u"abcdefgh\0\0"s, {}}, {u"é", {}},
+  };
+  const CompactLexicon lexicon = CompactLexicon::Build(rows);
+  EXPECT_NO_THROW(CompactLexicon{lexicon.Image()});  // the constructor checks the whole order
+  for (std::uint32_t n = 0; n < rows.size(); ++n)
+    EXPECT_EQ(lexicon.Find(rows[n].code), n);
+
+  const std::pair<std::u16string, std::u16string> equal[] = {
+      {u"abcdefghij", u"ABCDEFGHIJ"}, {u"a\0"s, u"A\0"s}, {u"\U00010428x", u"\U00010400X"}};
+  for (const auto& [first, second] : equal) {
+    std::vector<AssembledRow> pair = {{u"zz", {}}, {first, {}}, {second, {}}};
+    ExpectRuntimeError([&] { CompactLexicon::Build(pair); }, "duplicate/unsorted NCLX code");
+  }
+}
+
 TEST(CompactLexiconCompare, OrdersCodesCaseInsensitively) {
   struct Case {
     std::u16string_view a, b;

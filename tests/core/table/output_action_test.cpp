@@ -94,10 +94,10 @@ TEST(OutputStateTest, RepeatBeforeAnyCommitGivesItsOwnName) {
 TEST(OutputStateTest, NormalizeUsesStateNotCallerContext) {
   OutputState state;
   state.endsWithDigit = true;
-  state.lastText = u"甲";
+  state.lastText = std::u16string(u"甲");  // a literal's assign() warns falsely under GCC 12
   OutputContext context = TestContext();
   context.afterDigit = false;
-  context.lastText = u"乙";
+  context.lastText = std::u16string(u"乙");
   EXPECT_EQ(state.Normalize(u"。", context).text, u".");
   EXPECT_EQ(state.Normalize(u"{重复上屏}", context).text, u"甲");
 }

@@ -1,0 +1,70 @@
+#include "user_word_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "user_words/support/file_bytes.h"
+
+namespace tolvane::user_words::testing {
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "user-words-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  path_ = std::filesystem::canonical(pattern);
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+UserWordTest::UserWordTest() {
+  scope_.configuration = root_.Path() / "config.txt";
+  scope_.rules.isValidName = [](std::string_view name) {
+    return !name.empty() && name.find('/') == std::string_view::npos && name != "Rime" &&
+           !name.starts_with('.');
+  };
+  scope_.rules.isBuiltin = [](std::string_view name) { return name == kBuiltin; };
+}
+
+std::filesystem::path UserWordTest::FileOf(std::string_view schema) const {
+  return root_.Path() / u8"码表" / std::string(schema) / u8"用户调整.txt";
+}
+
+std::string UserWordTest::Contents(std::string_view schema) const {
+  return ReadAll(FileOf(schema));
+}
+
+void UserWordTest::WriteContents(std::string_view schema, std::string_view bytes) const {
+  std::filesystem::create_directories(FileOf(schema).parent_path());
+  WriteAll(FileOf(schema), bytes);
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ToBytes(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
+
+std::u16string U16(std::string_view utf8) {
+  return Utf16(utf8);
+}
+std::string U8(std::u16string_view text) {
+  return Utf8(text);
+}
+
+}  // namespace tolvane::user_words::testing

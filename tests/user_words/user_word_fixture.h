@@ -1,0 +1,52 @@
+#pragma once
+
+// A private data root for user-word tests: "config.txt" in a fresh temporary folder, removed
+// afterwards, and naming rules with one built-in schema ("五笔86").
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+#include "user_words/adjustment_file.h"
+#include "user_words/user_word_scope.h"
+
+namespace tolvane::user_words::testing {
+
+inline constexpr char kBuiltin[] = "五笔86";
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class UserWordTest : public ::testing::Test {
+ protected:
+  UserWordTest();
+
+  // data root + "码表" + schema + "用户调整.txt".
+  std::filesystem::path FileOf(std::string_view schema) const;
+  std::string Contents(std::string_view schema) const;  // empty when absent
+  void WriteContents(std::string_view schema, std::string_view bytes) const;
+
+  TempFolder root_;
+  UserWordScope scope_;
+  platform::Error error_;
+};
+
+std::string ReadAll(const std::filesystem::path& path);
+void WriteAll(const std::filesystem::path& path, std::string_view bytes);
+Bytes ToBytes(std::string_view text);
+std::u16string U16(std::string_view utf8);
+std::string U8(std::u16string_view text);
+
+}  // namespace tolvane::user_words::testing

@@ -1,0 +1,115 @@
+#include "user_words/support/file_bytes.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <span>
+
+#include "core/sentence/strict_utf8.h"
+#include "core/table/settings/utf8_text.h"
+
+namespace tolvane::user_words {
+
+namespace {
+
+// Closes the descriptor when the read is done.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+platform::Error PosixError(int number) {
+  return {"posix", number, std::strerror(number)};
+}
+
+bool FailPosix(platform::Error* error, int number) {
+  if (error != nullptr) {
+    *error = PosixError(number);
+  }
+  return false;
+}
+
+std::optional<Bytes> ReadFileBytes(const std::filesystem::path& path, platform::Error* error,
+                                   bool absentIsEmpty, std::size_t limit) {
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0) {
+    if (errno == ENOENT && absentIsEmpty) {
+      return Bytes{};
+    }
+    FailPosix(error, errno);
+    return std::nullopt;
+  }
+  Bytes bytes;
+  std::array<std::uint8_t, 65536> chunk;
+  for (;;) {
+    ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      FailPosix(error, errno);
+      return std::nullopt;
+    }
+    if (got == 0) {
+      return bytes;
+    }
+    if (bytes.size() + static_cast<std::size_t>(got) > limit) {
+      FailPosix(error, EFBIG);
+      return std::nullopt;
+    }
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+  }
+}
+
+std::optional<std::u16string> DecodeUtf8(const Bytes& bytes) {
+  return core::DecodeStrictUtf8(std::as_bytes(std::span(bytes)));
+}
+
+std::string Utf8(std::u16string_view text) {
+  std::vector<std::uint8_t> bytes = core::EncodeUtf8Text(text, false);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::u16string Utf16(std::string_view utf8) {
+  Bytes bytes(utf8.begin(), utf8.end());
+  return DecodeUtf8(bytes).value_or(std::u16string(u"\uFFFD"));
+}
+
+std::string NewUuid() {
+  std::array<std::uint8_t, 16> raw{};
+  std::size_t filled = 0;
+  while (filled < raw.size()) {
+    ssize_t got = ::getrandom(raw.data() + filled, raw.size() - filled, 0);
+    if (got > 0) {
+      filled += static_cast<std::size_t>(got);
+    }
+  }
+  raw[6] = static_cast<std::uint8_t>((raw[6] & 0x0F) | 0x40);
+  raw[8] = static_cast<std::uint8_t>((raw[8] & 0x3F) | 0x80);
+  char text[37];
+  std::snprintf(text, sizeof text,
+                "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", raw[0],
+                raw[1], raw[2], raw[3], raw[4], raw[5], raw[6], raw[7], raw[8], raw[9], raw[10],
+                raw[11], raw[12], raw[13], raw[14], raw[15]);
+  return text;
+}
+
+}  // namespace tolvane::user_words
