@@ -1,0 +1,81 @@
+#include "maintenance/tool/bundle_manifest.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "core/table/settings/atomic_file_write.h"
+#include "maintenance/tool/installation.h"
+#include "maintenance/tool/path_rules.h"
+
+namespace tolvane::maintenance {
+namespace {
+
+using Json = nlohmann::json;
+
+[[noreturn]] void refuse(const std::string& bundle, const std::string& what) {
+  throw std::runtime_error(bundle + ": " + what);
+}
+
+// relative path -> "directory" or {"sha256", "executable"}; the manifest itself is left out.
+void collect(const std::string& bundle, const std::string& relative, Json& items) {
+  const std::string path = relative.empty() ? bundle : Join(bundle, relative);
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0)
+    refuse(bundle, "cannot read " + relative);
+  if (S_ISLNK(info.st_mode))
+    refuse(bundle, "symbolic link not allowed: " + relative);
+  if (S_ISREG(info.st_mode)) {
+    if (relative == kBundleManifestPath)
+      return;
+    items[relative] = {{"sha256", Digest(path)}, {"executable", (info.st_mode & S_IXUSR) != 0}};
+    return;
+  }
+  if (!S_ISDIR(info.st_mode))
+    refuse(bundle, "special file not allowed: " + relative);
+  items[relative] = "directory";
+  for (const auto& name : Children(path)) {
+    collect(bundle, relative.empty() ? name : relative + "/" + name, items);
+  }
+}
+
+}  // namespace
+
+void WriteBundleManifest(const std::string& bundle) {
+  Json items = Json::object();
+  collect(bundle, "", items);
+  const Json manifest = {{"format", 1}, {"items", items}};
+  if (!core::WriteFileAtomically(Join(bundle, kBundleManifestPath), manifest.dump(1) + "\n")) {
+    refuse(bundle, "cannot write the manifest");
+  }
+}
+
+void VerifyBundleManifest(const std::string& bundle) {
+  NoLinks(bundle);
+  std::ifstream in(Join(bundle, kBundleManifestPath), std::ios::binary);
+  if (!in)
+    refuse(bundle, "no bundle manifest");
+  const Json manifest = Json::parse(std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>(), nullptr, false);
+  if (!manifest.is_object() || manifest.value("format", 0) != 1 || !manifest.contains("items") ||
+      !manifest["items"].is_object()) {
+    refuse(bundle, "invalid manifest");
+  }
+  Json found = Json::object();
+  collect(bundle, "", found);
+  for (const auto& [relative, expected] : manifest["items"].items()) {
+    if (!found.contains(relative))
+      refuse(bundle, "file missing: " + relative);
+    if (found[relative] != expected)
+      refuse(bundle, "file modified: " + relative);
+  }
+  for (const auto& [relative, value] : found.items()) {
+    if (!manifest["items"].contains(relative))
+      refuse(bundle, "file added: " + relative);
+  }
+}
+
+}  // namespace tolvane::maintenance

@@ -1,0 +1,358 @@
+#include "maintenance/tool/component_install.h"
+
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "catalog/data_directory/random_uuid.h"
+#include "maintenance/tool/bundle_manifest.h"
+#include "maintenance/tool/maintenance_failure.h"
+#include "maintenance/tool/path_rules.h"
+#include "platform/bundle.h"
+
+namespace tolvane::maintenance {
+namespace {
+
+#if defined(__aarch64__)
+constexpr std::uint16_t kHostMachine = EM_AARCH64;
+constexpr const char* kMissingExecutable = "Missing arm64 executable";
+#else
+constexpr std::uint16_t kHostMachine = EM_X86_64;
+constexpr const char* kMissingExecutable = "Missing x86_64 executable";
+#endif
+
+bool present(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+bool folderItem(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void copyItem(const std::string& source, const std::string& destination) {
+  if (present(destination))
+    Fail(std::strerror(EEXIST));
+  std::error_code error;
+  std::filesystem::copy(
+      source, destination,
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+      error);
+  if (error)
+    Fail(error.message());
+}
+
+// A 64-bit ELF program or shared object for this machine's processor.
+bool hostExecutable(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  unsigned char head[4096];
+  const ssize_t count = read(fd, head, sizeof head);
+  close(fd);
+  if (count < static_cast<ssize_t>(sizeof(Elf64_Ehdr)))
+    return false;
+  if (std::memcmp(head, ELFMAG, SELFMAG) != 0 || head[EI_CLASS] != ELFCLASS64)
+    return false;
+  const bool little = head[EI_DATA] == ELFDATA2LSB;
+  if (!little && head[EI_DATA] != ELFDATA2MSB)
+    return false;
+  const auto half = [&](std::size_t at) {
+    return static_cast<std::uint16_t>(little ? head[at] | head[at + 1] << 8
+                                             : head[at] << 8 | head[at + 1]);
+  };
+  const auto type = half(16);
+  return (type == ET_EXEC || type == ET_DYN) && half(18) == kHostMachine;
+}
+
+std::string requireString(const Json& info, const char* key) {
+  const Json value = info.is_object() ? info.value(key, Json()) : Json();
+  return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+// The base data directory moved (or copied in place) into a staging folder of `destination`,
+// prepared with the staged program's resources, re-checked and put in place.
+void migrateData(const Installation& installation, Transaction& transaction, const Json& plan,
+                 const std::string& stagedProgram, const MaintenanceServices& services) {
+  const std::string destination = plan["destination"];
+  const bool confirm = plan.value("needs_directory_confirmation", false);
+  const Json receipt = installation.receipt("base");
+  const bool hasRoot = receipt.contains("root");
+  const std::string old = installation.status("base")["installed"] == true || hasRoot
+                              ? installation.root("base")
+                              : destination;
+  CheckRoot(old, installation.home(), installation.test());
+  CheckRoot(destination, installation.home(), installation.test());
+  if (hasRoot && !Exists(old))
+    Fail("原数据目录离线或已移动：" + old);
+  const std::string stage = Join(transaction.temp(destination), "data");
+  Make(stage);
+
+  const auto sourceOf = [&](std::string_view name, const char* conflict) {
+    const std::string fromOld = Join(old, name);
+    if (old != destination && present(Join(destination, name))) {
+      if (present(fromOld))
+        Fail(conflict + std::string(name));
+      return Join(destination, name);
+    }
+    return fromOld;
+  };
+  std::map<std::string, Json, std::less<>> recorded;
+  for (const auto name : kBaseDataItems) {
+    const std::string source = sourceOf(name, "原目录与所选目录有同名项目：");
+    if (!present(source))
+      continue;
+    Json& fingerprint = recorded[std::string(name)] = Json::object();
+    Fingerprint(source, "", fingerprint);
+    VerifiedCopy(source, Join(stage, name));
+  }
+  std::string error;
+  if (!Require(services.prepareData, "准备数据目录")(Join(stagedProgram, "Contents/Resources"),
+                                                     Join(stage, "config.txt"), &error)) {
+    Fail(error.empty() ? "准备基础数据失败。" : error);
+  }
+  if (confirm) {
+    for (const auto name : kBaseDataItems) {
+      if (name != ".tolvane")
+        PreserveExisting(Join(destination, name), Join(stage, name));
+    }
+  }
+  for (const auto name : kBaseDataItems) {
+    const std::string path = sourceOf(name, "数据发生冲突：");
+    const auto found = recorded.find(name);
+    if (!present(path)) {
+      if (found != recorded.end())
+        Fail("数据在迁移期间发生变化，请重试：" + path);
+      continue;
+    }
+    Json now = Json::object();
+    Fingerprint(path, "", now);
+    if (found == recorded.end() || found->second != now) {
+      Fail("数据在迁移期间发生变化，请重试：" + path);
+    }
+  }
+  for (const auto& name : Children(stage)) {
+    if (!IsBaseDataItem(name))
+      Fail("出现未识别的基础资源：" + name);
+    transaction.replace(Join(stage, name), Join(destination, name));
+  }
+  if (old != destination) {
+    for (const auto name : kBaseDataItems) {
+      if (present(Join(old, name)))
+        transaction.replace(std::nullopt, Join(old, name));
+    }
+    if (present(Join(old, kMarkerName)))
+      transaction.replace(std::nullopt, Join(old, kMarkerName));
+  }
+}
+
+void installBase(const Installation& installation, Transaction& transaction, const Json& plan,
+                 const std::string& payload, const std::string& version,
+                 const MaintenanceServices& services) {
+  const std::string fresh = Join(payload, "Tolvane.app");
+  if (Inspect(fresh, true) != version)
+    Fail("基础包版本不匹配。");
+  const std::string staged = Join(transaction.temp(Parent(installation.program())), "Tolvane.app");
+  CopyBundle(fresh, staged);
+  if (Inspect(staged, true) != version)
+    Fail("复制后的基础包版本不匹配。");
+
+  const std::string program = installation.program();
+  if (Exists(Join(program, "Contents/Resources/Models")) &&
+      installation.status("sentence")["installed"] != true) {
+    Json files = Json::object();
+    for (const auto name : kModelFiles) {
+      if (const auto digest = KnownLegacyModelDigest(name); !digest.empty()) {
+        files[std::string(name)] = digest;
+      }
+    }
+    Require(services.installModels, "整句扩展模型安装")(
+        installation, transaction,
+        ModelInstall{Join(program, "Contents/Resources/Models"), files, 1,
+                     Join(program, "Contents/Resources/Licenses"), installation.root("sentence"),
+                     Inspect(program, false)});
+  }
+  migrateData(installation, transaction, plan, staged, services);
+  if (Exists(program)) {
+    const std::string backup =
+        Join(installation.home(), "Library/Application Support/Tolvane-Backups/" +
+                                      catalog::TLRandomUuidString() + "/Tolvane.app");
+    NoLinks(backup);
+    Make(Parent(backup));
+    VerifiedCopy(program, backup);
+  }
+  transaction.replace(staged, program);
+  const Json receipt =
+      Mark(transaction, plan["destination"], "base", version, installation.receipt("base"));
+  installation.save(transaction, "base", receipt);
+}
+
+void installEntries(const Installation& installation, Transaction& transaction,
+                    const std::string& component, const std::string& payload, bool generic) {
+  for (const std::string kind : {"base", "sentence"}) {
+    const std::string entry = installation.entry(kind);
+    NoLinks(entry);
+    const bool other = kind != component;
+    if (other && installation.status(kind)["installed"] != true)
+      continue;
+    const std::string identifier = std::string(kEntryIdentifierPrefix) + kind;
+    const bool exists = present(entry);
+    if (exists && BundleIdentifier(entry) != identifier) {
+      Fail("维护入口已被其他应用占用：" + entry);
+    }
+    if (other && exists)
+      continue;
+    std::string source = Join(payload, "Maintenance/" + kind + ".app");
+    if (BundleIdentifier(source) != identifier) {
+      if (!generic)
+        Fail("安装包缺少对应组件的维护入口。");
+      if (exists)
+        continue;
+      std::filesystem::path tool = platform::ExecutablePath();
+      const std::string container = tool.parent_path().parent_path().parent_path().string();
+      source = Join(container, "Contents/Resources/Payload/Maintenance/" + kind + ".app");
+      if (BundleIdentifier(source) != identifier) {
+        Fail("请从新版 DMG 打开安装程序，以创建缺少的维护入口。");
+      }
+    }
+    const std::string staged = Join(transaction.temp(Parent(entry)), "Maintenance.app");
+    CopyBundle(source, staged);
+    VerifyBundleManifest(staged);
+    transaction.replace(staged, entry);
+  }
+}
+
+}  // namespace
+
+void InstallComponent(const Installation& installation, Transaction& transaction,
+                      const Json& options, const Json& plan, const MaintenanceServices& services) {
+  const std::string package = plan["package"];
+  const std::string component = options["component"];
+  VerifyBundleManifest(package);
+  const Json description = Package(package, component);
+  const std::string payload = Join(package, "Contents/Resources/Payload");
+  const std::string version = description["version"];
+  const bool generic = AppIdentity(Join(payload, "Maintenance.app"), kInstallerIdentifier);
+  if (component == "sentence") {
+    const Json format = description.value("model_format", Json(1));
+    Require(services.installModels, "整句扩展模型安装")(
+        installation, transaction,
+        ModelInstall{Join(payload, "Models"), description.value("files", Json::object()),
+                     format.is_number_integer() ? format.get<long long>() : 0,
+                     Join(payload, "Licenses"), plan["destination"], version});
+  } else {
+    installBase(installation, transaction, plan, payload, version, services);
+  }
+  installEntries(installation, transaction, component, payload, generic);
+  if (AppIdentity(installation.installer(), kInstallerIdentifier)) {
+    transaction.replace(std::nullopt, installation.installer());
+  }
+}
+
+std::string Inspect(const std::string& application, bool verify) {
+  NoLinks(application);
+  if (!folderItem(application))
+    Fail("Expected an app directory");
+  const std::string infoPath = Join(application, "Contents/Info.plist");
+  const std::string executable = Join(application, "Contents/MacOS/Tolvane");
+  NoLinks(infoPath);
+  NoLinks(executable);
+  Json info;
+  try {
+    info = ReadPlist(infoPath);
+  } catch (const std::exception&) {
+  }
+  const std::string version = requireString(info, "CFBundleShortVersionString");
+  if (requireString(info, "CFBundleIdentifier") != kProgramIdentifier ||
+      requireString(info, "CFBundleExecutable") != "Tolvane" || version.empty()) {
+    Fail("Invalid Tolvane bundle identity/version");
+  }
+  if (verify) {
+    struct stat status {};
+    if (lstat(executable.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        (status.st_mode & S_IXUSR) == 0 || !hostExecutable(executable)) {
+      Fail(kMissingExecutable);
+    }
+    VerifyBundleManifest(application);
+  }
+  return version;
+}
+
+Json Mark(Transaction& transaction, const std::string& root, std::string_view kind,
+          const std::string& version, const Json& previousReceipt) {
+  const Json previousId =
+      previousReceipt.is_object() ? previousReceipt.value("id", Json()) : Json();
+  const Json receipt = {{"component", kind},
+                        {"version", version},
+                        {"root", root},
+                        {"id", previousId.is_string() ? previousId.get<std::string>()
+                                                      : catalog::TLRandomUuidString()},
+                        {"installed", true}};
+  const std::string staged = Join(transaction.temp(root), "owner");
+  WritePlist(receipt, staged);
+  transaction.replace(staged, Join(root, kMarkerName));
+  return receipt;
+}
+
+void Fingerprint(const std::string& path, const std::string& relative, Json& fingerprint) {
+  NoLinks(path);
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0)
+    Fail(path);
+  if (S_ISREG(info.st_mode)) {
+    fingerprint[relative] = Digest(path);
+  } else if (S_ISDIR(info.st_mode)) {
+    fingerprint[relative] = "directory";
+    for (const auto& name : Children(path)) {
+      Fingerprint(Join(path, name), relative.empty() ? name : relative + "/" + name, fingerprint);
+    }
+  } else {
+    Fail("目录内有不支持迁移的文件：" + path);
+  }
+}
+
+void VerifiedCopy(const std::string& source, const std::string& destination) {
+  NoLinks(source);
+  NoLinks(destination);
+  Json before = Json::object();
+  Fingerprint(source, "", before);
+  copyItem(source, destination);
+  Json after = Json::object();
+  Fingerprint(destination, "", after);
+  if (before != after)
+    Fail("复制后校验失败：" + destination);
+}
+
+void PreserveExisting(const std::string& source, const std::string& destination) {
+  if (!present(source))
+    return;
+  if (!present(destination))
+    return VerifiedCopy(source, destination);
+  const bool sourceFolder = folderItem(source);
+  if (sourceFolder != folderItem(destination)) {
+    Fail("所选目录的文件与安装内容冲突：" + source);
+  }
+  if (sourceFolder) {
+    for (const auto& name : Children(source)) {
+      PreserveExisting(Join(source, name), Join(destination, name));
+    }
+  } else if (Digest(source) != Digest(destination)) {
+    Remove(destination);
+    VerifiedCopy(source, destination);
+  }
+}
+
+void CopyBundle(const std::string& source, const std::string& destination) {
+  NoLinks(source);
+  NoLinks(destination);
+  copyItem(source, destination);
+}
+
+}  // namespace tolvane::maintenance

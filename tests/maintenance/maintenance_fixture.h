@@ -1,0 +1,69 @@
+#pragma once
+
+// Test homes inside the build folder, bundles shaped like the real ones, and running code or the
+// tool as an ordinary account: the tool refuses the superuser, so when the tests run as root the
+// child drops to "nobody" and the test home is handed to it.
+
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace tolvane::maintenance::test {
+
+using Json = nlohmann::json;
+
+// A fresh folder below the build folder, removed at destruction.
+class TestHome {
+ public:
+  TestHome();
+  ~TestHome();
+  TestHome(const TestHome&) = delete;
+  TestHome& operator=(const TestHome&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+  // Gives every item below the home to the account the children run as.
+  void handOver() const;
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+// A bundle with "Contents/Info.plist" naming `identifier`, `version` and executable "Tolvane".
+void MakeBundle(const std::string& path, const std::string& identifier, const std::string& version);
+// An input-method program: the bundle above with a host executable, resources and manifest.
+void MakeProgram(const std::string& path, const std::string& version);
+// An installer for `kind` carrying `version` (the payload program's version is
+// `programVersion`, or `version` when empty), with both maintenance entries; manifested.
+void MakeInstaller(const std::string& path, const std::string& kind, const std::string& version,
+                   const std::string& programVersion = "");
+
+// Every item below `root` with the SHA-256 of a file's contents ("<dir>", "<link>" or
+// "<special>" otherwise), skipping the entries whose relative path starts with one of `skip`.
+std::map<std::string, std::string> Snapshot(const std::string& root,
+                                            const std::vector<std::string>& skip = {});
+
+struct Outcome {
+  bool ok = false;
+  Json report;        // when ok
+  std::string error;  // the exception's text otherwise
+};
+inline constexpr const char* kCrashed = "(the child ended abruptly)";
+// Runs `body` in a child process as an ordinary account; a child that dies reports kCrashed.
+Outcome AsUser(const std::function<Json()>& body);
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+// Runs the built tool with `arguments` as an ordinary account (or as the superuser when
+// `asRoot`), with extra environment entries "NAME=value".
+ToolRun RunTool(const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment = {}, bool asRoot = false);
+
+}  // namespace tolvane::maintenance::test
