@@ -91,27 +91,6 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.ends_with(suffix);
 }
 
-std::string NewUuidString() {
-  static thread_local std::mt19937_64 random{std::random_device{}()};
-  std::array<unsigned char, 16> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); i += 8) {
-    std::uint64_t value = random();
-    for (std::size_t k = 0; k < 8; ++k)
-      bytes[i + k] = static_cast<unsigned char>(value >> (8 * k));
-  }
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10)
-      text += '-';
-    text += kHex[bytes[i] >> 4];
-    text += kHex[bytes[i] & 0x0F];
-  }
-  return text;
-}
-
 std::string IsoTimeText() {
   std::time_t now = std::time(nullptr);
   std::tm parts{};

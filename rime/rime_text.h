@@ -20,8 +20,6 @@ std::optional<std::string> ReadBoundedFile(const std::filesystem::path& path,
 bool HasControlCharacter(std::string_view text);
 bool EndsWith(std::string_view text, std::string_view suffix);
 
-// A new random UUID in upper-case canonical text.
-std::string NewUuidString();
 // The current time as ISO 8601 text in UTC ("2026-01-02T03:04:05Z").
 std::string IsoTimeText();
 

@@ -10,6 +10,7 @@
 
 #include "core/table/settings/atomic_file_write.h"
 #include "platform/exclusive_file.h"
+#include "platform/random_uuid.h"
 #include "user_words/support/file_bytes.h"
 #include "user_words/user_word_store.h"
 #include "user_words/word_import.h"
@@ -146,7 +147,7 @@ std::optional<std::filesystem::path> TLExportUserWordMigration(
     return std::nullopt;
   }
   std::filesystem::path folder = std::filesystem::canonical(destination);
-  std::string uuid = NewUuid();
+  std::string uuid = platform::RandomUuidString();
   if (!MakePrivateFolder(folder / (".tolvane-backup-" + uuid), error)) {
     return std::nullopt;
   }

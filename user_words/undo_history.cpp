@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/table/settings/atomic_file_write.h"
+#include "platform/random_uuid.h"
 #include "user_words/support/file_bytes.h"
 
 namespace tolvane::user_words {
@@ -111,7 +112,7 @@ void RememberChange(const std::filesystem::path& file, Bytes before, Bytes after
   if (newest != history.undo.rend() && newest->after != before) {
     EraseEntriesOf(history.undo, path);
   }
-  history.undo.push_back({NewUuid(), path, std::move(before), std::move(after),
+  history.undo.push_back({platform::RandomUuidString(), path, std::move(before), std::move(after),
                           std::chrono::system_clock::now(), CountRecords(records)});
   TrimHistory(history);
 }

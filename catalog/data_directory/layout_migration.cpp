@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "catalog/data_directory/data_layout_support.h"
-#include "catalog/data_directory/random_uuid.h"
 #include "catalog/data_directory/safe_relative_path.h"
 #include "catalog/profile/profile_files.h"
 #include "platform/exclusive_file.h"
+#include "platform/random_uuid.h"
 
 namespace tolvane::catalog {
 namespace {
@@ -63,7 +63,7 @@ bool CopyThroughStaging(const fs::path& source, const fs::path& destination,
                         platform::Error* error) {
   if (std::error_code made = TLCreatePrivateFolders(destination.parent_path()))
     return TLSystemFail(error, made);
-  fs::path staging = destination.parent_path() / (".transfer-" + TLRandomUuidString());
+  fs::path staging = destination.parent_path() / (".transfer-" + platform::RandomUuidString());
   std::error_code failure;
   fs::copy(source, staging, fs::copy_options::recursive | fs::copy_options::copy_symlinks, failure);
   if (!failure)

@@ -4,11 +4,11 @@
 
 #include "catalog/data_directory/data_directory_preparation.h"
 #include "catalog/data_directory/data_layout_support.h"
-#include "catalog/data_directory/random_uuid.h"
 #include "catalog/data_directory/safe_relative_path.h"
 #include "catalog/settings/settings_document.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "platform/exclusive_file.h"
+#include "platform/random_uuid.h"
 #include "platform/sha256.h"
 
 namespace tolvane::catalog {
@@ -52,7 +52,7 @@ bool RestoreSkin(const fs::path& resources, const fs::path& root, const std::str
     return TLDataLayoutFail(error, "随包皮肤校验失败。");
   if (std::error_code made = TLCreatePrivateFolders(target.parent_path()))
     return TLSystemFail(error, made);
-  fs::path staging = target.parent_path() / (".skin-" + TLRandomUuidString());
+  fs::path staging = target.parent_path() / (".skin-" + platform::RandomUuidString());
   if (!core::WriteFileAtomically(staging, *bytes))
     return TLSystemFail(error, {errno, std::generic_category()});
   std::error_code renamed = platform::RenameExclusively(staging, target);

@@ -4,11 +4,11 @@
 #include <exception>
 #include <system_error>
 
-#include "catalog/data_directory/random_uuid.h"
 #include "catalog/library/lexicon_collation.h"
 #include "catalog/library/native_schema_library.h"
 #include "core/table/lexicon/schema_lexicon.h"
 #include "platform/exclusive_file.h"
+#include "platform/random_uuid.h"
 
 namespace tolvane::catalog {
 namespace {
@@ -100,7 +100,7 @@ std::optional<fs::path> Import(const fs::path& source, const fs::path& settingsF
     SystemFailure(error, code);
     return std::nullopt;
   }
-  fs::path stagingPath = library / (".import-" + TLRandomUuidString());
+  fs::path stagingPath = library / (".import-" + platform::RandomUuidString());
   if (!fs::create_directory(stagingPath, code)) {
     SystemFailure(error, code ? code : std::make_error_code(std::errc::file_exists));
     return std::nullopt;

@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <map>
 
-#include "catalog/data_directory/random_uuid.h"
 #include "maintenance/tool/bundle_manifest.h"
 #include "maintenance/tool/maintenance_failure.h"
 #include "maintenance/tool/path_rules.h"
 #include "platform/bundle.h"
+#include "platform/random_uuid.h"
 
 namespace tolvane::maintenance {
 namespace {
@@ -183,7 +183,7 @@ void installBase(const Installation& installation, Transaction& transaction, con
   if (Exists(program)) {
     const std::string backup =
         Join(installation.home(), "Library/Application Support/Tolvane-Backups/" +
-                                      catalog::TLRandomUuidString() + "/Tolvane.app");
+                                      platform::RandomUuidString() + "/Tolvane.app");
     NoLinks(backup);
     Make(Parent(backup));
     VerifiedCopy(program, backup);
@@ -289,12 +289,12 @@ Json Mark(Transaction& transaction, const std::string& root, std::string_view ki
           const std::string& version, const Json& previousReceipt) {
   const Json previousId =
       previousReceipt.is_object() ? previousReceipt.value("id", Json()) : Json();
-  const Json receipt = {{"component", kind},
-                        {"version", version},
-                        {"root", root},
-                        {"id", previousId.is_string() ? previousId.get<std::string>()
-                                                      : catalog::TLRandomUuidString()},
-                        {"installed", true}};
+  const Json receipt = {
+      {"component", kind},
+      {"version", version},
+      {"root", root},
+      {"id", previousId.is_string() ? previousId.get<std::string>() : platform::RandomUuidString()},
+      {"installed", true}};
   const std::string staged = Join(transaction.temp(root), "owner");
   WritePlist(receipt, staged);
   transaction.replace(staged, Join(root, kMarkerName));

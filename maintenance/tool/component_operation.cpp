@@ -12,13 +12,13 @@
 #include <optional>
 #include <set>
 
-#include "catalog/data_directory/random_uuid.h"
 #include "maintenance/tool/component_install.h"
 #include "maintenance/tool/installation.h"
 #include "maintenance/tool/maintenance_failure.h"
 #include "maintenance/tool/maintenance_plan.h"
 #include "maintenance/tool/path_rules.h"
 #include "maintenance/tool/transaction.h"
+#include "platform/random_uuid.h"
 
 namespace tolvane::maintenance {
 namespace {
@@ -136,7 +136,7 @@ void writeLog(const Installation& installation, Json& report) {
     const std::string folder = Join(installation.stateFolder(), "Logs");
     NoLinks(folder);
     Make(folder);
-    log = Join(folder, catalog::TLRandomUuidString() + ".plist");
+    log = Join(folder, platform::RandomUuidString() + ".plist");
     report["log"] = log;
     WritePlist(report, log);
   } catch (const std::exception& error) {

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "catalog/data_directory/random_uuid.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "maintenance/tool/maintenance_failure.h"
 #include "maintenance/tool/path_rules.h"
 #include "platform/exclusive_file.h"
 #include "platform/property_list.h"
+#include "platform/random_uuid.h"
 
 namespace tolvane::maintenance {
 namespace {
@@ -144,7 +144,7 @@ Json ReadPlist(const std::string& path) {
 Transaction::Transaction(std::string journalPath, const Json& initial)
     : journalPath_(std::move(journalPath)),
       journal_(initial.is_object() ? initial : Json::object()) {
-  journal_["id"] = catalog::TLRandomUuidString();
+  journal_["id"] = platform::RandomUuidString();
   journal_["moves"] = Json::array();
   journal_["temps"] = Json::array();
   write();

@@ -8,6 +8,7 @@
 
 #include "core/table/settings/atomic_file_write.h"
 #include "platform/exclusive_file.h"
+#include "platform/random_uuid.h"
 #include "rime/data_tools/data_tool_files.h"
 #include "rime/data_tools/rime_source_tools.h"
 #include "rime/rime_text.h"
@@ -116,7 +117,7 @@ fs::path ExportSources(const fs::path& sharedIn, const fs::path& userIn, const f
   if (Inside(destination, shared) || Inside(destination, user)) {
     Fail("请选择 Rime 数据目录之外的备份位置。");
   }
-  std::string uuid = NewUuidString();
+  std::string uuid = platform::RandomUuidString();
   BackupBuilder builder{destination / (".rime-sources-" + uuid)};
   MakeFolder(builder.stage, 0700);
   try {
@@ -258,7 +259,7 @@ std::shared_ptr<TLPreparedRimeSources> Prepare(const fs::path& backupIn, const f
   if (error)
     Fail("方案或目标目录不可用，或路径含符号链接。");
   parent = PlainDirectory(parent);
-  fs::path stage = parent / ("tolvane-rime-restore-" + NewUuidString());
+  fs::path stage = parent / ("tolvane-rime-restore-" + platform::RandomUuidString());
   MakeFolder(stage, 0700);
   try {
     std::vector<std::string> files;

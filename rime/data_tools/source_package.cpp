@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/exclusive_file.h"
+#include "platform/random_uuid.h"
 #include "rime/data_tools/data_tool_files.h"
 #include "rime/data_tools/rime_source_tools.h"
 #include "rime/rime_text.h"
@@ -109,7 +110,7 @@ std::vector<std::string> InstallPackage(const fs::path& packageIn, const fs::pat
   if (userText == packageText || userText.starts_with(packageText + "/")) {
     Fail("不能将 Rime 数据目录或其上层目录作为导入来源。");
   }
-  fs::path stage = user / (".source-import-" + NewUuidString());
+  fs::path stage = user / (".source-import-" + platform::RandomUuidString());
   MakeFolder(stage, 0700);
   std::vector<Installed> installed;
   std::vector<fs::path> created;

@@ -2,6 +2,7 @@
 // rolled back when anything else changed the folder meanwhile.
 
 #include "platform/exclusive_file.h"
+#include "platform/random_uuid.h"
 #include "rime/data_tools/data_tool_files.h"
 #include "rime/data_tools/rime_source_tools.h"
 #include "rime/rime_text.h"
@@ -49,7 +50,7 @@ void PublishOne(const TLPreparedRimeSources& prepared, const fs::path& user,
   if (Stamp(plan.target) != plan.stamp)
     Fail("目标配置已被其他操作修改，停止恢复。");
   CreateParents(user, relative, created);
-  fs::path copy = plan.target.parent_path() / (".restore-" + NewUuidString());
+  fs::path copy = plan.target.parent_path() / (".restore-" + platform::RandomUuidString());
   std::error_code error;
   fs::copy_file(prepared.stage() / relative, copy, error);
   if (error)

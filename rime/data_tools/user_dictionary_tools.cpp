@@ -11,6 +11,7 @@
 
 #include "core/table/settings/atomic_file_write.h"
 #include "platform/exclusive_file.h"
+#include "platform/random_uuid.h"
 #include "rime/data_tools/data_tool_files.h"
 #include "rime/data_tools/rime_user_dictionary_tools.h"
 #include "rime/rime_dictionary_targets.h"
@@ -146,7 +147,7 @@ fs::path ExportAll(RimeApi* api, const fs::path& destination, bool snapshot) {
   RimeUserDictIterator iterator{};
   if (!levers->user_dict_iterator_init(&iterator))
     Fail("当前没有可导出的 Rime 用户词典。");
-  std::string uuid = NewUuidString();
+  std::string uuid = platform::RandomUuidString();
   fs::path stage = canonical / (".rime-user-backup-" + uuid);
   auto cleanup = [&] {
     levers->user_dict_iterator_destroy(&iterator);
@@ -222,7 +223,7 @@ std::optional<fs::path> BackupBeforeChange(RimeApi* api, RimeLeversApi* levers,
 }
 
 fs::path WriteTemporary(const fs::path& user, const char* prefix, const std::string& bytes) {
-  fs::path file = user / (prefix + NewUuidString());
+  fs::path file = user / (prefix + platform::RandomUuidString());
   if (auto failed = platform::CreateFileExclusively(file, bytes, 0600))
     FailSystem(failed);
   return file;

@@ -8,6 +8,7 @@
 
 #include "core/table/settings/atomic_file_write.h"
 #include "platform/exclusive_file.h"
+#include "platform/random_uuid.h"
 #include "rime/rime_text.h"
 
 namespace tolvane::rime {
@@ -29,7 +30,7 @@ void WriteMarker(const fs::path& path) {
 // Copies `from` to `to` through a hidden temporary file beside `to`; an existing `to` wins.
 void CopyWhole(const fs::path& from, const fs::path& to) {
   fs::path temporary =
-      to.parent_path() / ("." + to.filename().string() + ".copy-" + NewUuidString());
+      to.parent_path() / ("." + to.filename().string() + ".copy-" + platform::RandomUuidString());
   std::error_code error;
   fs::copy_file(from, temporary, fs::copy_options::none, error);
   if (error)

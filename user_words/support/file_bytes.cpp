@@ -93,23 +93,4 @@ std::u16string Utf16(std::string_view utf8) {
   return DecodeUtf8(bytes).value_or(std::u16string(u"\uFFFD"));
 }
 
-std::string NewUuid() {
-  std::array<std::uint8_t, 16> raw{};
-  std::size_t filled = 0;
-  while (filled < raw.size()) {
-    ssize_t got = ::getrandom(raw.data() + filled, raw.size() - filled, 0);
-    if (got > 0) {
-      filled += static_cast<std::size_t>(got);
-    }
-  }
-  raw[6] = static_cast<std::uint8_t>((raw[6] & 0x0F) | 0x40);
-  raw[8] = static_cast<std::uint8_t>((raw[8] & 0x3F) | 0x80);
-  char text[37];
-  std::snprintf(text, sizeof text,
-                "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", raw[0],
-                raw[1], raw[2], raw[3], raw[4], raw[5], raw[6], raw[7], raw[8], raw[9], raw[10],
-                raw[11], raw[12], raw[13], raw[14], raw[15]);
-  return text;
-}
-
 }  // namespace tolvane::user_words

@@ -33,7 +33,4 @@ std::optional<std::u16string> DecodeUtf8(const Bytes& bytes);
 std::string Utf8(std::u16string_view text);
 std::u16string Utf16(std::string_view utf8);
 
-// A new random (version 4) UUID in its canonical upper-case text.
-std::string NewUuid();
-
 }  // namespace tolvane::user_words

@@ -1,0 +1,30 @@
+#include "catalog/library/user_schema_loader.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <system_error>
+
+#include "catalog/library/lexicon_collation.h"
+#include "catalog/library/native_schema_library.h"
+
+namespace tolvane::catalog {
+
+std::shared_ptr<const core::SchemaLexicon> TLLoadUserSchema(const std::filesystem::path& tables,
+                                                            const std::filesystem::path& settings,
+                                                            std::string_view name) {
+  const auto folder = TLNativeSchemaDirectory(tables, settings, name);
+  std::error_code error;
+  if (!folder || !std::filesystem::is_directory(*folder, error)) {
+    throw std::runtime_error("Native schema directory is unavailable");
+  }
+  auto lexicon = std::make_shared<const core::SchemaLexicon>(
+      core::LoadSchemaLexicon(*folder, TLLexiconCollation()));
+  const auto& builtin = TLBuiltinNativeSchemas();
+  if (lexicon->lexicon.CodeCount() == 0 &&
+      std::find(builtin.begin(), builtin.end(), name) == builtin.end()) {
+    throw std::runtime_error("Custom native schema contains no coded entries");
+  }
+  return lexicon;
+}
+
+}  // namespace tolvane::catalog
