@@ -80,6 +80,27 @@ int RimeTableEngine::KeyToPage(char letter) {
   return shown;
 }
 
+std::string RimeTableEngine::TakeCommit() {
+  RIME_STRUCT(RimeCommit, commit);
+  std::string text;
+  if (Api().get_commit(session_, &commit)) {
+    text = commit.text != nullptr ? commit.text : "";
+    Api().free_commit(&commit);
+  }
+  return text;
+}
+
+std::string RimeTableEngine::FirstCandidate() {
+  RIME_STRUCT(RimeContext, context);
+  std::string text;
+  if (Api().get_context(session_, &context)) {
+    if (context.menu.num_candidates > 0 && context.menu.candidates[0].text != nullptr)
+      text = context.menu.candidates[0].text;
+    Api().free_context(&context);
+  }
+  return text;
+}
+
 void RimeTableEngine::Clear() {
   Api().clear_composition(session_);
 }

@@ -24,6 +24,10 @@ class RimeTableEngine {
 
   // Types one letter and reads the candidate page; returns the number of candidates shown.
   int KeyToPage(char letter);
+  // Text committed since the last call (UTF-8; empty when none), and the first candidate of the
+  // composition now.
+  std::string TakeCommit();
+  std::string FirstCandidate();
   void Clear();
 
  private:

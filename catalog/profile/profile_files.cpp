@@ -536,10 +536,19 @@ void PlanFontLines(const json& document, PlannedWrite& plan) {
   }
   plan.managedKeys.insert("字体");
   plan.managedKeys.insert("回退字体");
-  plan.lines["字体"] = names.front();
   std::string fallbacks;
   for (std::size_t i = 1; i < names.size(); ++i)
     fallbacks += (i > 1 ? "|" : "") + EscapeFontName(names[i]);
+  // The lines hold Windows font names (at most 256 units, no repeats); a sequence they would
+  // not give back unchanged, such as a long imported or variation name, stays in the trailer.
+  std::u16string primary = U16(names.front());
+  bool primaryFits = primary.size() <= 256 &&
+                     std::none_of(primary.begin(), primary.end(),
+                                  [](char16_t unit) { return unit < 0x20 || unit == 0x7F; });
+  if (!primaryFits || TLProfileFontRules().parseFallbacks(fallbacks, names.front()) !=
+                          std::vector<std::string>(names.begin() + 1, names.end()))
+    return;
+  plan.lines["字体"] = names.front();
   plan.lines["回退字体"] = fallbacks;
   plan.trailer.erase("fontSequence");
 }

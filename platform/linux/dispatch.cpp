@@ -105,8 +105,9 @@ void SerialQueue::Async(Block block) {
 #if defined(__SANITIZE_THREAD__)
 // GLib, GIO and GObject are not built for the thread checker: their own locks are invisible to
 // it, so their internal hand-overs look like races. Our side of every hand-over uses standard
-// locks, which it sees. Living here, this reaches every program that uses the queues.
-extern "C" const char* __tsan_default_suppressions() {
+// locks, which it sees. Living here, this reaches every program that uses the queues. Weak: a
+// program that also links the language-model scoring takes that list, which includes this one.
+extern "C" __attribute__((weak)) const char* __tsan_default_suppressions() {
   return "called_from_lib:libglib-2.0.so.0\n"
          "called_from_lib:libgio-2.0.so.0\n"
          "called_from_lib:libgobject-2.0.so.0\n";

@@ -453,11 +453,15 @@ const char* nrs_last_error() {
 // The prebuilt llama.cpp libraries are not instrumented: ThreadSanitizer sees the memory copies
 // of their compute threads but not the atomics that order them, and reports races that are not
 // there. Their reports are suppressed; races in our own code still show. (Defined here so that
-// any program using this interface links it.)
+// any program using this interface links it; it replaces the platform's weak list of GLib's
+// libraries, so it repeats them.)
 #if defined(__SANITIZE_THREAD__)
 extern "C" const char* __tsan_default_suppressions() {
   return "race:libggml-cpu\n"
          "race:libggml-base\n"
-         "race:libllama\n";
+         "race:libllama\n"
+         "called_from_lib:libglib-2.0.so.0\n"
+         "called_from_lib:libgio-2.0.so.0\n"
+         "called_from_lib:libgobject-2.0.so.0\n";
 }
 #endif

@@ -86,7 +86,7 @@ TEST(LearningJournalProcesses, KilledAppenderLosesNothingConfirmed) {
   const Child survivor = StartAppender(journal, "survivor-", kSurvivorCount);
   std::set<std::string> victimIds, survivorIds;
   ReadReports(victim.reports, victimIds, 40);
-  ASSERT_EQ(victimIds.size(), 40u);
+  ASSERT_GE(victimIds.size(), 40u);  // one read may bring a few more
   ::kill(victim.pid, SIGKILL);
   ReadReports(victim.reports, victimIds, SIZE_MAX);  // ids confirmed before the kill landed
   const int victimStatus = WaitFor(victim.pid);

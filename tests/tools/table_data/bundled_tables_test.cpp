@@ -135,13 +135,13 @@ TEST(BundledTables, PinyinReverseLookupFindsCharactersAndWords) {
   EXPECT_NE(std::find(nihao.begin(), nihao.end(), u"你好"), nihao.end());
 }
 
-TEST(BundledTables, ManifestListsEveryEditableTableFile) {
+TEST(BundledTables, ManifestListsEveryEditableFile) {
   std::ifstream in(kResources / "editable-resources.json");
   nlohmann::json manifest = nlohmann::json::parse(in);
   ASSERT_TRUE(manifest.is_object());
   std::size_t files = 0;
   const std::pair<std::u16string_view, std::u16string_view> folders[] = {
-      {u"Tables", u"码表"}, {u"拼音反查码表", u"拼音反查码表"}};
+      {u"Tables", u"码表"}, {u"拼音反查码表", u"拼音反查码表"}, {u"Fonts", u"字体"}};
   for (const auto& [bundleFolder, dataFolder] : folders) {
     fs::path base = kResources / fs::path(bundleFolder);
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(base)) {
@@ -158,7 +158,8 @@ TEST(BundledTables, ManifestListsEveryEditableTableFile) {
       EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
     }
   }
-  EXPECT_EQ(files, 1 + 3 * kBuiltinSchemas.size());
+  // Three files a schema, the pinyin table and the default font.
+  EXPECT_EQ(files, 3 * kBuiltinSchemas.size() + 2);
   EXPECT_EQ(manifest.size(), files);
 }
 

@@ -1,0 +1,301 @@
+// The whole-sentence decode beside librime's wubi86 with sentences on, on the same keys: every
+// run of 4 to 20 Han characters of a UTF-8 text, each character typed with its optimal code and
+// no separators. Prints "key value" lines:
+//   cer                      character error rate of our first candidate
+//   cer_ratio                ours over librime's
+//   key_p50_ms, key_p99_ms   one prefix decode per key, up to 40 keys of a run (400 runs
+//                            spread over the text), with a non-empty learning snapshot (no
+//                            lattice reuse)
+//   key_128_ms               a fresh decode of 128 keys (and its search steps)
+//   resident_mib             resident memory of the loaded schema, model and decoder
+// The automatic commit is the input driver's; decoding whole inputs here, no early commit is
+// taken, so wrong_early_commit_rate is not printed.
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/table/bench_measures.h"
+#include "bench/table/rime_table_engine.h"
+#include "core/learning/sentence_learning_snapshot.h"
+#include "core/sentence/runtime_sentence_decoder.h"
+#include "core/sentence/strict_utf8.h"
+#include "core/table/lexicon/schema_lexicon.h"
+
+namespace {
+
+using namespace tolvane;
+
+constexpr std::size_t kShortestRun = 4;
+constexpr std::size_t kLongestRun = 20;
+constexpr std::size_t kTimedKeys = 40;
+constexpr std::size_t kTimedRuns = 400;  // spread evenly over the text
+constexpr std::size_t kLongInput = 128;
+constexpr std::size_t kLearnedRuns = 64;
+constexpr int kLongRuns = 5;
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr char16_t kPolicy[] = u"bench";
+
+const std::filesystem::path kResources(TOLVANE_BUNDLE_RESOURCES);
+
+void Print(const char* key, double value) {
+  std::printf("%s %.6g\n", key, value);
+}
+
+bool IsHan(char16_t unit) {
+  return (unit >= 0x4E00 && unit <= 0x9FFF) || (unit >= 0x3400 && unit <= 0x4DBF);
+}
+
+std::u16string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    throw std::runtime_error("Cannot read " + path.string());
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto text = core::DecodeStrictUtf8(
+      std::span(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()));
+  if (!text)
+    throw std::runtime_error("Not UTF-8: " + path.string());
+  return *text;
+}
+
+// Each character's optimal code, read off the sentence lexicon's flags.
+std::map<std::u16string, std::string> OptimalCodes(const core::SentenceLexicon& lexicon) {
+  std::map<std::u16string, std::string> codes;
+  for (const auto& [code, candidates] : lexicon.entries) {
+    for (const auto& candidate : candidates) {
+      if (!candidate.optimalCode)
+        continue;
+      std::string letters;
+      for (const char16_t unit : code)
+        letters.push_back(static_cast<char>(unit >= u'A' && unit <= u'Z' ? unit + 32 : unit));
+      codes.emplace(candidate.text, letters);
+    }
+  }
+  return codes;
+}
+
+struct Sample {
+  std::u16string text;
+  std::string keys;
+};
+
+// Maximal runs of 4 to 20 Han characters whose characters all have an optimal code.
+std::vector<Sample> Samples(std::u16string_view text,
+                            const std::map<std::u16string, std::string>& codes,
+                            std::size_t& untypable) {
+  std::vector<Sample> samples;
+  for (std::size_t i = 0; i < text.size();) {
+    if (!IsHan(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && IsHan(text[end]))
+      ++end;
+    if (end - i >= kShortestRun && end - i <= kLongestRun) {
+      Sample sample{std::u16string(text.substr(i, end - i)), {}};
+      bool typable = true;
+      for (const char16_t c : sample.text) {
+        const auto found = codes.find(std::u16string(1, c));
+        typable = typable && found != codes.end();
+        if (found != codes.end())
+          sample.keys += found->second;
+      }
+      if (typable)
+        samples.push_back(std::move(sample));
+      else
+        ++untypable;
+    }
+    i = end;
+  }
+  return samples;
+}
+
+// Edit distance over UTF-16 units (the texts are Han characters of the BMP).
+std::size_t EditDistance(std::u16string_view a, std::u16string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j)
+    row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::u16string Widen(const std::string& keys) {
+  return {keys.begin(), keys.end()};
+}
+
+std::u16string FirstCandidate(core::RuntimeSentenceDecoder& decoder, const std::string& keys) {
+  const auto result = decoder.DecodeResult(Widen(keys), false, u"", nullptr, {});
+  const auto& candidates = result->lattice->candidates;
+  return candidates.empty() ? std::u16string() : candidates.front().text;
+}
+
+// Corrections as the learning worker would publish them: the text of a sample for its keys.
+std::shared_ptr<const core::SentenceLearningSnapshot> LearningSnapshot(
+    const std::vector<Sample>& samples) {
+  std::vector<core::SentenceLearningEvent> events;
+  const std::int64_t now = 1'800'000'000;
+  for (std::size_t i = 0; i < samples.size() && i < kLearnedRuns; ++i) {
+    core::SentenceLearningEvent event;
+    event.id = "bench-" + std::to_string(i);
+    event.time = now;
+    event.policy = kPolicy;
+    event.code = Widen(samples[i].keys);
+    event.fragment = samples[i].text;
+    events.push_back(std::move(event));
+  }
+  return core::SentenceLearningSnapshot::build(events, now);
+}
+
+struct Accuracy {
+  std::size_t errors = 0;
+  std::size_t characters = 0;
+  double Rate() const { return characters == 0 ? 0.0 : double(errors) / double(characters); }
+};
+
+Accuracy OurAccuracy(core::RuntimeSentenceDecoder& decoder, const std::vector<Sample>& samples) {
+  Accuracy accuracy;
+  for (const Sample& sample : samples) {
+    accuracy.errors += EditDistance(FirstCandidate(decoder, sample.keys), sample.text);
+    accuracy.characters += sample.text.size();
+  }
+  return accuracy;
+}
+
+Accuracy RimeAccuracy(bench::RimeTableEngine& rime, const std::vector<Sample>& samples) {
+  Accuracy accuracy;
+  for (const Sample& sample : samples) {
+    std::string typed;
+    for (const char letter : sample.keys) {
+      rime.KeyToPage(letter);
+      typed += rime.TakeCommit();
+    }
+    typed += rime.FirstCandidate();
+    rime.Clear();
+    const auto text = core::DecodeStrictUtf8(
+        std::span(reinterpret_cast<const std::byte*>(typed.data()), typed.size()));
+    accuracy.errors += EditDistance(text.value_or(u""), sample.text);
+    accuracy.characters += sample.text.size();
+  }
+  return accuracy;
+}
+
+// Every prefix of up to 40 keys of each run, decoded as the driver does for each key.
+std::vector<double> KeyMilliseconds(core::RuntimeSentenceDecoder& decoder,
+                                    const std::vector<Sample>& samples) {
+  std::vector<double> samplesMs;
+  const std::size_t stride = std::max<std::size_t>(1, samples.size() / kTimedRuns);
+  for (std::size_t i = 0; i < samples.size(); i += stride) {
+    const Sample& sample = samples[i];
+    const std::u16string keys = Widen(sample.keys);
+    for (std::size_t n = 1; n <= keys.size() && n <= kTimedKeys; ++n) {
+      bench::Stopwatch watch;
+      decoder.DecodeResult(std::u16string_view(keys).substr(0, n), true, u"", nullptr, {});
+      samplesMs.push_back(watch.Seconds() * 1e3);
+    }
+  }
+  return samplesMs;
+}
+
+struct LongInput {
+  double milliseconds = 0;
+  std::uint64_t expansions = 0;
+};
+
+LongInput TimeLongInput(core::RuntimeSentenceDecoder& decoder, const std::vector<Sample>& samples) {
+  std::string keys;
+  for (std::size_t i = 0; i < samples.size() && keys.size() < kLongInput; ++i)
+    keys += samples[i].keys;
+  if (keys.size() < kLongInput)
+    return {};
+  keys.resize(kLongInput);
+  LongInput input;
+  input.milliseconds = bench::MedianOf(kLongRuns, [&] {
+    decoder.SetLearning(nullptr, u"");  // a fresh decode every time
+    bench::Stopwatch watch;
+    input.expansions =
+        decoder.DecodeResult(Widen(keys), true, u"", nullptr, {})->lattice->expansions;
+    return watch.Seconds() * 1e3;
+  });
+  return input;
+}
+
+// librime's wubi86 with whole-sentence composition on.
+void WriteRimePatch(const std::filesystem::path& userFolder) {
+  std::filesystem::create_directories(userFolder);
+  std::ofstream out(userFolder / "wubi86.custom.yaml");
+  out << "patch:\n  translator/enable_sentence: true\n";
+  if (!out.flush())
+    throw std::runtime_error("Cannot write the Rime schema patch");
+}
+
+int Run(int argc, char** argv) {
+  const std::filesystem::path textPath = argc > 1 ? argv[1] : TOLVANE_SENTENCE_HELDOUT;
+  const std::filesystem::path schemaFolder =
+      kResources / "Tables" / std::filesystem::path(u"五笔86整句");
+  const std::filesystem::path model = kResources / "Models" / "sentence-fivegram-mobile.bin";
+
+  const std::uint64_t before = bench::ResidentBytes();
+  auto schema = std::make_shared<const core::SchemaLexicon>(core::LoadSchemaLexicon(schemaFolder));
+  const core::RuntimeSentenceSettings settings;
+  auto prepared = core::RuntimeSentenceDecoder::Prepare(schema, nullptr, settings, model);
+  core::RuntimeSentenceDecoder decoder(*schema, model, settings, nullptr, prepared);
+  const double residentMiB = static_cast<double>(bench::ResidentBytes() - before) / kMiB;
+
+  std::size_t untypable = 0;
+  const std::vector<Sample> samples =
+      Samples(ReadText(textPath), OptimalCodes(prepared->lexicon), untypable);
+  if (samples.empty())
+    throw std::runtime_error("No run of 4 to 20 Han characters to type");
+
+  const Accuracy ours = OurAccuracy(decoder, samples);
+  const LongInput key128 = TimeLongInput(decoder, samples);
+  decoder.SetLearning(LearningSnapshot(samples), kPolicy);
+  const std::vector<double> keys = KeyMilliseconds(decoder, samples);
+  decoder.SetLearning(nullptr, u"");
+
+  bench::TemporaryFolder temporary;
+  WriteRimePatch(temporary.Path() / "rime");
+  bench::RimeTableEngine rime(TOLVANE_RIME_DATA_DIR, temporary.Path() / "rime", "wubi86");
+  const Accuracy theirs = RimeAccuracy(rime, samples);
+
+  Print("runs", static_cast<double>(samples.size()));
+  Print("runs_untypable", static_cast<double>(untypable));
+  Print("characters", static_cast<double>(ours.characters));
+  Print("rime_cer", theirs.Rate());
+  Print("cer", ours.Rate());
+  Print("cer_ratio", theirs.Rate() > 0 ? ours.Rate() / theirs.Rate() : 0.0);
+  Print("keys_timed", static_cast<double>(keys.size()));
+  Print("key_p50_ms", bench::Percentile(keys, 0.5));
+  Print("key_p99_ms", bench::Percentile(keys, 0.99));
+  Print("key_128_ms", key128.milliseconds);
+  Print("key_128_expansions", static_cast<double>(key128.expansions));
+  Print("resident_mib", residentMiB);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "bench_sentence: %s\n", error.what());
+    return 1;
+  }
+}

@@ -1,0 +1,172 @@
+#include "core/sentence/runtime_sentence_decoder.h"
+
+#include <array>
+#include <fstream>
+#include <stdexcept>
+#include <utility>
+
+#include "core/sentence/sentence_character_ranks.h"
+#include "core/sentence/sentence_edges.h"
+#include "core/sentence/sentence_isolation_penalty.h"
+#include "core/table/text/text_primitives.h"
+
+namespace tolvane::core {
+namespace {
+
+constexpr std::uint64_t kIsolationMinimumCodeLength = 4;
+
+void ThrowIfStopped(const std::stop_token& stop) {
+  if (stop.stop_requested())
+    throw std::runtime_error("Sentence decode canceled");
+}
+
+// The first eight bytes of the file; zero bytes when it cannot be read that far.
+std::array<char, 8> ReadMagic(const std::filesystem::path& path) {
+  std::array<char, 8> magic{};
+  std::ifstream file(path, std::ios::binary);
+  if (!file.read(magic.data(), magic.size()))
+    magic.fill(0);
+  return magic;
+}
+
+bool IsNgramImage(const std::array<char, 8>& magic) {
+  return std::string_view(magic.data(), magic.size()) == "NRSKNM01";
+}
+
+std::int32_t DefaultRank(std::u16string_view text) {
+  return SentenceCharacterRanks::Default().GetRank(text);
+}
+
+}  // namespace
+
+RuntimeSentenceDecoder::RuntimeSentenceDecoder(const SchemaLexicon& schema,
+                                               const std::filesystem::path& modelPath,
+                                               RuntimeSentenceSettings settings,
+                                               const CompactLexicon* pinyin,
+                                               std::shared_ptr<const PreparedLexicon> prepared)
+    : settings_(std::move(settings)), prepared_(std::move(prepared)) {
+  if (prepared_ == nullptr)
+    prepared_ = std::make_shared<const PreparedLexicon>(schema, settings_, pinyin);
+  lexicon_ = &prepared_->lexicon;
+  supplements_ = &prepared_->supplements;
+  if (IsNgramImage(ReadMagic(modelPath))) {
+    ngram_ = std::make_unique<MappedSentenceNgram>(modelPath);
+  } else {
+    if (!settings_.boundaryScoring)
+      throw std::invalid_argument("Fivegram search requires BOS/EOS scoring");
+    const SentenceFivegramModel model(modelPath);
+    fivegram_ = std::make_unique<SentenceFivegramModel::Query>(model.CreateQuery());
+    historyTransition_.begin = fivegram_->BeginHistory();
+    historyTransition_.step = [query = fivegram_.get()](SentenceLmHistory& history,
+                                                        std::u16string_view token) {
+      return query->Step(history, token);
+    };
+  }
+  transition_ = [this](std::u16string_view older, std::u16string_view last,
+                       std::u16string_view next) {
+    if (ngram_ == nullptr)
+      throw std::logic_error("Fivegram search requires complete history");
+    const bool atStart = older == std::u16string_view(&kSentenceStart, 1) ||
+                         last == std::u16string_view(&kSentenceStart, 1);
+    const bool atEnd = next == std::u16string_view(&kSentenceEnd, 1);
+    const bool includeUnigram = atStart || atEnd ? settings_.boundaryScoring : true;
+    return ngram_->Cached().LogProbability(older, last, next, includeUnigram);
+  };
+  textPenalty_ = [this](std::u16string_view text) { return TextPenalty(text); };
+  statePenalty_ = [this](const SentenceBeamState& state) { return StatePenalty(state); };
+  supplement_ = [this](std::int32_t state, std::u16string_view token) {
+    return supplements_->Advance(state, token);
+  };
+}
+
+SentenceTransition RuntimeSentenceDecoder::LegacyTransition() {
+  return transition_;
+}
+
+bool RuntimeSentenceDecoder::HasObservedBigram(std::u16string_view first,
+                                               std::u16string_view second) {
+  return fivegram_ != nullptr ? fivegram_->HasObservedBigram(first, second)
+                              : ngram_->Cached().HasObservedBigram(first, second);
+}
+
+double RuntimeSentenceDecoder::TextPenalty(std::u16string_view text) {
+  return SentenceIsolationPenalty(
+      text, DefaultRank,
+      [this](std::u16string_view a, std::u16string_view b) { return HasObservedBigram(a, b); },
+      settings_.isolation, nullptr, 1.0, kIsolationMinimumCodeLength);
+}
+
+double RuntimeSentenceDecoder::StatePenalty(const SentenceBeamState& state) {
+  return SentenceIsolationPenalty(
+      state.text, DefaultRank,
+      [this](std::u16string_view a, std::u16string_view b) { return HasObservedBigram(a, b); },
+      settings_.isolation, state.boundary.get(), settings_.lattice.longWordIsolationFactor,
+      kIsolationMinimumCodeLength);
+}
+
+const SentenceHistoryTransition* RuntimeSentenceDecoder::History() const {
+  return fivegram_ != nullptr ? &historyTransition_ : nullptr;
+}
+
+SentenceLatticeResult RuntimeSentenceDecoder::DecodeLocked(std::u16string_view raw,
+                                                           const SentenceLatticeResult* previous,
+                                                           bool ignoreLockedPrefix,
+                                                           const std::stop_token& stop) {
+  return DecodeSentenceLattice(*lexicon_, raw, transition_, settings_.lattice, textPenalty_,
+                               supplement_, previous, History(), &learning_, statePenalty_,
+                               ignoreLockedPrefix ? nullptr : lockedPrefix_.get(), stop);
+}
+
+std::shared_ptr<const RuntimeSentenceResult> RuntimeSentenceDecoder::DecodeResult(
+    std::u16string_view raw, bool wantEvidence, std::u16string_view context,
+    std::shared_ptr<const SentenceLockedPrefix> locked, const std::stop_token& stop) {
+  const std::lock_guard lock(mutex_);
+  ThrowIfStopped(stop);
+  std::u16string normalized = NormalizeSentenceRaw(raw);
+  if (locked != lockedPrefix_) {
+    lastLattice_.reset();
+    lastResult_.reset();
+    lockedPrefix_ = std::move(locked);
+  }
+  if (lastResult_ != nullptr && lastRaw_ == normalized && lastWantEvidence_ == wantEvidence &&
+      lastContext_ == context) {
+    return lastResult_;
+  }
+  SentenceLatticeResult lattice = DecodeLocked(raw, lastLattice_.get(), false, stop);
+  if (lastLattice_ != nullptr && lastRaw_ == normalized)
+    lattice.expansions = 0;
+  SentenceEarlyEvidence evidence;
+  if (wantEvidence) {
+    evidence = BuildSentenceEarlyEvidence(*lexicon_, lattice, transition_, settings_.lattice,
+                                          textPenalty_, context, History());
+  }
+  auto result = std::make_shared<const RuntimeSentenceResult>(RuntimeSentenceResult{
+      std::make_shared<const SentenceLatticeResult>(std::move(lattice)), std::move(evidence)});
+  ThrowIfStopped(stop);
+  lastContext_ = std::u16string(context);
+  lastRaw_ = std::move(normalized);
+  lastWantEvidence_ = wantEvidence;
+  lastLattice_ = result->lattice;
+  lastResult_ = result;
+  return result;
+}
+
+void RuntimeSentenceDecoder::SetLearning(std::shared_ptr<const SentenceLearningSnapshot> snapshot,
+                                         std::u16string policy) {
+  const std::lock_guard lock(mutex_);
+  learning_ = {std::move(snapshot), std::move(policy), false};
+  lastLattice_.reset();
+  lastResult_.reset();
+  lastRaw_.clear();
+}
+
+bool RuntimeSentenceDecoder::IsProperCodePrefix(std::u16string_view code) const {
+  if (settings_.lattice.singleCodeSpace && code.find(u'_') != std::u16string_view::npos)
+    return false;
+  const std::u16string normalized = NormalizeSentenceRaw(code);
+  if (normalized.empty())
+    return false;
+  return lexicon_->prefixes.contains(FoldOrdinalCode(normalized));
+}
+
+}  // namespace tolvane::core

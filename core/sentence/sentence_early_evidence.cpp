@@ -1,0 +1,520 @@
+#include "core/sentence/sentence_early_evidence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include "core/sentence/sentence_edges.h"
+#include "core/table/text/text_primitives.h"
+
+namespace tolvane::core {
+namespace {
+
+using sentence_evidence_detail::CandidateView;
+
+constexpr double kStableBoundaryShare = 0.99999;
+constexpr double kStableEvidenceShare = 0.99;
+constexpr double kUnambiguousShare = 0.99;
+
+double LogSum(double a, double b) {
+  const double x = std::max(a, b);
+  if (std::isinf(x) && x < 0)
+    return x;
+  return std::log(std::exp(a - x) + std::exp(b - x)) + x;
+}
+
+double EvidenceOf(const CandidateView& view) {
+  return std::isnan(view.evidenceScore) ? view.modelScore : view.evidenceScore;
+}
+
+std::uint64_t LastCodeEnd(const CandidateView& view) {
+  return view.boundary != nullptr && *view.boundary != nullptr ? (*view.boundary)->codeEnd : 0;
+}
+
+// FNV-1a over UTF-16 units, one value for every length 0 … text length.
+std::vector<std::uint64_t> RunningHashes(std::u16string_view text) {
+  std::vector<std::uint64_t> hashes(text.size() + 1);
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  hashes[0] = h;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    h = (h ^ static_cast<std::uint64_t>(text[i])) * 0x100000001b3ULL;
+    hashes[i + 1] = h;
+  }
+  return hashes;
+}
+
+bool Matches(std::u16string_view text, std::u16string_view context) {
+  return text.starts_with(context);
+}
+
+bool IsProperPrefix(const SentenceLexicon& lexicon, std::u16string_view code) {
+  return lexicon.prefixes.contains(FoldOrdinalCode(code));
+}
+
+// Views merged by {text, last code end}; the better-evidenced path stands for the reading.
+class ReadingTable {
+ public:
+  void Add(const CandidateView& view) {
+    if (view.text.empty())
+      return;
+    const auto key = std::make_pair(std::u16string(view.text), LastCodeEnd(view));
+    const auto [it, inserted] = index_.try_emplace(key, views_.size());
+    if (inserted) {
+      views_.push_back(view);
+      return;
+    }
+    CandidateView& kept = views_[it->second];
+    const double keptEvidence = EvidenceOf(kept);
+    const double newEvidence = EvidenceOf(view);
+    kept.modelScore = LogSum(kept.modelScore, view.modelScore);
+    kept.evidenceScore = LogSum(keptEvidence, newEvidence);
+    if (newEvidence > keptEvidence) {
+      kept.text = view.text;
+      kept.boundary = view.boundary;
+    }
+  }
+  const std::vector<CandidateView>& Views() const { return views_; }
+
+ private:
+  struct KeyHash {
+    std::size_t operator()(const std::pair<std::u16string, std::uint64_t>& key) const {
+      return std::hash<std::u16string>{}(key.first) ^ (key.second * 0x9E3779B97F4A7C15ULL);
+    }
+  };
+  std::vector<CandidateView> views_;
+  std::unordered_map<std::pair<std::u16string, std::uint64_t>, std::size_t, KeyHash> index_;
+};
+
+const SentenceHistoryBucket::Data* TrimBucket(SentenceHistoryBucket& holder, std::uint64_t width,
+                                              bool byScore) {
+  if (holder.Empty())
+    return nullptr;
+  if (!holder.Read()->limitedSinceAdd) {
+    SentenceHistoryBucket::Data& data = holder.Write();
+    data.Limit(width, byScore, true);
+    data.limitedSinceAdd = true;
+  }
+  return holder.Read();
+}
+
+struct EvidenceBuild {
+  const SentenceLexicon& lexicon;
+  SentenceLatticeResult& lattice;
+  const SentenceTransition& transition;
+  const SentenceLatticeSettings& settings;
+  const SentenceTextPenalty& textPenalty;
+  std::u16string_view context;
+  const SentenceHistoryTransition* history;
+  SentenceEarlyEvidence evidence;
+  ReadingTable readings;
+  std::vector<double> finishedScores;
+
+  bool Backquote() const { return lattice.raw.find(u'`') != std::u16string::npos; }
+
+  std::uint64_t LongestCode() const {
+    std::uint64_t longest = lexicon.codeLengths.empty() ? 1 : lexicon.codeLengths.back();
+    if (Backquote() && !lexicon.pinyinCodeLengths.empty())
+      longest = std::max(longest, lexicon.pinyinCodeLengths.back());
+    return longest;
+  }
+
+  bool StopsHere() const { return evidence.truncated && !settings.evidenceOnTruncated; }
+
+  void AddFinished() {
+    for (const SentenceBeamState& state : lattice.finals) {
+      if (!Matches(state.text, context))
+        continue;
+      finishedScores.push_back(state.modelScore);
+      readings.Add({state.text, &state.boundary, state.modelScore, state.evidenceScore});
+    }
+  }
+
+  bool TailAdmitted(std::u16string_view tail) const {
+    const bool backquote = tail.front() == u'`';
+    if (!backquote && !std::all_of(tail.begin(), tail.end(), IsLetterUnit))
+      return false;
+    const std::u16string folded = FoldOrdinalCode(tail);
+    if (!lexicon.prefixes.contains(folded))
+      return false;
+    return tail.size() == 1 || backquote || lexicon.Find(folded) == nullptr;
+  }
+
+  double EndScore(const SentenceBeamState& state) const {
+    const std::u16string end(1, kSentenceEnd);
+    if (history != nullptr) {
+      SentenceLmHistory copy = state.lmHistory;
+      return history->step(copy, end);
+    }
+    return transition(state.olderToken, state.lastToken, end);
+  }
+
+  void AddUnfinishedTails() {
+    const std::u16string_view raw = lattice.raw;
+    const std::uint64_t tails = std::min<std::uint64_t>(raw.size() - 1, LongestCode() - 1);
+    const bool byScore = Backquote() || settings.autoSelect;
+    for (std::uint64_t i = 1; i <= tails; ++i) {
+      const std::uint64_t p = raw.size() - i;
+      if (p >= lattice.history.size() || !TailAdmitted(raw.substr(p)))
+        continue;
+      const auto* bucket = TrimBucket(lattice.history[p], settings.beamWidth, byScore);
+      if (bucket == nullptr)
+        continue;
+      if (!settings.evidenceOnTruncated && (evidence.truncated || bucket->truncated)) {
+        const bool any = std::any_of(bucket->states.begin(), bucket->states.end(),
+                                     [&](const auto& s) { return Matches(s.text, context); });
+        if (any) {
+          evidence.pending = true;
+          evidence.truncated = evidence.truncated || bucket->truncated;
+        }
+        continue;
+      }
+      bool viewed = false;
+      for (const SentenceBeamState& state : bucket->states) {
+        if (!Matches(state.text, context))
+          continue;
+        const double penalty = textPenalty ? textPenalty(state.text) : 0.0;
+        const double model = state.modelScore + EndScore(state) - penalty;
+        const double bonus = std::min(0.05 * state.supplementScore, 0.75) +
+                             (state.IsDirect() ? 0.0 : state.confidenceBonus);
+        readings.Add({state.text, &state.boundary, model, model + std::min(bonus, 0.8)});
+        viewed = true;
+      }
+      if (viewed) {
+        evidence.pending = true;
+        evidence.truncated = evidence.truncated || bucket->truncated;
+      }
+    }
+  }
+
+  void SetAmbiguity() {
+    if (finishedScores.empty())
+      return;
+    const double best = *std::max_element(finishedScores.begin(), finishedScores.end());
+    double sum = 0;
+    for (const double score : finishedScores)
+      sum += std::exp(score - best);
+    evidence.ambiguous = sum > 0 && 1.0 / sum < kUnambiguousShare;
+  }
+
+  void ApplyPendingBackquotes() {
+    const std::u16string_view raw = lattice.raw;
+    for (std::uint64_t i = 0; i < raw.size() && i < lattice.history.size(); ++i) {
+      if (raw[i] != u'`')
+        continue;
+      const auto* bucket = TrimBucket(lattice.history[i], settings.beamWidth, true);
+      if (bucket == nullptr || bucket->states.empty() || !IsProperPrefix(lexicon, raw.substr(i)))
+        continue;
+      evidence.pending = true;
+      for (SentencePrefixEvidence& prefix : evidence.prefixes) {
+        if (prefix.codeEnd > i)
+          prefix.stable = false;
+      }
+    }
+  }
+
+  void ChooseStable() {
+    std::unordered_map<std::u16string, std::pair<double, std::uint64_t>> best;
+    const SentencePrefixEvidence* chosen = nullptr;
+    std::uint64_t chosenCount = 0;
+    for (const SentencePrefixEvidence& prefix : evidence.prefixes) {
+      if (!prefix.stable)
+        continue;
+      const auto [it, inserted] =
+          best.try_emplace(prefix.text, prefix.evidenceShare, prefix.codeEnd);
+      if (!inserted) {
+        auto& [share, end] = it->second;
+        if (prefix.evidenceShare > share || (prefix.evidenceShare == share && prefix.codeEnd < end))
+          it->second = {prefix.evidenceShare, prefix.codeEnd};
+      }
+      if (prefix.evidenceShare < kStableEvidenceShare)
+        continue;
+      const std::uint64_t count = TextElementCount(prefix.text);
+      const bool better =
+          chosen == nullptr || count > chosenCount ||
+          (count == chosenCount &&
+           (prefix.evidenceShare > chosen->evidenceShare ||
+            (prefix.evidenceShare == chosen->evidenceShare && prefix.codeEnd < chosen->codeEnd)));
+      if (better) {
+        chosen = &prefix;
+        chosenCount = count;
+      }
+    }
+    if (chosen != nullptr) {
+      evidence.stableText = chosen->text;
+      evidence.stableShare = chosen->evidenceShare;
+    }
+    for (const auto& [text, entry] : best)
+      evidence.stableEnds.emplace(text, entry.second);
+  }
+
+  SentenceEarlyEvidence Run() {
+    if (lattice.raw.empty() || lattice.history.empty())
+      return {};
+    evidence.truncated = lattice.truncated;
+    if (StopsHere())
+      return std::move(evidence);
+    AddFinished();
+    AddUnfinishedTails();
+    evidence.pendingOnly = evidence.pending && finishedScores.empty();
+    SetAmbiguity();
+    if (!StopsHere())
+      evidence.prefixes = sentence_evidence_detail::BuildPrefixes(readings.Views());
+    ApplyPendingBackquotes();
+    ChooseStable();
+    return std::move(evidence);
+  }
+};
+
+}  // namespace
+
+namespace sentence_evidence_detail {
+
+std::size_t PrefixHash::operator()(const PrefixKey& key) const {
+  const std::uint64_t h = key.textHash;
+  return static_cast<std::size_t>(h ^ (key.codeEnd + 0x9E3779B9ULL + (h << 6) + (h >> 2)));
+}
+
+void BoundaryMass::Add(std::uint64_t codeEnd, double mass, std::uint64_t view) {
+  Entry* entry = nullptr;
+  if (codeEnd < kDenseLimit) {
+    if (codeEnd >= dense_.size()) {
+      const std::uint64_t grown = std::max<std::uint64_t>(codeEnd + 1, dense_.size() * 2);
+      dense_.resize(std::min(grown, kDenseLimit));
+    }
+    entry = &dense_[codeEnd];
+  } else {
+    entry = &sparse_[codeEnd];
+  }
+  if (entry->lastView == view)
+    return;
+  entry->lastView = view;
+  entry->mass += mass;
+}
+
+double BoundaryMass::Mass(std::uint64_t codeEnd) const {
+  if (codeEnd < kDenseLimit)
+    return codeEnd < dense_.size() ? dense_[codeEnd].mass : 0.0;
+  const auto it = sparse_.find(codeEnd);
+  return it == sparse_.end() ? 0.0 : it->second.mass;
+}
+
+std::vector<SentencePrefixEvidence> BuildPrefixes(std::span<const CandidateView> views) {
+  if (views.empty())
+    return {};
+  double bestModel = -std::numeric_limits<double>::infinity();
+  double bestEvidence = -std::numeric_limits<double>::infinity();
+  for (const CandidateView& view : views) {
+    bestModel = std::max(bestModel, view.modelScore);
+    bestEvidence = std::max(bestEvidence, EvidenceOf(view));
+  }
+  struct Mass {
+    double evidence = 0;
+    double model = 0;
+  };
+  std::vector<SentencePrefixEvidence> entries;
+  std::vector<Mass> masses;
+  std::unordered_map<PrefixKey, std::size_t, PrefixHash> index;
+  BoundaryMass boundaryMass;
+  double totalModel = 0;
+  double totalEvidence = 0;
+  for (std::uint64_t v = 0; v < views.size(); ++v) {
+    const CandidateView& view = views[v];
+    const double l = std::exp(view.modelScore - bestModel);
+    const double o = std::exp(EvidenceOf(view) - bestEvidence);
+    const std::vector<std::uint64_t> hashes = RunningHashes(view.text);
+    const std::shared_ptr<const SentenceBoundary>* link = view.boundary;
+    for (const SentenceBoundary* b = link != nullptr ? link->get() : nullptr; b != nullptr;
+         link = &b->previous, b = b->previous.get()) {
+      if (b->textEnd == 0 || b->textEnd > view.text.size())
+        continue;
+      const PrefixKey key{view.text.substr(0, b->textEnd), b->codeEnd, hashes[b->textEnd]};
+      const auto [it, inserted] = index.try_emplace(key, entries.size());
+      if (inserted) {
+        SentencePrefixEvidence entry;
+        entry.text = std::u16string(key.text);
+        entry.codeEnd = b->codeEnd;
+        entry.boundary = *link;
+        entries.push_back(std::move(entry));
+        masses.push_back({});
+      }
+      masses[it->second].evidence += o;
+      masses[it->second].model += l;
+      boundaryMass.Add(b->codeEnd, l, v);
+    }
+    totalModel += l;
+    totalEvidence += o;
+  }
+  if (totalModel <= 0)
+    return {};
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    entries[i].evidenceShare = masses[i].evidence / totalEvidence;
+    entries[i].modelShare = masses[i].model / totalModel;
+    entries[i].boundaryShare = boundaryMass.Mass(entries[i].codeEnd) / totalModel;
+    entries[i].stable = entries[i].boundaryShare >= kStableBoundaryShare;
+  }
+  return entries;
+}
+
+}  // namespace sentence_evidence_detail
+
+SentenceEarlyEvidence BuildSentenceEarlyEvidence(const SentenceLexicon& lexicon,
+                                                 SentenceLatticeResult& lattice,
+                                                 const SentenceTransition& transition,
+                                                 const SentenceLatticeSettings& settings,
+                                                 const SentenceTextPenalty& textPenalty,
+                                                 std::u16string_view context,
+                                                 const SentenceHistoryTransition* history) {
+  EvidenceBuild build{lexicon, lattice, transition, settings, textPenalty,
+                      context, history, {},         {},       {}};
+  return build.Run();
+}
+
+namespace {
+
+// The words at a position for the segmentation tests: {end, model tokens, candidate, edge}.
+std::vector<SentenceEdge> WordsAt(const SentenceLexicon& lexicon, std::u16string_view raw,
+                                  std::uint64_t p, bool autoSelect, std::int32_t minimum,
+                                  bool singleCodeSpace, bool useEdges) {
+  if (useEdges)
+    return SentenceEdges(lexicon, raw, p, autoSelect, -1, minimum, singleCodeSpace, {});
+  std::vector<SentenceEdge> words;
+  for (const std::uint64_t length : lexicon.codeLengths) {
+    if (p + length > raw.size())
+      break;
+    const auto* candidates = lexicon.Find(FoldOrdinalCode(raw.substr(p, length)));
+    if (candidates == nullptr)
+      continue;
+    for (const SentenceLexiconCandidate& candidate : *candidates)
+      words.push_back({&candidate, p + length, 0, false, length, false});
+  }
+  return words;
+}
+
+}  // namespace
+
+std::uint64_t CompetingSentenceBoundaryEnd(const SentenceLexicon& lexicon, std::u16string_view raw,
+                                           std::uint64_t start, std::uint64_t end,
+                                           std::uint64_t tokens, bool autoSelect,
+                                           std::int32_t autoSelectMinimum, bool singleCodeSpace) {
+  const std::u16string r = NormalizeSentenceRaw(raw);
+  if (end <= start || tokens == 0 || end > r.size())
+    return end;
+  const bool useEdges = singleCodeSpace || r.find(u'`') != std::u16string::npos;
+  std::vector<std::vector<bool>> counts(r.size() + 1);
+  counts[start].assign(tokens + 1, false);
+  counts[start][0] = true;
+  std::uint64_t result = end;
+  for (std::uint64_t p = start; p < r.size(); ++p) {
+    if (counts[p].empty())
+      continue;
+    std::vector<SentenceEdge> words;
+    bool wordsRead = false;
+    for (std::uint64_t k = 0; k < tokens; ++k) {
+      if (!counts[p][k])
+        continue;
+      if (r[p] == u'`' && IsProperPrefix(lexicon, std::u16string_view(r).substr(p)))
+        result = r.size();
+      if (!wordsRead) {
+        words = WordsAt(lexicon, r, p, autoSelect, autoSelectMinimum, singleCodeSpace, useEdges);
+        wordsRead = true;
+      }
+      for (const SentenceEdge& word : words) {
+        const std::uint64_t reached = k + word.candidate->tokens.size();
+        if (reached == tokens) {
+          result = std::max(result, word.end);
+        } else if (reached < tokens) {
+          if (counts[word.end].empty())
+            counts[word.end].assign(tokens + 1, false);
+          counts[word.end][reached] = true;
+        }
+      }
+    }
+  }
+  return result;
+}
+
+namespace {
+
+bool FirstRankEdge(const SentenceEdge& edge, bool autoSelect, std::int32_t minimum) {
+  return edge.backquote || edge.candidate->rank == 1 ||
+         (autoSelect && minimum > 0 &&
+          edge.codeLength >=
+              static_cast<std::uint64_t>(std::min(minimum, kSentenceLongCodeLimit)) &&
+          edge.candidate->tokens.size() == 1);
+}
+
+}  // namespace
+
+bool HasCompleteSentenceCandidate(const SentenceLexicon& lexicon, std::u16string_view raw,
+                                  bool autoSelect, std::u16string_view text,
+                                  std::optional<std::u16string_view> excluded, bool firstRankOnly,
+                                  const SentenceLockedPrefix* locked,
+                                  std::int32_t autoSelectMinimum, bool singleCodeSpace) {
+  const std::u16string r = NormalizeSentenceRaw(raw);
+  if (r.empty() || !std::any_of(r.begin(), r.end(), IsLetterUnit))
+    return false;
+  const bool firstRank = firstRankOnly && std::none_of(r.begin(), r.end(), [](char16_t c) {
+                           return IsDecimalDigitUnit(c) || c == u'\'' || c == u';';
+                         });
+  using Pair = std::pair<std::int64_t, std::int64_t>;  // {units of text spelled, excluded reach}
+  const auto done = [&](const Pair& pair) {
+    return pair.first == static_cast<std::int64_t>(text.size()) &&
+           (!excluded || pair.second != static_cast<std::int64_t>(excluded->size()));
+  };
+  std::vector<std::set<Pair>> sets(r.size() + 1);
+  std::uint64_t begin = 0;
+  if (locked == nullptr) {
+    sets[0].insert({0, 0});
+  } else {
+    const std::u16string code = NormalizeSentenceRaw(locked->code);
+    if (code.empty() || !r.starts_with(code))
+      return false;
+    const std::u16string_view prefix = locked->text;
+    const std::size_t common = std::min(prefix.size(), text.size());
+    if (prefix.substr(0, common) != text.substr(0, common))
+      return false;
+    const std::int64_t x =
+        !excluded ? 0
+                  : (excluded->starts_with(prefix) ? static_cast<std::int64_t>(prefix.size()) : -1);
+    const Pair pair{static_cast<std::int64_t>(common), x};
+    if (code.size() == r.size())
+      return done(pair);
+    begin = code.size();
+    sets[begin].insert(pair);
+  }
+  for (std::uint64_t p = begin; p < r.size(); ++p) {
+    if (sets[p].empty())
+      continue;
+    for (const SentenceEdge& edge :
+         SentenceEdges(lexicon, r, p, autoSelect, -1, autoSelectMinimum, singleCodeSpace, {})) {
+      if (firstRank && !FirstRankEdge(edge, autoSelect, autoSelectMinimum))
+        continue;
+      const std::u16string_view word = edge.candidate->text;
+      for (const auto& [w, x] : sets[p]) {
+        std::int64_t spelled = w;
+        if (w < static_cast<std::int64_t>(text.size())) {
+          const std::size_t n = std::min(text.size() - static_cast<std::size_t>(w), word.size());
+          if (word.substr(0, n) != text.substr(static_cast<std::size_t>(w), n))
+            continue;
+          spelled += static_cast<std::int64_t>(n);
+        }
+        std::int64_t reach = 0;
+        if (excluded) {
+          reach = x >= 0 && excluded->substr(static_cast<std::size_t>(x)).starts_with(word)
+                      ? x + static_cast<std::int64_t>(word.size())
+                      : -1;
+        }
+        const Pair next{spelled, reach};
+        if (edge.end == r.size() && done(next))
+          return true;
+        sets[edge.end].insert(next);
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace tolvane::core

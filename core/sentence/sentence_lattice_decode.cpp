@@ -1,0 +1,381 @@
+#include "core/sentence/sentence_lattice_decode.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/sentence/sentence_edges.h"
+#include "core/sentence/sentence_lexical_prior.h"
+#include "core/table/text/text_primitives.h"
+
+namespace tolvane::core {
+namespace {
+
+constexpr std::uint64_t kAll = std::numeric_limits<std::uint64_t>::max();
+constexpr std::size_t kFirstPriorStates = 5;
+
+void ThrowIfStopped(const std::stop_token& stop) {
+  if (stop.stop_requested())
+    throw std::runtime_error("Sentence decode canceled");
+}
+
+bool HasLetter(std::u16string_view raw) {
+  return std::any_of(raw.begin(), raw.end(), IsLetterUnit);
+}
+
+bool IsPlainLetters(std::u16string_view raw) {
+  return std::all_of(raw.begin(), raw.end(), [](char16_t c) { return c >= u'a' && c <= u'z'; });
+}
+
+std::uint64_t LongestCode(const SentenceLexicon& lexicon, bool backquote) {
+  std::uint64_t longest = lexicon.codeLengths.empty() ? 1 : lexicon.codeLengths.back();
+  if (backquote && !lexicon.pinyinCodeLengths.empty())
+    longest = std::max(longest, lexicon.pinyinCodeLengths.back());
+  return longest;
+}
+
+// Trims a bucket before it is read or expanded; a bucket trimmed since its last add is kept.
+const SentenceHistoryBucket::Data* TrimBucket(SentenceHistoryBucket& holder, std::uint64_t width,
+                                              bool byScore) {
+  if (holder.Empty())
+    return nullptr;
+  if (!holder.Read()->limitedSinceAdd) {
+    SentenceHistoryBucket::Data& data = holder.Write();
+    data.Limit(width, byScore, true);
+    data.limitedSinceAdd = true;
+  }
+  return holder.Read();
+}
+
+// The copied boundary chain of a locked prefix, without learned scores.
+std::shared_ptr<const SentenceBoundary> CopyBoundaries(const SentenceBoundary* boundary) {
+  std::vector<const SentenceBoundary*> chain;
+  for (; boundary != nullptr; boundary = boundary->previous.get())
+    chain.push_back(boundary);
+  std::shared_ptr<const SentenceBoundary> copied;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    auto next = std::make_shared<SentenceBoundary>(**it);
+    next->previous = copied;
+    next->learnedScore = 0;
+    copied = std::move(next);
+  }
+  return copied;
+}
+
+class LatticeDecode {
+ public:
+  LatticeDecode(const SentenceLexicon& lexicon, const SentenceTransition& transition,
+                const SentenceLatticeSettings& settings, const SentenceTextPenalty& textPenalty,
+                const SentenceSupplementStep& supplement, const SentenceHistoryTransition* history,
+                SentenceLearningQuery* learning, const SentenceStatePenalty& statePenalty,
+                const std::stop_token& stop)
+      : lexicon_(lexicon),
+        transition_(transition),
+        settings_(settings),
+        textPenalty_(textPenalty),
+        supplement_(supplement),
+        history_(history),
+        learning_(learning),
+        statePenalty_(statePenalty),
+        stop_(stop) {}
+
+  SentenceLatticeResult Run(std::u16string raw, const SentenceLatticeResult* previous,
+                            const SentenceLockedPrefix* locked);
+
+ private:
+  bool Reuse(const SentenceLatticeResult& previous, std::uint64_t maxLen);
+  SentenceBeamState StartState(const SentenceLockedPrefix* locked) const;
+  std::vector<SentenceBeamState> DirectCandidates();
+  void Expand(std::uint64_t from, std::uint64_t to);
+  bool ByScoreAtPosition() const;
+  SentenceBeamState Finish(SentenceBeamState state);
+  void FinishList(std::vector<SentenceBeamState>& list);
+  void KeepBestComposed(std::vector<SentenceBeamState>& list) const;
+  SentenceBeamState Advance(const SentenceBeamState& state, const SentenceEdge& edge) const {
+    return AdvanceSentenceBeam(state, edge, transition_, settings_.rankCostWeight,
+                               settings_.tokenBonus, settings_.wholeWordBonus, supplement_,
+                               history_, settings_.optimalCodeWeight,
+                               settings_.longWordIsolationFactor, learning_, raw_);
+  }
+
+  const SentenceLexicon& lexicon_;
+  const SentenceTransition& transition_;
+  const SentenceLatticeSettings& settings_;
+  const SentenceTextPenalty& textPenalty_;
+  const SentenceSupplementStep& supplement_;
+  const SentenceHistoryTransition* history_;
+  SentenceLearningQuery* learning_;
+  const SentenceStatePenalty& statePenalty_;
+  const std::stop_token& stop_;
+
+  std::u16string raw_;
+  bool backquote_ = false;
+  std::uint64_t start_ = 0;
+  std::int64_t minEnd_ = -1;
+  bool expand_ = true;
+  std::uint64_t expandFrom_ = 0;
+  bool scoreOrder_ = false;
+  std::vector<SentenceHistoryBucket> buckets_;
+  std::uint64_t expansions_ = 0;
+};
+
+bool LatticeDecode::Reuse(const SentenceLatticeResult& previous, std::uint64_t maxLen) {
+  const bool snapshotEmpty =
+      learning_ == nullptr || learning_->snapshot == nullptr || learning_->snapshot->empty();
+  if (previous.learned || !snapshotEmpty || raw_.size() <= maxLen ||
+      previous.raw.size() <= maxLen || previous.history.empty() || !IsPlainLetters(raw_) ||
+      !IsPlainLetters(previous.raw)) {
+    return false;
+  }
+  const std::uint64_t oldLength = previous.raw.size();
+  if (raw_.size() > oldLength && raw_.starts_with(previous.raw)) {
+    buckets_ = previous.history;
+    buckets_.resize(raw_.size() + 1);
+    expandFrom_ = oldLength + 1 > maxLen ? oldLength + 1 - maxLen : 0;
+    minEnd_ = static_cast<std::int64_t>(oldLength);
+    return true;
+  }
+  if (raw_.size() < oldLength && previous.raw.starts_with(raw_)) {
+    buckets_.assign(previous.history.begin(),
+                    previous.history.begin() + static_cast<std::ptrdiff_t>(raw_.size() + 1));
+    expand_ = false;
+    return true;
+  }
+  return false;
+}
+
+SentenceBeamState LatticeDecode::StartState(const SentenceLockedPrefix* locked) const {
+  SentenceBeamState state = MakeSentenceStartState(history_);
+  if (locked == nullptr)
+    return state;
+  state.text = locked->text;
+  state.boundary = CopyBoundaries(locked->boundary.get());
+  if (locked->boundary != nullptr)
+    state.lengthBonus = locked->boundary->lengthBonus;
+  const std::vector<std::uint64_t> starts = TextElementStarts(state.text);
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::uint64_t end = i + 1 < starts.size() ? starts[i + 1] : state.text.size();
+    const std::u16string token = state.text.substr(starts[i], end - starts[i]);
+    const double lp = history_ != nullptr ? history_->step(state.lmHistory, token)
+                                          : transition_(state.olderToken, state.lastToken, token);
+    state.score += lp + settings_.tokenBonus;
+    if (supplement_) {
+      const auto [next, value] = supplement_(state.supplementState, token);
+      state.supplementState = next;
+      state.score += value;
+      state.supplementScore += value;
+    }
+    state.olderToken = std::move(state.lastToken);
+    state.lastToken = token;
+  }
+  state.modelScore = state.score - state.supplementScore;
+  return state;
+}
+
+std::vector<SentenceBeamState> LatticeDecode::DirectCandidates() {
+  std::vector<SentenceBeamState> direct;
+  if (start_ >= raw_.size())
+    return direct;
+  const auto* bucket = TrimBucket(buckets_[start_], settings_.beamWidth, false);
+  if (bucket == nullptr || bucket->states.empty())
+    return direct;
+  const std::u16string_view rest = std::u16string_view(raw_).substr(start_);
+  for (SentenceEdge edge :
+       SentenceEdges(lexicon_, rest, 0, settings_.autoSelect, -1, settings_.autoSelectMinimum,
+                     settings_.singleCodeSpace, stop_)) {
+    if (!edge.whole)
+      continue;
+    edge.end += start_;
+    SentenceBeamState state = Advance(bucket->states.front(), edge);
+    state.kind = SentenceBeamState::kDirect;
+    state.directRank = static_cast<std::int32_t>(edge.candidate->rank);
+    direct.push_back(std::move(state));
+  }
+  return direct;
+}
+
+bool LatticeDecode::ByScoreAtPosition() const {
+  return backquote_ || settings_.autoSelect || (learning_ != nullptr && learning_->used);
+}
+
+void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
+  for (std::uint64_t position = from; position < to; ++position) {
+    const auto* bucket = TrimBucket(buckets_[position], settings_.beamWidth, ByScoreAtPosition());
+    if (bucket == nullptr || bucket->states.empty())
+      continue;
+    const std::vector<SentenceEdge> edges =
+        SentenceEdges(lexicon_, raw_, position, settings_.autoSelect, minEnd_,
+                      settings_.autoSelectMinimum, settings_.singleCodeSpace, stop_);
+    for (std::size_t group = 0; group < edges.size();) {
+      std::size_t groupEnd = group;
+      while (groupEnd < edges.size() && edges[groupEnd].codeLength == edges[group].codeLength)
+        ++groupEnd;
+      for (const SentenceBeamState& state : bucket->states) {
+        for (std::size_t e = group; e < groupEnd; ++e) {
+          ThrowIfStopped(stop_);
+          SentenceHistoryBucket& target = buckets_[edges[e].end];
+          if (bucket->truncated)
+            target.Write().truncated = true;
+          target.Add(Advance(state, edges[e]));
+          ++expansions_;
+        }
+      }
+      group = groupEnd;
+    }
+  }
+}
+
+SentenceBeamState LatticeDecode::Finish(SentenceBeamState state) {
+  ThrowIfStopped(stop_);
+  const std::u16string end(1, kSentenceEnd);
+  double eos = 0;
+  if (history_ != nullptr) {
+    SentenceLmHistory copy = state.lmHistory;
+    eos = history_->step(copy, end);
+  } else {
+    eos = transition_(state.olderToken, state.lastToken, end);
+  }
+  const double penalty = textPenalty_ ? textPenalty_(state.text) : 0.0;
+  state.score += eos - penalty + state.lengthBonus;
+  if (statePenalty_)
+    state.score += penalty - statePenalty_(state);
+  state.modelScore += eos - penalty;
+  const double bonus = std::min(0.05 * state.supplementScore, 0.75) +
+                       (state.IsDirect() ? 0.0 : state.confidenceBonus);
+  state.evidenceScore = state.modelScore + std::min(bonus, 0.8);
+  state.maxRank = std::max<std::uint64_t>(state.maxRank, 1);
+  const bool severalWords = state.boundary != nullptr && state.boundary->previous != nullptr;
+  if (state.learnedScore > 0 || ((backquote_ || settings_.autoSelect) && severalWords))
+    scoreOrder_ = true;
+  return state;
+}
+
+void LatticeDecode::FinishList(std::vector<SentenceBeamState>& list) {
+  if (settings_.priorWeight > 0 && list.size() >= 2) {
+    const SentenceLexicalPrior& prior = SentenceLexicalPrior::Embedded();
+    for (std::size_t i = 0; i < std::min(list.size(), kFirstPriorStates); ++i) {
+      ThrowIfStopped(stop_);
+      list[i].priorScore = settings_.priorWeight * prior.Score(list[i].text);
+      list[i].score += list[i].priorScore;
+    }
+    SentenceBeamBucket rebuilt;
+    for (SentenceBeamState& state : list) {
+      ThrowIfStopped(stop_);
+      rebuilt.Add(std::move(state));
+    }
+    rebuilt.Limit(rebuilt.states.size(), scoreOrder_, false);
+    list = std::move(rebuilt.states);
+  }
+  ApplySentenceDirectRankOrdering(list, true);
+}
+
+void LatticeDecode::KeepBestComposed(std::vector<SentenceBeamState>& list) const {
+  std::vector<std::size_t> composed;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!list[i].IsDirect())
+      composed.push_back(i);
+  }
+  if (composed.size() <= kSentenceComposedCandidates)
+    return;
+  std::stable_sort(composed.begin(), composed.end(),
+                   [&](std::size_t a, std::size_t b) { return list[a].score > list[b].score; });
+  std::vector<bool> keep(list.size(), true);
+  for (std::size_t i = kSentenceComposedCandidates; i < composed.size(); ++i)
+    keep[composed[i]] = false;
+  std::vector<SentenceBeamState> kept;
+  kept.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (keep[i])
+      kept.push_back(std::move(list[i]));
+  }
+  list = std::move(kept);
+}
+
+SentenceLatticeResult LatticeDecode::Run(std::u16string raw, const SentenceLatticeResult* previous,
+                                         const SentenceLockedPrefix* locked) {
+  raw_ = std::move(raw);
+  SentenceLatticeResult result;
+  // An undecodable code still answers for itself, so that the caller can tell the result is
+  // the one for its request.
+  result.raw = raw_;
+  if (!HasLetter(raw_))
+    return result;
+  if (locked != nullptr) {
+    const std::u16string code = NormalizeSentenceRaw(locked->code);
+    if (code.empty() || !raw_.starts_with(code))
+      return result;
+    start_ = code.size();
+  }
+  if (previous != nullptr && previous->raw == raw_)
+    return *previous;
+  backquote_ = raw_.find(u'`') != std::u16string::npos;
+  const std::uint64_t maxLen = LongestCode(lexicon_, backquote_);
+  if (previous == nullptr || locked != nullptr || !Reuse(*previous, maxLen)) {
+    buckets_.assign(raw_.size() + 1, SentenceHistoryBucket{});
+    if (learning_ != nullptr)
+      learning_->used = false;
+    buckets_[start_].Add(StartState(locked));
+    expandFrom_ = start_;
+  }
+  std::vector<SentenceBeamState> direct = DirectCandidates();
+  if (expand_)
+    Expand(expandFrom_, raw_.size());
+
+  const auto* last = TrimBucket(buckets_[raw_.size()], settings_.beamWidth, ByScoreAtPosition());
+  result.truncated = last != nullptr && last->truncated;
+  result.learned = learning_ != nullptr && learning_->used;
+  SentenceBeamBucket candidates;
+  if (last != nullptr) {
+    for (const SentenceBeamState& state : last->states) {
+      result.finals.push_back(Finish(state));
+      candidates.Add(result.finals.back());
+    }
+  }
+  SentenceBeamBucket top = candidates;
+  top.Limit(settings_.topCount, scoreOrder_, false);
+  result.top = std::move(top.states);
+  for (SentenceBeamState& state : direct) {
+    const bool reached =
+        last != nullptr &&
+        std::any_of(last->states.begin(), last->states.end(), [&](const SentenceBeamState& s) {
+          return s.IsDirect() && s.text == state.text;
+        });
+    if (!reached)
+      candidates.Add(Finish(std::move(state)));
+  }
+  candidates.Limit(kAll, scoreOrder_, false);
+  result.candidates = std::move(candidates.states);
+  FinishList(result.top);
+  FinishList(result.candidates);
+  KeepBestComposed(result.candidates);
+  if (result.candidates.size() >
+      static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw std::length_error("Sentence candidate count exceeds protocol capacity");
+  }
+  ThrowIfStopped(stop_);
+  result.history = std::move(buckets_);
+  result.expansions = expansions_;
+  return result;
+}
+
+}  // namespace
+
+SentenceLatticeResult DecodeSentenceLattice(
+    const SentenceLexicon& lexicon, std::u16string_view raw, const SentenceTransition& transition,
+    const SentenceLatticeSettings& settings, const SentenceTextPenalty& textPenalty,
+    const SentenceSupplementStep& supplement, const SentenceLatticeResult* previous,
+    const SentenceHistoryTransition* history, SentenceLearningQuery* learning,
+    const SentenceStatePenalty& statePenalty, const SentenceLockedPrefix* locked,
+    const std::stop_token& stop) {
+  ThrowIfStopped(stop);
+  if (!transition)
+    throw std::invalid_argument("Sentence transition scorer is required");
+  LatticeDecode decode(lexicon, transition, settings, textPenalty, supplement, history, learning,
+                       statePenalty, stop);
+  return decode.Run(NormalizeSentenceRaw(raw), previous, locked);
+}
+
+}  // namespace tolvane::core
