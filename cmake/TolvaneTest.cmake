@@ -2,9 +2,10 @@ include(GoogleTest)
 
 # tolvane_add_tests(LINK lib...): one GoogleTest program per *_test.cpp in the calling folder,
 # labelled with the folder's last name (tests/core/table -> "table"). Tests that go through a
-# real desktop session are named *_e2e_test.cpp and carry the label "e2e" as well.
+# real desktop session are named *_e2e_test.cpp and carry the label "e2e" as well. SERIAL keeps the
+# folder's tests from running beside any other test.
 function(tolvane_add_tests)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "LINK" ${ARGN})
   get_filename_component(label "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   file(GLOB fixtures CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_fixture.cpp")
@@ -21,9 +22,11 @@ function(tolvane_add_tests)
     if(name MATCHES "_e2e_test$")
       list(APPEND labels e2e)
     endif()
+    # Escaped, or the discovered tests would read the second label as a property name.
+    list(JOIN labels "\\;" labels)
     gtest_discover_tests(${target}
       TEST_PREFIX "${label}."
-      PROPERTIES LABELS "${labels}"
+      PROPERTIES LABELS "${labels}" RUN_SERIAL ${ARG_SERIAL}
       DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()

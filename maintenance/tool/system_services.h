@@ -1,10 +1,9 @@
 #pragma once
 
-// The services this library can provide itself: the data-directory preparation (the same
-// routine the input method runs at start) and the "org.tolvane.ModelsChanged" notice on the
-// session bus. Input sources, stopping running instances, other accounts and the sentence models
-// are wired in by the program's entry as they become available; until then an operation that
-// needs one is refused with a message naming it.
+// The real services of the maintenance tool: the desktop's input sources (IBus), stopping this
+// login's running instances, work as another account (pkexec), the sentence models, the
+// data-directory preparation (the same routine the input method runs at start) and the
+// "org.tolvane.ModelsChanged" notice on the session bus.
 
 #include "maintenance/tool/maintenance_services.h"
 

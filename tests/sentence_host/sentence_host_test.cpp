@@ -393,7 +393,7 @@ TEST_F(SentenceHostTest, TypingDropsAnUntakenProvisionalUpdateButObservingKeepsI
     key.literal = !observeOnly;
     ASSERT_TRUE(host_->Push(key));
     if (observeOnly) {
-      const std::optional<SentenceUpdate> kept = host_->Take();
+      const std::optional<SentenceUpdate> kept = NextUpdate(*host_, clock_);
       ASSERT_TRUE(kept);
       EXPECT_TRUE(kept->refresh);
       ASSERT_TRUE(host_->Acknowledge(kept->sequence, true));

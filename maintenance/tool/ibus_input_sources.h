@@ -1,0 +1,26 @@
+#pragma once
+
+// The input sources of an IBus desktop, registered per user. IBus itself reads components only
+// from its system folder or from the folders of IBUS_COMPONENT_PATH, so the product's component
+// lives in the user's data folder ("tolvane/ibus-component" under XDG_DATA_HOME) and the
+// registration adds that folder, after the system one, to IBUS_COMPONENT_PATH in the user's
+// session environment ("environment.d/60-tolvane-ibus.conf" under XDG_CONFIG_HOME), which systemd
+// user sessions hand to the IBus they start at login. The running IBus is told the component at
+// once. Enabled means listed in org.freedesktop.ibus.general "preload-engines"; current means
+// IBus's global engine.
+//
+// Sources: the product's own source (identifier "org.tolvane.inputmethod.Tolvane") stands for
+// the registration and is enabled while the session environment names the folder; the input
+// mode "org.tolvane.inputmethod.Tolvane.Hans" is listed when the running IBus knows the engine
+// or the component file exists. Without a running IBus only the files count and nothing is
+// current.
+
+#include <memory>
+
+#include "maintenance/tool/input_source_system.h"
+
+namespace tolvane::maintenance {
+
+std::unique_ptr<InputSourceSystem> IBusInputSources();
+
+}  // namespace tolvane::maintenance

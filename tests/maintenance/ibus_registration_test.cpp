@@ -1,0 +1,202 @@
+// Registration against a real IBus: a private message bus and IBus daemon, with the home,
+// configuration, data and cache folders and the settings store in a temporary folder.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "maintenance/tool/ibus_input_sources.h"
+#include "maintenance/tool/input_source.h"
+#include "maintenance/tool/installation.h"
+#include "maintenance/tool/stop_input.h"
+#include "maintenance_fixture.h"
+#include "platform/main_loop.h"
+#include "platform_fixture.h"
+
+extern char** environ;
+
+namespace tolvane::maintenance {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kEnglish = "xkb:us::eng";
+
+class IBusRegistrationTest : public ::testing::Test {
+ protected:
+  // GLib reads the user folders once per process, so one temporary home serves every test.
+  static void SetUpTestSuite() {
+    folder = new platform::testing::TempDir();
+    bus = new platform::testing::PrivateBus();
+    const std::string home = folder->Path().string();
+    const std::pair<const char*, std::string> variables[] = {
+        {"HOME", home},
+        {"XDG_CONFIG_HOME", home + "/.config"},
+        {"XDG_DATA_HOME", home + "/.local/share"},
+        {"XDG_CACHE_HOME", home + "/.cache"},
+        {"GSETTINGS_BACKEND", "keyfile"},
+        {"IBUS_ADDRESS", "unix:path=" + home + "/ibus.socket"},
+        {"DBUS_SESSION_BUS_ADDRESS", bus->Address()},
+    };
+    for (const auto& [name, value] : variables)
+      setenv(name, value.c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    delete bus;
+    delete folder;
+  }
+
+  IBusRegistrationTest() {
+    test::MakeProgram(program, "0.99.189");
+    fs::remove(program + "/Contents/MacOS/Tolvane");
+    fs::copy_file(TOLVANE_IBUS_ENGINE_PEER, program + "/Contents/MacOS/Tolvane");
+  }
+  ~IBusRegistrationTest() override {
+    stopDaemon();
+    // The settings store stays open for the whole process: it is emptied, not deleted.
+    for (const auto& source : system->sources()) {
+      if (source.enabled)
+        system->disable(source.identifier);
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder->Path())) {
+      if (entry.is_regular_file() && entry.path().filename() != "keyfile")
+        fs::remove(entry.path());
+    }
+  }
+
+  // Starts IBus with the component path a login would give it: the one the registration put in
+  // the session environment, or IBus's own default without one.
+  void startDaemon() {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      if (!std::string_view(*entry).starts_with("IBUS_COMPONENT_PATH="))
+        environment.emplace_back(*entry);
+    }
+    const std::string login = sessionEnvironment();
+    const std::string unset = "${IBUS_COMPONENT_PATH:-/usr/share/ibus/component}";
+    if (const auto at = login.find(unset); at != std::string::npos) {
+      std::string line = login.substr(0, login.find('\n'));
+      line.replace(at, unset.size(), "/usr/share/ibus/component");
+      environment.push_back(line);
+    }
+    std::vector<std::string> words = {
+        "ibus-daemon",      "--panel=disable",
+        "--config=disable", "--emoji-extension=disable",
+        "--xim=false",      "--address=" + std::string(getenv("IBUS_ADDRESS"))};
+    daemon = fork();
+    if (daemon == 0) {
+      std::vector<char*> argv, envp;
+      for (auto& word : words)
+        argv.push_back(word.data());
+      for (auto& entry : environment)
+        envp.push_back(entry.data());
+      argv.push_back(nullptr);
+      envp.push_back(nullptr);
+      freopen("/dev/null", "w", stderr);
+      execvpe(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    // Only a running IBus lists layouts that nobody enabled.
+    ASSERT_TRUE(platform::RunMainLoopUntil(
+        [&] {
+          for (const auto& source : system->sources()) {
+            if (source.identifier == "xkb:us:dvorak:eng")
+              return true;
+          }
+          return false;
+        },
+        std::chrono::seconds(20)));
+  }
+  void stopDaemon() {
+    if (daemon <= 0)
+      return;
+    kill(daemon, SIGTERM);
+    waitpid(daemon, nullptr, 0);
+    daemon = -1;
+    fs::remove(folder->Path() / "ibus.socket");
+  }
+  static std::string sessionEnvironment() {
+    return test::ReadFile(folder->Path().string() + "/.config/environment.d/60-tolvane-ibus.conf");
+  }
+  static std::string componentFile() {
+    return folder->Path().string() +
+           "/.local/share/tolvane/ibus-component/org.tolvane.inputmethod.Tolvane.xml";
+  }
+  bool lists(const std::string& identifier) {
+    for (const auto& source : system->sources()) {
+      if (source.identifier == identifier)
+        return true;
+    }
+    return false;
+  }
+
+  static platform::testing::TempDir* folder;
+  static platform::testing::PrivateBus* bus;
+  test::TestHome build;
+  const std::string program = build / "Library/Input Methods/Tolvane.app";
+  std::unique_ptr<InputSourceSystem> system = IBusInputSources();
+  const SourceWorker worker = ToolSourceWorker(TOLVANE_MAINTENANCE_PROGRAM);
+  pid_t daemon = -1;
+};
+
+platform::testing::TempDir* IBusRegistrationTest::folder = nullptr;
+platform::testing::PrivateBus* IBusRegistrationTest::bus = nullptr;
+
+TEST_F(IBusRegistrationTest, AFreshInstallIsSelectedAndSurvivesARestartOfIBus) {
+  startDaemon();
+  ASSERT_EQ(system->enable(kEnglish), 0);
+  ASSERT_EQ(system->select(kEnglish), 0);
+  const Json before = TLSourceState(*system);
+  EXPECT_EQ(before["registered"], false);
+
+  const Json result = TLRegisterInput(*system, worker, program, before, "", true);
+  EXPECT_EQ(result["registered"], true) << result.dump();
+  EXPECT_EQ(result["enabled"], true) << result.dump();
+  EXPECT_EQ(result["selected"], true) << result.dump();
+  EXPECT_EQ(result["current"], kProductSource);
+  EXPECT_EQ(result["needs_settings"], false);
+  EXPECT_NE(sessionEnvironment().find(fs::path(componentFile()).parent_path().string()),
+            std::string::npos);
+
+  // As at the next login: a new IBus knows the product from the session environment alone.
+  stopDaemon();
+  startDaemon();
+  const Json after = TLSourceState(*system);
+  EXPECT_EQ(after["registered"], true);
+  EXPECT_EQ(after["enabled"], true);
+  EXPECT_EQ(worker({"--input-source-state"}), after);
+  EXPECT_EQ(system->select(kProductSource), 0);
+}
+
+TEST_F(IBusRegistrationTest, ARemovalSwitchesAwayDisablesAndUnregisters) {
+  startDaemon();
+  ASSERT_EQ(system->enable(kEnglish), 0);
+  const Json registered =
+      TLRegisterInput(*system, worker, program, TLSourceState(*system), "", true);
+  ASSERT_EQ(system->current(), kProductSource) << registered.dump();
+
+  std::vector<std::string> heard;
+  const std::string temporary =
+      TLStopInput(*system, program, build / "config.txt", {true, false, {}},
+                  [&](const std::string& identifier) { heard.push_back(identifier); });
+  EXPECT_EQ(temporary, kEnglish);
+  EXPECT_EQ(heard, std::vector<std::string>{kEnglish});
+  // IBus lets go of its global engine once the product's process has ended.
+  EXPECT_FALSE(IsProductSource(system->current()));
+  EXPECT_TRUE(Running(program).empty());
+  EXPECT_EQ(TLSourceState(*system)["enabled"], false);
+  EXPECT_FALSE(fs::exists(componentFile()));
+  EXPECT_EQ(sessionEnvironment(), "");
+
+  // Nor does a new IBus, as at the next login.
+  stopDaemon();
+  startDaemon();
+  EXPECT_FALSE(lists(kProductSource));
+  EXPECT_EQ(TLSourceState(*system)["registered"], false);
+}
+
+}  // namespace
+}  // namespace tolvane::maintenance
