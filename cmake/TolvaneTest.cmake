@@ -18,15 +18,17 @@ function(tolvane_add_tests)
     target_compile_definitions(${target} PRIVATE
       TOLVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       TOLVANE_BUNDLE_RESOURCES="${TOLVANE_BUNDLE_RESOURCES}")
-    set(labels ${label})
-    if(name MATCHES "_e2e_test$")
-      list(APPEND labels e2e)
-    endif()
-    # Escaped, or the discovered tests would read the second label as a property name.
-    list(JOIN labels "\\;" labels)
     gtest_discover_tests(${target}
       TEST_PREFIX "${label}."
-      PROPERTIES LABELS "${labels}" RUN_SERIAL ${ARG_SERIAL}
+      PROPERTIES LABELS "${label}" RUN_SERIAL ${ARG_SERIAL}
       DISCOVERY_TIMEOUT 60)
+    if(name MATCHES "_e2e_test$")
+      # A second label cannot pass through the discovery's property list (it would be read as
+      # a property name), so it is set on the discovered tests afterwards.
+      set(e2e_labels "${CMAKE_CURRENT_BINARY_DIR}/${target}_e2e_labels.cmake")
+      file(WRITE "${e2e_labels}"
+        "set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${label};e2e\")\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${e2e_labels}")
+    endif()
   endforeach()
 endfunction()

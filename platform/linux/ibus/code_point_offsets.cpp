@@ -1,0 +1,74 @@
+#include "platform/linux/ibus/code_point_offsets.h"
+
+#include <glib.h>
+
+#include "platform/linux/glib_ptr.h"
+
+namespace tolvane::platform::linux_ibus {
+namespace {
+
+bool isHigh(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool isLow(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Length in units of the code point starting at `at`.
+std::size_t pointLength(std::u16string_view text, std::size_t at) {
+  return isHigh(text[at]) && at + 1 < text.size() && isLow(text[at + 1]) ? 2 : 1;
+}
+
+}  // namespace
+
+std::size_t UnitsForCodePoints(std::u16string_view text, std::size_t points) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < points && at < text.size(); ++i)
+    at += pointLength(text, at);
+  return at;
+}
+
+std::optional<std::size_t> CodePointsForUnits(std::u16string_view text, std::size_t units) {
+  if (units > text.size())
+    return std::nullopt;
+  std::size_t at = 0;
+  std::size_t points = 0;
+  while (at < units) {
+    at += pointLength(text, at);
+    ++points;
+  }
+  if (at != units)
+    return std::nullopt;
+  return points;
+}
+
+std::size_t CountCodePoints(std::u16string_view text) {
+  return *CodePointsForUnits(text, text.size());
+}
+
+std::u16string Utf16FromUtf8(std::string_view text) {
+  glong written = 0;
+  linux_glib::GErrorPtr error;
+  gunichar2* units = g_utf8_to_utf16(text.data(), static_cast<glong>(text.size()), nullptr,
+                                     &written, linux_glib::ErrorOut(error));
+  if (units == nullptr)
+    return {};
+  std::u16string out(reinterpret_cast<const char16_t*>(units), static_cast<std::size_t>(written));
+  g_free(units);
+  return out;
+}
+
+std::string Utf8FromUtf16(std::u16string_view text) {
+  glong written = 0;
+  linux_glib::GErrorPtr error;
+  gchar* bytes = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text.data()),
+                                 static_cast<glong>(text.size()), nullptr, &written,
+                                 linux_glib::ErrorOut(error));
+  if (bytes == nullptr)
+    return {};
+  std::string out(bytes, static_cast<std::size_t>(written));
+  g_free(bytes);
+  return out;
+}
+
+}  // namespace tolvane::platform::linux_ibus

@@ -1,0 +1,26 @@
+#pragma once
+
+// The desktop counts surrounding text and deletions in code points; the controller counts
+// UTF-16 units. These convert between the two for one text.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolvane::platform::linux_ibus {
+
+// UTF-16 offset of code point `points` in `text`, clamped to its end.
+std::size_t UnitsForCodePoints(std::u16string_view text, std::size_t points);
+
+// Code points in the first `units` units of `text`; nullopt when `units` splits a surrogate
+// pair or lies past the end.
+std::optional<std::size_t> CodePointsForUnits(std::u16string_view text, std::size_t units);
+
+// Code points of a whole text (an unpaired surrogate counts as one).
+std::size_t CountCodePoints(std::u16string_view text);
+
+std::u16string Utf16FromUtf8(std::string_view text);
+std::string Utf8FromUtf16(std::u16string_view text);
+
+}  // namespace tolvane::platform::linux_ibus

@@ -1,0 +1,365 @@
+// The input-method server over IBus: one engine object, which the daemon moves to whichever
+// input context has focus, and one controller per input context, told apart by the context's
+// object path (the engine asks for focus ids).
+
+#include <ibus.h>
+
+#include <exception>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/input_method_server.h"
+#include "platform/key_translation.h"
+#include "platform/linux/glib_ptr.h"
+#include "platform/linux/ibus/code_point_offsets.h"
+#include "platform/linux/ibus/ibus_text_client.h"
+#include "platform/system_log.h"
+
+namespace tolvane::platform {
+namespace linux_ibus {
+namespace {
+
+using linux_glib::GObjectPtr;
+
+// Unfocused contexts kept with their controllers; the daemon never says when one closes.
+constexpr std::size_t kMaximumIdleContexts = 32;
+constexpr guint kPurposePassword = 8;
+constexpr guint kPurposePin = 9;
+
+struct InputContext {
+  std::string path;
+  IBusTextClient client;
+  KeyTranslator keys;
+  std::unique_ptr<InputController> controller;
+
+  InputContext(std::string contextPath, std::uint64_t identifier)
+      : path(std::move(contextPath)), client(identifier) {}
+};
+
+class IBusInputMethodServer final : public InputMethodServer {
+ public:
+  IBusInputMethodServer(InputMethodServerConfiguration configuration,
+                        InputControllerFactory factory)
+      : configuration_(std::move(configuration)), factory_(std::move(factory)) {}
+  ~IBusInputMethodServer() override;
+
+  void start();
+  std::size_t controllerCount() const override { return contexts_.size(); }
+
+ private:
+  static IBusEngine* createEngine(IBusFactory* factory, const gchar* name, gpointer self);
+  static gboolean onKey(IBusEngine*, guint keyval, guint keycode, guint state, gpointer self);
+  static void onFocusInId(IBusEngine*, const gchar* path, const gchar* client, gpointer self);
+  static void onFocusOutId(IBusEngine*, const gchar* path, gpointer self);
+  static void onReset(IBusEngine*, gpointer self);
+  static void onEnable(IBusEngine*, gpointer self);
+  static void onCursor(IBusEngine*, gint x, gint y, gint w, gint h, gpointer self);
+  static void onCapabilities(IBusEngine*, guint caps, gpointer self);
+  static void onSurrounding(IBusEngine*, IBusText* text, guint cursor, guint anchor, gpointer self);
+  static void onContentType(IBusEngine*, guint purpose, guint hints, gpointer self);
+  static void onProperty(IBusEngine*, const gchar* name, guint state, gpointer self);
+  static void onDestroy(IBusEngine*, gpointer self);
+  static void engineSelected(GObject* bus, GAsyncResult* result, gpointer self);
+
+  void focusIn(IBusEngine* engine, const std::string& path);
+  void focusOut(const std::string& path);
+  InputContext& contextFor(const std::string& path);
+  void evictIdleContexts();
+  void closeAll();
+  // Runs `work` on the focused context's controller; a failure is logged, never thrown into
+  // the daemon's callback.
+  template <typename Work>
+  void withFocused(Work work);
+
+  InputMethodServerConfiguration configuration_;
+  InputControllerFactory factory_;
+  GObjectPtr<IBusBus> bus_;
+  GObjectPtr<IBusFactory> engineFactory_;
+  std::list<GObjectPtr<IBusEngine>> engines_;
+  std::map<std::string, std::unique_ptr<InputContext>> contexts_;
+  std::list<std::string> idleOrder_;  // unfocused contexts, oldest first
+  InputContext* focused_ = nullptr;
+  IBusEngine* focusedEngine_ = nullptr;
+  std::uint64_t nextIdentifier_ = 1;
+  unsigned engineSerial_ = 0;
+};
+
+IBusInputMethodServer::~IBusInputMethodServer() {
+  closeAll();
+  if (engineFactory_)
+    g_signal_handlers_disconnect_by_data(engineFactory_.get(), this);
+  for (auto& engine : engines_)
+    g_signal_handlers_disconnect_by_data(engine.get(), this);
+}
+
+void IBusInputMethodServer::start() {
+  ibus_init();
+  bus_.reset(ibus_bus_new());
+  if (bus_)
+    g_object_ref_sink(bus_.get());
+  if (!bus_ || !ibus_bus_is_connected(bus_.get()))
+    throw InputMethodServerUnavailable(
+        "Tolvane: no IBus daemon on this session bus; the input-method service cannot start.");
+  GDBusConnection* connection = ibus_bus_get_connection(bus_.get());
+  engineFactory_.reset(ibus_factory_new(connection));
+  g_object_ref_sink(engineFactory_.get());
+  g_signal_connect(engineFactory_.get(), "create-engine", G_CALLBACK(createEngine), this);
+
+  IBusComponent* component = ibus_component_new(
+      configuration_.componentName.c_str(), configuration_.displayName.c_str(),
+      configuration_.version.c_str(), "", "", "", configuration_.executable.c_str(), "");
+  ibus_component_add_engine(
+      component,
+      ibus_engine_desc_new(configuration_.engineName.c_str(), configuration_.displayName.c_str(),
+                           configuration_.displayName.c_str(), configuration_.language.c_str(), "",
+                           "", "", "default"));
+  const gboolean registered = ibus_bus_register_component(bus_.get(), component);
+  g_object_unref(component);
+  if (!registered)
+    throw InputMethodServerUnavailable(
+        "Tolvane: the IBus daemon refused the input-method component.");
+  // Asynchronous: the daemon calls back into this process's factory before it answers.
+  if (configuration_.selectAsCurrent)
+    ibus_bus_set_global_engine_async(bus_.get(), configuration_.engineName.c_str(), -1, nullptr,
+                                     engineSelected, this);
+}
+
+void IBusInputMethodServer::engineSelected(GObject* bus, GAsyncResult* result, gpointer) {
+  linux_glib::GErrorPtr error;
+  if (!ibus_bus_set_global_engine_async_finish(IBUS_BUS(bus), result, linux_glib::ErrorOut(error)))
+    LogToSystem("Tolvane: the IBus daemon did not select the engine: " +
+                linux_glib::ErrorText(error));
+}
+
+IBusEngine* IBusInputMethodServer::createEngine(IBusFactory*, const gchar* name, gpointer self) {
+  auto* server = static_cast<IBusInputMethodServer*>(self);
+  if (server->configuration_.engineName != name)
+    return nullptr;
+  const std::string path =
+      "/org/freedesktop/IBus/Engine/Tolvane/" + std::to_string(++server->engineSerial_);
+  auto* engine = static_cast<IBusEngine*>(
+      g_object_new(IBUS_TYPE_ENGINE, "engine-name", name, "object-path", path.c_str(), "connection",
+                   ibus_bus_get_connection(server->bus_.get()), "has-focus-id", TRUE, nullptr));
+  g_signal_connect(engine, "process-key-event", G_CALLBACK(onKey), self);
+  g_signal_connect(engine, "focus-in-id", G_CALLBACK(onFocusInId), self);
+  g_signal_connect(engine, "focus-out-id", G_CALLBACK(onFocusOutId), self);
+  g_signal_connect(engine, "reset", G_CALLBACK(onReset), self);
+  g_signal_connect(engine, "enable", G_CALLBACK(onEnable), self);
+  g_signal_connect(engine, "set-cursor-location", G_CALLBACK(onCursor), self);
+  g_signal_connect(engine, "set-capabilities", G_CALLBACK(onCapabilities), self);
+  g_signal_connect(engine, "set-surrounding-text", G_CALLBACK(onSurrounding), self);
+  g_signal_connect(engine, "set-content-type", G_CALLBACK(onContentType), self);
+  g_signal_connect(engine, "property-activate", G_CALLBACK(onProperty), self);
+  g_signal_connect(engine, "destroy", G_CALLBACK(onDestroy), self);
+  // The factory hands its own reference to the daemon's proxy; ours keeps the object for the
+  // disconnection in the destructor.
+  server->engines_.emplace_back(
+      GObjectPtr<IBusEngine>(static_cast<IBusEngine*>(g_object_ref(engine))));
+  return engine;
+}
+
+template <typename Work>
+void IBusInputMethodServer::withFocused(Work work) {
+  if (focused_ == nullptr)
+    return;
+  try {
+    work(*focused_);
+  } catch (const std::exception& error) {
+    LogToSystem(std::string("Tolvane: input controller failed: ") + error.what());
+  }
+}
+
+InputContext& IBusInputMethodServer::contextFor(const std::string& path) {
+  auto found = contexts_.find(path);
+  if (found != contexts_.end()) {
+    idleOrder_.remove(path);
+    return *found->second;
+  }
+  auto context = std::make_unique<InputContext>(path, nextIdentifier_++);
+  context->controller = factory_();
+  InputContext& made = *context;
+  contexts_.emplace(path, std::move(context));
+  return made;
+}
+
+void IBusInputMethodServer::focusIn(IBusEngine* engine, const std::string& path) {
+  if (focused_ != nullptr && focused_->path != path)
+    focusOut(focused_->path);
+  InputContext* context = nullptr;
+  try {
+    context = &contextFor(path);
+  } catch (const std::exception& error) {
+    LogToSystem(std::string("Tolvane: cannot create an input controller: ") + error.what());
+    return;
+  }
+  focused_ = context;
+  focusedEngine_ = engine;
+  // The daemon may tell the engine about the context before its focus id: read it back.
+  guint purpose = 0;
+  guint hints = 0;
+  ibus_engine_get_content_type(engine, &purpose, &hints);
+  context->client.setSecure(purpose == kPurposePassword || purpose == kPurposePin);
+  context->client.setSurroundingSupported(
+      (engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) != 0);
+  context->client.attach(engine);
+  if (context->controller == nullptr)
+    return;
+  withFocused([](InputContext& c) { c.controller->activateServer(c.client); });
+}
+
+void IBusInputMethodServer::focusOut(const std::string& path) {
+  if (focused_ == nullptr || focused_->path != path)
+    return;
+  InputContext& context = *focused_;
+  // The daemon has already moved the engine away: from here on this client's writes wait.
+  context.client.detach();
+  context.keys.reset();
+  withFocused([](InputContext& c) {
+    if (c.controller)
+      c.controller->deactivateServer(c.client);
+  });
+  focused_ = nullptr;
+  focusedEngine_ = nullptr;
+  idleOrder_.push_back(path);
+  evictIdleContexts();
+}
+
+void IBusInputMethodServer::evictIdleContexts() {
+  while (idleOrder_.size() > kMaximumIdleContexts) {
+    const std::string path = idleOrder_.front();
+    idleOrder_.pop_front();
+    auto found = contexts_.find(path);
+    if (found == contexts_.end())
+      continue;
+    try {
+      if (found->second->controller)
+        found->second->controller->inputControllerWillClose();
+    } catch (const std::exception& error) {
+      LogToSystem(std::string("Tolvane: input controller failed to close: ") + error.what());
+    }
+    contexts_.erase(found);
+  }
+}
+
+void IBusInputMethodServer::closeAll() {
+  if (focused_ != nullptr)
+    focusOut(focused_->path);
+  for (auto& [path, context] : contexts_) {
+    try {
+      if (context->controller)
+        context->controller->inputControllerWillClose();
+    } catch (const std::exception& error) {
+      LogToSystem(std::string("Tolvane: input controller failed to close: ") + error.what());
+    }
+  }
+  contexts_.clear();
+  idleOrder_.clear();
+}
+
+gboolean IBusInputMethodServer::onKey(IBusEngine*, guint keyval, guint keycode, guint state,
+                                      gpointer self) {
+  auto* server = static_cast<IBusInputMethodServer*>(self);
+  InputContext* context = server->focused_;
+  // A password field gets its keys untouched: no composition may be shown there.
+  if (context == nullptr || context->controller == nullptr || context->client.isSecure())
+    return FALSE;
+  DesktopKeyEvent desktop{keyval, keycode, state, (state & IBUS_RELEASE_MASK) != 0,
+                          static_cast<char32_t>(ibus_keyval_to_unicode(keyval))};
+  const std::optional<KeyEvent> event = context->keys.translate(desktop);
+  if (!event)
+    return FALSE;
+  bool consumed = false;
+  server->withFocused([&](InputContext& c) {
+    consumed = true;  // a controller that throws has consumed the key
+    consumed = c.controller->handleEvent(*event, c.client);
+  });
+  return consumed ? TRUE : FALSE;
+}
+
+void IBusInputMethodServer::onFocusInId(IBusEngine* engine, const gchar* path, const gchar*,
+                                        gpointer self) {
+  static_cast<IBusInputMethodServer*>(self)->focusIn(engine, path);
+}
+
+void IBusInputMethodServer::onFocusOutId(IBusEngine*, const gchar* path, gpointer self) {
+  static_cast<IBusInputMethodServer*>(self)->focusOut(path);
+}
+
+void IBusInputMethodServer::onReset(IBusEngine*, gpointer self) {
+  static_cast<IBusInputMethodServer*>(self)->withFocused([](InputContext& c) {
+    if (c.controller)
+      c.controller->commitComposition(c.client);
+  });
+}
+
+void IBusInputMethodServer::onEnable(IBusEngine* engine, gpointer) {
+  // Tells the input context that this engine reads surrounding text.
+  ibus_engine_get_surrounding_text(engine, nullptr, nullptr, nullptr);
+}
+
+void IBusInputMethodServer::onCursor(IBusEngine*, gint x, gint y, gint w, gint h, gpointer self) {
+  static_cast<IBusInputMethodServer*>(self)->withFocused([&](InputContext& c) {
+    c.client.setCaretRect(ScreenRect{x, y, w, h});
+    if (c.controller)
+      c.controller->caretRectChanged(c.client);
+  });
+}
+
+void IBusInputMethodServer::onCapabilities(IBusEngine*, guint caps, gpointer self) {
+  static_cast<IBusInputMethodServer*>(self)->withFocused([&](InputContext& c) {
+    c.client.setSurroundingSupported((caps & IBUS_CAP_SURROUNDING_TEXT) != 0);
+  });
+}
+
+void IBusInputMethodServer::onSurrounding(IBusEngine*, IBusText* text, guint cursor, guint anchor,
+                                          gpointer self) {
+  static_cast<IBusInputMethodServer*>(self)->withFocused([&](InputContext& c) {
+    SurroundingText around;
+    around.text = Utf16FromUtf8(text != nullptr ? ibus_text_get_text(text) : "");
+    around.caret = UnitsForCodePoints(around.text, cursor);
+    around.anchor = UnitsForCodePoints(around.text, anchor);
+    c.client.setSurroundingText(std::move(around));
+  });
+}
+
+void IBusInputMethodServer::onContentType(IBusEngine*, guint purpose, guint, gpointer self) {
+  static_cast<IBusInputMethodServer*>(self)->withFocused([&](InputContext& c) {
+    const bool secure = purpose == kPurposePassword || purpose == kPurposePin;
+    if (secure && !c.client.isSecure() && c.controller) {
+      // A field turned secret mid-composition: end the composition before hiding it.
+      c.controller->commitComposition(c.client);
+    }
+    c.client.setSecure(secure);
+  });
+}
+
+void IBusInputMethodServer::onProperty(IBusEngine*, const gchar* name, guint, gpointer self) {
+  static_cast<IBusInputMethodServer*>(self)->withFocused([&](InputContext& c) {
+    if (c.controller)
+      c.controller->menuItemActivated(name, c.client);
+  });
+}
+
+void IBusInputMethodServer::onDestroy(IBusEngine* engine, gpointer self) {
+  auto* server = static_cast<IBusInputMethodServer*>(self);
+  if (server->focusedEngine_ == engine && server->focused_ != nullptr)
+    server->focusOut(server->focused_->path);
+  g_signal_handlers_disconnect_by_data(engine, self);
+  server->engines_.remove_if(
+      [engine](const GObjectPtr<IBusEngine>& e) { return e.get() == engine; });
+}
+
+}  // namespace
+}  // namespace linux_ibus
+
+std::unique_ptr<InputMethodServer> InputMethodServer::Start(
+    const InputMethodServerConfiguration& configuration, InputControllerFactory factory) {
+  auto server =
+      std::make_unique<linux_ibus::IBusInputMethodServer>(configuration, std::move(factory));
+  server->start();
+  return server;
+}
+
+}  // namespace tolvane::platform

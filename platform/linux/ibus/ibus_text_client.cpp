@@ -1,0 +1,169 @@
+#include "platform/linux/ibus/ibus_text_client.h"
+
+#include <algorithm>
+
+#include "platform/linux/ibus/code_point_offsets.h"
+#include "platform/linux/ibus/ibus_property_list.h"
+
+namespace tolvane::platform::linux_ibus {
+namespace {
+
+constexpr guint kBackSpaceKeysym = 0xff08;
+constexpr guint kBackSpaceEvdev = 14;
+constexpr guint kReleaseMask = 1u << 30;
+
+}  // namespace
+
+void IBusTextClient::attach(IBusEngine* engine) {
+  engine_ = engine;
+  while (!pending_.empty() && engine_ != nullptr) {
+    deliver(pending_.front());
+    pending_.pop_front();
+  }
+  if (menu_)
+    ibus_engine_register_properties(engine_, PropertyListForMenu(*menu_));
+  if (!marked_.empty())
+    showMarkedText();
+}
+
+void IBusTextClient::detach() {
+  engine_ = nullptr;
+}
+
+void IBusTextClient::deliver(const Pending& write) {
+  switch (write.kind) {
+    case Pending::Kind::kCommit:
+      ibus_engine_commit_text(engine_,
+                              ibus_text_new_from_string(Utf8FromUtf16(write.text).c_str()));
+      break;
+    case Pending::Kind::kDeleteSurrounding:
+      ibus_engine_delete_surrounding_text(engine_, write.offset, static_cast<guint>(write.count));
+      break;
+    case Pending::Kind::kBackSpaces:
+      for (std::size_t i = 0; i < write.count; ++i) {
+        ibus_engine_forward_key_event(engine_, kBackSpaceKeysym, kBackSpaceEvdev, 0);
+        ibus_engine_forward_key_event(engine_, kBackSpaceKeysym, kBackSpaceEvdev, kReleaseMask);
+      }
+      break;
+  }
+}
+
+void IBusTextClient::showMarkedText() {
+  if (engine_ == nullptr)
+    return;
+  if (marked_.empty() || secure_) {
+    hideMarkedText();
+    return;
+  }
+  IBusText* text = ibus_text_new_from_string(Utf8FromUtf16(marked_).c_str());
+  const auto length = static_cast<guint>(CountCodePoints(marked_));
+  ibus_text_append_attribute(text, IBUS_ATTR_TYPE_UNDERLINE, IBUS_ATTR_UNDERLINE_SINGLE, 0, length);
+  const auto caret = CodePointsForUnits(marked_, std::min(markedCaret_, marked_.size()));
+  // The application only drops its copy on focus-out: what becomes of the composition is
+  // the controller's decision alone.
+  ibus_engine_update_preedit_text_with_mode(
+      engine_, text, static_cast<guint>(caret.value_or(length)), TRUE, IBUS_ENGINE_PREEDIT_CLEAR);
+}
+
+void IBusTextClient::hideMarkedText() {
+  if (engine_ == nullptr)
+    return;
+  ibus_engine_update_preedit_text_with_mode(engine_, ibus_text_new_from_string(""), 0, FALSE,
+                                            IBUS_ENGINE_PREEDIT_CLEAR);
+}
+
+void IBusTextClient::insertText(std::u16string_view text, TextRange replacementRange) {
+  const bool hadMarked = !marked_.empty();
+  marked_.clear();
+  markedCaret_ = 0;
+  if (hadMarked)
+    hideMarkedText();
+  if (replacementRange.location != kTextNotFound && surrounding_) {
+    const std::u16string& around = surrounding_->text;
+    const std::size_t end = replacementRange.location + replacementRange.length;
+    const auto from = CodePointsForUnits(around, replacementRange.location);
+    const auto to = CodePointsForUnits(around, end);
+    const auto caret = CodePointsForUnits(around, surrounding_->caret);
+    if (from && to && caret && *to > *from) {
+      Pending erase{Pending::Kind::kDeleteSurrounding,
+                    {},
+                    static_cast<int>(*from) - static_cast<int>(*caret),
+                    *to - *from};
+      if (engine_ != nullptr && pending_.empty())
+        deliver(erase);
+      else
+        pending_.push_back(erase);
+    }
+  }
+  if (text.empty())
+    return;
+  Pending commit{Pending::Kind::kCommit, std::u16string(text), 0, 0};
+  if (engine_ != nullptr && pending_.empty())
+    deliver(commit);
+  else
+    pending_.push_back(std::move(commit));
+}
+
+void IBusTextClient::setMarkedText(std::u16string_view text, TextRange selectionRange,
+                                   TextRange /*replacementRange*/) {
+  marked_ = std::u16string(text);
+  markedCaret_ = selectionRange.location == kTextNotFound
+                     ? marked_.size()
+                     : std::min(selectionRange.location, marked_.size());
+  showMarkedText();
+}
+
+TextRange IBusTextClient::markedRange() const {
+  if (marked_.empty())
+    return {};
+  return {surrounding_ ? surrounding_->caret : 0, marked_.size()};
+}
+
+TextRange IBusTextClient::selectedRange() const {
+  if (!marked_.empty())
+    return {markedRange().location + markedCaret_, 0};
+  if (!surrounding_)
+    return {};
+  const std::size_t start = std::min(surrounding_->caret, surrounding_->anchor);
+  const std::size_t end = std::max(surrounding_->caret, surrounding_->anchor);
+  return {start, end - start};
+}
+
+std::optional<SurroundingText> IBusTextClient::surroundingText() const {
+  if (!surroundingSupported_)
+    return std::nullopt;
+  return surrounding_;
+}
+
+bool IBusTextClient::deleteBackward(std::u16string_view text) {
+  if (text.empty())
+    return true;
+  Pending erase;
+  if (surroundingSupported_ && surrounding_) {
+    const std::u16string_view before =
+        std::u16string_view(surrounding_->text).substr(0, surrounding_->caret);
+    if (before.size() < text.size() || before.substr(before.size() - text.size()) != text)
+      return false;
+    const std::size_t points = CountCodePoints(text);
+    erase = {Pending::Kind::kDeleteSurrounding, {}, -static_cast<int>(points), points};
+    surrounding_->text.erase(surrounding_->caret - text.size(), text.size());
+    surrounding_->caret -= text.size();
+    surrounding_->anchor = surrounding_->caret;
+  } else {
+    erase = {Pending::Kind::kBackSpaces, {}, 0, CountCodePoints(text)};
+  }
+  if (engine_ != nullptr && pending_.empty())
+    deliver(erase);
+  else
+    pending_.push_back(std::move(erase));
+  return true;
+}
+
+void IBusTextClient::publishInputMenu(const InputMenu& menu) {
+  InputMenuKeys(menu);  // a menu with repeated keys is refused before anything changes
+  menu_ = menu;
+  if (engine_ != nullptr)
+    ibus_engine_register_properties(engine_, PropertyListForMenu(menu));
+}
+
+}  // namespace tolvane::platform::linux_ibus

@@ -1,0 +1,71 @@
+#pragma once
+
+// The TextClient of one input context. The desktop attaches its one engine to whichever context
+// has focus, so whatever this client writes while its context is not focused is held back and
+// delivered when the focus returns: it can never land in another field. The marked text is
+// ours: it is re-shown on focus-in and cleared before every commit.
+
+#include <ibus.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "platform/input_menu_properties.h"
+#include "platform/text_client.h"
+
+namespace tolvane::platform::linux_ibus {
+
+class IBusTextClient final : public TextClient {
+ public:
+  explicit IBusTextClient(std::uint64_t identifier) : identifier_(identifier) {}
+
+  // Focus: `engine` now serves this context (not owned), or none.
+  void attach(IBusEngine* engine);
+  void detach();
+  bool attached() const { return engine_ != nullptr; }
+
+  void setCaretRect(const ScreenRect& rect) { caret_ = rect; }
+  void setSurroundingText(std::optional<SurroundingText> text) { surrounding_ = std::move(text); }
+  void setSecure(bool secure) { secure_ = secure; }
+  void setSurroundingSupported(bool supported) { surroundingSupported_ = supported; }
+
+  void insertText(std::u16string_view text, TextRange replacementRange) override;
+  void setMarkedText(std::u16string_view text, TextRange selectionRange,
+                     TextRange replacementRange) override;
+  TextRange markedRange() const override;
+  TextRange selectedRange() const override;
+  std::u16string markedText() const override { return marked_; }
+  std::optional<ScreenRect> caretRect() const override { return caret_; }
+  std::optional<SurroundingText> surroundingText() const override;
+  bool deleteBackward(std::u16string_view text) override;
+  bool isSecure() const override { return secure_; }
+  void publishInputMenu(const InputMenu& menu) override;
+  std::uint64_t identifier() const override { return identifier_; }
+
+ private:
+  // One write the application has not seen yet.
+  struct Pending {
+    enum class Kind { kCommit, kDeleteSurrounding, kBackSpaces } kind;
+    std::u16string text;
+    int offset = 0;
+    std::size_t count = 0;
+  };
+
+  void deliver(const Pending& write);
+  void showMarkedText();
+  void hideMarkedText();
+
+  std::uint64_t identifier_;
+  IBusEngine* engine_ = nullptr;
+  std::deque<Pending> pending_;
+  std::u16string marked_;
+  std::size_t markedCaret_ = 0;
+  std::optional<ScreenRect> caret_;
+  std::optional<SurroundingText> surrounding_;
+  std::optional<InputMenu> menu_;
+  bool secure_ = false;
+  bool surroundingSupported_ = false;
+};
+
+}  // namespace tolvane::platform::linux_ibus

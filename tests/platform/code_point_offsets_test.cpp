@@ -1,0 +1,58 @@
+#include "platform/linux/ibus/code_point_offsets.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "platform/input_menu_properties.h"
+
+namespace tolvane::platform {
+namespace {
+
+using linux_ibus::CodePointsForUnits;
+using linux_ibus::CountCodePoints;
+using linux_ibus::UnitsForCodePoints;
+
+TEST(CodePointOffsets, UnitsAndCodePointsConvertAroundSurrogatePairs) {
+  const std::u16string text = u"a\U0001F600中\U00020000b";  // units: 1 2 1 2 1
+  struct Case {
+    std::size_t points;
+    std::size_t units;
+  };
+  const std::vector<Case> cases = {{0, 0}, {1, 1}, {2, 3}, {3, 4}, {4, 6}, {5, 7}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(UnitsForCodePoints(text, c.points), c.units) << c.points;
+    EXPECT_EQ(CodePointsForUnits(text, c.units), c.points) << c.units;
+  }
+  EXPECT_EQ(UnitsForCodePoints(text, 99), text.size());
+  EXPECT_FALSE(CodePointsForUnits(text, 2)) << "inside a surrogate pair";
+  EXPECT_FALSE(CodePointsForUnits(text, 8)) << "past the end";
+  EXPECT_EQ(CountCodePoints(text), 5u);
+  EXPECT_EQ(CountCodePoints(u"\xD800x"), 2u) << "an unpaired surrogate counts once";
+}
+
+TEST(CodePointOffsets, Utf8RoundTrip) {
+  const std::u16string text = u"栖桐\U0001F600 ok";
+  EXPECT_EQ(linux_ibus::Utf16FromUtf8(linux_ibus::Utf8FromUtf16(text)), text);
+  EXPECT_EQ(linux_ibus::Utf8FromUtf16(u"中"), "\xE4\xB8\xAD");
+}
+
+TEST(InputMenuKeys, ListsKeysDepthFirstAndRefusesRepeats) {
+  InputMenu menu{{{"schema",
+                   "方案",
+                   "",
+                   InputMenuItemKind::kSubmenu,
+                   false,
+                   true,
+                   {{"schema.a", "A", "", InputMenuItemKind::kRadio, true, true, {}},
+                    {"schema.b", "B", "", InputMenuItemKind::kRadio, false, true, {}}}},
+                  {"settings", "设置…", "", InputMenuItemKind::kAction, false, true, {}}}};
+  EXPECT_EQ(InputMenuKeys(menu),
+            (std::vector<std::string>{"schema", "schema.a", "schema.b", "settings"}));
+  menu.items[0].children[1].key = "settings";
+  EXPECT_THROW(InputMenuKeys(menu), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace tolvane::platform

@@ -1,0 +1,289 @@
+// Keys typed with xdotool into a real GTK 3 window, through a real IBus daemon, to the small
+// input method of e2e_input_engine.cpp: marked text and commits arrive once, in the right
+// entry, the caret rectangle arrives, and a password field gets its keys untouched.
+//
+// Run outside a session, each test starts itself again through scripts/run, which gives it a
+// private display, bus and IBus daemon with the engine selected.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/main_loop.h"
+#include "platform_fixture.h"
+
+extern char** environ;
+
+namespace tolvane::platform {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+int runProgram(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (auto& argument : arguments)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::map<std::string, std::string> readFields(const fs::path& path) {
+  std::map<std::string, std::string> fields;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto tab = line.find('\t');
+    if (tab != std::string::npos)
+      fields[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  return fields;
+}
+
+std::vector<std::string> readLines(const fs::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+bool insideSession() {
+  return std::getenv("TOLVANE_RUN_INSIDE") != nullptr;
+}
+
+// The GTK window of e2e_entry_window.cpp, ended with the test.
+class EntryWindow {
+ public:
+  explicit EntryWindow(const fs::path& state) : state_(state) {
+    std::string program = TOLVANE_E2E_WINDOW;
+    std::string path = state.string();
+    char* argv[] = {program.data(), path.data(), nullptr};
+    posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ);
+  }
+  ~EntryWindow() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  EntryWindow(const EntryWindow&) = delete;
+  EntryWindow& operator=(const EntryWindow&) = delete;
+
+  std::map<std::string, std::string> fields() const { return readFields(state_); }
+
+  // Waits until every named field has its value; the last state seen otherwise.
+  ::testing::AssertionResult reaches(const std::map<std::string, std::string>& want) {
+    std::map<std::string, std::string> seen;
+    const bool held = RunMainLoopUntil(
+        [&] {
+          seen = fields();
+          for (const auto& [key, value] : want)
+            if (seen[key] != value)
+              return false;
+          return true;
+        },
+        15s);
+    if (held)
+      return ::testing::AssertionSuccess();
+    std::ostringstream text;
+    for (const auto& [key, value] : seen)
+      text << key << "=" << value << " ";
+    return ::testing::AssertionFailure() << "window state: " << text.str();
+  }
+
+ private:
+  fs::path state_;
+  pid_t pid_ = -1;
+};
+
+void keys(const std::vector<std::string>& names) {
+  std::vector<std::string> arguments{"xdotool", "key", "--delay", "30"};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  ASSERT_EQ(runProgram(arguments), 0);
+}
+
+class IBusInputE2E : public ::testing::Test {
+ protected:
+  // Outside the session: run this very test again inside one and report its result.
+  bool rerunInsideSession(const std::map<std::string, std::string>& environment = {}) {
+    if (insideSession())
+      return false;
+    for (const auto& [name, value] : environment)
+      setenv(name.c_str(), value.c_str(), 1);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    setenv("TOLVANE_E2E_LOG", (temp_.Path() / "engine.log").c_str(), 1);
+    setenv("TOLVANE_RUN_ENGINE", TOLVANE_E2E_ENGINE, 1);
+    setenv("TOLVANE_BUILD", TOLVANE_E2E_BUILD_DIR, 1);
+    setenv("TOLVANE_TEST_CONFIG", (temp_.Path() / "config.txt").c_str(), 1);
+    unsetenv("DISPLAY");  // always a private Xvfb, never the desktop the tests run on
+    unsetenv("WAYLAND_DISPLAY");
+    const std::string run = std::string(TOLVANE_SOURCE_DIR) + "/scripts/run";
+    const int status = runProgram({run, "--no-build", "--", TOLVANE_E2E_SELF, filter});
+    std::string calls;
+    for (const std::string& line : readLines(temp_.Path() / "engine.log"))
+      calls += line + "\n";
+    EXPECT_EQ(status, 0) << "controller calls:\n" << calls;
+    return true;
+  }
+
+  fs::path engineLog() const { return std::getenv("TOLVANE_E2E_LOG"); }
+  testing::TempDir temp_;
+};
+
+TEST_F(IBusInputE2E, CompositionStaysWithItsEntryAcrossFocusChanges) {
+  if (rerunInsideSession())
+    return;
+  EntryWindow window(temp_.Path() / "state");
+  ASSERT_TRUE(window.reaches({{"focus", "first"}}));
+
+  keys({"n", "i"});
+  ASSERT_TRUE(window.reaches({{"preedit", "ni"}, {"first", ""}}));
+
+  // Mid-composition to the second entry: nothing is committed anywhere, the marked text goes.
+  keys({"Tab"});
+  ASSERT_TRUE(window.reaches({{"focus", "second"}, {"preedit", ""}, {"first", ""}}));
+  keys({"h", "a", "o", "space"});
+  ASSERT_TRUE(window.reaches({{"second", "HAO"}, {"first", ""}, {"preedit", ""}}));
+
+  // Back: focusing by keyboard selects the entry, so GTK ends the composition; the waiting
+  // "ni" is committed there, once, and never reached the second entry.
+  keys({"shift+Tab"});
+  ASSERT_TRUE(window.reaches({{"focus", "first"}, {"first", "NI"}, {"preedit", ""}}));
+  keys({"x", "y"});
+  ASSERT_TRUE(window.reaches({{"preedit", "xy"}, {"first", "NI"}}));
+  keys({"space"});
+  ASSERT_TRUE(window.reaches({{"first", "NIXY"}, {"second", "HAO"}, {"preedit", ""}}));
+
+  // Keys the controller declines reach the application as typed.
+  keys({"1", "space"});
+  ASSERT_TRUE(window.reaches({{"first", "NIXY1 "}, {"second", "HAO"}}));
+}
+
+TEST_F(IBusInputE2E, ACommitMadeAfterFocusLeftWaitsForItsOwnEntry) {
+  if (rerunInsideSession({{"TOLVANE_E2E_COMMIT_ON_DEACTIVATE", "1"}}))
+    return;
+  EntryWindow window(temp_.Path() / "state");
+  ASSERT_TRUE(window.reaches({{"focus", "first"}}));
+  keys({"n", "i"});
+  ASSERT_TRUE(window.reaches({{"preedit", "ni"}}));
+  // The controller commits on focus-out, when the desktop has already moved on.
+  keys({"Tab"});
+  ASSERT_TRUE(window.reaches({{"focus", "second"}, {"preedit", ""}}));
+  keys({"h", "a", "o", "space"});
+  ASSERT_TRUE(window.reaches({{"second", "HAO"}, {"first", ""}}));
+  keys({"shift+Tab"});
+  ASSERT_TRUE(window.reaches({{"focus", "first"}, {"first", "NI"}, {"second", "HAO"}}));
+}
+
+TEST_F(IBusInputE2E, DeletionBeforeTheCaretCountsCodePoints) {
+  if (rerunInsideSession())
+    return;
+  EntryWindow window(temp_.Path() / "state");
+  ASSERT_TRUE(window.reaches({{"focus", "first"}}));
+  keys({"n", "i", "space", "grave"});
+  ASSERT_TRUE(window.reaches({{"first", "NI栖\U0001F600"}}));
+  // Three UTF-16 units but two characters: deleting three characters would take the "I".
+  keys({"equal"});
+  ASSERT_TRUE(window.reaches({{"first", "NI"}}));
+}
+
+TEST(RunScript, RunsTheCommandOnceTolvaneIsSelectedAndReturnsItsStatus) {
+  unsetenv("TOLVANE_RUN_INSIDE");  // a session of its own, even when started inside one
+  setenv("TOLVANE_RUN_ENGINE", TOLVANE_E2E_ENGINE, 1);
+  setenv("TOLVANE_BUILD", TOLVANE_E2E_BUILD_DIR, 1);
+  unsetenv("TOLVANE_TEST_CONFIG");
+  unsetenv("DISPLAY");
+  // Exits with `status` only when the engine is the daemon's current one and the data sit
+  // under the build folder.
+  const std::string check =
+      "gdbus call --address \"$IBUS_ADDRESS\" --dest org.freedesktop.IBus "
+      "--object-path /org/freedesktop/IBus --method org.freedesktop.DBus.Properties.Get "
+      "org.freedesktop.IBus GlobalEngine | grep -q org.tolvane.inputmethod.Tolvane.Hans && "
+      "[ \"$TOLVANE_TEST_CONFIG\" = \"$TOLVANE_BUILD/run-data/config.txt\" ] && exit $0; "
+      "exit 99";
+  const std::string run = std::string(TOLVANE_SOURCE_DIR) + "/scripts/run";
+  for (const int status : {0, 7})
+    EXPECT_EQ(runProgram({run, "--no-build", "--", "sh", "-c", check, std::to_string(status)}),
+              status);
+}
+
+TEST(IBusInputServer, StartWithoutADaemonIsUnavailable) {
+  testing::TempDir temp;
+  // A bus address that cannot be reached and a configuration folder of our own, so that the
+  // desktop's real IBus is never found.
+  const std::string address = "IBUS_ADDRESS=unix:path=" + (temp.Path() / "none").string();
+  const std::string config = "XDG_CONFIG_HOME=" + temp.Path().string();
+  const std::string cache = "XDG_CACHE_HOME=" + temp.Path().string();
+  EXPECT_EQ(runProgram({"env", "-i", address, config, cache, "HOME=" + temp.Path().string(),
+                        TOLVANE_E2E_ENGINE}),
+            2);
+}
+
+TEST_F(IBusInputE2E, CaretRectangleArrivesAndKeysAreTranslated) {
+  if (rerunInsideSession())
+    return;
+  EntryWindow window(temp_.Path() / "state");
+  ASSERT_TRUE(window.reaches({{"focus", "first"}}));
+  keys({"shift+a", "x"});
+  ASSERT_TRUE(window.reaches({{"preedit", "x"}, {"first", "A"}}));
+  bool caret = false, shiftDown = false, letter = false;
+  ASSERT_TRUE(RunMainLoopUntil(
+      [&] {
+        for (const std::string& line : readLines(engineLog())) {
+          std::istringstream in(line);
+          std::string kind, id;
+          in >> kind >> id;
+          if (kind == "caret") {
+            int x = 0, y = 0, w = 0, h = 0;
+            in >> x >> y >> w >> h;
+            caret = caret || h > 0;
+          } else if (kind == "key") {
+            int type = 0, code = 0;
+            unsigned flags = 0;
+            in >> type >> code >> flags;
+            // Left Shift: a flags change already carrying Shift and its left-side bit.
+            shiftDown = shiftDown || (type == 2 && code == 56 && flags == 0x20002);
+            letter = letter || (type == 0 && code == 7 && flags == 0);
+          }
+        }
+        return caret && shiftDown && letter;
+      },
+      15s))
+      << "caret " << caret << " shift " << shiftDown << " letter " << letter;
+  keys({"Escape"});
+  ASSERT_TRUE(window.reaches({{"preedit", ""}, {"first", "A"}}));
+}
+
+TEST_F(IBusInputE2E, PasswordFieldGetsKeysWithoutComposition) {
+  if (rerunInsideSession())
+    return;
+  EntryWindow window(temp_.Path() / "state");
+  ASSERT_TRUE(window.reaches({{"focus", "first"}}));
+  keys({"a", "b"});
+  ASSERT_TRUE(window.reaches({{"preedit", "ab"}}));  // the input method is on
+  keys({"space", "Tab", "Tab"});
+  ASSERT_TRUE(window.reaches({{"focus", "secret"}, {"first", "AB"}}));
+  keys({"a", "b", "space"});
+  ASSERT_TRUE(window.reaches({{"secret", "ab "}, {"preedit", ""}, {"first", "AB"}}));
+}
+
+}  // namespace
+}  // namespace tolvane::platform

@@ -1,0 +1,133 @@
+#include "platform/key_translation.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tolvane::platform {
+namespace {
+
+constexpr std::uint32_t kLeftShift = 42, kRightShift = 54, kCapsLock = 58, kLetterA = 30,
+                        kLeftControl = 29, kLeftMeta = 125;
+
+DesktopKeyEvent press(std::uint32_t keycode, std::uint32_t keysym, std::uint32_t state,
+                      char32_t unicode = 0) {
+  return {keysym, keycode, state, false, unicode};
+}
+DesktopKeyEvent release(std::uint32_t keycode, std::uint32_t keysym, std::uint32_t state,
+                        char32_t unicode = 0) {
+  return {keysym, keycode, state | kDesktopReleaseMask, true, unicode};
+}
+
+TEST(KeyTranslation, KeysMapToMacKeyCodesAndCharacters) {
+  struct Case {
+    const char* name;
+    DesktopKeyEvent event;
+    std::uint16_t keyCode;
+    std::u16string characters;
+    std::u16string ignoringModifiers;
+    std::uint32_t flags;
+  };
+  const std::vector<Case> cases = {
+      {"letter", press(kLetterA, 'a', 0, U'a'), 0, u"a", u"a", 0},
+      {"shifted digit", press(3, '@', kDesktopShiftMask, U'@'), 19, u"@", u"@", kModifierShift},
+      {"control letter", press(kLetterA, 'a', kDesktopControlMask, U'a'), 0, u"\x01", u"a",
+       kModifierControl},
+      {"super is command", press(46, 'c', kDesktopMod4Mask, U'c'), 8, u"c", u"c", kModifierCommand},
+      {"space", press(57, ' ', 0, U' '), 49, u" ", u" ", 0},
+      {"return", press(28, 0xff0d, 0, U'\r'), 36, u"\r", u"\r", 0},
+      {"keypad enter", press(96, 0xff8d, 0, U'\r'), 76, u"\x03", u"\x03", kModifierNumericPad},
+      {"keypad five", press(76, 0xffb5, 0, U'5'), 87, u"5", u"5", kModifierNumericPad},
+      {"backspace", press(14, 0xff08, 0, 8), 51, u"\x7f", u"\x7f", 0},
+      {"escape", press(1, 0xff1b, 0, 27), 53, u"\x1b", u"\x1b", 0},
+      {"up arrow", press(103, 0xff52, 0), 126, u"\uF700", u"\uF700",
+       kModifierNumericPad | kModifierFunction},
+      {"F1", press(59, 0xffbe, 0), 122, u"\uF704", u"\uF704", kModifierFunction},
+      {"F13", press(183, 0xffca, 0), 105, u"\uF710", u"\uF710", kModifierFunction},
+      {"page down", press(109, 0xff56, 0), 121, u"\uF72D", u"\uF72D", kModifierFunction},
+      {"forward delete", press(111, 0xffff, 0), 117, u"\uF728", u"\uF728", kModifierFunction},
+      {"caps lock held in state", press(kLetterA, 'A', kDesktopLockMask, U'A'), 0, u"A", u"A",
+       kModifierCapsLock},
+      {"astral character", press(kLetterA, 0x0101F600, 0, U'\U0001F600'), 0, u"\U0001F600",
+       u"\U0001F600", 0},
+  };
+  for (const Case& c : cases) {
+    KeyTranslator translator;
+    const auto event = translator.translate(c.event);
+    ASSERT_TRUE(event) << c.name;
+    EXPECT_EQ(event->type, KeyEventType::kKeyDown) << c.name;
+    EXPECT_EQ(event->keyCode, c.keyCode) << c.name;
+    EXPECT_EQ(event->characters, c.characters) << c.name;
+    EXPECT_EQ(event->charactersIgnoringModifiers, c.ignoringModifiers) << c.name;
+    EXPECT_EQ(event->modifierFlags, c.flags) << c.name;
+    EXPECT_FALSE(event->isRepeat) << c.name;
+  }
+}
+
+TEST(KeyTranslation, AutoRepeatIsDerivedFromKeysStillDown) {
+  KeyTranslator translator;
+  EXPECT_FALSE(translator.translate(press(kLetterA, 'a', 0, U'a'))->isRepeat);
+  EXPECT_TRUE(translator.translate(press(kLetterA, 'a', 0, U'a'))->isRepeat);
+  const auto up = translator.translate(release(kLetterA, 'a', 0, U'a'));
+  EXPECT_EQ(up->type, KeyEventType::kKeyUp);
+  EXPECT_FALSE(up->isRepeat);
+  EXPECT_FALSE(translator.translate(press(kLetterA, 'a', 0, U'a'))->isRepeat);
+  // A key-up lost with the focus must not turn the next press into a repeat.
+  translator.reset();
+  EXPECT_FALSE(translator.translate(press(kLetterA, 'a', 0, U'a'))->isRepeat);
+}
+
+TEST(KeyTranslation, ModifierKeysCarryTheStateAfterTheEvent) {
+  struct Step {
+    DesktopKeyEvent event;
+    std::optional<std::uint32_t> flags;  // nullopt: no event
+  };
+  // X11 reports the state before each event; the flags must read as after it.
+  const std::vector<Step> steps = {
+      {press(kLeftShift, 0xffe1, 0), kModifierShift | kDeviceLeftShift},
+      {press(kLeftShift, 0xffe1, kDesktopShiftMask), std::nullopt},  // auto-repeat
+      {press(kRightShift, 0xffe2, kDesktopShiftMask),
+       kModifierShift | kDeviceLeftShift | kDeviceRightShift},
+      {release(kLeftShift, 0xffe1, kDesktopShiftMask), kModifierShift | kDeviceRightShift},
+      {release(kRightShift, 0xffe2, kDesktopShiftMask), 0},
+      {press(kLeftControl, 0xffe3, 0), kModifierControl | kDeviceLeftControl},
+      {release(kLeftControl, 0xffe3, kDesktopControlMask), 0},
+      {press(kLeftMeta, 0xffeb, 0), kModifierCommand | kDeviceLeftCommand},
+      {release(kLeftMeta, 0xffeb, kDesktopMod4Mask), 0},
+      {press(kCapsLock, 0xffe5, 0), kModifierCapsLock},
+      {release(kCapsLock, 0xffe5, kDesktopLockMask), std::nullopt},
+      {press(kCapsLock, 0xffe5, kDesktopLockMask), 0},
+  };
+  KeyTranslator translator;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const auto event = translator.translate(steps[i].event);
+    ASSERT_EQ(event.has_value(), steps[i].flags.has_value()) << "step " << i;
+    if (!event)
+      continue;
+    EXPECT_EQ(event->type, KeyEventType::kFlagsChanged) << "step " << i;
+    EXPECT_EQ(event->modifierFlags, *steps[i].flags) << "step " << i;
+  }
+}
+
+TEST(KeyTranslation, SideBitsForgetAModifierReleasedElsewhere) {
+  KeyTranslator translator;
+  translator.translate(press(kLeftShift, 0xffe1, 0));
+  // The Shift key-up went to another window: the state no longer holds Shift.
+  const auto event = translator.translate(press(kLetterA, 'a', 0, U'a'));
+  EXPECT_EQ(event->modifierFlags, 0u);
+  // Shift held from before focus came in: the family is known, the side is not.
+  KeyTranslator fresh;
+  EXPECT_EQ(fresh.translate(press(kLetterA, 'A', kDesktopShiftMask, U'A'))->modifierFlags,
+            kModifierShift);
+}
+
+TEST(KeyTranslation, KeysWithoutCodeOrCharacterAreNotEvents) {
+  KeyTranslator translator;
+  EXPECT_FALSE(translator.translate(press(240, 0x1008ff02, 0)));
+  EXPECT_FALSE(MacKeyCodeForEvdev(0));
+  EXPECT_EQ(MacKeyCodeForEvdev(kLeftShift), 56);
+  EXPECT_EQ(MacKeyCodeForEvdev(126), 54);  // right Super → right Command
+}
+
+}  // namespace
+}  // namespace tolvane::platform
