@@ -1,6 +1,6 @@
 #pragma once
 
-// Text and file utilities of the bridge: UTF-8 checks, bounded file reads, UUIDs and times.
+// Text and file utilities of the bridge: bounded file reads, UUIDs and times.
 
 #include <cstdint>
 #include <filesystem>
@@ -10,8 +10,6 @@
 
 namespace tolvane::rime {
 
-// Well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
-bool IsValidUtf8(std::string_view bytes);
 // The bytes of a regular file (a final symbolic link is not followed), or nothing when it cannot
 // be opened or read, is no regular file, or holds more than `maxBytes`.
 std::optional<std::string> ReadBoundedFile(const std::filesystem::path& path,

@@ -1,11 +1,13 @@
 #include "user_words/adjustment_file.h"
 
 #include <cerrno>
+#include <span>
 #include <system_error>
 
 #include "core/table/lexicon/lexicon_text_escape.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/settings/utf8_text.h"
+#include "core/table/text/utf8.h"
 #include "user_words/support/file_bytes.h"
 #include "user_words/undo_history.h"
 
@@ -104,7 +106,7 @@ bool AppendRecords(const std::optional<std::filesystem::path>& file, std::u16str
   if (expected != nullptr && *expected != *before) {
     return Fail(error, "用户词库已被修改，请刷新列表后重新生成；整批未保存。");
   }
-  std::optional<std::u16string> current = DecodeUtf8(*before);
+  std::optional<std::u16string> current = core::DecodeStrictUtf8(std::as_bytes(std::span(*before)));
   if (!current) {
     return FailPosix(error, EILSEQ);
   }

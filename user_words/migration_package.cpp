@@ -7,8 +7,10 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <span>
 
 #include "core/table/settings/atomic_file_write.h"
+#include "core/table/text/utf8.h"
 #include "platform/exclusive_file.h"
 #include "platform/random_uuid.h"
 #include "user_words/support/file_bytes.h"
@@ -105,7 +107,7 @@ bool StageSchema(const UserWordScope& scope, const std::string& name, Staging& s
   if (bytes->size() > kMigrationFileLimit || total + bytes->size() > kMigrationTotalLimit) {
     return MigrationFailure(error, "用户调整备份超过每文件 32 MiB 或整批 128 MiB。");
   }
-  std::optional<std::u16string> text = DecodeUtf8(*bytes);
+  std::optional<std::u16string> text = core::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
   std::optional<std::u16string> records =
       TLValidateUserWordImport(text ? *text : std::u16string(), error);
   if (!records) {
@@ -254,7 +256,7 @@ std::optional<std::vector<MigrationSchema>> TLReadUserWordMigration(
       return std::nullopt;
     }
     total += bytes->size();
-    std::optional<std::u16string> text = DecodeUtf8(*bytes);
+    std::optional<std::u16string> text = core::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
     if (!text) {
       MigrationFailure(error, "文件不是 UTF-8：" + name);
       return std::nullopt;

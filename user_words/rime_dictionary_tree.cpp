@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <set>
+#include <span>
 
+#include "core/table/text/utf8.h"
 #include "user_words/adjustment_file.h"
 #include "user_words/support/file_bytes.h"
 
@@ -188,7 +190,7 @@ std::optional<std::u16string> TreeConversion::ReadDictionary(const std::filesyst
     return std::nullopt;
   }
   budget_ += bytes->size();
-  std::optional<std::u16string> text = DecodeUtf8(*bytes);
+  std::optional<std::u16string> text = core::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
   if (!text) {
     Fail(error_, "字典不是 UTF-8：" + FileName(file));
     return std::nullopt;
@@ -259,7 +261,7 @@ bool TreeConversion::ConvertImports(const std::vector<std::string>& imports, std
 std::optional<PresetWeights> ReadPresetWeights(const std::filesystem::path& folder,
                                                std::u16string_view name, std::size_t& budget,
                                                platform::Error* error, const CancelCheck& cancel) {
-  std::string utf8 = Utf8(name);
+  std::string utf8 = core::Utf8String(name);
   if (name.empty() || name.size() > kVocabularyNameLimit || utf8.starts_with('/') ||
       utf8.find('\\') != std::string::npos || HasControl(utf8)) {
     Fail(error, "预设词库名称无效。");
@@ -291,7 +293,7 @@ std::optional<PresetWeights> ReadPresetWeights(const std::filesystem::path& fold
     return std::nullopt;
   }
   budget += bytes->size();
-  std::optional<std::u16string> text = DecodeUtf8(*bytes);
+  std::optional<std::u16string> text = core::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
   if (!text) {
     Fail(error, "预设词库必须是UTF-8。");
     return std::nullopt;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 
 #include "core/table/lexicon/lexicon_text_format.h"
 #include "core/table/lexicon/user_adjustment.h"
 #include "core/table/text/text_primitives.h"
+#include "core/table/text/utf8.h"
 #include "user_words/support/file_bytes.h"
 #include "user_words/word_import.h"
 
@@ -132,7 +134,7 @@ std::optional<std::vector<ListedWord>> TLListUserWords(const UserWordScope& scop
   if (!bytes) {
     return std::nullopt;
   }
-  std::optional<std::u16string> text = DecodeUtf8(*bytes);
+  std::optional<std::u16string> text = core::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
   if (!text) {
     FailPosix(error, EILSEQ);
     return std::nullopt;
@@ -164,7 +166,7 @@ std::optional<Bytes> TLUserWordBackup(const UserWordScope& scope, std::string_vi
   if (!bytes) {
     return std::nullopt;
   }
-  std::optional<std::u16string> text = DecodeUtf8(*bytes);
+  std::optional<std::u16string> text = core::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
   if (!text || text->size() > kAdjustmentTextLimit) {
     Fail(error, "用户调整文件无效或过大，未导出。");
     return std::nullopt;
@@ -181,7 +183,8 @@ bool TLBatchReplaceUserWords(const UserWordScope& scope, std::string_view schema
     return Fail(error, "请选择 1 至 10000 条用户词条。");
   }
   if (expected != nullptr) {
-    std::optional<std::u16string> snapshot = DecodeUtf8(*expected);
+    std::optional<std::u16string> snapshot =
+        core::DecodeStrictUtf8(std::as_bytes(std::span(*expected)));
     if (!snapshot) {
       return Fail(error, "用户词库快照不是有效 UTF-8。");
     }

@@ -26,7 +26,7 @@
 #include "bench/table/rime_table_engine.h"
 #include "core/learning/sentence_learning_snapshot.h"
 #include "core/sentence/runtime_sentence_decoder.h"
-#include "core/sentence/strict_utf8.h"
+#include "core/table/text/utf8.h"
 #include "core/table/lexicon/schema_lexicon.h"
 
 namespace {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "core/table/text/utf8.h"
+
 namespace tolvane::core {
 namespace {
 
@@ -158,7 +160,7 @@ std::string editableField(std::u16string_view text) {
       escaped += unit;
     }
   }
-  return learningUtf8(escaped);
+  return Utf8String(escaped);
 }
 
 std::u16string editableValue(std::string_view text) {

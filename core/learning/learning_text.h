@@ -11,9 +11,6 @@ namespace tolvane::core {
 // text (U+FEFF). Throws std::invalid_argument "Invalid learning UTF-8" otherwise.
 std::u16string learningUtf16(std::string_view text);
 
-// UTF-8 bytes of a UTF-16 text as a byte string (EncodeUtf8Text without byte-order mark).
-std::string learningUtf8(std::u16string_view text);
-
 // Escaped form of a journal text column, in UTF-8: backslash, TAB, LF and CR get two-character
 // escapes; other controls and unpaired surrogates become \uXXXX (lower-case hex).
 std::string editableField(std::u16string_view text);

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "core/sentence/little_endian.h"
-#include "core/sentence/strict_utf8.h"
+#include "core/table/text/utf8.h"
 
 namespace tolvane::core {
 

@@ -60,11 +60,4 @@ Bytes ToBytes(std::string_view text) {
   return Bytes(text.begin(), text.end());
 }
 
-std::u16string U16(std::string_view utf8) {
-  return Utf16(utf8);
-}
-std::string U8(std::u16string_view text) {
-  return Utf8(text);
-}
-
 }  // namespace tolvane::user_words::testing

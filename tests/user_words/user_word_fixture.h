@@ -46,7 +46,5 @@ class UserWordTest : public ::testing::Test {
 std::string ReadAll(const std::filesystem::path& path);
 void WriteAll(const std::filesystem::path& path, std::string_view bytes);
 Bytes ToBytes(std::string_view text);
-std::u16string U16(std::string_view utf8);
-std::string U8(std::u16string_view text);
 
 }  // namespace tolvane::user_words::testing

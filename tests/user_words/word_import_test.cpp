@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/table/text/utf8.h"
 #include "user_word_fixture.h"
 
 namespace tolvane::user_words::testing {
@@ -36,11 +37,11 @@ TEST(WordImportTest, ValidationNormalisesOrRefusesTheWholeText) {
     platform::Error error;
     std::optional<std::u16string> records = TLValidateUserWordImport(c.text, &error);
     if (c.records.empty()) {
-      EXPECT_FALSE(records) << U8(c.text.substr(0, 40));
-      EXPECT_EQ(error.message, c.message) << U8(c.text.substr(0, 40));
+      EXPECT_FALSE(records) << core::Utf8String(c.text.substr(0, 40));
+      EXPECT_EQ(error.message, c.message) << core::Utf8String(c.text.substr(0, 40));
     } else {
       ASSERT_TRUE(records) << error.message;
-      EXPECT_EQ(U8(*records), U8(c.records));
+      EXPECT_EQ(core::Utf8String(*records), core::Utf8String(c.records));
     }
   }
 }
@@ -58,8 +59,8 @@ TEST(WordImportTest, ConversionOfTablesAndRimeDictionaries) {
   for (const Case& c : nativeCases) {
     platform::Error error;
     std::optional<std::u16string> records = TLConvertLexiconImport(c.text, false, &error);
-    EXPECT_EQ(records.value_or(u""), c.records) << U8(c.text);
-    EXPECT_EQ(error.message, c.message) << U8(c.text);
+    EXPECT_EQ(records.value_or(u""), c.records) << core::Utf8String(c.text);
+    EXPECT_EQ(error.message, c.message) << core::Utf8String(c.text);
   }
   const Case rimeCases[] = {
       {rimeHead + u"甲\ta\t1\n乙\tb\t3\n# c\n丙\tc",
@@ -86,8 +87,9 @@ TEST(WordImportTest, ConversionOfTablesAndRimeDictionaries) {
   for (const Case& c : rimeCases) {
     platform::Error error;
     std::optional<std::u16string> records = TLConvertLexiconImport(c.text, true, &error);
-    EXPECT_EQ(U8(records.value_or(u"")), U8(c.records)) << U8(c.text);
-    EXPECT_EQ(error.message, c.message) << U8(c.text);
+    EXPECT_EQ(core::Utf8String(records.value_or(u"")), core::Utf8String(c.records))
+        << core::Utf8String(c.text);
+    EXPECT_EQ(error.message, c.message) << core::Utf8String(c.text);
   }
 }
 

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "core/sentence/sentence_fivegram_model.h"
-#include "core/sentence/strict_utf8.h"
 #include "core/table/text/utf16_code_points.h"
+#include "core/table/text/utf8.h"
 #include "tools/fivegram_trainer/fivegram_file_writer.h"
 #include "tools/fivegram_trainer/kneser_ney_model.h"
 #include "tools/fivegram_trainer/training_corpus.h"
@@ -129,8 +129,7 @@ void CheckNormalised(const std::filesystem::path& model, const std::vector<std::
   std::vector<std::u16string> tokens;
   for (std::size_t id = 0; id < texts.size(); ++id) {
     if (id != kStartToken) {
-      tokens.push_back(
-          tolvane::core::DecodeStrictUtf8(std::as_bytes(std::span(texts[id]))).value());
+      tokens.push_back(tolvane::core::DecodeStrictUtf8(texts[id]).value());
     }
   }
   for (std::size_t i = 0; i < sentences.size() && i < kHistories; ++i) {

@@ -8,10 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <span>
-
-#include "core/sentence/strict_utf8.h"
-#include "core/table/settings/utf8_text.h"
 
 namespace tolvane::user_words {
 
@@ -77,20 +73,6 @@ std::optional<Bytes> ReadFileBytes(const std::filesystem::path& path, platform::
     }
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
   }
-}
-
-std::optional<std::u16string> DecodeUtf8(const Bytes& bytes) {
-  return core::DecodeStrictUtf8(std::as_bytes(std::span(bytes)));
-}
-
-std::string Utf8(std::u16string_view text) {
-  std::vector<std::uint8_t> bytes = core::EncodeUtf8Text(text, false);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-std::u16string Utf16(std::string_view utf8) {
-  Bytes bytes(utf8.begin(), utf8.end());
-  return DecodeUtf8(bytes).value_or(std::u16string(u"\uFFFD"));
 }
 
 }  // namespace tolvane::user_words

@@ -1,7 +1,7 @@
 #pragma once
 
-// Small file and text helpers of user words: whole-file reads into bytes, errors of the
-// system's calls as "posix" errors, and strict UTF-8 in both directions.
+// Small file helpers of user words: whole-file reads into bytes, errors of the
+// system's calls as "posix" errors.
 
 #include <cstddef>
 #include <filesystem>
@@ -25,12 +25,5 @@ bool FailPosix(platform::Error* error, int number);
 // with EFBIG.
 std::optional<Bytes> ReadFileBytes(const std::filesystem::path& path, platform::Error* error,
                                    bool absentIsEmpty = true, std::size_t limit = SIZE_MAX);
-
-// The text of well-formed UTF-8 bytes; nothing otherwise.
-std::optional<std::u16string> DecodeUtf8(const Bytes& bytes);
-
-// UTF-8 without byte-order mark, as a byte string (messages, names, JSON).
-std::string Utf8(std::u16string_view text);
-std::u16string Utf16(std::string_view utf8);
 
 }  // namespace tolvane::user_words

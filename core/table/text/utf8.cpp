@@ -1,0 +1,125 @@
+#include "core/table/text/utf8.h"
+
+#include "core/table/text/utf16_code_points.h"
+
+namespace tolvane::core {
+namespace {
+
+void appendUtf8(std::vector<std::uint8_t>& out, std::uint32_t point) {
+  if (point < 0x80) {
+    out.push_back(std::uint8_t(point));
+  } else if (point < 0x800) {
+    out.push_back(std::uint8_t(0xC0 | (point >> 6)));
+    out.push_back(std::uint8_t(0x80 | (point & 0x3F)));
+  } else if (point < 0x10000) {
+    out.push_back(std::uint8_t(0xE0 | (point >> 12)));
+    out.push_back(std::uint8_t(0x80 | ((point >> 6) & 0x3F)));
+    out.push_back(std::uint8_t(0x80 | (point & 0x3F)));
+  } else {
+    out.push_back(std::uint8_t(0xF0 | (point >> 18)));
+    out.push_back(std::uint8_t(0x80 | ((point >> 12) & 0x3F)));
+    out.push_back(std::uint8_t(0x80 | ((point >> 6) & 0x3F)));
+    out.push_back(std::uint8_t(0x80 | (point & 0x3F)));
+  }
+}
+
+// Decodes the well-formed sequence at `i` into `point`, advancing `i`; false when the bytes
+// there are not one.
+bool nextCodePoint(std::span<const std::byte> bytes, std::size_t& i, std::uint32_t& point) {
+  auto lead = static_cast<std::uint8_t>(bytes[i]);
+  if (lead < 0x80) {
+    point = lead;
+    ++i;
+    return true;
+  }
+  std::size_t extra = 0;
+  // Bounds of the second byte, which exclude overlong and surrogate forms.
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1;
+    point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2;
+    point = lead & 0x0F;
+    low = lead == 0xE0 ? 0xA0 : 0x80;
+    high = lead == 0xED ? 0x9F : 0xBF;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3;
+    point = lead & 0x07;
+    low = lead == 0xF0 ? 0x90 : 0x80;
+    high = lead == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return false;
+  }
+  if (bytes.size() - i - 1 < extra) {
+    return false;
+  }
+  for (std::size_t k = 1; k <= extra; ++k) {
+    auto next = static_cast<std::uint8_t>(bytes[i + k]);
+    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) {
+      return false;
+    }
+    point = (point << 6) | (next & 0x3F);
+  }
+  i += extra + 1;
+  return true;
+}
+
+std::span<const std::byte> byteSpan(std::string_view bytes) {
+  return std::as_bytes(std::span(bytes.data(), bytes.size()));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeUtf8Text(std::u16string_view text, bool withByteOrderMark) {
+  std::vector<std::uint8_t> out;
+  out.reserve(text.size() * 3 + 3);
+  if (withByteOrderMark) {
+    out.push_back(0xEF);
+    out.push_back(0xBB);
+    out.push_back(0xBF);
+  }
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 0;
+    std::uint32_t point = CodePointAt(text, i, length);
+    appendUtf8(out, IsHighSurrogate(point) || IsLowSurrogate(point) ? 0xFFFD : point);
+    i += length;
+  }
+  return out;
+}
+
+std::string Utf8String(std::u16string_view text) {
+  const std::vector<std::uint8_t> bytes = EncodeUtf8Text(text, false);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::optional<std::u16string> DecodeStrictUtf8(std::span<const std::byte> bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::uint32_t point = 0;
+    if (!nextCodePoint(bytes, i, point)) {
+      return std::nullopt;
+    }
+    AppendCodePoint(out, point);
+  }
+  return out;
+}
+
+std::optional<std::u16string> DecodeStrictUtf8(std::string_view bytes) {
+  return DecodeStrictUtf8(byteSpan(bytes));
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  const std::span<const std::byte> span = byteSpan(bytes);
+  for (std::size_t i = 0; i < span.size();) {
+    std::uint32_t point = 0;
+    if (!nextCodePoint(span, i, point)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace tolvane::core

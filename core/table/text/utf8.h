@@ -1,0 +1,32 @@
+#pragma once
+
+// The engines' one UTF-8 codec: the UTF-16 to UTF-8 encoder, and the strict decoder of
+// well-formed UTF-8 (RFC 3629: no overlong form, no surrogate code point, nothing above
+// U+10FFFF, no stray or missing continuation byte).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane::core {
+
+// UTF-8 bytes of `text`, led by EF BB BF when asked. A surrogate pair becomes one four-byte
+// sequence; any lone surrogate unit becomes U+FFFD. Never fails.
+std::vector<std::uint8_t> EncodeUtf8Text(std::u16string_view text, bool withByteOrderMark);
+
+// EncodeUtf8Text without byte-order mark, as a byte string (messages, names, JSON).
+std::string Utf8String(std::u16string_view text);
+
+// The UTF-16 text of the bytes, or nothing when they are not well-formed UTF-8. A leading
+// EF BB BF is ordinary text (U+FEFF).
+std::optional<std::u16string> DecodeStrictUtf8(std::span<const std::byte> bytes);
+std::optional<std::u16string> DecodeStrictUtf8(std::string_view bytes);
+
+// True when the bytes are well-formed UTF-8.
+bool IsValidUtf8(std::string_view bytes);
+
+}  // namespace tolvane::core

@@ -1,0 +1,86 @@
+// The engines' one UTF-8 codec: encoder, strict decoder and validity test.
+
+#include "core/table/text/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvane::core::testing {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(EncodeUtf8Text, EncodesEveryLengthAndReplacesLoneSurrogates) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+    bool bom;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"empty", u"", false, {}},
+      {"only the mark", u"", true, {0xEF, 0xBB, 0xBF}},
+      {"ascii", u"A~", false, {0x41, 0x7E}},
+      {"nul unit", std::u16string(1, u'\0'), false, {0x00}},
+      {"two bytes", u"\u00E9", false, {0xC3, 0xA9}},
+      {"two bytes upper end", u"\u07FF", false, {0xDF, 0xBF}},
+      {"three bytes", u"\u0800\u6C49", false, {0xE0, 0xA0, 0x80, 0xE6, 0xB1, 0x89}},
+      {"last unit below surrogates", u"\uD7FF", false, {0xED, 0x9F, 0xBF}},
+      {"first unit above surrogates", u"\uE000\uFFFF", false, {0xEE, 0x80, 0x80, 0xEF, 0xBF, 0xBF}},
+      {"surrogate pair", u"\xD83D\xDE00", false, {0xF0, 0x9F, 0x98, 0x80}},
+      {"highest code point", u"\xDBFF\xDFFF", false, {0xF4, 0x8F, 0xBF, 0xBF}},
+      {"lone low", u"\xDC00", false, {0xEF, 0xBF, 0xBD}},
+      {"lone high at the end", u"a\xD800", false, {0x61, 0xEF, 0xBF, 0xBD}},
+      {"high before a letter consumes one unit", u"\xD800z", false, {0xEF, 0xBF, 0xBD, 0x7A}},
+      {"two highs then a low",
+       u"\xD800\xD800\xDC00",
+       false,
+       {0xEF, 0xBF, 0xBD, 0xF0, 0x90, 0x80, 0x80}},
+      {"low then high", u"\xDC00\xD800", false, {0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD}},
+      {"mark before text", u"\u00E9", true, {0xEF, 0xBB, 0xBF, 0xC3, 0xA9}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EncodeUtf8Text(c.text, c.bom), c.bytes) << c.name;
+  }
+}
+
+TEST(DecodeStrictUtf8, AcceptsOnlyWellFormedSequences) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<std::u16string> text;
+  };
+  const Case cases[] = {
+      {"empty", "", u""},
+      {"ascii and nul", std::string("a\0~", 3), std::u16string(u"a\0~", 3)},
+      {"mark is text", "\xEF\xBB\xBFx", u"\uFEFFx"},
+      {"two bytes", "\xC2\x80\xDF\xBF", u"\u0080\u07FF"},
+      {"three bytes", "\xE0\xA0\x80\xE6\xB1\x89", u"\u0800\u6C49"},
+      {"around surrogates", "\xED\x9F\xBF\xEE\x80\x80", u"\uD7FF\uE000"},
+      {"four bytes", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", u"\xD800\xDC00\xDBFF\xDFFF"},
+      {"overlong two", "\xC1\xBF", std::nullopt},
+      {"overlong three", "\xE0\x9F\xBF", std::nullopt},
+      {"overlong four", "\xF0\x8F\xBF\xBF", std::nullopt},
+      {"encoded surrogate", "\xED\xA0\x80", std::nullopt},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", std::nullopt},
+      {"lead F5", "\xF5\x80\x80\x80", std::nullopt},
+      {"stray continuation", "a\x80", std::nullopt},
+      {"truncated at the end", "a\xE6\xB1", std::nullopt},
+      {"continuation missing mid-text", "\xE6\x41\x89", std::nullopt},
+      {"lead FF", "\xFF", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecodeStrictUtf8(c.bytes), c.text) << c.name;
+    EXPECT_EQ(DecodeStrictUtf8(std::as_bytes(std::span(c.bytes))), c.text) << c.name;
+    EXPECT_EQ(IsValidUtf8(c.bytes), c.text.has_value()) << c.name;
+    if (c.text) {
+      EXPECT_EQ(Utf8String(*c.text), c.bytes) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvane::core::testing
