@@ -26,8 +26,8 @@
 #include "bench/table/rime_table_engine.h"
 #include "core/learning/sentence_learning_snapshot.h"
 #include "core/sentence/runtime_sentence_decoder.h"
-#include "core/table/text/utf8.h"
 #include "core/table/lexicon/schema_lexicon.h"
+#include "core/table/text/utf8.h"
 
 namespace {
 
