@@ -21,9 +21,9 @@
 #include "catalog/settings/selection_key_text.h"
 #include "catalog/settings/shortcut_rules.h"
 #include "catalog/settings/windows_settings_lines.h"
-#include "core/table/text/utf8.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/settings/utf8_text.h"
+#include "core/table/text/utf8.h"
 
 namespace tolvane::catalog {
 namespace {

@@ -9,9 +9,9 @@
 #include "catalog/settings/catalog_text.h"
 #include "catalog/settings/input_option_definitions.h"
 #include "catalog/settings/windows_key_map.h"
-#include "core/table/text/utf8.h"
 #include "core/table/output/shortcut_gesture.h"
 #include "core/table/text/text_primitives.h"
+#include "core/table/text/utf8.h"
 
 namespace tolvane::catalog {
 namespace {
