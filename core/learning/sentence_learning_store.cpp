@@ -10,6 +10,7 @@
 
 #include "core/learning/learning_policy.h"
 #include "core/learning/learning_text.h"
+#include "core/table/text/file_descriptor.h"
 
 namespace fs = std::filesystem;
 
@@ -21,22 +22,6 @@ std::int64_t NowSeconds() {
              std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
-
-// Closes a descriptor on every path out of a scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool Exists(const fs::path& path) {
   std::error_code error;
@@ -129,7 +114,7 @@ std::string SentenceLearningStore::bytes() const {
     throw std::runtime_error(
         "Learning journal exceeds 16 MiB; export/clear it with the maintenance tool");
   }
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0)
     throw std::runtime_error("Read learning journal");
   std::string content(length, '\0');
@@ -201,7 +186,7 @@ void SentenceLearningStore::appendBytes(std::string& content, std::string_view t
   if (keep + data.size() > kJournalLimit) {
     throw std::runtime_error("Learning journal full; normal input remains available");
   }
-  const Descriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  const FileDescriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
   if (file.get() < 0)
     throw std::runtime_error("Write learning journal");
   if (keep < content.size() && ::ftruncate(file.get(), static_cast<off_t>(keep)) != 0) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/table/text/file_descriptor.h"
 #include "maintenance/tool/maintenance_failure.h"
 #include "maintenance/tool/path_rules.h"
 #include "maintenance/tool/transaction.h"
@@ -36,21 +37,6 @@ Json readDictionary(const std::string& path) {
     return Json();
   }
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0)
-      close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -221,7 +207,7 @@ Json Package(const std::string& installer, std::string_view kind) {
 
 std::string Digest(const std::string& path) {
   NoLinks(path);
-  Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  core::FileDescriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0)
     Fail("无法读取文件：" + path);
   struct stat info {};

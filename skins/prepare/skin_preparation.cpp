@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "core/table/text/file_descriptor.h"
 #include "platform/dispatch.h"
 #include "skins/library/skin_library_watch.h"
 #include "skins/prepare/prepared_skin_cache.h"
@@ -18,21 +19,6 @@ platform::SerialQueue& preparationQueue() {
   static auto* queue = new platform::SerialQueue("org.tolvane.skin-prepare");  // process-long
   return *queue;
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 PreparedSkinKey keyOf(const std::filesystem::path& file, const struct stat& status,
                       std::uint64_t generation) {
@@ -76,7 +62,7 @@ FileRead readSkinFile(const std::filesystem::path& file, std::uint64_t generatio
   if (file.empty())
     return read;
   // Non-blocking, so that a FIFO put in the skin's place never holds the queue.
-  const Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  const core::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat status {};
   if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
       static_cast<std::uint64_t>(status.st_size) > kMaxSkinFileBytes)

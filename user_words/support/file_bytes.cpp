@@ -9,28 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/table/text/file_descriptor.h"
+
 namespace tolvane::user_words {
-
-namespace {
-
-// Closes the descriptor when the read is done.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 platform::Error PosixError(int number) {
   return {"posix", number, std::strerror(number)};
@@ -45,7 +26,7 @@ bool FailPosix(platform::Error* error, int number) {
 
 std::optional<Bytes> ReadFileBytes(const std::filesystem::path& path, platform::Error* error,
                                    bool absentIsEmpty, std::size_t limit) {
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  core::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) {
     if (errno == ENOENT && absentIsEmpty) {
       return Bytes{};

@@ -7,25 +7,9 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "core/table/text/file_descriptor.h"
+
 namespace tolvane::core {
-namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 std::vector<std::byte> ReadRegularFile(const std::filesystem::path& path,
                                        const RegularFileErrors& errors, std::uint64_t maxBytes) {
