@@ -20,32 +20,10 @@
 namespace tolvane::core {
 namespace {
 
+using testing::HashTransition;
+using testing::Random;
+
 const std::u16string kEnd(1, kSentenceEnd);
-
-// A small deterministic generator, so every run sees the same cases.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Below(std::uint64_t n) {
-    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return (state_ >> 33) % n;
-  }
-
- private:
-  std::uint64_t state_;
-};
-
-// A language model of three tokens, different for every triple and free of any structure.
-double HashTransition(std::u16string_view older, std::u16string_view last,
-                      std::u16string_view next) {
-  std::uint64_t h = 1469598103934665603ULL;
-  for (std::u16string_view part : {older, last, next}) {
-    for (const char16_t unit : part)
-      h = (h ^ unit) * 1099511628211ULL;
-    h = (h ^ 0xFFFF) * 1099511628211ULL;
-  }
-  return -0.5 - static_cast<double>(h % 5500) / 1000.0;
-}
 
 // Every two-letter code over a, b and c, nine of three letters and one of one letter.
 std::vector<SentenceLexiconRow> RandomRows(Random& random) {

@@ -188,4 +188,15 @@ std::vector<std::byte> WriteNgramImage(const NgramImage& image) {
   return out;
 }
 
+double HashTransition(std::u16string_view older, std::u16string_view last,
+                      std::u16string_view next) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (std::u16string_view part : {older, last, next}) {
+    for (const char16_t unit : part)
+      h = (h ^ unit) * 1099511628211ULL;
+    h = (h ^ 0xFFFF) * 1099511628211ULL;
+  }
+  return -0.5 - static_cast<double>(h % 5500) / 1000.0;
+}
+
 }  // namespace tolvane::core::testing

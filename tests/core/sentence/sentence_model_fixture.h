@@ -9,6 +9,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvane::core::testing {
@@ -77,5 +78,22 @@ struct NgramImage {
 };
 
 std::vector<std::byte> WriteNgramImage(const NgramImage& image);
+
+// A small deterministic generator, so every run sees the same cases.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t Below(std::uint64_t n) {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (state_ >> 33) % n;
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+// A language model of three tokens, different for every triple and free of any structure.
+double HashTransition(std::u16string_view older, std::u16string_view last,
+                      std::u16string_view next);
 
 }  // namespace tolvane::core::testing
