@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/device_pixels.h"
+
 namespace tolvane {
 
 struct PointRect {
@@ -36,20 +38,6 @@ PointRect pointRectFromTopLeft(double x, double top, double width, double height
 bool isUsableCaretRect(const PointRect& rect);
 
 namespace tsf {
-
-struct RECT {
-  std::int32_t left = 0;
-  std::int32_t top = 0;
-  std::int32_t right = 0;
-  std::int32_t bottom = 0;
-  bool operator==(const RECT&) const = default;
-};
-
-struct POINT {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  bool operator==(const POINT&) const = default;
-};
 
 // A caret is usable when it has height (bottom > top) and no negative width.
 bool isUsableCaret(const RECT& caret);

@@ -7,15 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/device_pixels.h"
 #include "skins/definition/definition.h"
 
 namespace tolvane::tsf {
-
-struct POINT {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  bool operator==(const POINT&) const = default;
-};
 
 // Occupied (not fully transparent) pixels as a summed-area table of (width + 1) x (height + 1)
 // counts, row stride width + 1: the entry at (x, y) counts columns [0, x) and rows [0, y).
