@@ -203,6 +203,15 @@ bool SentenceHost::ConsumeTermination(bool* lost) {
   return reported;
 }
 
+bool SentenceHost::Idle() {
+  Lock lock(mutex_);
+  if (Ended())
+    return true;
+  return !busy_ && !slot_ && std::all_of(queue_.begin(), queue_.end(), [](const SentenceKey& k) {
+    return k.observeOnly;
+  });
+}
+
 void SentenceHost::Run(const BackendFactory& factory) {
   std::unique_ptr<SentenceBackend> backend;
   try {

@@ -73,6 +73,9 @@ class SentenceHost {
   void EndCurrentEvent();
   // Reports a termination once; `lost` tells whether typed input was lost with it.
   bool ConsumeTermination(bool* lost = nullptr);
+  // Nothing the session waits for: the host has ended, or the worker is not busy, no update is
+  // offered and only observe-only keys are queued.
+  bool Idle();
 
  private:
   struct LifeToken {

@@ -8,11 +8,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "catalog/settings/settings_document.h"
 #include "core/table/lexicon/schema_lexicon.h"
+#include "platform/error.h"
+#include "platform/property_list.h"
 
 namespace tolvane::catalog {
 
@@ -47,10 +51,32 @@ using SchemaLoader = std::function<std::shared_ptr<const core::SchemaLexicon>(
     const std::filesystem::path& tables, const std::filesystem::path& settings,
     std::string_view name)>;
 
+// The installed sentence model, as the program entry finds it. Empty functions: no receipt is
+// read and a model change keeps the model file the catalog was made with.
+struct ModelServices {
+  // The install receipt of a component ("sentence"), nothing when absent or unreadable.
+  std::function<std::optional<platform::PropertyDictionary>(std::string_view component)>
+      installReceipt;
+  // The five-gram model file to use now.
+  std::function<std::filesystem::path()> activeModel;
+};
+
+// The skin library's name resolution and removal. Empty functions: no "@user/" skin resolves
+// and archiving fails.
+struct SkinServices {
+  // The file a stored skin name stands for; nothing for a name that breaks the grammar.
+  std::function<std::optional<std::filesystem::path>(const std::string& name)> skinURL;
+  // Moves an imported skin aside; the archived file, or nothing with the error filled.
+  std::function<std::optional<std::filesystem::path>(const std::string& name, platform::Error*)>
+      archiveSkin;
+};
+
 struct CatalogServices {
   RimeSchemaServices rime;
   UserLexiconWatchFactory userLexiconWatch;
   SchemaLoader loadSchema;
+  ModelServices model;
+  SkinServices skins;
 };
 
 // Answered by every sentence session: whether it has no input in progress, so that changed

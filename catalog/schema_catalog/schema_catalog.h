@@ -28,6 +28,7 @@
 
 #include "catalog/library/native_schema_watch.h"
 #include "catalog/schema_catalog/catalog_services.h"
+#include "catalog/schema_catalog/settings_commit.h"
 #include "catalog/settings/settings_document.h"
 #include "core/sentence/runtime_sentence_decoder.h"
 #include "core/table/lexicon/compact_lexicon.h"
@@ -35,6 +36,7 @@
 #include "platform/dispatch.h"
 #include "platform/error.h"
 #include "platform/notification_center.h"
+#include "platform/timer.h"
 #include "sentence_host/sentence_index_cache.h"
 
 namespace tolvane::catalog {
@@ -44,6 +46,7 @@ inline constexpr char kSettingsChangedNotification[] = "TolvaneSettingsChanged";
 inline constexpr char kNativeSchemasChangedNotification[] = "TolvaneNativeSchemasChanged";
 inline constexpr char kLexiconChangedDistributed[] = "org.tolvane.LexiconChanged";
 inline constexpr char kModelsChangedDistributed[] = "org.tolvane.ModelsChanged";
+inline constexpr char kSettingsChangedDistributed[] = "org.tolvane.SettingsChanged";
 
 inline constexpr char kConstructionQueueLabel[] = "org.tolvane.construction";
 inline constexpr char kRimePlaceholderName[] = "Rime · 拼音";
@@ -141,21 +144,84 @@ class TolvaneSchemaCatalog {
     settingsApplyError_ = std::move(error);
   }
 
-  // Sentence model and re-ranker policy.
+  // Sentence model and re-ranker policy. The model is unusable while the sentence receipt
+  // names it with another format than 1; the re-ranker is resident only while
+  // neuralResidencyReason gives none.
   void readModelFormat();
   bool sentenceModelAvailable() const;
+  // The maintenance tool changed the sentence extension: once input is idle (retried every
+  // 0.25 s until then), drops the re-ranker and every sentence preparation and takes the model
+  // in use anew; in service mode the sentence schemas are prepared again.
   void installedModelChanged();
   std::optional<std::string> neuralResidencyReason() const;
   void refreshNeuralPolicy();
 
-  // Settings reading and publication.
+  // Settings reading and publication. Saved options and shortcuts are published only while no
+  // document write runs and every tracked sentence session is idle; until then only the display
+  // options are, and a 50 ms poll publishes the rest once input has settled.
   const InputOptions& inputOptions() const { return inputOptions_; }
+  // Every saved input option plus "previousSchema", "schema", "skin", "vertical",
+  // "showAnnotations", "fontSize", "fontSequence" and "shortcuts" (saved): an editor's baseline.
+  SettingsSnapshot settingsSnapshot() const;
+  // Re-reads the settings files and applies them; posts nothing (callers do).
+  void reloadPreferences();
+  std::optional<std::string> readSelectionKeys(platform::Error* error) const;
   void trackPendingInput(const std::shared_ptr<TLSettingsPendingInput>& source);
   void beginSynchronousInput();
   void endSynchronousInput();
   bool canPublishInputOptions() const;
   bool hasUnpublishedInputSettings() const;
+  // A session's common-character preparation started (pending) or ended; held weakly.
+  void trackCharacterPreparation(const std::shared_ptr<const void>& preparation, bool pending);
+  // Unpublished settings or a pending character preparation: a save has not taken effect yet.
+  bool settingsAwaitingApplication() const;
+  // Clears the apply error, re-reads the settings and posts "TolvaneSettingsChanged".
+  void retrySavedSettings();
+  // Arms the publication poll when something is unpublished.
+  void checkPendingSettings();
   void loadInputOptions(const SettingsDocument& settings);
+
+  // Settings commits. Each takes the settings lock (background commits wait for it up to 2 s,
+  // the others try once), re-reads the files, merges, validates and writes, then applies the
+  // result and posts "TolvaneSettingsChanged" and, to other processes,
+  // "org.tolvane.SettingsChanged". Errors have the domain "TolvaneSettings" (codes 2 invalid, 3
+  // lock busy, 4 refused) or pass on the reader's, writer's and merges' own.
+  bool commitChanges(const SettingsChanges& changes, platform::Error* error);
+  // `selectionBaseline`: the selection keys the editor started from, for their merge.
+  bool commitChangesWithSelectionBaseline(const SettingsChanges& changes,
+                                          const std::optional<std::string>& selectionBaseline,
+                                          platform::Error* error);
+  bool commitChangesWithSettingsBaseline(const SettingsChanges& changes,
+                                         const SettingsSnapshot* baseline, platform::Error* error);
+  bool saveChanges(const SettingsChanges& changes, bool toggleHidden,
+                   const SettingsSnapshot* baseline, platform::Error* error);
+  // The settings window's commit: the work runs on the utility queue, the completion on the
+  // main queue.
+  using CommitCompletion = std::function<void(bool, std::optional<platform::Error>)>;
+  void commitChangesAsync(const SettingsChanges& changes, std::optional<SettingsSnapshot> baseline,
+                          CommitCompletion completion);
+  // Hides the candidates ("仅编码" layout) or shows them again ("竖排无编码").
+  bool toggleHiddenCandidates(platform::Error* error);
+  bool saveAppearance(const std::string& skin, bool vertical, double fontSize);
+  // Commits {"schema": name}.
+  bool saveSelection(const std::string& name);
+  // The guarded switch: succeeds only while the selection on disk is still `expected` (and its
+  // revision `revision` when given); `retire` clears the caller's composition after the files
+  // are written, and when it fails the selection file is put back as it was.
+  using RetireBlock = std::function<bool()>;
+  bool saveSelection(const std::string& name, const std::string& expected,
+                     const std::optional<std::string>& revision, const RetireBlock& retire,
+                     platform::Error* error);
+  bool saveSelection(const std::string& name, const std::string& expected,
+                     const RetireBlock& retire, platform::Error* error);
+  // Saves `keys` against `baseline`, or reads the saved keys when `keys` is nothing; on the
+  // utility queue, the completion on the main queue.
+  using SelectionKeysCompletion =
+      std::function<void(std::optional<std::string>, std::optional<platform::Error>)>;
+  void transferSelectionKeys(std::optional<std::string> keys, std::string baseline,
+                             SelectionKeysCompletion completion);
+  // Removes an imported skin unless it is the one in use; the archived file.
+  std::optional<std::filesystem::path> archiveSkin(const std::string& name, platform::Error* error);
 
   // The serial queue of word-construction work (code suggestion) and its maps.
   platform::SerialQueue& constructionQueue() { return *constructionQueue_; }
@@ -194,6 +260,13 @@ class TolvaneSchemaCatalog {
                          std::optional<std::map<std::string, std::string>> stamps);
   void replaceUserLexiconWatch(const std::vector<std::string>& names);
   bool acceptableSchemaSetting(const nlohmann::json& value) const;
+  void publishPendingSettings();
+  bool commitLocked(const SettingsChanges& changes, bool toggleHidden,
+                    const SettingsSnapshot* baseline, platform::Error* error);
+  void applyCommitted(const SettingsDocument& committed);
+  void postSettingsChanged();
+  CommitContext commitContext() const;
+  void modelChangeRun();
   std::filesystem::path libraryFolder() const;
   std::uint64_t epoch(std::string_view name) const;
   void post(const char* name, nlohmann::json userInfo = nlohmann::json::object());
@@ -224,6 +297,8 @@ class TolvaneSchemaCatalog {
   std::uint64_t synchronousInputDepth_ = 0;
   bool checkingPendingSettings_ = false;
   std::vector<std::weak_ptr<const void>> characterPreparations_;
+  platform::Timer settingsPoll_;      // the 50 ms publication poll while input is busy
+  platform::Timer modelChangeRetry_;  // the 0.25 s retry of a model change while input is busy
   SettingsDocument shortcuts_;
   SettingsDocument savedShortcuts_;
   std::vector<std::string> fontSequence_;

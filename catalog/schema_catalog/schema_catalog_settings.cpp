@@ -1,16 +1,39 @@
-// Publication of the saved input options and shortcuts: only while no document write runs and
-// every tracked sentence session is idle.
+// Reading the settings into the catalog and publishing the saved input options and shortcuts:
+// only while no document write runs and every tracked sentence session is idle.
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <string_view>
 
+#include "catalog/profile/profile_files.h"
 #include "catalog/schema_catalog/schema_catalog.h"
+#include "catalog/schema_catalog/settings_reading.h"
 #include "catalog/settings/input_option_definitions.h"
+#include "catalog/settings/selection_key_store.h"
 #include "catalog/settings/shortcut_rules.h"
 
 namespace tolvane::catalog {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kSettingsPollInterval = 50ms;
+
+// The options of the candidate window's look, published at once even while input runs.
+constexpr std::array<std::string_view, 7> kDisplayOptions = {
+    "builtinTheme", "candidateDelayMs",   "annotationDelayMs", "hideCandidates",
+    "showCode",     "showCandidateIndex", "codeMask"};
+
+template <typename Held>
+void ForgetReleased(std::vector<std::weak_ptr<Held>>& held) {
+  std::erase_if(held, [](const auto& entry) { return entry.expired(); });
+}
+
+}  // namespace
 
 void TolvaneSchemaCatalog::trackPendingInput(
     const std::shared_ptr<TLSettingsPendingInput>& source) {
-  std::erase_if(inputSources_, [](const auto& held) { return held.expired(); });
+  ForgetReleased(inputSources_);
   inputSources_.push_back(source);
 }
 
@@ -36,23 +59,123 @@ bool TolvaneSchemaCatalog::hasUnpublishedInputSettings() const {
   return savedInputOptions_ != inputOptions_ || savedShortcuts_ != shortcuts_;
 }
 
+void TolvaneSchemaCatalog::trackCharacterPreparation(const std::shared_ptr<const void>& preparation,
+                                                     bool pending) {
+  ForgetReleased(characterPreparations_);
+  std::erase_if(characterPreparations_,
+                [&](const auto& held) { return held.lock() == preparation; });
+  if (pending && preparation) {
+    characterPreparations_.push_back(preparation);
+  }
+}
+
+bool TolvaneSchemaCatalog::settingsAwaitingApplication() const {
+  return hasUnpublishedInputSettings() ||
+         std::any_of(characterPreparations_.begin(), characterPreparations_.end(),
+                     [](const auto& held) { return !held.expired(); });
+}
+
 void TolvaneSchemaCatalog::loadInputOptions(const SettingsDocument& settings) {
-  InputOptions options = TLDefaultInputOptions();
+  InputOptions working = savedInputOptions_.is_object() ? savedInputOptions_ : inputOptions_;
+  if (auto stored = settings.find("shortcuts");
+      stored != settings.end() && TLValidShortcuts(*stored)) {
+    savedShortcuts_ = TLExpandedShortcuts(*stored);
+  }
   for (const InputOptionDefinition& definition : TLInputOptionDefinitions()) {
     const auto it = settings.find(definition.key);
     if (it != settings.end() && TLValidateInputOption(definition.key, *it)) {
-      options[definition.key] = *it;
+      working[definition.key] = *it;
+    } else if (definition.key == "sentenceNeural") {
+      // A read without the switch means the default, not the value of an earlier read.
+      working[definition.key] = definition.defaultValue;
     }
   }
-  savedInputOptions_ = std::move(options);
-  const auto stored = settings.find("shortcuts");
-  savedShortcuts_ = stored != settings.end() && TLValidShortcuts(*stored)
-                        ? TLExpandedShortcuts(*stored)
-                        : TLDefaultShortcuts();
+  savedInputOptions_ = working;
   if (canPublishInputOptions()) {
     inputOptions_ = savedInputOptions_;
     shortcuts_ = savedShortcuts_;
+    return;
   }
+  InputOptions published = inputOptions_;
+  for (std::string_view key : kDisplayOptions) {
+    if (auto it = working.find(key); it != working.end()) {
+      published[std::string(key)] = *it;
+    }
+  }
+  inputOptions_ = std::move(published);
+  checkPendingSettings();
+}
+
+void TolvaneSchemaCatalog::reloadPreferences() {
+  platform::Error error;
+  std::optional<SettingsDocument> document = ReadSettingsDocument(preferences_, &error);
+  if (!document) {
+    settingsReadDiagnostic_ = "配置读取失败，保留已有有效设置；原文件未改写。" + error.message;
+    return;
+  }
+  ReadableSettingsResult readable = ReadableSettings(*document);
+  settingsReadDiagnostic_ = readable.diagnostic;
+  applySettings(readable.settings);
+  refreshNeuralPolicy();
+}
+
+SettingsSnapshot TolvaneSchemaCatalog::settingsSnapshot() const {
+  SettingsSnapshot snapshot = savedInputOptions_;
+  snapshot["previousSchema"] = previousSchemeName();
+  snapshot["schema"] = selectedName_;
+  snapshot["skin"] = skinName_;
+  snapshot["vertical"] = vertical_;
+  snapshot["showAnnotations"] = showAnnotations_;
+  snapshot["fontSize"] = fontSize_;
+  snapshot["fontSequence"] = fontSequence_;
+  snapshot["shortcuts"] = savedShortcuts_;
+  return snapshot;
+}
+
+std::optional<std::string> TolvaneSchemaCatalog::readSelectionKeys(platform::Error* error) const {
+  return TLReadSelectionKeysAtURL(TLProfileAccess(), preferences_, error);
+}
+
+void TolvaneSchemaCatalog::retrySavedSettings() {
+  settingsApplyError_.reset();
+  reloadPreferences();
+  post(kSettingsChangedNotification);
+}
+
+void TolvaneSchemaCatalog::checkPendingSettings() {
+  if (checkingPendingSettings_ || !hasUnpublishedInputSettings()) {
+    return;
+  }
+  checkingPendingSettings_ = true;
+  std::weak_ptr<Anchor> weak = anchor_;
+  settingsPoll_ = platform::Timer::OneShot(kSettingsPollInterval, [weak] {
+    if (auto held = weak.lock()) {
+      held->catalog->publishPendingSettings();
+    }
+  });
+}
+
+void TolvaneSchemaCatalog::publishPendingSettings() {
+  checkingPendingSettings_ = false;
+  if (!hasUnpublishedInputSettings()) {
+    return;
+  }
+  if (!canPublishInputOptions()) {
+    checkPendingSettings();
+    return;
+  }
+  // Input is idle: the fresh read publishes through loadInputOptions.
+  reloadPreferences();
+  if (hasUnpublishedInputSettings()) {
+    if (!canPublishInputOptions()) {
+      checkPendingSettings();
+      return;
+    }
+    inputOptions_ = savedInputOptions_;
+    shortcuts_ = savedShortcuts_;
+    refreshNeuralPolicy();
+  }
+  post(kSettingsChangedNotification);
 }
 
 }  // namespace tolvane::catalog

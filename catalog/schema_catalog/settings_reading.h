@@ -1,7 +1,8 @@
 #pragma once
 
-// Reading the user's settings for the catalog: the profile group as one document, and the
-// fields of it that are valid, with a diagnostic text naming what was dropped.
+// Reading the user's settings for the catalog in two layers above the profile reader: the
+// document with three legacy shapes repaired, and the fields of it that are valid, with a
+// diagnostic text naming what was dropped. Nothing here writes a file.
 
 #include <filesystem>
 #include <optional>
@@ -17,11 +18,18 @@ struct ReadableSettingsResult {
   std::optional<std::string> diagnostic;  // none when the document was clean
 };
 
-// The settings group of `preferences`; nothing with `error` filled when it cannot be read.
+// The settings group of `preferences`, with "builtinTheme" "系统" read as "默认", an incomplete
+// shortcuts dictionary completed from the defaults when that makes it valid, and the two
+// character-set options made equal to the leading one (the sentence one while a sentence
+// schema with automatic sentence input is selected). Nothing with `error` filled when the
+// profile cannot be read.
 std::optional<SettingsDocument> ReadSettingsDocument(const std::filesystem::path& preferences,
                                                      platform::Error* error);
 
-// The valid fields of `document`, invalid ones dropped one by one.
+// A copy of `document` without its invalid fields, and the diagnostic listing them.
 ReadableSettingsResult ReadableSettings(const SettingsDocument& document);
+
+// Whether `value` is a finite number within the stored font-size range 3 to 200.
+bool ValidFontSize(const nlohmann::json& value);
 
 }  // namespace tolvane::catalog

@@ -5,6 +5,7 @@
 #include "catalog/settings/catalog_text.h"
 #include "catalog/settings/input_option_definitions.h"
 #include "catalog/settings/selection_key_text.h"
+#include "core/sentence/sentence_input_settings_loader.h"
 
 namespace tolvane::catalog {
 namespace {
@@ -49,6 +50,10 @@ core::ConfigPairs TLInputOptionPairs(const InputOptions& options) {
 
 core::OrdinarySettings TLOrdinaryOptions(const InputOptions& options) {
   return core::LoadOrdinarySettings(TLInputOptionPairs(options), 0, u"+", u"-");
+}
+
+core::RuntimeSentenceInputSettings TLSentenceOptions(const InputOptions& options) {
+  return core::LoadSentenceInputSettings(TLInputOptionPairs(options), u"+", u"-");
 }
 
 core::RuntimeSentenceSettings TLApplySentenceDecoderOptions(

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "catalog/settings/settings_document.h"
+#include "core/sentence/input/runtime_sentence_input_settings.h"
 #include "core/sentence/runtime_sentence_settings.h"
 #include "core/table/settings/config_defaults.h"
 #include "core/table/settings/ordinary_settings.h"
@@ -20,6 +21,9 @@ core::ConfigPairs TLInputOptionPairs(const InputOptions& options);
 
 // LoadOrdinarySettings over TLInputOptionPairs, signs "+" and "-", epoch 0.
 core::OrdinarySettings TLOrdinaryOptions(const InputOptions& options);
+
+// LoadSentenceInputSettings over TLInputOptionPairs, signs "+" and "-".
+core::RuntimeSentenceInputSettings TLSentenceOptions(const InputOptions& options);
 
 // Applies "sentenceOptimalLimit", "sentenceAutoSelectMinimum" (with the automatic-selection
 // switch, on when above 0) and "sentenceFullCodeWhitelist" to `settings` when they validate;

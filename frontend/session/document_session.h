@@ -7,18 +7,21 @@
 // getters. Every member runs on the main thread.
 //
 // Every operation that writes to a client takes the client and does nothing for another one;
-// candidate actions also quote `revision()` and are refused once it changed.
+// candidate actions also quote `revision()` and are refused once it changed. Sessions are owned
+// by a std::shared_ptr: a background result finds its session through a weak reference.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "catalog/settings/settings_document.h"
+#include "frontend/session/selection_modifiers.h"
 #include "platform/key_event.h"
 #include "platform/text_client.h"
 
@@ -57,6 +60,9 @@ class TolvaneDocumentSession : public std::enable_shared_from_this<TolvaneDocume
 
   // Keys and lifecycle.
   virtual bool handleEvent(const platform::KeyEvent& event, platform::TextClient& client);
+  // A mouse button pressed or released in the document: `button` 0 left, 1 right, 2 and up the
+  // others. A button bound as a selection key selects while a code is typed.
+  bool handleMouseButton(int button, bool down, platform::TextClient& client);
   bool processKey(int key, bool shifted, bool modifierSelection);
   virtual void activate(platform::TextClient& client);
   virtual void deactivate(platform::TextClient& client);
@@ -88,7 +94,11 @@ class TolvaneDocumentSession : public std::enable_shared_from_this<TolvaneDocume
   virtual void cancelModifierGesture();
   void configureNativeShift(const InputOptions& options);
   void resetNativeShift();
+  // Feeds a key or modifier event to the Shift-tap detector; true for a modifier key.
   bool observeNativeShift(const platform::KeyEvent& event, platform::TextClient& client);
+  // The second half, for an event already observed as `modifier`.
+  void observeNativeShift(const platform::KeyEvent& event, const ModifierEvent& modifier,
+                          platform::TextClient& client);
 
   void refreshMixedSchema();
   void prepareCommonCharactersResetPage(bool resetPage);
@@ -168,6 +178,18 @@ class TolvaneDocumentSession : public std::enable_shared_from_this<TolvaneDocume
 
  private:
   struct TableState;  // compositions, settings, selection keys, output and Shift state
+  struct Working;     // the fields a key works on as copies
+
+  bool handleKeyDown(const platform::KeyEvent& event);
+  bool handleCapsLock(const platform::KeyEvent& event);
+  bool handleModifierOrKey(const platform::KeyEvent& event, platform::TextClient& client);
+  bool adjustCandidate(const platform::KeyEvent& event, std::int32_t key);
+  bool finishHandledKey(std::int32_t key, bool shifted, Working& work, std::u16string text,
+                        bool wasComposing);
+  void clearCompositions();
+  void installCommonSchema(SchemaPointer common, bool resetPage);
+  void schemaChanged();
+
   std::unique_ptr<TableState> table_;
 };
 
@@ -186,6 +208,9 @@ class TLSettingsInputScope {
   ~TLSettingsInputScope();
   TLSettingsInputScope(const TLSettingsInputScope&) = delete;
   TLSettingsInputScope& operator=(const TLSettingsInputScope&) = delete;
+
+ private:
+  bool began_ = false;
 };
 
 // A failure the client reports while the session writes to it. Text clients throw it; sessions

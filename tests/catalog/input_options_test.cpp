@@ -5,6 +5,7 @@
 
 #include "catalog/settings/input_option_conversions.h"
 #include "catalog/settings/input_option_definitions.h"
+#include "core/sentence/sentence_input_settings_loader.h"
 #include "core/table/settings/config_defaults.h"
 
 namespace tolvane::catalog {
@@ -108,6 +109,47 @@ TEST(InputOptionConversions, OrdinarySettingsFollowTheOptions) {
   EXPECT_FALSE(settings.thirdQuote);
   EXPECT_TRUE(settings.secondSemicolon);
   EXPECT_EQ(TLOrdinaryOptions(json::object()).pageSize, 5);
+}
+
+TEST(InputOptionConversions, SentenceInputSettingsFollowTheOptions) {
+  json options = {{"backspaceUnit", "先编码后整字"}, {"sentenceAutoCommit", false},
+                  {"reverseLookup", false},          {"singleCodeSpace", true},
+                  {"sentenceMinimumRetained", 7},    {"pageSize", 8},
+                  {"pageKeys", "PageUp/PageDown"},   {"enterClear", true},
+                  {"secondSemicolon", false}};
+  core::RuntimeSentenceInputSettings settings = TLSentenceOptions(options);
+  EXPECT_EQ(settings.backspaceUnit, 2u);
+  EXPECT_FALSE(settings.autoCommit);
+  EXPECT_FALSE(settings.backquotePinyin);
+  EXPECT_TRUE(settings.oneCodeSpace);
+  EXPECT_EQ(settings.minimumTail, 7u);
+  EXPECT_EQ(settings.pageSize, 8);
+  EXPECT_EQ(settings.pageKeys, u"PageUp/PageDown");
+  EXPECT_TRUE(settings.enterClear);
+  EXPECT_FALSE(settings.secondSemicolon);
+
+  core::RuntimeSentenceInputSettings defaults = TLSentenceOptions(json::object());
+  EXPECT_EQ(defaults.backspaceUnit, 0u);
+  EXPECT_TRUE(defaults.autoCommit);
+  EXPECT_TRUE(defaults.backquotePinyin);
+  EXPECT_FALSE(defaults.oneCodeSpace);
+  EXPECT_EQ(defaults.minimumTail, 0u);
+  EXPECT_EQ(defaults.pageSize, 5);
+}
+
+TEST(InputOptionConversions, SentenceInputSettingsTakeTheLastPairAndClampTheRetainedCount) {
+  core::ConfigPairs pairs = {{u"回删单位", u" 整字 "},
+                             {u"保留最少编码数量", u"99"},
+                             {u"整句自动提前上屏", u"否"},
+                             {u"整句自动提前上屏", u"是"}};
+  core::RuntimeSentenceInputSettings settings = core::LoadSentenceInputSettings(pairs, u"+", u"-");
+  EXPECT_EQ(settings.backspaceUnit, 1u);
+  EXPECT_EQ(settings.minimumTail, 32u);
+  EXPECT_TRUE(settings.autoCommit);
+  pairs = {{u"保留最少编码数量", u"x"}, {u"回删单位", u"其他"}};
+  settings = core::LoadSentenceInputSettings(pairs, u"+", u"-");
+  EXPECT_EQ(settings.minimumTail, 0u);
+  EXPECT_EQ(settings.backspaceUnit, 0u);
 }
 
 TEST(InputOptionConversions, DecoderOptionsChangeOnlyTheirFields) {

@@ -79,7 +79,7 @@ class SchemaCatalogTest : public ::testing::Test {
 TEST_F(SchemaCatalogTest, SavedSelectionIsCheckedAgainstTheSchemas) {
   struct Case {
     nlohmann::json selection;
-    std::string selected, loaded, previous, ordinary, revision;
+    std::string selected, loaded, previous, ordinary, revision, diagnostic;
   };
   const Case cases[] = {
       // A Rime schema stays selected; the start-up table is the last ordinary one.
@@ -88,6 +88,7 @@ TEST_F(SchemaCatalogTest, SavedSelectionIsCheckedAgainstTheSchemas) {
        "自定义",
        "",
        "自定义",
+       "",
        ""},
       // A valid name without a folder gives way to the start-up schema.
       {{{"schema", "native:不存在"}, {"recent", "native:自定义"}, {"selectionRevision", "r1"}},
@@ -95,8 +96,10 @@ TEST_F(SchemaCatalogTest, SavedSelectionIsCheckedAgainstTheSchemas) {
        "桐码单字",
        "自定义",
        "桐码单字",
-       "r1"},
-      // A sentence schema is no ordinary one; a revision that is not text reads as empty.
+       "r1",
+       ""},
+      // A sentence schema is no ordinary one; a revision that is not text reads as empty and
+      // is reported.
       {{{"schema", "native:自定义"},
         {"recent", ""},
         {"ordinarySchema", "桐整句"},
@@ -105,7 +108,8 @@ TEST_F(SchemaCatalogTest, SavedSelectionIsCheckedAgainstTheSchemas) {
        "自定义",
        "",
        "桐码单字",
-       ""},
+       "",
+       "配置中以下字段无效，暂用已有值或默认值，原文件未改写：selectionRevision"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.selection.dump());
@@ -116,7 +120,7 @@ TEST_F(SchemaCatalogTest, SavedSelectionIsCheckedAgainstTheSchemas) {
     EXPECT_EQ(catalog->previousSchemeName(), c.previous);
     EXPECT_EQ(catalog->lastOrdinaryName(), c.ordinary);
     EXPECT_EQ(catalog->selectionRevision(), c.revision);
-    EXPECT_EQ(catalog->settingsReadDiagnostic(), std::nullopt);
+    EXPECT_EQ(catalog->settingsReadDiagnostic().value_or(""), c.diagnostic);
   }
 }
 

@@ -1,0 +1,339 @@
+// Settings commits, schema selection and skin removal: every settings writer of the catalog,
+// serialised with the other processes of the data root on the settings lock.
+#include <cmath>
+#include <system_error>
+
+#include "catalog/data_directory/data_layout_support.h"
+#include "catalog/profile/profile_files.h"
+#include "catalog/profile/profile_font_rules.h"
+#include "catalog/schema_catalog/option_values.h"
+#include "catalog/schema_catalog/schema_catalog.h"
+#include "catalog/schema_catalog/settings_reading.h"
+#include "catalog/settings/selection_key_store.h"
+#include "core/table/settings/atomic_file_write.h"
+#include "platform/distributed_notification_center.h"
+
+namespace tolvane::catalog {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Refuse(platform::Error* error, int code, std::string message) {
+  if (error) {
+    *error = SettingsError(code, std::move(message));
+  }
+  return false;
+}
+
+// "selection.json" beside "config.txt"; the older single-file form keeps the selection inside.
+fs::path SelectionFile(const fs::path& settings) {
+  return settings.filename() == kProfileConfigName ? settings.parent_path() / kProfileSelectionName
+                                                   : settings;
+}
+
+// Completes a group left by an interrupted write, so that what is kept for a rollback is what
+// readers see.
+bool CompletePendingGroup(const fs::path& settings, platform::Error* error) {
+  std::error_code ignored;
+  if (settings.filename() != kProfileConfigName ||
+      !fs::exists(settings.parent_path() / kProfileJournalName, ignored)) {
+    return true;
+  }
+  std::optional<SettingsDocument> current = TLReadProfile(settings, error);
+  return current && TLWriteProfile(settings, *current, error);
+}
+
+// The selection file's bytes, nothing when it does not exist; false when it cannot be read.
+bool KeepSelectionFile(const fs::path& file, std::optional<std::string>& kept,
+                       platform::Error* error) {
+  std::error_code code;
+  if (!fs::exists(fs::symlink_status(file, code))) {
+    kept.reset();
+    return true;
+  }
+  kept = TLReadWholeFile(file, code);
+  return kept || TLSystemFail(error, code);
+}
+
+bool RestoreSelectionFile(const fs::path& file, const std::optional<std::string>& kept) {
+  if (kept) {
+    return core::WriteFileAtomically(file, *kept);
+  }
+  std::error_code code;
+  fs::remove(file, code);
+  return !code;
+}
+
+}  // namespace
+
+CommitContext TolvaneSchemaCatalog::commitContext() const {
+  return {names(), selectedName_, lastOrdinaryName_, services_.skins.skinURL};
+}
+
+void TolvaneSchemaCatalog::postSettingsChanged() {
+  post(kSettingsChangedNotification);
+  platform::DistributedNotificationCenter::Default().Post(
+      {kSettingsChangedDistributed, preferences_.string(), nlohmann::json::object()});
+}
+
+bool TolvaneSchemaCatalog::commitChanges(const SettingsChanges& changes, platform::Error* error) {
+  return commitChangesWithSelectionBaseline(changes, std::nullopt, error);
+}
+
+bool TolvaneSchemaCatalog::commitChangesWithSelectionBaseline(
+    const SettingsChanges& changes, const std::optional<std::string>& selectionBaseline,
+    platform::Error* error) {
+  if (!selectionBaseline) {
+    return commitChangesWithSettingsBaseline(changes, nullptr, error);
+  }
+  const SettingsSnapshot baseline = {{"ordinarySelectionKeys", *selectionBaseline}};
+  return commitChangesWithSettingsBaseline(changes, &baseline, error);
+}
+
+bool TolvaneSchemaCatalog::commitChangesWithSettingsBaseline(const SettingsChanges& changes,
+                                                             const SettingsSnapshot* baseline,
+                                                             platform::Error* error) {
+  if (changes.empty()) {
+    return true;
+  }
+  return saveChanges(changes, false, baseline, error);
+}
+
+bool TolvaneSchemaCatalog::saveChanges(const SettingsChanges& changes, bool toggleHidden,
+                                       const SettingsSnapshot* baseline, platform::Error* error) {
+  std::optional<platform::FileLock> lock = TrySettingsLock(preferences_);
+  if (!lock) {
+    return Refuse(error, kSettingsLockBusyCode, "设置正在由其他进程保存或无法写入，请稍后重试。");
+  }
+  return commitLocked(changes, toggleHidden, baseline, error);
+}
+
+bool TolvaneSchemaCatalog::commitLocked(const SettingsChanges& changes, bool toggleHidden,
+                                        const SettingsSnapshot* baseline, platform::Error* error) {
+  std::optional<SettingsDocument> committed =
+      CommitSettingsLocked(preferences_, changes, baseline, toggleHidden, commitContext(), error);
+  if (!committed) {
+    return false;
+  }
+  // A switch being staged applies its result only once the composition has been retired.
+  if (!stagingSelection_) {
+    applyCommitted(*committed);
+  }
+  return true;
+}
+
+void TolvaneSchemaCatalog::applyCommitted(const SettingsDocument& committed) {
+  settingsReadDiagnostic_ = ReadableSettings(committed).diagnostic;
+  loadInputOptions(committed);
+  if (auto it = committed.find("fontSequence");
+      it != committed.end() && TLProfileFontRules().validSequence(*it)) {
+    fontSequence_ = it->get<std::vector<std::string>>();
+  }
+  const auto revision = committed.find("selectionRevision");
+  selectionRevision_ =
+      revision != committed.end() && revision->is_string() ? revision->get<std::string>() : "";
+  if (auto it = committed.find("schema"); it != committed.end() && it->is_string()) {
+    selectedName_ = it->get<std::string>();
+  }
+  if (auto it = committed.find("ordinarySchema"); it != committed.end() && it->is_string()) {
+    lastOrdinaryName_ = it->get<std::string>();
+  }
+  const std::vector<std::string> listed = names();
+  const auto previous = committed.find("previousSchema");
+  previousSchemeName_ =
+      previous != committed.end() && previous->is_string() &&
+              std::find(listed.begin(), listed.end(), previous->get<std::string>()) != listed.end()
+          ? previous->get<std::string>()
+          : "";
+  if (auto it = committed.find("skin"); it != committed.end() && it->is_string()) {
+    skinName_ = it->get<std::string>();
+  }
+  if (auto it = committed.find("showAnnotations"); it != committed.end() && IsTruthValue(*it)) {
+    showAnnotations_ = TruthValue(*it, showAnnotations_);
+  }
+  if (auto it = committed.find("vertical"); it != committed.end() && IsTruthValue(*it)) {
+    vertical_ = TruthValue(*it, vertical_);
+  }
+  if (auto it = committed.find("fontSize"); it != committed.end() && ValidFontSize(*it)) {
+    fontSize_ = it->get<double>();
+  }
+  refreshNeuralPolicy();
+  postSettingsChanged();
+}
+
+void TolvaneSchemaCatalog::commitChangesAsync(const SettingsChanges& changes,
+                                              std::optional<SettingsSnapshot> baseline,
+                                              CommitCompletion completion) {
+  if (changes.empty()) {
+    platform::AsyncMain([completion] {
+      if (completion) {
+        completion(true, std::nullopt);
+      }
+    });
+    return;
+  }
+  // The skin library is asked on the main thread; the background commit gets its answer.
+  CommitContext context = commitContext();
+  if (auto skin = changes.find("skin"); skin != changes.end() && skin->is_string()) {
+    const std::string name = skin->get<std::string>();
+    const std::optional<fs::path> file = context.skinURL ? context.skinURL(name) : std::nullopt;
+    context.skinURL = [name, file](const std::string& asked) {
+      return asked == name ? file : std::nullopt;
+    };
+  }
+  std::weak_ptr<Anchor> weak = anchor_;
+  platform::AsyncGlobal(
+      platform::QueueClass::kUtility,
+      [weak, changes, baseline = std::move(baseline), context = std::move(context),
+       settings = preferences_, completion] {
+        platform::Error error;
+        std::optional<SettingsDocument> committed;
+        std::error_code created;
+        fs::create_directories(settings.parent_path(), created);
+        if (created) {
+          TLSystemFail(&error, created);
+        } else if (std::optional<platform::FileLock> lock = WaitForSettingsLock(settings)) {
+          committed = CommitSettingsLocked(settings, changes, baseline ? &*baseline : nullptr,
+                                           false, context, &error);
+        } else {
+          error = SettingsError(kSettingsLockBusyCode,
+                                "无法取得设置写锁（最多等待2秒），草稿已保留，请重试。");
+        }
+        const bool success = committed.has_value();
+        platform::AsyncMain([weak, success, error, completion] {
+          if (auto held = weak.lock(); held && success) {
+            TolvaneSchemaCatalog& catalog = *held->catalog;
+            catalog.settingsApplyError_.reset();
+            catalog.reloadPreferences();
+            catalog.postSettingsChanged();
+          }
+          if (completion) {
+            completion(success, success ? std::nullopt : std::optional<platform::Error>(error));
+          }
+        });
+      });
+}
+
+bool TolvaneSchemaCatalog::toggleHiddenCandidates(platform::Error* error) {
+  return saveChanges(SettingsChanges::object(), true, nullptr, error);
+}
+
+bool TolvaneSchemaCatalog::saveAppearance(const std::string& skin, bool vertical, double fontSize) {
+  return commitChanges({{"skin", skin}, {"vertical", vertical}, {"fontSize", fontSize}}, nullptr);
+}
+
+bool TolvaneSchemaCatalog::saveSelection(const std::string& name) {
+  return commitChanges({{"schema", name}}, nullptr);
+}
+
+bool TolvaneSchemaCatalog::saveSelection(const std::string& name, const std::string& expected,
+                                         const RetireBlock& retire, platform::Error* error) {
+  return saveSelection(name, expected, std::nullopt, retire, error);
+}
+
+bool TolvaneSchemaCatalog::saveSelection(const std::string& name, const std::string& expected,
+                                         const std::optional<std::string>& revision,
+                                         const RetireBlock& retire, platform::Error* error) {
+  if (!retire || stagingSelection_) {
+    return Refuse(error, kSettingsRefusedCode, "方案切换正在进行。");
+  }
+  std::optional<platform::FileLock> lock = TrySettingsLock(preferences_);
+  if (!lock) {
+    return Refuse(error, kSettingsRefusedCode, "设置正在保存，请稍后再切换。");
+  }
+  const fs::path selection = SelectionFile(preferences_);
+  std::optional<std::string> kept;
+  if (!CompletePendingGroup(preferences_, error) || !KeepSelectionFile(selection, kept, error)) {
+    return false;
+  }
+  std::optional<SettingsDocument> stored = TLReadProfile(preferences_, error);
+  if (!stored) {
+    return false;
+  }
+  const auto schema = stored->find("schema");
+  const std::string current =
+      schema != stored->end() && schema->is_string() ? schema->get<std::string>() : selectedName_;
+  if (current != expected) {
+    return Refuse(error, kSettingsRefusedCode, "方案已被其他窗口修改，请重新选择。");
+  }
+  const auto storedRevision = stored->find("selectionRevision");
+  const std::string currentRevision = storedRevision != stored->end() && storedRevision->is_string()
+                                          ? storedRevision->get<std::string>()
+                                          : "";
+  if (revision && *revision != currentRevision) {
+    return Refuse(error, kSettingsRefusedCode, "已有更新的方案选择，已取消此前的延迟切换。");
+  }
+  stagingSelection_ = true;
+  if (!commitLocked({{"schema", name}}, false, nullptr, error)) {
+    stagingSelection_ = false;
+    return false;
+  }
+  const bool retired = retire();
+  stagingSelection_ = false;
+  if (retired) {
+    reloadPreferences();
+    postSettingsChanged();
+    return true;
+  }
+  return Refuse(error, kSettingsRefusedCode,
+                RestoreSelectionFile(selection, kept)
+                    ? "文档状态已改变，未切换方案；原方案设置已恢复。"
+                    : "未能清除组字，且恢复方案设置失败。请检查设置文件后重新选择方案。");
+}
+
+void TolvaneSchemaCatalog::transferSelectionKeys(std::optional<std::string> keys,
+                                                 std::string baseline,
+                                                 SelectionKeysCompletion completion) {
+  std::weak_ptr<Anchor> weak = anchor_;
+  platform::AsyncGlobal(
+      platform::QueueClass::kUtility, [weak, keys = std::move(keys), baseline = std::move(baseline),
+                                       settings = preferences_, completion] {
+        platform::Error error;
+        std::optional<std::string> result =
+            keys ? TLSaveSelectionKeysAtURL(TLProfileAccess(), settings, *keys, baseline, &error)
+                 : TLReadSelectionKeysAtURL(TLProfileAccess(), settings, &error);
+        const bool saved = keys && result;
+        platform::AsyncMain([weak, saved, result, error, completion] {
+          if (auto held = weak.lock(); held && saved) {
+            held->catalog->reloadPreferences();
+            held->catalog->postSettingsChanged();
+          }
+          if (completion) {
+            completion(result, result ? std::nullopt : std::optional<platform::Error>(error));
+          }
+        });
+      });
+}
+
+std::optional<fs::path> TolvaneSchemaCatalog::archiveSkin(const std::string& name,
+                                                          platform::Error* error) {
+  std::optional<platform::FileLock> lock = TrySettingsLock(preferences_);
+  if (!lock) {
+    Refuse(error, kSettingsRefusedCode, "设置或皮肤正在由其他进程修改，请稍后重试。");
+    return std::nullopt;
+  }
+  std::optional<SettingsDocument> stored = TLReadProfile(preferences_, nullptr);
+  if (!stored || !stored->is_object()) {
+    Refuse(error, kSettingsRefusedCode, "配置文件损坏，无法确认正在使用的皮肤，未移除。");
+    return std::nullopt;
+  }
+  std::string inUse = skinName_;
+  if (auto skin = stored->find("skin"); skin != stored->end()) {
+    if (!skin->is_string()) {
+      Refuse(error, kSettingsRefusedCode, "皮肤配置无效，未移除。");
+      return std::nullopt;
+    }
+    inUse = skin->get<std::string>();
+  }
+  if (name == inUse) {
+    Refuse(error, kSettingsRefusedCode, "此皮肤正在使用，请先选择其他皮肤并保存。");
+    return std::nullopt;
+  }
+  if (!services_.skins.archiveSkin) {
+    Refuse(error, kSettingsRefusedCode, "皮肤库不可用，未移除。");
+    return std::nullopt;
+  }
+  return services_.skins.archiveSkin(name, error);
+}
+
+}  // namespace tolvane::catalog

@@ -1,0 +1,317 @@
+// How a sentence session routes each key event: to the host, to the application, or to the
+// host after a short wait for the updates still on their way.
+
+#include <algorithm>
+
+#include "core/table/output/chinese_punctuation.h"
+#include "core/table/output/output_state.h"
+#include "frontend/sentence_session/sentence_session.h"
+#include "frontend/session/native_input_key.h"
+#include "frontend/session/selection_modifiers.h"
+#include "platform/system_beep.h"
+
+namespace tolvane::frontend {
+namespace {
+
+using platform::KeyEvent;
+
+// macOS key codes.
+constexpr std::uint16_t kCapsLockCode = 57;
+constexpr std::uint16_t kReturnCode = 36;
+constexpr std::uint16_t kKeypadEnterCode = 76;
+constexpr std::uint16_t kTabCode = 48;
+constexpr std::uint16_t kDeleteCode = 51;
+constexpr std::uint16_t kHomeCode = 115;
+constexpr std::uint16_t kPageUpCode = 116;
+constexpr std::uint16_t kForwardDeleteCode = 117;
+constexpr std::uint16_t kEndCode = 119;
+constexpr std::uint16_t kPageDownCode = 121;
+constexpr std::uint16_t kLeftCode = 123;
+constexpr std::uint16_t kRightCode = 124;
+constexpr std::uint16_t kDownCode = 125;
+constexpr std::uint16_t kUpCode = 126;
+
+// Windows virtual keys.
+constexpr std::int32_t kBackspaceKey = 8;
+constexpr std::int32_t kSpaceKey = 32;
+constexpr std::int32_t kEscapeKey = 27;
+constexpr std::int32_t kPageUpKey = 33;
+constexpr std::int32_t kPageDownKey = 34;
+constexpr std::int32_t kUpKey = 38;
+constexpr std::int32_t kDownKey = 40;
+
+constexpr std::uint32_t kHeldModifierMask = platform::kModifierCapsLock |
+                                            platform::kModifierControl | platform::kModifierOption |
+                                            platform::kModifierCommand;
+
+constexpr auto kConfirmWait = std::chrono::seconds(1);
+constexpr auto kSpaceWait = std::chrono::milliseconds(8);
+
+bool IsAsciiLetter(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool IsFunctionKeyCharacter(char16_t c) {
+  return c >= 0xF700 && c <= 0xF8FF;
+}
+
+bool HasControlCharacter(std::u16string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; });
+}
+
+bool IsLetterKey(std::int32_t key) {
+  return key >= 65 && key <= 90;
+}
+
+mac::SentenceKey ObservedKey(std::int32_t virtualKey, bool shift) {
+  mac::SentenceKey key;
+  key.virtualKey = virtualKey;
+  key.shift = shift;
+  key.observeOnly = true;
+  return key;
+}
+
+}  // namespace
+
+bool TolvaneSentenceSession::handleEvent(const KeyEvent& event, platform::TextClient& client) {
+  if (!ownsClient(client) || !active_)
+    return false;
+  if (event.type == platform::KeyEventType::kFlagsChanged && event.keyCode == kCapsLockCode)
+    return handleCapsLock(event);
+  if (observeNativeShift(event, client))
+    return false;
+  if (event.type != platform::KeyEventType::kKeyDown)
+    return false;
+  return handleKeyDown(event);
+}
+
+// Caps Lock commits the composition as literal text; the key itself goes to the application.
+bool TolvaneSentenceSession::handleCapsLock(const KeyEvent& event) {
+  const bool on = (event.modifierFlags & platform::kModifierCapsLock) != 0;
+  const bool changed = !capsKnown_ || on != capsOn_;
+  capsOn_ = on;
+  capsKnown_ = true;
+  resetNativeShift();
+  if (changed && requestedChinese_ && (!raw_.empty() || !idle())) {
+    ensureHost();
+    mac::SentenceKey key;
+    key.literal = true;
+    if (push(std::move(key)))
+      deliverPendingUntil(Clock::now() + kConfirmWait);
+    else
+      platform::SystemBeep();
+  }
+  return false;
+}
+
+bool TolvaneSentenceSession::handleKeyDown(const KeyEvent& event) {
+  consumeTermination();
+  const bool afterCommit = std::exchange(afterTextCommit_, false);
+  if ((event.modifierFlags & kHeldModifierMask) != 0) {
+    if (requestedChinese_)
+      observePassThrough(0, false);
+    return false;
+  }
+  const bool confirming = event.keyCode == kReturnCode || event.keyCode == kKeypadEnterCode ||
+                          event.keyCode == kTabCode;
+  const std::u16string& plain = event.charactersIgnoringModifiers;
+  const bool shiftedLetter = (event.modifierFlags & platform::kModifierShift) != 0 &&
+                             plain.size() == 1 && IsAsciiLetter(plain[0]);
+
+  if (shiftedLetter && requestedChinese_ && !event.characters.empty() &&
+      (afterCommit || !raw_.empty() || !idle())) {
+    ensureHost();
+    mac::SentenceKey key;
+    key.virtualKey = TLNativeInputKey(event);
+    key.shift = true;
+    key.characters = event.characters;
+    if (push(std::move(key)))
+      ++revision_;
+    else
+      platform::SystemBeep();
+    return true;
+  }
+  if (confirming || shiftedLetter) {
+    // Everything typed before must be in the document before this key decides anything.
+    if (!deliverPendingUntil(Clock::now() + kConfirmWait) || !requestedChinese_)
+      return false;
+    if (raw_.empty()) {
+      observePassThrough(0, false);
+      return false;
+    }
+    return handleChineseKey(event);
+  }
+  return requestedChinese_ ? handleChineseKey(event) : handleEnglishKey(event);
+}
+
+// English mode: keys go to the application, unless sentence work is pending; then they queue
+// behind it so that they land in the order typed.
+bool TolvaneSentenceSession::handleEnglishKey(const KeyEvent& event) {
+  if (idle())
+    return false;
+  mac::SentenceKey key;
+  if (event.keyCode == kDeleteCode) {
+    key.virtualKey = kBackspaceKey;
+  } else {
+    const std::u16string& text = event.characters;
+    if (text.empty() || HasControlCharacter(text) ||
+        std::any_of(text.begin(), text.end(), IsFunctionKeyCharacter)) {
+      platform::SystemBeep();
+      return true;
+    }
+    key.englishText = text;
+  }
+  ensureHost();
+  if (push(std::move(key)))
+    ++revision_;
+  else
+    platform::SystemBeep();
+  return true;
+}
+
+bool TolvaneSentenceSession::handleChineseKey(const KeyEvent& event) {
+  const std::uint16_t code = event.keyCode;
+  const bool arrow = code == kDownCode || code == kUpCode;
+  const bool pagingArrow = arrow && sentencePage_ && !candidates_.empty();
+  if (code == kHomeCode || code == kForwardDeleteCode || code == kEndCode || code == kLeftCode ||
+      code == kRightCode || (arrow && !pagingArrow)) {
+    observePassThrough(0, false);
+    return false;
+  }
+  const std::u16string& plain = event.charactersIgnoringModifiers;
+  if (plain.size() == 1 && IsFunctionKeyCharacter(plain[0]) && code != kPageUpCode &&
+      code != kPageDownCode && !pagingArrow) {
+    return false;
+  }
+  std::int32_t virtualKey =
+      pagingArrow ? (code == kDownCode ? kDownKey : kUpKey) : TLNativeInputKey(event);
+  const std::int32_t selectionKey = TLNativeSelectionVirtualKey(code, 0);
+  if (selectionKey >= 0x60 && selectionKey <= 0x69) {
+    virtualKey = selectionKey;
+  } else if (selectionKey >= 0x6A && selectionKey <= 0x6F) {
+    observePassThrough(0, false);
+    return false;
+  }
+  if ((virtualKey == kPageUpKey || virtualKey == kPageDownKey) && pageKeys_ != u"PageUp/PageDown")
+    return false;
+  const bool shift = (event.modifierFlags & platform::kModifierShift) != 0;
+  const bool punctuation = core::IsChinesePunctuationKey(virtualKey, shift);
+
+  if (raw_.empty() && idle()) {
+    if (virtualKey == 0)
+      return false;
+    if ((shift || !IsLetterKey(virtualKey)) && !punctuation) {
+      observePassThrough(virtualKey, shift);
+      return false;
+    }
+  }
+  if (virtualKey == 0)
+    return pushTextKey(event);
+  return pushTypedKey(event, virtualKey, shift, punctuation);
+}
+
+bool TolvaneSentenceSession::pushTypedKey(const KeyEvent& event, std::int32_t virtualKey,
+                                          bool shift, bool punctuation) {
+  ensureHost();
+  if (virtualKey == kEscapeKey && host_->CancelPendingCommit()) {
+    ++revision_;
+    clearCandidates();
+    return true;
+  }
+  const bool working = !raw_.empty() || !idle();
+  const bool letter = !shift && IsLetterKey(virtualKey);
+  const bool mayMarkAtOnce = (letter || punctuation) && raw().empty() && !writingDocument_;
+  bool quiet = false;
+  mac::SentenceKey key;
+  key.virtualKey = virtualKey;
+  key.shift = shift;
+  key.punctuation = punctuation;
+  if (!push(std::move(key), mayMarkAtOnce ? &quiet : nullptr)) {
+    platform::SystemBeep();
+    return true;
+  }
+  ++revision_;
+  if (virtualKey == kEscapeKey || !sentencePage_)
+    clearCandidates();
+  if (mayMarkAtOnce && quiet) {
+    markFirstInput(letter ? std::u16string(1, static_cast<char16_t>(virtualKey - 'A' + 'a'))
+                          : event.charactersIgnoringModifiers);
+  }
+  if (virtualKey == kSpaceKey && working)
+    deliverPendingUntil(Clock::now() + kSpaceWait);
+  return true;
+}
+
+bool TolvaneSentenceSession::pushTextKey(const KeyEvent& event) {
+  ensureHost();
+  if (event.characters.empty() || HasControlCharacter(event.characters)) {
+    platform::SystemBeep();
+    return true;
+  }
+  mac::SentenceKey key;
+  key.text = event.characters;
+  if (!push(std::move(key)))
+    platform::SystemBeep();
+  ++revision_;
+  clearCandidates();
+  return true;
+}
+
+bool TolvaneSentenceSession::deliverPendingUntil(Clock::time_point deadline) {
+  for (;;) {
+    if (!host_ || host_->Idle()) {
+      consumeTermination();
+      return true;
+    }
+    if (writingDocument_ || Clock::now() >= deadline)
+      return false;
+    if (!host_->WaitForDelivery(deadline))
+      return false;
+    receive();
+    if (!active_ || retired_)
+      return false;
+  }
+}
+
+void TolvaneSentenceSession::markFirstInput(const std::u16string& text) {
+  firstMark_ = text;
+  const std::shared_ptr<mac::SentenceHost> host = host_;
+  bool settingMark = false;
+  writingDocument_ = true;
+  try {
+    TLSettingsInputScope scope;
+    platform::TextRange replacement{};
+    if (preserveRemainingMark_) {
+      const platform::TextRange marked = client_->markedRange();
+      if (marked.location != platform::kTextNotFound && marked.length > 0)
+        replacement = {marked.location + marked.length, 0};
+    }
+    settingMark = true;
+    client_->setMarkedText(text, {text.size(), 0}, replacement);
+  } catch (const TextClientFailure&) {
+    writingDocument_ = false;
+    firstMark_.reset();
+    if (settingMark && host_) {
+      host_->EndCurrentEvent();
+      consumeTermination();
+    }
+    return;
+  } catch (...) {
+    writingDocument_ = false;
+    throw;
+  }
+  writingDocument_ = false;
+  if (host_ == host && !retired_) {
+    preserveRemainingMark_ = false;
+    receive();
+  }
+}
+
+void TolvaneSentenceSession::observePassThrough(std::int32_t virtualKey, bool shift) {
+  if (core::IsPassThroughOutputDigit(virtualKey, shift, false, false, false))
+    ensureHost();
+  if (host_)
+    host_->Push(ObservedKey(virtualKey, shift));
+}
+
+}  // namespace tolvane::frontend

@@ -1,0 +1,177 @@
+// The services beside the session: key translation, the side-specific modifier tracker, text
+// elements, candidate rows, the output clock and context.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "frontend/session/candidate_row.h"
+#include "frontend/session/document_session.h"
+#include "frontend/session/native_input_key.h"
+#include "frontend/session/native_output_clock.h"
+#include "frontend/session/native_output_context.h"
+#include "frontend/session/selection_modifiers.h"
+#include "session_fixture.h"
+
+namespace tolvane::frontend {
+namespace {
+
+using testing::CharacterKey;
+using testing::CodeKey;
+using testing::FlagsKey;
+using Strings = std::vector<std::u16string>;
+
+TEST(NativeInputKeyTest, NamesThePhysicalKeyOfTheUsLayout) {
+  struct Case {
+    platform::KeyEvent event;
+    std::int32_t key;
+  };
+  platform::KeyEvent twoUnits = CharacterKey(u'a');
+  twoUnits.charactersIgnoringModifiers = u"ab";
+  const Case cases[] = {
+      {CodeKey(36), 13},         {CodeKey(76), 13},
+      {CodeKey(48), 9},          {CodeKey(49), 32},
+      {CodeKey(51), 8},          {CodeKey(53), 27},
+      {CodeKey(116), 33},        {CodeKey(121), 34},
+      {CharacterKey(u'a'), 65},  {CharacterKey(u'Z'), 90},
+      {CharacterKey(u'7'), 55},  {CharacterKey(u'!'), 49},
+      {CharacterKey(u'"'), 222}, {CharacterKey(u'~'), 192},
+      {CharacterKey(u';'), 186}, {CharacterKey(u'/'), 191},
+      {CharacterKey(u'}'), 221}, {CharacterKey(u'é'), 0},
+      {CodeKey(123), 0},         {twoUnits, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TLNativeInputKey(c.event), c.key) << c.event.keyCode;
+  }
+  // Without Shift a shifted symbol is no key of its own.
+  platform::KeyEvent bang = CharacterKey(u'!');
+  bang.modifierFlags = 0;
+  EXPECT_EQ(TLNativeInputKey(bang), 0);
+}
+
+TEST(NativeSelectionVirtualKeyTest, CoversFunctionKeypadAndNavigationKeys) {
+  struct Case {
+    std::uint16_t keyCode;
+    char16_t character;
+    std::int32_t key;
+  };
+  const Case cases[] = {
+      {122, 0, 112}, {111, 0, 123}, {90, 0, 131},      {0, u'\uF704', 112}, {0, u'\uF71B', 135},
+      {82, 0, 96},   {89, 0, 103},  {91, 0, 104},      {92, 0, 105},        {65, 0, 110},
+      {67, 0, 106},  {75, 0, 111},  {116, 0, 33},      {126, 0, 38},        {117, 0, 46},
+      {0, u'a', 0},  {49, 0, 0},    {0, u'\uF700', 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TLNativeSelectionVirtualKey(c.keyCode, c.character), c.key) << c.keyCode;
+  }
+}
+
+TEST(SelectionModifiersTest, FollowsEachSideThroughFlagChanges) {
+  const std::uint32_t bothShifts =
+      platform::kModifierShift | platform::kDeviceLeftShift | platform::kDeviceRightShift;
+  struct Step {
+    platform::KeyEvent event;
+    ModifierEvent expected;
+  };
+  const Step steps[] = {
+      {FlagsKey(56, platform::kModifierShift | platform::kDeviceLeftShift), {160, true, true, 0}},
+      {FlagsKey(60, bothShifts), {161, true, true, 0}},
+      {FlagsKey(60, bothShifts), {161, true, false, 0}},
+      // A release that shows neither side held releases the other side too.
+      {FlagsKey(60, 0), {161, false, true, 160}},
+      // Without device bits the family flag decides.
+      {FlagsKey(59, platform::kModifierControl), {162, true, true, 0}},
+      {FlagsKey(59, 0), {162, false, true, 0}},
+      {CharacterKey(u'a'), {0, false, false, 0}},
+  };
+  TLSelectionModifiers modifiers;
+  for (const Step& step : steps) {
+    const ModifierEvent seen = modifiers.Observe(step.event);
+    EXPECT_EQ(seen.code, step.expected.code);
+    EXPECT_EQ(seen.pressed, step.expected.pressed) << seen.code;
+    EXPECT_EQ(seen.changed, step.expected.changed) << seen.code;
+    EXPECT_EQ(seen.otherSide, step.expected.otherSide) << seen.code;
+  }
+  EXPECT_EQ(modifiers.Held(), 0u);
+}
+
+TEST(TailTextElementsTest, CutsAtWholeTextElements) {
+  struct Case {
+    std::u16string text;
+    std::size_t count;
+    std::u16string tail;
+  };
+  const Case cases[] = {
+      {u"", 3, u""},
+      {u"abc", 0, u""},
+      {u"abc", 2, u"bc"},
+      {u"ab", 5, u"ab"},
+      {u"a\U0001F600b", 2, u"\U0001F600b"},
+      {u"xe\u0301y", 2, u"e\u0301y"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TLTailTextElements(c.text, c.count), c.tail);
+  }
+}
+
+TEST(TailTextElementsTest, RecentTextKeepsTheLastTwentyElements) {
+  testing::FakeTextClient client;
+  TolvaneDocumentSession session(testing::MakeSchema({}), client, nlohmann::json::object());
+  for (int i = 0; i < 25; ++i) {
+    session.recordCommittedText(std::u16string(1, static_cast<char16_t>(u'a' + i)));
+  }
+  session.recordCommittedText(u"");
+  EXPECT_EQ(session.recentCommittedText(), u"fghijklmnopqrstuvwxy");
+  EXPECT_EQ(session.committedTextSequence(), 25u);
+}
+
+TEST(CandidateRowTest, ReplacesOneRowAndLeavesTheSharedLexiconAlone) {
+  const auto schema =
+      testing::MakeSchema({{u"a", {u"工", u"式", u"戈"}}, {u"b", {u"了"}}, {u"c", {u"以", u"比"}}});
+  struct Case {
+    std::u16string code;
+    Strings row;
+  };
+  const Case cases[] = {
+      {u"a", {u"戈", u"工"}},         // reordered and shortened in place
+      {u"a", {u"式"}},                // rebuilt
+      {u"a", {u"工", u"新", u"式"}},  // grown
+      {u"b", {}},                     // removed
+      {u"d", {u"的"}},                // added
+  };
+  for (const Case& c : cases) {
+    const auto patched = TLReplaceCandidateRow(schema, c.code, c.row);
+    EXPECT_EQ(TLCandidateRow(patched->lexicon, c.code), c.row) << c.row.size();
+    EXPECT_EQ(TLCandidateRow(patched->lexicon, u"c"), (Strings{u"以", u"比"}));
+    EXPECT_EQ(patched->lexicon.Find(c.code).has_value(), !c.row.empty());
+  }
+  EXPECT_EQ(TLCandidateRow(schema->lexicon, u"a"), (Strings{u"工", u"式", u"戈"}));
+  EXPECT_EQ(TLReplaceCandidateRow(schema, u"zz", {}), schema);
+  EXPECT_TRUE(TLCandidateRow(schema->lexicon, u"zz").empty());
+}
+
+TEST(OutputClockTest, GivesTheLocalTimeWithANamedWeekday) {
+  const core::OutputClock clock = TLNativeOutputClock();
+  EXPECT_GE(clock.year, 2024);
+  EXPECT_TRUE(clock.month >= 1 && clock.month <= 12);
+  EXPECT_TRUE(clock.day >= 1 && clock.day <= 31);
+  EXPECT_TRUE(clock.hour >= 0 && clock.hour <= 23);
+  EXPECT_TRUE(clock.minute >= 0 && clock.minute <= 59 && clock.second >= 0 && clock.second <= 59);
+  EXPECT_TRUE(clock.weekday >= 0 && clock.weekday <= 6);
+  EXPECT_FALSE(clock.weekdayName.empty());
+}
+
+TEST(OutputContextTest, DrawsIndexesWithinTheCount) {
+  const core::OutputContext context = TLNativeOutputContext();
+  std::set<std::size_t> seen;
+  for (int i = 0; i < 200; ++i) {
+    const std::size_t index = context.random(3);
+    ASSERT_LT(index, 3u);
+    seen.insert(index);
+  }
+  EXPECT_EQ(seen.size(), 3u);
+  EXPECT_EQ(context.random(1), 0u);
+  EXPECT_EQ(context.clock().year, TLNativeOutputClock().year);
+}
+
+}  // namespace
+}  // namespace tolvane::frontend
