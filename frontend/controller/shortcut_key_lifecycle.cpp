@@ -1,0 +1,81 @@
+#include "frontend/controller/shortcut_key_lifecycle.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace tolvane::frontend {
+namespace {
+
+// Key codes of F1 to F20.
+constexpr std::array<std::uint16_t, 20> kFunctionKeyCodes = {
+    0x7A, 0x78, 0x63, 0x76, 0x60, 0x61, 0x62, 0x64, 0x65, 0x6D,
+    0x67, 0x6F, 0x69, 0x6B, 0x71, 0x6A, 0x40, 0x4F, 0x50, 0x5A};
+// The function-key characters of F21 and F24.
+constexpr char16_t kF21Character = 0xF718;
+constexpr char16_t kF24Character = 0xF71B;
+
+bool isFunctionKeyCode(std::uint16_t code) {
+  return std::find(kFunctionKeyCodes.begin(), kFunctionKeyCodes.end(), code) !=
+         kFunctionKeyCodes.end();
+}
+
+// Unsigned 16-bit value of a JSON number, as a stored binding's "code" is read.
+std::optional<std::uint64_t> unsignedMember(const catalog::SettingsDocument& binding,
+                                            const char* key) {
+  const auto found = binding.find(key);
+  if (found == binding.end() || !found->is_number())
+    return std::nullopt;
+  if (found->is_number_float())
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(found->get<double>()));
+  return found->is_number_unsigned() ? found->get<std::uint64_t>()
+                                     : static_cast<std::uint64_t>(found->get<std::int64_t>());
+}
+
+}  // namespace
+
+std::uint16_t TLShortcutEventKey(const platform::KeyEvent& event) {
+  const std::uint16_t code = event.keyCode;
+  const std::u16string& text = event.charactersIgnoringModifiers;
+  const char16_t character = text.size() == 1 ? text[0] : 0;
+  const bool lateFunctionKey = character >= kF21Character && character <= kF24Character;
+  if (isFunctionKeyCode(code) || !lateFunctionKey)
+    return code <= 127 ? code : kNoShortcutKey;
+  return static_cast<std::uint16_t>(128 + (character - kF21Character));
+}
+
+bool TLShortcutMatches(const platform::KeyEvent& event, const catalog::SettingsDocument& binding) {
+  if (event.type != platform::KeyEventType::kKeyDown || !binding.is_object())
+    return false;
+  const auto enabled = binding.find("enabled");
+  if (enabled == binding.end() || !enabled->is_boolean() || !enabled->get<bool>())
+    return false;
+  if (event.modifierFlags & platform::kModifierCapsLock)
+    return false;
+  const auto code = unsignedMember(binding, "code");
+  const auto flags = unsignedMember(binding, "flags");
+  if (!code || !flags)
+    return false;
+  return static_cast<std::uint16_t>(*code) == TLShortcutEventKey(event) &&
+         *flags == (event.modifierFlags & kShortcutModifierMask);
+}
+
+ShortcutKeyLifecycle::Verdict ShortcutKeyLifecycle::filter(const platform::KeyEvent& event) {
+  if (event.type == platform::KeyEventType::kFlagsChanged)
+    return Verdict::kPass;
+  const std::uint16_t index = TLShortcutEventKey(event);
+  if (!isHeld(index))
+    return Verdict::kPass;
+  if (event.type == platform::KeyEventType::kKeyDown && event.isRepeat)
+    return Verdict::kConsume;
+  held_.reset(index);
+  return event.type == platform::KeyEventType::kKeyUp ? Verdict::kConsume : Verdict::kPass;
+}
+
+void ShortcutKeyLifecycle::hold(const platform::KeyEvent& event) {
+  const std::uint16_t index = TLShortcutEventKey(event);
+  if (index < kShortcutKeyCount)
+    held_.set(index);
+}
+
+}  // namespace tolvane::frontend

@@ -1,0 +1,265 @@
+#include "frontend/menus/menu_actions.h"
+
+#include <algorithm>
+
+#include "frontend/menus/candidate_layout_number.h"
+#include "frontend/menus/menu_environment.h"
+#include "frontend/menus/product_menu.h"
+#include "frontend/menus/selected_word.h"
+#include "frontend/menus/system_menu.h"
+
+namespace tolvane::frontend {
+namespace {
+
+constexpr char kRetryLater[] = "请稍后重试。";
+
+void beep() {
+  if (TLMenuServices().beep)
+    TLMenuServices().beep();
+}
+
+void alert(const std::string& message, const std::string& informative) {
+  if (TLMenuServices().alert)
+    TLMenuServices().alert(message, informative);
+}
+
+void showFolder(const char* action) {
+  if (TLMenuServices().showDesktopFolder)
+    TLMenuServices().showDesktopFolder(action);
+}
+
+void call(const std::function<void()>& service) {
+  if (service)
+    service();
+}
+
+std::string represented(const MenuItem& item) {
+  const std::string* text = RepresentedText(item);
+  return text ? *text : std::string();
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Commits `changes`; on failure an alert titled `failure` unless it is empty. True on success.
+bool commit(const catalog::SettingsDocument& changes, const char* failure) {
+  platform::Error error;
+  if (TLMenuCatalog().commitChanges(changes, &error))
+    return true;
+  if (failure)
+    alert(failure, error.message.empty() ? kRetryLater : error.message);
+  return false;
+}
+
+void commitLayout(MenuTarget& controller, long preset) {
+  const catalog::SettingsDocument changes = TLCandidateLayoutSettings(preset);
+  if (changes.is_null())
+    return;
+  if (commit(changes, "候选布局未保存"))
+    controller.refreshPanel();
+}
+
+void chooseContextCharacterSet(MenuTarget& controller, const MenuItem& item) {
+  const std::string& name = controller.schemeName();
+  if (name.empty() || represented(item) != name || TLMenuCatalog().isRime(name))
+    return;
+  const char* key =
+      controller.sessionState().sentence ? "sentenceCharacterSet" : "ordinaryCharacterSet";
+  if (!commit({{key, item.title}}, nullptr))
+    beep();
+}
+
+void finishExport(std::weak_ptr<MenuTarget> handle, const std::filesystem::path& file,
+                  const std::optional<platform::Error>& error) {
+  if (const std::shared_ptr<MenuTarget> controller = handle.lock())
+    controller->menuTasks().exportingTable = false;
+  if (error) {
+    alert("码表导出失败", error->message);
+  } else if (TLMenuServices().revealFile) {
+    TLMenuServices().revealFile(file);
+  }
+}
+
+void exportCurrentTable(MenuTarget& controller) {
+  const std::string name = controller.schemeName();
+  if (controller.menuTasks().exportingTable || name.empty() || TLMenuCatalog().isRime(name) ||
+      !TLMenuServices().chooseSaveFile)
+    return;
+  std::weak_ptr<MenuTarget> handle = controller.menuTargetHandle();
+  TLMenuServices().chooseSaveFile(
+      name + "-完整码表.txt",
+      "导出完整原生码表，包含已应用的用户调整和候选顺序；不包含模型、拆分注释或整句学习记录。",
+      [handle, name](std::optional<std::filesystem::path> file) {
+        const std::shared_ptr<MenuTarget> owner = handle.lock();
+        if (!file || !owner)
+          return;
+        MenuCatalog& catalog = TLMenuCatalog();
+        if (owner->schemeName() != name || catalog.selectedName() != name ||
+            owner->menuTasks().exportingTable) {
+          beep();
+          return;
+        }
+        owner->menuTasks().exportingTable = true;
+        catalog.exportTable(name, *file,
+                            [handle, path = *file](std::optional<platform::Error> error) {
+                              finishExport(handle, path, error);
+                            });
+      });
+}
+
+void redeployRime(MenuTarget& controller) {
+  MenuCatalog& catalog = TLMenuCatalog();
+  std::string error;
+  if (!catalog.redeployRime(&error, controller.schemeName()))
+    alert("暂时无法重新部署 Rime", error.empty() ? catalog.rimeStatus() : error);
+  controller.refreshPanel();
+}
+
+void reloadCurrentTable(MenuTarget& controller, const MenuItem& item) {
+  MenuCatalog& catalog = TLMenuCatalog();
+  const std::string& name = controller.schemeName();
+  if (name.empty() || represented(item) != name || catalog.selectedName() != name) {
+    beep();
+    return;
+  }
+  if (catalog.isRime(name)) {
+    redeployRime(controller);
+    return;
+  }
+  if (!catalog.retryPreparation(name))
+    beep();
+  controller.refreshPanel();
+}
+
+void addUserWord(MenuTarget& controller) {
+  const std::string& name = controller.schemeName();
+  if (name.empty() || TLMenuCatalog().isRime(name)) {
+    beep();
+    return;
+  }
+  const MenuSessionState session = controller.sessionState();
+  std::optional<std::u16string> word;
+  if (session.active && session.raw.empty() && !session.blocked && controller.documentClient())
+    word = TLSelectedWord(*controller.documentClient());
+  if (TLMenuServices().showAddWordWithText)
+    TLMenuServices().showAddWordWithText(name, word, session.recentCommittedText);
+}
+
+void chooseBuiltinTheme(MenuTarget& controller, const MenuItem& item) {
+  const std::string name = represented(item);
+  if (!contains(TLMenuCatalog().builtinThemeNames(), name))
+    return;
+  if (commit({{"skin", ""}, {"builtinTheme", name}}, "主题未保存"))
+    controller.refreshPanel();
+}
+
+void chooseSkin(MenuTarget& controller, const MenuItem& item) {
+  const std::string name = represented(item);
+  if (!name.empty() && !contains(TLMenuCatalog().skinFiles(), name))
+    return;
+  if (commit({{"skin", name}}, nullptr))
+    controller.refreshPanel();
+}
+
+void copyCandidateImage(const MenuItem& item) {
+  const auto* png = std::get_if<PngData>(&item.represented);
+  if (!png || !*png || (*png)->empty())
+    return;
+  if (!TLMenuServices().copyPng || !TLMenuServices().copyPng(*png))
+    beep();
+}
+
+void chooseLayoutPreset(MenuTarget& controller, const MenuItem& item) {
+  if (const long* preset = std::get_if<long>(&item.represented))
+    commitLayout(controller, *preset);
+}
+
+void chooseRimeOption(MenuTarget& controller, const MenuItem& item) {
+  if (const auto* choice = std::get_if<RimeSwitchChoice>(&item.represented))
+    controller.chooseRimeOption(*choice);
+}
+
+}  // namespace
+
+void TLPerformMenuItem(const MenuItem& item) {
+  if (const std::shared_ptr<MenuTarget> target = item.target.lock())
+    TLPerformMenuAction(*target, item);
+}
+
+void TLPerformMenuAction(MenuTarget& controller, const MenuItem& item) {
+  const MenuServices& services = TLMenuServices();
+  switch (item.action) {
+    case MenuAction::kNone:
+      return;
+    case MenuAction::kChooseScheme:
+      if (const std::string* name = RepresentedText(item))
+        controller.chooseScheme(*name);
+      return;
+    case MenuAction::kOpenTablesFolder:
+      return showFolder("tables-folder");
+    case MenuAction::kExportCurrentTable:
+      return exportCurrentTable(controller);
+    case MenuAction::kReloadCurrentTable:
+      return reloadCurrentTable(controller, item);
+    case MenuAction::kAddUserWord:
+      return addUserWord(controller);
+    case MenuAction::kChooseContextCharacterSet:
+      return chooseContextCharacterSet(controller, item);
+    case MenuAction::kChooseRimeOption:
+      return chooseRimeOption(controller, item);
+    case MenuAction::kChooseBuiltinTheme:
+      return chooseBuiltinTheme(controller, item);
+    case MenuAction::kChooseSkin:
+      return chooseSkin(controller, item);
+    case MenuAction::kOpenSkinDirectory:
+      return showFolder("skin-folder");
+    case MenuAction::kRefreshSkins:
+      return TLMenuCatalog().forceRefreshSkinLibrary();
+    case MenuAction::kShowSkinResources:
+      return call(services.showSkinResources);
+    case MenuAction::kChooseLayoutPreset:
+      return chooseLayoutPreset(controller, item);
+    case MenuAction::kShowSettings:
+      return call(services.showSettings);
+    case MenuAction::kShowManual:
+      return call(services.showManual);
+    case MenuAction::kCopyCandidateImage:
+      return copyCandidateImage(item);
+    case MenuAction::kPerformSystemMenuCommand:
+      return TLPerformSystemMenuCommand(item);
+  }
+}
+
+bool TLCandidateCycle(MenuTarget& controller) {
+  const MenuSessionState session = controller.sessionState();
+  if (!controller.candidatePanelVisible() || !session.active || session.blocked)
+    return false;
+  controller.cancelRecentSwitch();
+  controller.cancelModifierGesture();
+  controller.resetCandidateWheel();
+  MenuCatalog& catalog = TLMenuCatalog();
+  const unsigned current = TLCandidateLayoutNumber(catalog.vertical(), catalog.inputOptions());
+  commitLayout(controller, TLNextCandidateLayout(current));
+  return true;
+}
+
+bool TLCandidateContextMenu(MenuTarget& controller, PngData png) {
+  if (!controller.candidatePanelVisible() || !controller.sessionState().active)
+    return false;
+  controller.cancelModifierGesture();
+  controller.resetCandidateWheel();
+  MenuPointer menu = candidateMenuWithSnapshot(controller, std::move(png));
+  std::weak_ptr<MenuTarget> handle = controller.menuTargetHandle();
+  auto closed = [handle] {
+    if (const std::shared_ptr<MenuTarget> target = handle.lock())
+      target->endMenuPreview();
+  };
+  if (TLMenuServices().popUpMenu)
+    TLMenuServices().popUpMenu(std::move(menu), closed);
+  else
+    closed();
+  return true;
+}
+
+}  // namespace tolvane::frontend

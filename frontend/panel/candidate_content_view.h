@@ -1,0 +1,36 @@
+#pragma once
+
+// What the candidate window shows: the built-in theme view or a skin view. The window draws the
+// content at its own size and hands it the left clicks; the content lays itself out beforehand.
+// Coordinates are points with the origin at the top left of the content, y growing downward.
+
+#include "frontend/candidates/device_rect.h"
+
+using cairo_t = struct _cairo;
+
+namespace tolvane::frontend {
+
+class CandidateContentView {
+ public:
+  virtual ~CandidateContentView() = default;
+
+  // The size the last layout produced.
+  virtual PointSize contentSize() const = 0;
+  // Draws into `cr`, already scaled to points, over a cleared surface of width × height.
+  // Without `translucent` (a desktop without compositing shows no alpha) the picture must not
+  // depend on what lies behind the window: no shadow, an opaque fill.
+  virtual void draw(cairo_t* cr, double width, double height, bool translucent) const = 0;
+  // Appends the window's visible outline to the current path; the window is cut to it when
+  // it cannot be translucent. The whole rectangle by default.
+  virtual void outline(cairo_t* cr, double width, double height) const;
+  // A left button press at (x, y); true when the content acted on it.
+  virtual bool pressed(double x, double y) {
+    (void)x;
+    (void)y;
+    return false;
+  }
+  // Stops any animation of the content (a skin's animated frames).
+  virtual void stopAnimation() {}
+};
+
+}  // namespace tolvane::frontend

@@ -1,0 +1,391 @@
+#include "frontend/panel/candidate_panel.h"
+
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/table/text/utf8.h"
+#include "frontend/candidates/candidate_viewport.h"
+#include "frontend/panel/candidate_skin_view.h"
+#include "platform/key_event.h"
+
+namespace tolvane::frontend {
+namespace {
+
+std::uint32_t ModifiersOf(guint state) {
+  std::uint32_t modifiers = 0;
+  if ((state & GDK_SHIFT_MASK) != 0)
+    modifiers |= platform::kModifierShift;
+  if ((state & GDK_CONTROL_MASK) != 0)
+    modifiers |= platform::kModifierControl;
+  if ((state & GDK_MOD1_MASK) != 0)
+    modifiers |= platform::kModifierOption;
+  if ((state & (GDK_SUPER_MASK | GDK_META_MASK)) != 0)
+    modifiers |= platform::kModifierCommand;
+  return modifiers;
+}
+
+bool Contains(const PointRect& rect, double x, double y) {
+  return x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+}
+
+}  // namespace
+
+struct TolvaneCandidatePanel::Widgets {
+  Gtk::Window window{Gtk::WINDOW_POPUP};
+  Gtk::DrawingArea area;
+  bool translucent = false;
+  PointSize frozenSize;
+};
+
+namespace {
+
+// The program may have opened GTK through its C interface; the C++ wrappers need their own
+// set-up once (repeating it is harmless).
+std::unique_ptr<TolvaneCandidatePanel::Widgets> MakeWidgets() {
+  Gtk::Main::init_gtkmm_internals();
+  return std::make_unique<TolvaneCandidatePanel::Widgets>();
+}
+
+}  // namespace
+
+TolvaneCandidatePanel::TolvaneCandidatePanel() : widgets_(MakeWidgets()) {
+  Gtk::Window& window = widgets_->window;
+  window.set_type_hint(Gdk::WINDOW_TYPE_HINT_POPUP_MENU);
+  window.set_accept_focus(false);
+  window.set_focus_on_map(false);
+  window.set_keep_above(true);
+  window.set_skip_taskbar_hint(true);
+  window.set_skip_pager_hint(true);
+  window.set_decorated(false);
+  window.set_resizable(false);
+  window.set_app_paintable(true);
+  window.set_title("Tolvane candidates");
+  Glib::RefPtr<Gdk::Screen> screen = window.get_screen();
+  widgets_->translucent = screen->is_composited() && screen->get_rgba_visual();
+  if (widgets_->translucent) {
+    gtk_widget_set_visual(GTK_WIDGET(window.gobj()), screen->get_rgba_visual()->gobj());
+  }
+
+  Gtk::DrawingArea& area = widgets_->area;
+  area.set_can_focus(false);
+  area.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::SCROLL_MASK |
+                  Gdk::SMOOTH_SCROLL_MASK);
+  area.set_has_tooltip(true);
+  area.signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>& cr) { return draw(cr->cobj()); });
+  area.signal_button_press_event().connect([this](GdkEventButton* event) {
+    if (event->type != GDK_BUTTON_PRESS) {
+      return true;  // double and triple clicks are only more presses
+    }
+    CandidatePointerEvent pointer{event->x_root, event->y_root, event->button,
+                                  ModifiersOf(event->state), event->time};
+    return buttonPressed(pointer, event->x, event->y);
+  });
+  area.signal_button_release_event().connect([this](GdkEventButton* event) {
+    CandidatePointerEvent pointer{event->x_root, event->y_root, event->button,
+                                  ModifiersOf(event->state), event->time};
+    return buttonReleased(pointer);
+  });
+  area.signal_scroll_event().connect([this](GdkEventScroll* event) {
+    CandidateScrollEvent scroll;
+    scroll.timestamp = event->time / 1000.0;
+    scroll.modifiers = ModifiersOf(event->state);
+    switch (event->direction) {
+      case GDK_SCROLL_UP:
+        scroll.deltaY = 1;
+        break;
+      case GDK_SCROLL_DOWN:
+        scroll.deltaY = -1;
+        break;
+      case GDK_SCROLL_LEFT:
+        scroll.deltaX = 1;
+        break;
+      case GDK_SCROLL_RIGHT:
+        scroll.deltaX = -1;
+        break;
+      case GDK_SCROLL_SMOOTH: {
+        // Touchpads report points; a wheel through the smooth road reports whole notches.
+        GdkDevice* device = gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(event));
+        const bool touchpad =
+            device != nullptr && gdk_device_get_source(device) == GDK_SOURCE_TOUCHPAD;
+        const double factor = touchpad ? 10 : 1;
+        scroll.precise = touchpad;
+        scroll.deltaX = -event->delta_x * factor;
+        scroll.deltaY = -event->delta_y * factor;
+        scroll.momentum = gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event));
+        break;
+      }
+    }
+    return scrolledBy(scroll);
+  });
+  area.signal_query_tooltip().connect(
+      [this](int x, int y, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+        for (const TolvaneCandidateButton& button : buttons_) {
+          if (Contains(button.frame, x, y + scrollOffset()) && !button.toolTip.empty()) {
+            tooltip->set_text(core::Utf8String(button.toolTip));
+            return true;
+          }
+        }
+        return false;
+      });
+  window.add(area);
+  area.show();
+}
+
+TolvaneCandidatePanel::~TolvaneCandidatePanel() = default;
+
+void* TolvaneCandidatePanel::nativeWindow() const {
+  return widgets_->window.gobj();
+}
+
+PointRect TolvaneCandidatePanel::frame() const {
+  return frame_;
+}
+
+double TolvaneCandidatePanel::backingScale() const {
+  return widgets_->window.get_scale_factor();
+}
+
+bool TolvaneCandidatePanel::isVisible() const {
+  return visible_;
+}
+
+void TolvaneCandidatePanel::applyFrame() {
+  Gtk::Window& window = widgets_->window;
+  const int width = std::max(1, static_cast<int>(std::lround(frame_.width)));
+  const int height = std::max(1, static_cast<int>(std::lround(frame_.height)));
+  const int x = static_cast<int>(std::lround(frame_.x));
+  const int top = static_cast<int>(std::lround(-(frame_.y + frame_.height)));
+  window.set_size_request(width, height);
+  window.resize(width, height);
+  window.move(x, top);
+  if (!widgets_->translucent && content_ != nullptr) {
+    // Without compositing the window is cut to the panel's outline instead of drawn clear.
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
+    cairo_t* cr = cairo_create(mask);
+    content_->outline(cr, width, height);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_region_t* region = gdk_cairo_region_create_from_surface(mask);
+    gtk_widget_shape_combine_region(GTK_WIDGET(window.gobj()), region);
+    cairo_region_destroy(region);
+    cairo_surface_destroy(mask);
+  }
+  widgets_->area.queue_draw();
+}
+
+void TolvaneCandidatePanel::setFrame(const PointRect& frame) {
+  frame_ = frame;
+  applyFrame();
+}
+
+void TolvaneCandidatePanel::displayIfNeeded() {
+  widgets_->area.queue_draw();
+}
+
+bool TolvaneCandidatePanel::contentFollowsFrame() const {
+  return dynamic_cast<CandidateSkinView*>(content_) == nullptr;
+}
+
+void TolvaneCandidatePanel::freezeContent() {
+  frozen_ = true;
+  widgets_->frozenSize = contentSize_;
+}
+
+void TolvaneCandidatePanel::refreshContent(bool frozen) {
+  frozen_ = frozen;
+  widgets_->area.queue_draw();
+}
+
+void TolvaneCandidatePanel::thawContent() {
+  frozen_ = false;
+  widgets_->area.queue_draw();
+}
+
+void TolvaneCandidatePanel::setContentView(CandidateContentView* view) {
+  content_ = view;
+  widgets_->area.queue_draw();
+}
+
+void TolvaneCandidatePanel::setCandidateButtons(std::vector<TolvaneCandidateButton> buttons) {
+  buttons_ = std::move(buttons);
+}
+
+void TolvaneCandidatePanel::setContentSize(const PointSize& size) {
+  contentSize_ = size;
+  scrolled_ = false;
+  scroll_ = 0;
+  const double top = frame_.y + frame_.height;
+  frame_ = {frame_.x, top - size.height, size.width, size.height};
+  applyFrame();
+}
+
+void TolvaneCandidatePanel::setFrameOrigin(const PointLocation& origin) {
+  frame_.x = origin.x;
+  frame_.y = origin.y;
+  applyFrame();
+}
+
+void TolvaneCandidatePanel::orderFront() {
+  Gtk::Window& window = widgets_->window;
+  if (!visible_) {
+    window.show();
+    visible_ = true;
+  }
+  if (window.get_window()) {
+    window.get_window()->raise();
+  }
+}
+
+void TolvaneCandidatePanel::orderOut() {
+  if (visible_) {
+    widgets_->window.hide();
+    visible_ = false;
+  }
+}
+
+void TolvaneCandidatePanel::constrainViewport(const PointRect& visibleFrame, double scrollOffset) {
+  const double limit = candidateViewportLimit(visibleFrame.height);
+  if (contentSize_.height <= limit) {
+    return;
+  }
+  const double top = frame_.y + frame_.height;
+  frame_ = {frame_.x, top - limit, contentSize_.width, limit};
+  scrolled_ = true;
+  scroll_ = restoredScrollOffset(scrollOffset, contentSize_.height, limit);
+  applyFrame();
+}
+
+void TolvaneCandidatePanel::unwrapViewport() {
+  if (!scrolled_) {
+    return;
+  }
+  scrolled_ = false;
+  scroll_ = 0;
+  const double top = frame_.y + frame_.height;
+  frame_ = {frame_.x, top - contentSize_.height, contentSize_.width, contentSize_.height};
+  applyFrame();
+}
+
+void TolvaneCandidatePanel::scrollRectToVisible(const PointRect& rect) {
+  if (!scrolled_ || rect.width <= 0 || rect.height <= 0) {
+    return;
+  }
+  const double clip = frame_.height;
+  if (rect.y < scroll_) {
+    scroll_ = rect.y;
+  } else if (rect.y + rect.height > scroll_ + clip) {
+    scroll_ = rect.y + rect.height - clip;
+  }
+  scroll_ = restoredScrollOffset(scroll_, contentSize_.height, clip);
+  widgets_->area.queue_draw();
+}
+
+std::vector<CandidateScreen> TolvaneCandidatePanel::screens() const {
+  std::vector<CandidateScreen> result;
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(widgets_->window.gobj()));
+  const int count = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < count; ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    GdkRectangle geometry{};
+    GdkRectangle work{};
+    gdk_monitor_get_geometry(monitor, &geometry);
+    gdk_monitor_get_workarea(monitor, &work);
+    result.push_back({static_cast<std::uint64_t>(i + 1),
+                      pointRectFromTopLeft(geometry.x, geometry.y, geometry.width, geometry.height),
+                      pointRectFromTopLeft(work.x, work.y, work.width, work.height),
+                      static_cast<double>(gdk_monitor_get_scale_factor(monitor))});
+  }
+  return result;
+}
+
+PointLocation TolvaneCandidatePanel::contextMenuLocation(const CandidatePointerEvent& event,
+                                                         double menuHeight) const {
+  // Window-system points, y upward, like every frame here.
+  PointLocation location{event.screenX, -event.screenY};
+  const std::vector<CandidateScreen> all = screens();
+  const CandidateScreen* chosen = nullptr;
+  for (const CandidateScreen& screen : all) {
+    const PointRect& f = screen.frame;
+    if (location.x >= f.x && location.x < f.x + f.width && location.y >= f.y &&
+        location.y <= f.y + f.height) {
+      chosen = &screen;
+      break;
+    }
+  }
+  if (chosen == nullptr && !all.empty()) {
+    chosen = &all.front();
+  }
+  if (chosen != nullptr) {
+    const PointRect& visible = chosen->visibleFrame;
+    location.y = std::max(location.y, visible.y + menuHeight);
+    location.y = std::min(location.y, visible.y + visible.height);
+  }
+  return location;
+}
+
+bool TolvaneCandidatePanel::draw(cairo_t* cr) {
+  ++paints_;
+  const bool translucent = widgets_->translucent;
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  if (content_ == nullptr) {
+    return true;
+  }
+  const double width = frozen_ ? widgets_->frozenSize.width : frame_.width;
+  double height = frozen_ ? widgets_->frozenSize.height : frame_.height;
+  cairo_save(cr);
+  if (scrolled_) {
+    cairo_translate(cr, 0, -scroll_);
+    height = contentSize_.height;
+  }
+  content_->draw(cr, width, height, translucent);
+  cairo_restore(cr);
+  return true;
+}
+
+bool TolvaneCandidatePanel::buttonPressed(const CandidatePointerEvent& event, double x, double y) {
+  const bool control = (event.modifiers & platform::kModifierControl) != 0;
+  if (event.button == 3 || (event.button == 1 && control)) {
+    return contextHandler && contextHandler(event);
+  }
+  if (event.button != 1) {
+    return false;
+  }
+  const double contentY = y + scrollOffset();
+  for (const TolvaneCandidateButton& button : buttons_) {
+    if (Contains(button.frame, x, contentY)) {
+      if (candidateHandler) {
+        candidateHandler(button);
+      }
+      return true;
+    }
+  }
+  return content_ != nullptr && content_->pressed(x, contentY);
+}
+
+bool TolvaneCandidatePanel::buttonReleased(const CandidatePointerEvent& event) {
+  if (event.button == 2 && visible_) {
+    return cycleHandler && cycleHandler(event);
+  }
+  return false;
+}
+
+bool TolvaneCandidatePanel::scrolledBy(const CandidateScrollEvent& event) {
+  if (wheelHandler && wheelHandler(event)) {
+    return true;
+  }
+  if (scrolled_ && event.precise) {
+    scroll_ = restoredScrollOffset(scroll_ - event.deltaY, contentSize_.height, frame_.height);
+    widgets_->area.queue_draw();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace tolvane::frontend

@@ -1,0 +1,657 @@
+#include "frontend/panel/candidate_panel_presenter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "core/table/text/utf8.h"
+#include "frontend/candidates/candidate_display_text.h"
+#include "frontend/candidates/candidate_geometry.h"
+#include "frontend/candidates/candidate_presentation.h"
+#include "frontend/panel/candidate_motion_ticker.h"
+#include "frontend/session/document_session.h"
+#include "platform/system_beep.h"
+
+namespace tolvane::frontend {
+
+// The values one refresh pass works with, in the order the pass produces them.
+struct CandidatePanelPresenter::Pass {
+  std::uint64_t generation = 0;
+  bool usePresentedCaret = false;
+  CandidateDisplaySettings settings;
+  CandidateSessionKind kind = CandidateSessionKind::table;
+  bool blocked = false;
+  bool composing = false;
+  PointRect visibleFrame;
+  PointRect caret;
+  TLCandidateGeometry geometry;
+  TLCandidateCaretAnchor anchor;
+  tsf::CandidateOrientation orientation;
+  PointRect frameBefore;
+  bool visibleBefore = false;
+  double scrollOffset = 0;
+
+  std::vector<std::u16string> candidates;
+  std::optional<std::vector<std::u16string>> labels;
+  std::vector<std::u16string> notes;
+  std::set<std::size_t> immediate;
+  bool showCode = false;
+  bool showIndex = true;
+  bool nativeLabels = true;
+  bool codeOnly = false;
+  bool hideByOption = false;
+  bool vertical = false;
+  std::u16string codeText;
+  std::u16string placeholder;
+  double maxWidth = 1;
+  std::uint64_t revision = 0;
+  bool skinPath = false;
+  CandidateContentView* view = nullptr;
+};
+
+namespace {
+
+std::uint64_t MonotonicMs() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+// The caret the client reports in device pixels, in window-system points of the screen it
+// lies on (the first screen's scale when it lies on none).
+std::optional<PointRect> CaretInPoints(const std::optional<platform::ScreenRect>& rect,
+                                       const std::vector<CandidateScreen>& screens) {
+  if (!rect || screens.empty()) {
+    return std::nullopt;
+  }
+  double scale = screens.front().scale;
+  for (const CandidateScreen& screen : screens) {
+    const double s = screen.scale;
+    const double left = screen.frame.x * s;
+    const double top = -(screen.frame.y + screen.frame.height) * s;
+    if (rect->x >= left && rect->x < left + screen.frame.width * s && rect->y >= top &&
+        rect->y < top + screen.frame.height * s) {
+      scale = s;
+      break;
+    }
+  }
+  if (!(scale > 0)) {
+    scale = 1;
+  }
+  return pointRectFromTopLeft(rect->x / scale, rect->y / scale, rect->width / scale,
+                              rect->height / scale);
+}
+
+std::u16string Utf16(const std::string& text) {
+  return core::DecodeStrictUtf8(text).value_or(u"");
+}
+
+}  // namespace
+
+CandidatePanelPresenter::CandidatePanelPresenter(std::shared_ptr<CandidatePanelWindow> panel,
+                                                 CandidatePanelServices services)
+    : panel_(std::move(panel)),
+      services_(std::move(services)),
+      alive_(std::make_shared<bool>(true)) {
+  CandidateMotionServices motion =
+      services_.motionServices ? services_.motionServices() : DesktopCandidateMotionServices();
+  if (!motion.uptimeMs) {
+    motion.uptimeMs = [uptime = services_.uptimeMs] { return uptime ? uptime() : MonotonicMs(); };
+  }
+  motion_ = std::make_unique<TLCandidateMotion>(panel_, std::move(motion));
+}
+
+CandidatePanelPresenter::~CandidatePanelPresenter() {
+  revealTimer_.Cancel();
+  if (skinPreparation_) {
+    skinPreparation_->cancel();
+  }
+  if (panel_->contentView() == &themeView_ || panel_->contentView() == skinView_.get()) {
+    panel_->setContentView(nullptr);
+  }
+}
+
+std::uint64_t CandidatePanelPresenter::now() const {
+  return services_.uptimeMs ? services_.uptimeMs() : MonotonicMs();
+}
+
+bool CandidatePanelPresenter::stillCurrent(std::uint64_t generation, bool documentActive) const {
+  return placementFrame_ == generation && documentActive;
+}
+
+void CandidatePanelPresenter::hide() {
+  if (skinView_) {
+    skinView_->stopAnimation();
+  }
+  motion_->cancel();
+  panel_->orderOut();
+}
+
+void CandidatePanelPresenter::resetReveal() {
+  reveal_.reset();
+  revealTimer_.Cancel();
+}
+
+void CandidatePanelPresenter::deactivate() {
+  ++placementFrame_;
+  resetReveal();
+  candidateWheel_.clear();
+  hide();
+}
+
+void CandidatePanelPresenter::resetSkinPreparation() {
+  ++skinGeneration_;
+  if (skinPreparation_) {
+    skinPreparation_->cancel();
+    skinPreparation_.reset();
+  }
+  preparedSkin_.reset();
+  requestedSkin_.clear();
+  skinFailed_ = false;
+}
+
+void CandidatePanelPresenter::setMenuPreview(std::string name, CandidateContentView* view,
+                                             std::string theme) {
+  menuPreviewName_ = std::move(name);
+  menuPreviewView_ = view;
+  menuPreviewTheme_ = std::move(theme);
+}
+
+void CandidatePanelPresenter::clearMenuPreview() {
+  if (panel_->contentView() == menuPreviewView_ && menuPreviewView_ != nullptr) {
+    panel_->setContentView(nullptr);
+  }
+  menuPreviewName_.clear();
+  menuPreviewView_ = nullptr;
+  menuPreviewTheme_.clear();
+}
+
+void CandidatePanelPresenter::candidateButtonPressed(const TolvaneCandidateButton& button) {
+  if (services_.selectCandidate) {
+    services_.selectCandidate(button.tag, button.candidateContentRevision);
+  }
+}
+
+void CandidatePanelPresenter::refreshPanel(TolvaneDocumentSession& session,
+                                           platform::TextClient& client,
+                                           std::string_view schemeName, bool documentActive) {
+  refreshPanelUsingPresentedCaret(session, client, schemeName, documentActive, menuPreviewShown());
+}
+
+// Whether this is the composition the anchor and orientation were kept for.
+void CandidatePanelPresenter::trackComposition(Pass& pass, TolvaneDocumentSession& session) {
+  const std::u16string preedit = session.inlinePreedit();
+  const std::size_t caret = session.preeditCaret();
+  const auto weak = session.weak_from_this();
+  const bool sameSession = weak.expired()
+                               ? presentedSessionAddress_ == &session && presentedSession_.expired()
+                               : presentedSession_.lock().get() == &session;
+  const bool continuing = pass.composing && presentedComposition_ && sameSession &&
+                          presentedCommit_ == session.committedTextSequence();
+  const bool keepAnchor = continuing && (preedit != lastPreedit_ || caret == lastPreeditCaret_);
+  if (!keepAnchor) {
+    candidateAnchor_.reset();
+  }
+  if (!pass.composing || !presentedComposition_ || !sameSession) {
+    hadCandidateFrame_ = false;
+  }
+  if (!(sameSession && session.active() && presentedChinese_ == session.chinese())) {
+    candidateOrientation_.reset();
+  }
+  presentedChinese_ = session.chinese();
+  lastPreedit_ = preedit;
+  lastPreeditCaret_ = caret;
+  presentedSession_ = std::weak_ptr<const TolvaneDocumentSession>(weak);
+  presentedSessionAddress_ = &session;
+  presentedComposition_ = pass.composing;
+  presentedCommit_ = session.committedTextSequence();
+}
+
+// Holds candidates and annotations back for their delays.
+void CandidatePanelPresenter::applyReveal(Pass& pass) {
+  Snapshot snapshot;
+  snapshot.kind =
+      pass.kind == CandidateSessionKind::sentence ? kSnapshotKindSentence : kSnapshotKindTable;
+  snapshot.raw = u"composition";
+  for (std::size_t i = 0; i < pass.candidates.size(); ++i) {
+    Candidate candidate;
+    candidate.text = u"candidate";
+    if (i < pass.notes.size() && !pass.notes[i].empty()) {
+      candidate.annotation = u"annotation";
+    }
+    snapshot.candidates.push_back(std::move(candidate));
+  }
+  CandidateStyle style;
+  style.hideCandidates = pass.settings.hideCandidates;
+  style.candidateDelayMs = pass.settings.candidateDelayMs;
+  style.annotationDelayMs = pass.settings.annotationDelayMs;
+  const std::uint64_t time = now();
+  reveal_.update(snapshot, style, time);
+  const CandidatePresentation presented = presentCandidates(
+      snapshot, style, reveal_.candidates_, reveal_.candidates_ && reveal_.annotations_);
+  pass.codeOnly = presented.candidatesHidden;
+  if (pass.codeOnly) {
+    pass.candidates.clear();
+    pass.notes.clear();
+  } else if (!(reveal_.candidates_ && reveal_.annotations_)) {
+    for (std::size_t i = 0; i < pass.notes.size(); ++i) {
+      if (!pass.immediate.contains(i)) {
+        pass.notes[i].clear();
+      }
+    }
+  }
+  const std::uint64_t wait = reveal_.nextRevealDelay(style, time);
+  if (wait > 0) {
+    std::weak_ptr<bool> alive = alive_;
+    auto fired = [this, alive] {
+      if (alive.lock() && services_.refreshPanel) {
+        services_.refreshPanel();
+      }
+    };
+    const auto delay = std::chrono::milliseconds(std::max<std::uint64_t>(wait, 1));
+    revealTimer_ = services_.oneShot ? services_.oneShot(delay, fired)
+                                     : platform::Timer::OneShot(delay, fired);
+  }
+}
+
+void CandidatePanelPresenter::refreshPanelUsingPresentedCaret(TolvaneDocumentSession& session,
+                                                              platform::TextClient& client,
+                                                              std::string_view schemeName,
+                                                              bool documentActive,
+                                                              bool usePresentedCaret) {
+  // A new generation; the requested skin.
+  Pass pass;
+  pass.generation = ++placementFrame_;
+  pass.usePresentedCaret = usePresentedCaret;
+  pass.settings = services_.settings ? services_.settings(schemeName) : CandidateDisplaySettings{};
+  pass.kind = services_.sessionKind ? services_.sessionKind(session) : CandidateSessionKind::table;
+  const std::string& requested = pass.settings.skinName;
+  if (requestedSkin_ != requested) {
+    resetSkinPreparation();
+    requestedSkin_ = requested;
+    loadedSkin_.reset();
+  }
+
+  // What is composed, and the window as it was.
+  pass.blocked = session.blocked();
+  pass.composing = !session.raw().empty() || session.compositionMenuActive();
+  trackComposition(pass, session);
+  pass.frameBefore = panel_->frame();
+  pass.visibleBefore = panel_->isVisible();
+  motion_->prepareLayout();
+  revealTimer_.Cancel();
+
+  // Nothing to show, or a sentence decode still running.
+  if (!session.active() ||
+      (session.raw().empty() && !session.compositionMenuActive() && !pass.blocked)) {
+    candidateWheel_.clear();
+    reveal_.reset();
+    hide();
+    return;
+  }
+  pass.candidates = session.candidateStrings();
+  if (session.candidateDecodePending() && !pass.blocked && pass.candidates.empty()) {
+    motion_->cancel();
+    if (!hadCandidateFrame_ || !documentActive) {
+      panel_->orderOut();
+    }
+    return;
+  }
+
+  // The caret and its screen.
+  const std::vector<CandidateScreen> screens = panel_->screens();
+  if (usePresentedCaret) {
+    pass.caret = lastPresentedCaret_;
+  } else {
+    const auto caret = CaretInPoints(client.caretRect(), screens);
+    pass.caret = caret.value_or(PointRect{0, 0, 0, 0});
+  }
+  if (!stillCurrent(pass.generation, documentActive)) {
+    return;
+  }
+  if (!isUsableCaretRect(pass.caret)) {
+    hide();
+    return;
+  }
+  std::vector<PointRect> frames;
+  for (const CandidateScreen& screen : screens) {
+    frames.push_back(screen.frame);
+  }
+  const auto chosen = chooseCandidateScreen(pass.caret, frames);
+  if (!chosen) {
+    hide();
+    return;
+  }
+  const CandidateScreen& screen = screens[*chosen];
+  pass.visibleFrame = screen.visibleFrame;
+
+  // Geometry, anchor and scroll position.
+  pass.geometry.scale = screen.scale > 0 ? screen.scale : 1;
+  pass.geometry.environment =
+      candidateEnvironment(screen.number, pass.geometry.scale, screen.visibleFrame, 0, {});
+  pass.anchor = candidateAnchor_;
+  const PointRect anchorRect =
+      pass.anchor.update(pass.caret, session.positioningInput(), pass.geometry);
+  pass.orientation = candidateOrientation_;
+  pass.scrollOffset = scrollRevision_ == session.revision() ? panel_->scrollOffset() : 0;
+  panel_->unwrapViewport();
+
+  // Candidate texts and notes.
+  pass.labels = session.candidateLabels();
+  pass.immediate = session.immediateAnnotationIndexes();
+  if (!pass.immediate.empty() || session.reverseLookup() || pass.settings.showAnnotations ||
+      (!pass.settings.rimeSchema && pass.settings.showSplits)) {
+    pass.notes = TLCandidateDisplayNotes(session.candidateAnnotations());
+  }
+  pass.showCode = pass.settings.showCode;
+  pass.showIndex = pass.settings.showCandidateIndex;
+  pass.nativeLabels = pass.kind != CandidateSessionKind::rime;
+
+  // The reveal hold-back.
+  if (pass.blocked) {
+    resetReveal();
+    pass.codeOnly = false;
+  } else {
+    applyReveal(pass);
+  }
+
+  // The code line and the placeholder.
+  std::u16string code = session.displayCode();
+  if (pass.kind != CandidateSessionKind::rime && !session.reverseLookup()) {
+    const std::size_t n = std::min(code.size(), session.displayPrefixLength());
+    code = code.substr(0, n) +
+           TLMaskedCode(std::u16string_view(code).substr(n), pass.settings.codeMask);
+  }
+  pass.codeText = TLCandidateDisplayText(code);
+  pass.placeholder = !pass.candidates.empty() || (pass.showCode && !pass.settings.vertical)
+                         ? std::u16string()
+                         : pass.codeText;
+  if (!pass.showCode) {
+    pass.codeText.clear();
+  }
+  const std::u16string status = Utf16(session.statusMessage());
+  if (!status.empty() && !pass.blocked && pass.kind == CandidateSessionKind::table) {
+    pass.codeText = status;
+    pass.showCode = true;
+  }
+  if (!pass.blocked && pass.placeholder.empty() && pass.codeText.empty() &&
+      pass.candidates.empty()) {
+    hide();
+    return;
+  }
+
+  // Orientation, width, revision and the view to draw with.
+  if (pass.settings.hideCandidates && pass.showCode) {
+    pass.placeholder = pass.codeText;
+    pass.codeText.clear();
+    pass.vertical = false;
+    pass.hideByOption = true;
+  } else {
+    pass.vertical = pass.settings.vertical;
+  }
+  pass.maxWidth = std::max(screen.visibleFrame.width - 2 / pass.geometry.scale, 1.0);
+  pass.revision = session.candidateContentRevisionForScheme(schemeName);
+  if (!requested.empty() && !pass.blocked) {
+    prepareSkin(requested);
+  }
+  if (menuPreviewShown()) {
+    pass.view = menuPreviewView_;
+  } else if (!requested.empty() && loadedSkin_ && skinView_) {
+    pass.view = skinView_.get();
+  }
+
+  // Draw.
+  if (pass.view != nullptr && (!pass.blocked || menuPreviewView_ != nullptr)) {
+    drawWithSkin(pass, session);
+  } else {
+    drawWithTheme(pass, session,
+                  pass.vertical && pass.orientation.valid_ && pass.orientation.above_);
+    const PointSize size = themeView_.contentSize();
+    // A tentative placement decides whether a vertical list reads from the top or the bottom.
+    tsf::CandidateOrientation tentative = pass.orientation;
+    const PointSize bounded{size.width,
+                            std::min(size.height, std::max(screen.visibleFrame.height - 8, 1.0))};
+    pass.geometry.place(tentative, anchorRect, bounded, {});
+    const bool wantAbove = pass.vertical && tentative.valid_ && tentative.above_;
+    if (wantAbove != themeView_.above) {
+      drawWithTheme(pass, session, wantAbove);
+    }
+  }
+
+  // Content taller than the screen scrolls.
+  panel_->constrainViewport(screen.visibleFrame, pass.scrollOffset);
+  scrollHighlightIntoView(pass, session);
+
+  // Place against the caret and show.
+  tsf::CandidateOffsets offsets;
+  if (pass.skinPath && skinView_ && pass.view == skinView_.get()) {
+    const double s = pass.geometry.scale;
+    const CandidateSkinView::CaretPadding padding = skinView_->caretPaddingAtScale(s);
+    offsets.below = {tsf::roundToDevice(padding.below.x * s),
+                     tsf::roundToDevice(padding.below.y * s)};
+    offsets.above = {tsf::roundToDevice(padding.above.x * s),
+                     tsf::roundToDevice(padding.above.y * s)};
+    if (!panel_->scrolled()) {
+      offsets.topPadding = tsf::roundToDevice(padding.top * s);
+      offsets.bottomPadding = tsf::roundToDevice(padding.bottom * s);
+    }
+  }
+  const PointRect frame = panel_->frame();
+  const TLCandidatePlacement placement =
+      pass.geometry.place(pass.orientation, anchorRect, {frame.width, frame.height}, offsets);
+  if (!placement.valid) {
+    hide();
+    return;
+  }
+  if (!stillCurrent(pass.generation, documentActive)) {
+    return;
+  }
+  panel_->setFrameOrigin(placement.origin);
+  CandidateMotionAppearance appearance;
+  appearance.skin =
+      pass.skinPath ? (menuPreviewShown() ? menuPreviewName_ : loadedSkin_.value_or("")) : "";
+  appearance.theme = menuPreviewTheme_.empty() ? pass.settings.builtinTheme : menuPreviewTheme_;
+  appearance.size = pass.settings.fontSize;
+  appearance.vertical = pass.settings.vertical;
+  appearance.fonts = pass.settings.fontSequence;
+  const bool first = !pass.candidates.empty() && !hadCandidateFrame_;
+  if (!pass.candidates.empty()) {
+    hadCandidateFrame_ = true;
+  }
+  const bool animate =
+      pass.visibleBefore && !usePresentedCaret && !first && motionAppearance_ == appearance;
+  motionAppearance_ = appearance;
+  panel_->orderFront();
+  if (!usePresentedCaret && stillCurrent(pass.generation, documentActive) && panel_->isVisible()) {
+    lastPresentedCaret_ = pass.caret;
+    candidateAnchor_ = pass.anchor;
+    candidateOrientation_ = pass.orientation;
+  }
+  motion_->presentFrom(pass.frameBefore, animate, CandidateStyle{}.animationMs);
+}
+
+void CandidatePanelPresenter::prepareSkin(const std::string& requested) {
+  if (!skinView_ && services_.skinViewFactory) {
+    skinView_ = services_.skinViewFactory();
+  }
+  if (!skinView_) {
+    return;  // nothing draws skins: the built-in theme stays
+  }
+  if (preparedSkin_) {
+    if (skinView_->installPreparedSkin(preparedSkin_)) {
+      loadedSkin_ = requestedSkin_;
+    } else {
+      loadedSkin_.reset();
+      skinFailed_ = true;
+    }
+    preparedSkin_.reset();
+  }
+  if (loadedSkin_ == requestedSkin_ || skinPreparation_ || skinFailed_) {
+    return;
+  }
+  const auto file = services_.skinFile ? services_.skinFile(requested) : std::nullopt;
+  const std::uint64_t generation = skinGeneration_;
+  std::weak_ptr<bool> alive = alive_;
+  auto completion = [this, alive, requested, generation](skin::PreparedSkinPointer prepared) {
+    if (!alive.lock() || skinGeneration_ != generation || requestedSkin_ != requested) {
+      return;
+    }
+    if (services_.settings && services_.settings("").skinName != requested) {
+      return;
+    }
+    skinPreparation_.reset();
+    skinFailed_ = !prepared;
+    if (!prepared) {
+      loadedSkin_.reset();
+    }
+    preparedSkin_ = std::move(prepared);
+    if (services_.refreshPanel) {
+      services_.refreshPanel();
+    }
+  };
+  skinPreparation_ =
+      services_.prepareSkin
+          ? services_.prepareSkin(file, std::move(completion))
+          : skin::TLPrepareSkinAsync(file.value_or(std::filesystem::path()), std::move(completion));
+}
+
+void CandidatePanelPresenter::drawWithSkin(Pass& pass, TolvaneDocumentSession& session) {
+  pass.skinPath = true;
+  auto* view = dynamic_cast<CandidateSkinView*>(pass.view);
+  if (view == nullptr) {
+    // A preview content that lays itself out: show it at its own size.
+    panel_->setContentView(pass.view);
+    panel_->setCandidateButtons({});
+    panel_->setContentSize(pass.view->contentSize());
+    return;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  view->setSelectionHandler([this, alive](std::size_t index, std::uint64_t revision) {
+    if (alive.lock() && services_.selectCandidate) {
+      services_.selectCandidate(index, revision);
+    }
+  });
+  view->setPageHandler([this, alive](bool backward, std::uint64_t revision) {
+    if (alive.lock() && services_.changePage) {
+      services_.changePage(backward, revision);
+    }
+  });
+  view->setPlaceholder(pass.blocked ? std::u16string() : pass.placeholder);
+  view->setHighlightedCandidateIndex(session.highlightedCandidateIndex());
+  view->setFontSequence(pass.settings.fontSequence);
+  view->setCandidateAnnotations(pass.notes);
+  view->setNativeLabels(pass.nativeLabels);
+  view->setCandidateLabels(pass.labels);
+  view->setSuppressLabels(!pass.showIndex);
+  view->setPageIndex(0);
+  view->setHasNextPage(false);
+  view->setIncludesCodePane(pass.showCode && !pass.hideByOption);
+  view->setCodeOnly(pass.codeOnly);
+  view->setMaximumWidth(pass.maxWidth);
+  view->setLayoutBackingScale(pass.geometry.scale);
+  const std::u16string raw = pass.blocked ? Utf16(session.statusMessage()) : pass.codeText;
+  const PointSize size =
+      view->layoutRaw(raw, pass.candidates, pass.revision, pass.vertical, pass.settings.fontSize);
+  panel_->setContentView(view);
+  panel_->setCandidateButtons({});
+  panel_->setContentSize(size);
+}
+
+void CandidatePanelPresenter::drawWithTheme(Pass& pass, TolvaneDocumentSession& session,
+                                            bool above) {
+  if (skinView_) {
+    skinView_->stopAnimation();
+  }
+  themeView_.layoutBackingScale = pass.geometry.scale;
+  themeView_.themeName = !menuPreviewTheme_.empty()            ? menuPreviewTheme_
+                         : !pass.settings.builtinTheme.empty() ? pass.settings.builtinTheme
+                                                               : "默认";
+  themeView_.vertical = pass.vertical;
+  themeView_.codeOnly = pass.codeOnly || pass.blocked;
+  themeView_.above = above;
+  const std::u16string codeLine = pass.blocked ? Utf16(session.statusMessage()) : pass.codeText;
+  std::vector<std::u16string> notes = pass.notes;
+  if (!pass.nativeLabels) {
+    for (std::u16string& note : notes) {
+      if (!note.empty() && note.front() == u'~') {
+        note.erase(0, 1);
+      }
+    }
+  }
+  const std::vector<std::u16string>* labels =
+      pass.nativeLabels || !pass.labels ? nullptr : &*pass.labels;
+  const PointSize size =
+      themeView_.layoutCode(codeLine, pass.placeholder, pass.candidates, notes, labels,
+                            pass.showIndex, pass.settings.fontSequence, pass.settings.fontSize,
+                            pass.maxWidth, session.highlightedCandidateIndex());
+  panel_->setContentView(&themeView_);
+  panel_->setContentSize(size);
+
+  std::vector<TolvaneCandidateButton> buttons;
+  const auto& rects = themeView_.candidateRects();
+  for (std::size_t i = 0; i < rects.size() && i < pass.candidates.size(); ++i) {
+    std::u16string title = TLCandidateTitle(pass.candidates[i], i, labels, pass.showIndex);
+    if (i < notes.size() && !notes[i].empty()) {
+      title += u" " + notes[i];
+    }
+    buttons.push_back({rects[i], i, pass.revision, std::move(title)});
+  }
+  panel_->setCandidateButtons(std::move(buttons));
+}
+
+void CandidatePanelPresenter::scrollHighlightIntoView(Pass& pass, TolvaneDocumentSession& session) {
+  if (scrollRevision_ != session.revision() && panel_->scrolled()) {
+    const std::size_t highlighted = session.highlightedCandidateIndex();
+    PointRect target;
+    if (pass.skinPath && skinView_ && pass.view == skinView_.get()) {
+      target = skinView_->candidateRectAtIndex(highlighted);
+    } else {
+      for (const TolvaneCandidateButton& button : panel_->candidateButtons()) {
+        if (button.tag == highlighted) {
+          target = button.frame;
+        }
+      }
+    }
+    panel_->scrollRectToVisible(target);
+  }
+  scrollRevision_ = session.revision();
+}
+
+bool CandidatePanelPresenter::candidateWheel(const CandidateScrollEvent& event,
+                                             TolvaneDocumentSession& session,
+                                             platform::TextClient& client,
+                                             std::string_view schemeName) {
+  if (services_.cancelRecentSwitch) {
+    services_.cancelRecentSwitch();
+  }
+  if (!panel_->isVisible() || !session.active() || session.blocked()) {
+    candidateWheel_.clear();
+    return false;
+  }
+  session.cancelModifierGesture();
+  const bool sentence =
+      services_.sessionKind && services_.sessionKind(session) == CandidateSessionKind::sentence;
+  const CandidateWheelStep step = candidateWheel_.accumulate(event, sentence);
+  if (!step.consumed || step.direction == 0) {
+    return step.consumed;
+  }
+  if (step.mode == kWheelModeFontSize) {
+    const double current = services_.settings ? services_.settings(schemeName).fontSize
+                                              : CandidateDisplaySettings{}.fontSize;
+    const double size = SteppedCandidateFontSize(current, step.direction);
+    if (size != current && (!services_.commitFontSize || !services_.commitFontSize(size))) {
+      platform::SystemBeep();
+    }
+  } else if ((step.direction > 0 && session.pageIndex() != 0) ||
+             (step.direction < 0 && session.hasNextPage())) {
+    session.changePageBackward(step.direction > 0, session.revision(), client);
+  } else {
+    return true;
+  }
+  if (services_.refreshPanel) {
+    services_.refreshPanel();
+  }
+  return true;
+}
+
+}  // namespace tolvane::frontend

@@ -1,0 +1,42 @@
+#pragma once
+
+// The nine built-in candidate themes: four colours, an outline width and four corner radii
+// each. Pure; callable from any thread.
+
+#include <cstdint>
+#include <string_view>
+
+namespace tolvane::frontend {
+
+// 0xAARRGGBB, sRGB.
+using ThemeColour = std::uint32_t;
+
+struct CandidateTheme {
+  ThemeColour foreground;  // candidate text
+  ThemeColour background;  // panel fill
+  ThemeColour border;      // panel outline
+  ThemeColour selection;   // behind the highlighted candidate
+  double borderWidth;      // points
+  double topLeftRadius;
+  double topRightRadius;
+  double bottomRightRadius;
+  double bottomLeftRadius;
+};
+
+// The theme of that exact name; "默认" for any other name, the empty one included.
+const CandidateTheme& candidateTheme(std::string_view name);
+
+// An sRGB colour with components in 0…1.
+struct RgbaColour {
+  double red = 0;
+  double green = 0;
+  double blue = 0;
+  double alpha = 0;
+  bool operator==(const RgbaColour&) const = default;
+};
+
+RgbaColour TLThemeColour(ThemeColour colour);
+RgbaColour TLBuiltinCandidateForeground(std::string_view name);
+RgbaColour TLBuiltinCandidateSelection(std::string_view name);
+
+}  // namespace tolvane::frontend

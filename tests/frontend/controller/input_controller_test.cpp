@@ -1,0 +1,269 @@
+#include "frontend/controller/input_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "catalog/schema_catalog/schema_catalog.h"
+#include "controller_fixture.h"
+#include "frontend/session/document_session.h"
+#include "platform/main_loop.h"
+#include "tests/frontend/session/session_fixture.h"
+
+namespace tolvane::frontend {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::KeyEvent;
+using testing::CharacterKey;
+using testing::ControllerDataRoot;
+using testing::FakeTextClient;
+using testing::KeyUp;
+using testing::TestController;
+
+constexpr char kSingle[] = "桐码单字";
+constexpr char kCustom[] = "自定义";
+
+KeyEvent Repeated(KeyEvent event) {
+  event.isRepeat = true;
+  return event;
+}
+
+class InputControllerTest : public ::testing::Test {
+ protected:
+  InputControllerTest() {
+    root_.writeTable(kSingle, "a 工 9\na 式 8\nab 工了 9\nb 了 9\n");
+    root_.writeTable(kCustom, "x 甲 9\n");
+    catalog_ = &root_.makeCatalog();
+  }
+
+  // Types `text` into the controller for `client`, one character key at a time.
+  static void Type(TestController& c, FakeTextClient& client, std::u16string_view text) {
+    for (char16_t character : text) {
+      const KeyEvent down = CharacterKey(character);
+      c->handleEvent(down, client);
+      c->handleEvent(KeyUp(down), client);
+    }
+  }
+
+  std::string SavedCharacterSet() const {
+    const auto snapshot = catalog_->settingsSnapshot();
+    return snapshot.value("ordinaryCharacterSet", std::string());
+  }
+
+  std::uint64_t ContentRevision(TestController& c) const {
+    return c->session()->candidateContentRevisionForScheme(c->schemeName());
+  }
+
+  ControllerDataRoot root_;
+  catalog::TolvaneSchemaCatalog* catalog_ = nullptr;
+};
+
+TEST_F(InputControllerTest, HeldShortcutActsOnceAndNeverReachesTheSession) {
+  TestController c;
+  FakeTextClient client;
+  c->activateServer(client);
+  ASSERT_NE(c->session(), nullptr);
+  // Each action flips the saved character set between the two.
+  const std::string initial = SavedCharacterSet();
+  ASSERT_TRUE(initial == kCommonCharactersName || initial == kAllCharactersName);
+  const std::string flipped =
+      initial == kCommonCharactersName ? kAllCharactersName : kCommonCharactersName;
+
+  // Control+J is the "charset" shortcut.
+  const KeyEvent down = CharacterKey(u'j', platform::kModifierControl);
+  struct Step {
+    const char* what;
+    KeyEvent event;
+    const std::string& characterSet;
+  };
+  const Step steps[] = {
+      {"first key-down acts", down, flipped},
+      {"auto-repeat is swallowed", Repeated(down), flipped},
+      {"and again", Repeated(down), flipped},
+      {"key-up is swallowed", KeyUp(down), flipped},
+      {"pressed again, acts again", down, initial},
+      {"a key-down whose key-up was lost acts as fresh", down, flipped},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    EXPECT_TRUE(c->handleEvent(step.event, client));
+    EXPECT_EQ(SavedCharacterSet(), step.characterSet);
+  }
+  EXPECT_EQ(client.calls().size(), 0u);
+  EXPECT_TRUE(c->session()->raw().empty());
+
+  // Deactivation forgets the held key: after focus returns its key-up is an ordinary key again.
+  c->deactivateServer(client);
+  c->activateServer(client);
+  EXPECT_FALSE(c->handleEvent(KeyUp(down), client));
+
+  // With Caps Lock on no shortcut matches; the key belongs to the session.
+  c->handleEvent(CharacterKey(u'j', platform::kModifierControl | platform::kModifierCapsLock),
+                 client);
+  EXPECT_EQ(SavedCharacterSet(), flipped);
+}
+
+TEST_F(InputControllerTest, ClickOnContentNoLongerShownIsIgnored) {
+  TestController c;
+  FakeTextClient client;
+  c->activateServer(client);
+  Type(c, client, u"a");
+  ASSERT_EQ(c->session()->candidateStrings().size(), 2u);
+  const std::uint64_t stale = ContentRevision(c);
+
+  Type(c, client, u"b");
+  ASSERT_EQ(client.markedText(), u"ab");
+  c->selectCandidate(stale, 0);
+  EXPECT_EQ(client.committed(), u"");
+  EXPECT_EQ(client.markedText(), u"ab");
+
+  c->selectCandidate(ContentRevision(c), 0);
+  EXPECT_EQ(client.committed(), u"工了");
+  EXPECT_EQ(client.markedText(), u"");
+}
+
+TEST_F(InputControllerTest, CompositionStaysInItsFieldAcrossFocusChanges) {
+  TestController first;
+  TestController second;
+  FakeTextClient firstField;
+  FakeTextClient secondField;
+  firstField.setCaret({400, 300, 2, 20});
+
+  first->activateServer(firstField);
+  Type(first, firstField, u"a");
+  ASSERT_EQ(firstField.markedText(), u"a");
+  EXPECT_TRUE(first.panel->isVisible());
+  first->deactivateServer(firstField);
+  EXPECT_FALSE(first.panel->isVisible());
+
+  // Keys for another document, or for an inactive one, are not ours.
+  EXPECT_FALSE(first->handleEvent(CharacterKey(u'b'), secondField));
+  EXPECT_FALSE(first->handleEvent(CharacterKey(u'b'), firstField));
+
+  second->activateServer(secondField);
+  Type(second, secondField, u"b");
+  second->selectCandidate(ContentRevision(second), 0);
+  EXPECT_EQ(secondField.committed(), u"了");
+  second->deactivateServer(secondField);
+
+  first->activateServer(firstField);
+  EXPECT_EQ(first->session()->raw(), u"a");
+  Type(first, firstField, u"b");
+  first->selectCandidate(ContentRevision(first), 0);
+  EXPECT_EQ(firstField.committed(), u"工了");
+  EXPECT_EQ(firstField.insertCount(), 1u);
+  EXPECT_EQ(secondField.committed(), u"了");
+  EXPECT_EQ(firstField.markedText(), u"");
+
+  // Closing the document retires its session; the controller takes no more keys.
+  first->inputControllerWillClose();
+  EXPECT_TRUE(first->session()->retired());
+  EXPECT_FALSE(first->handleEvent(CharacterKey(u'a'), firstField));
+  EXPECT_FALSE(first.panel->isVisible());
+}
+
+TEST_F(InputControllerTest, SchemaNotReadyLeavesTheOldSessionUntilItIs) {
+  TestController c;
+  FakeTextClient client;
+  c->activateServer(client);
+  const SessionPointer old = c->session();
+  ASSERT_EQ(c->schemeName(), kSingle);
+
+  ASSERT_TRUE(catalog_->saveSelection(kCustom));
+  ASSERT_FALSE(catalog_->isReady(kCustom));
+  const KeyEvent control = testing::FlagsKey(59, platform::kModifierControl);
+  c->handleEvent(control, client);
+  EXPECT_EQ(c->session(), old);
+  EXPECT_EQ(c->schemeName(), kSingle);
+  Type(c, client, u"a");
+  EXPECT_EQ(client.markedText(), u"a");  // the old session still types
+
+  catalog_->reloadUserSchema(kCustom);
+  ASSERT_TRUE(platform::RunMainLoopUntil([&] { return catalog_->isReady(kCustom); }, 20s));
+  // Nothing is replaced while a code is typed.
+  c->handleEvent(control, client);
+  EXPECT_EQ(c->session(), old);
+
+  c->selectCandidate(ContentRevision(c), 0);
+  ASSERT_EQ(client.committed(), u"工");
+  c->handleEvent(testing::FlagsKey(59, 0), client);
+  EXPECT_EQ(c->schemeName(), kCustom);
+  EXPECT_NE(c->session(), old);
+  EXPECT_TRUE(old->retired() || !old->active());
+  Type(c, client, u"x");
+  c->selectCandidate(ContentRevision(c), 0);
+  EXPECT_EQ(client.committed(), u"工甲");
+}
+
+TEST_F(InputControllerTest, RecentSwitchDiscardsTheCodeAndCarriesTheLanguage) {
+  catalog_->reloadUserSchema(kCustom);
+  ASSERT_TRUE(platform::RunMainLoopUntil([&] { return catalog_->isReady(kCustom); }, 20s));
+  ASSERT_TRUE(catalog_->saveSelection(kCustom));
+  ASSERT_TRUE(catalog_->saveSelection(kSingle));
+  ASSERT_EQ(catalog_->previousSchemeName(), kCustom);
+
+  TestController c;
+  FakeTextClient client;
+  c->activateServer(client);
+  Type(c, client, u"a");
+  ASSERT_EQ(client.markedText(), u"a");
+
+  // The typed code leaves the document before the selection changes; nothing is committed.
+  c->chooseRecentScheme();
+  EXPECT_EQ(c->schemeName(), kCustom);
+  EXPECT_EQ(catalog_->selectedName(), kCustom);
+  EXPECT_EQ(client.markedText(), u"");
+  EXPECT_EQ(client.committed(), u"");
+  EXPECT_TRUE(c->session()->raw().empty());
+
+  // English mode survives a switch between two native schemas.
+  c->toggleLanguage();
+  ASSERT_FALSE(c->session()->chinese());
+  c->chooseRecentScheme();
+  EXPECT_EQ(c->schemeName(), kSingle);
+  EXPECT_FALSE(c->session()->chinese());
+}
+
+TEST_F(InputControllerTest, MenuChoiceOfASchemaNotReadyKeepsTheSession) {
+  TestController c;
+  FakeTextClient client;
+  c->activateServer(client);
+  const SessionPointer old = c->session();
+
+  c->chooseScheme(kCustom);
+  EXPECT_EQ(c->session(), old);
+  EXPECT_EQ(catalog_->selectedName(), kSingle);
+
+  catalog_->reloadUserSchema(kCustom);
+  ASSERT_TRUE(platform::RunMainLoopUntil([&] { return catalog_->isReady(kCustom); }, 20s));
+  Type(c, client, u"a");
+  c->chooseScheme(kCustom);
+  EXPECT_EQ(c->schemeName(), kCustom);
+  EXPECT_EQ(catalog_->selectedName(), kCustom);
+  EXPECT_EQ(client.markedText(), u"");
+  EXPECT_EQ(client.committed(), u"");
+}
+
+TEST_F(InputControllerTest, LexiconReloadReachesOnlyTheTableOfItsSchema) {
+  TestController c;
+  FakeTextClient client;
+  c->activateServer(client);
+  struct Case {
+    nlohmann::json userInfo;
+    std::string status;
+  };
+  const Case cases[] = {
+      {{{"schema", kCustom}, {"error", "别的方案"}}, ""},
+      {{{"error", "没有方案"}}, ""},
+      {{{"schema", kSingle}, {"error", "写入失败"}}, "写入失败"},
+  };
+  for (const Case& c2 : cases) {
+    SCOPED_TRACE(c2.userInfo.dump());
+    c->lexiconReloaded(c2.userInfo);
+    EXPECT_EQ(c->session()->statusMessage(), c2.status);
+  }
+}
+
+}  // namespace
+}  // namespace tolvane::frontend

@@ -1,0 +1,101 @@
+#include "frontend/controller/shortcut_key_lifecycle.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvane::frontend {
+namespace {
+
+using platform::KeyEvent;
+using platform::KeyEventType;
+
+KeyEvent Key(std::uint16_t code, std::uint32_t flags = 0, std::u16string ignoring = u"",
+             KeyEventType type = KeyEventType::kKeyDown, bool repeat = false) {
+  KeyEvent event;
+  event.type = type;
+  event.keyCode = code;
+  event.modifierFlags = flags;
+  event.charactersIgnoringModifiers = std::move(ignoring);
+  event.isRepeat = repeat;
+  return event;
+}
+
+TEST(ShortcutEventKey, GivesLateFunctionKeysTheirOwnIndexes) {
+  struct Case {
+    KeyEvent event;
+    std::uint16_t index;
+  };
+  const Case cases[] = {
+      {Key(38, 0, u"j"), 38},
+      {Key(127), 127},
+      {Key(128), kNoShortcutKey},
+      {Key(0xB0, 0, u"\uF718"), 128},                   // F21 on a code above 127
+      {Key(0x0A, 0, u"\uF71B"), 131},                   // F24
+      {Key(0x7A, 0, u"\uF718"), 0x7A},                  // F1's code wins over an F21 character
+      {Key(0x40, 0, u"\uF71B"), 0x40},                  // and so does F17's
+      {Key(0x90, 0, u"\uF718\uF719"), kNoShortcutKey},  // not a single character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event.keyCode);
+    EXPECT_EQ(TLShortcutEventKey(c.event), c.index);
+  }
+}
+
+TEST(ShortcutMatches, NeedsTheExactModifiersOfAnEnabledBinding) {
+  const nlohmann::json control = {{"enabled", true}, {"code", 38}, {"flags", 0x40000}};
+  const nlohmann::json disabled = {{"enabled", false}, {"code", 38}, {"flags", 0x40000}};
+  const nlohmann::json f22 = {{"enabled", true}, {"code", 129}, {"flags", 0x100000}};
+  struct Case {
+    const char* what;
+    KeyEvent event;
+    const nlohmann::json& binding;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"Control+J", Key(38, 0x40000), control, true},
+      {"device bits are ignored", Key(38, 0x40000 | 0x1 | 0x800000), control, true},
+      {"Control+Shift+J", Key(38, 0x60000), control, false},
+      {"no modifier", Key(38), control, false},
+      {"Caps Lock on", Key(38, 0x50000), control, false},
+      {"key-up", Key(38, 0x40000, u"", KeyEventType::kKeyUp), control, false},
+      {"disabled", Key(38, 0x40000), disabled, false},
+      {"another key", Key(40, 0x40000), control, false},
+      {"Command+F22", Key(0xB1, 0x100000, u"\uF719"), f22, true},
+      {"a code above 127 is no F22", Key(129, 0x100000), f22, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(TLShortcutMatches(c.event, c.binding), c.matches);
+  }
+}
+
+TEST(ShortcutKeyLifecycle, SwallowsRepeatsAndKeyUpOfAHeldKeyOnly) {
+  using Verdict = ShortcutKeyLifecycle::Verdict;
+  ShortcutKeyLifecycle keys;
+  const KeyEvent down = Key(38, 0x40000);
+  const KeyEvent repeat = Key(38, 0x40000, u"", KeyEventType::kKeyDown, true);
+  const KeyEvent up = Key(38, 0, u"", KeyEventType::kKeyUp);
+  const KeyEvent other = Key(40, 0, u"", KeyEventType::kKeyUp);
+
+  EXPECT_EQ(keys.filter(up), Verdict::kPass);  // never held
+  keys.hold(down);
+  EXPECT_EQ(keys.filter(repeat), Verdict::kConsume);
+  EXPECT_EQ(keys.filter(other), Verdict::kPass);
+  EXPECT_TRUE(keys.isHeld(38));
+  EXPECT_EQ(keys.filter(up), Verdict::kConsume);
+  EXPECT_FALSE(keys.isHeld(38));
+  EXPECT_EQ(keys.filter(up), Verdict::kPass);
+
+  // A fresh key-down of a key whose key-up was lost clears the mark and is matched again.
+  keys.hold(down);
+  EXPECT_EQ(keys.filter(down), Verdict::kPass);
+  EXPECT_FALSE(keys.isHeld(38));
+
+  keys.hold(Key(0xB0, 0, u"\uF718"));
+  EXPECT_TRUE(keys.isHeld(128));
+  keys.hold(Key(200));  // no index: nothing to remember
+  keys.clear();
+  EXPECT_FALSE(keys.isHeld(128));
+}
+
+}  // namespace
+}  // namespace tolvane::frontend

@@ -1,0 +1,339 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "catalog/settings/builtin_theme_names.h"
+#include "frontend/panel/candidate_panel.h"
+#include "frontend/panel/candidate_panel_presenter.h"
+#include "frontend/panel/candidate_snapshot.h"
+#include "frontend/panel/candidate_theme.h"
+#include "panel_fixture.h"
+#include "platform/main_loop.h"
+
+// Last: Xlib defines macros (None, Bool) that the test framework's headers use as names.
+#include <gdk/gdkx.h>
+
+namespace tolvane::frontend {
+namespace {
+
+using testing::FakeClient;
+using testing::FakeSession;
+
+// A private X server for the program; it reports its display number once it accepts clients.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    int fds[2];
+    if (::pipe(fds) != 0)
+      return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the test program
+      ::close(fds[0]);
+      const int quiet = ::open("/dev/null", O_WRONLY);
+      ::dup2(quiet, STDOUT_FILENO);
+      ::dup2(quiet, STDERR_FILENO);
+      const std::string fd = std::to_string(fds[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    // The number arrives as one line once the server is ready; EOF means it failed.
+    std::string number;
+    char c = 0;
+    for (;;) {
+      const ssize_t got = ::read(fds[0], &c, 1);
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got <= 0 || c == '\n')
+        break;
+      number.push_back(c);
+    }
+    ::close(fds[0]);
+    if (!number.empty()) {
+      name_ = ":" + number;
+    }
+  }
+  ~PrivateDisplay() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+class CandidatePanelE2E : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    display_ = new PrivateDisplay;
+    ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
+    ::setenv("DISPLAY", display_->name().c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("GDK_BACKEND", "x11", 1);
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  }
+  static void TearDownTestSuite() {
+    platform::RunPendingEvents();
+    delete display_;
+    display_ = nullptr;
+  }
+
+  void build(int scale) {
+    presenter.reset();
+    panel.reset();
+    gdk_x11_display_set_window_scale(gdk_display_get_default(), scale);
+    panel = std::make_shared<TolvaneCandidatePanel>();
+    CandidatePanelServices services;
+    services.settings = [this](std::string_view) { return settings; };
+    services.selectCandidate = [this](std::size_t index, std::uint64_t revision) {
+      selections.emplace_back(index, revision);
+    };
+    presenter = std::make_unique<CandidatePanelPresenter>(panel, std::move(services));
+    panel->candidateHandler = [this](const TolvaneCandidateButton& button) {
+      presenter->candidateButtonPressed(button);
+    };
+  }
+
+  void refresh() {
+    paintsBefore = panel->paints();
+    presenter->refreshPanelUsingPresentedCaret(*session, client, "桐码单字", true, false);
+  }
+
+  // The window's real position and size on the X screen, in desktop points, once it is there.
+  GdkRectangle placed() {
+    GdkRectangle where{};
+    auto* window = static_cast<GtkWidget*>(panel->nativeWindow());
+    const PointRect frame = panel->frame();
+    const int top = static_cast<int>(std::lround(-(frame.y + frame.height)));
+    const int left = static_cast<int>(std::lround(frame.x));
+    platform::RunMainLoopUntil(
+        [&] {
+          GdkWindow* native = gtk_widget_get_window(window);
+          if (native == nullptr || !gdk_window_is_viewable(native))
+            return false;
+          gdk_window_get_origin(native, &where.x, &where.y);
+          where.width = gdk_window_get_width(native);
+          where.height = gdk_window_get_height(native);
+          return panel->paints() > paintsBefore && where.x == left && where.y == top &&
+                 where.height == static_cast<int>(std::lround(frame.height));
+        },
+        std::chrono::seconds(3));
+    gdk_display_sync(gdk_display_get_default());
+    return where;
+  }
+
+  static PrivateDisplay* display_;
+  std::uint64_t paintsBefore = 0;
+  CandidateDisplaySettings settings;
+  std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
+  FakeClient client;
+  std::vector<std::pair<std::size_t, std::uint64_t>> selections;
+  std::shared_ptr<TolvaneCandidatePanel> panel;
+  std::unique_ptr<CandidatePanelPresenter> presenter;
+};
+
+PrivateDisplay* CandidatePanelE2E::display_ = nullptr;
+
+TEST_F(CandidatePanelE2E, SitsBelowTheCaretFlipsAtTheBottomAndStaysOnScreen) {
+  settings.vertical = true;
+  struct Case {
+    const char* name;
+    platform::ScreenRect caret;
+    bool above;
+  } cases[] = {
+      {"below", {300, 200, 2, 22}, false},
+      {"flipped", {300, 770, 2, 22}, true},
+      {"clamped", {1275, 200, 2, 22}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    build(1);
+    client.caret = c.caret;
+    refresh();
+    ASSERT_TRUE(panel->isVisible());
+    const GdkRectangle where = placed();
+    ASSERT_GT(where.width, 10);
+    if (c.above) {
+      EXPECT_LE(where.y + where.height, c.caret.y);
+      EXPECT_GE(where.y + where.height, c.caret.y - 12);
+    } else {
+      EXPECT_GE(where.y, c.caret.y + c.caret.height);
+      EXPECT_LE(where.y, c.caret.y + c.caret.height + 12);
+    }
+    EXPECT_GE(where.x, 0);
+    EXPECT_LE(where.x + where.width, 1280);
+    EXPECT_LE(where.y + where.height, 800);
+  }
+}
+
+TEST_F(CandidatePanelE2E, AListTallerThanTheScreenScrollsToTheHighlight) {
+  build(1);
+  settings.vertical = true;
+  settings.fontSize = 80;
+  session->strings.clear();
+  for (int i = 0; i < 20; ++i) {
+    session->strings.push_back(u"候选" + std::u16string(1, static_cast<char16_t>(u'甲' + i)));
+  }
+  session->highlighted = 16;
+  client.caret = platform::ScreenRect{300, 100, 2, 22};
+  refresh();
+  const GdkRectangle where = placed();
+  EXPECT_TRUE(panel->scrolled());
+  EXPECT_LE(where.height, 800 - 8);
+  EXPECT_GE(where.y, 0);
+  EXPECT_LE(where.y + where.height, 800);
+  // The highlighted candidate lies inside the visible part.
+  const PointRect target = panel->candidateButtons().at(16).frame;
+  EXPECT_GE(target.y, panel->scrollOffset());
+  EXPECT_LE(target.y + target.height, panel->scrollOffset() + where.height + 0.5);
+}
+
+TEST_F(CandidatePanelE2E, AClickReportsTheRevisionItWasDrawnFor) {
+  build(1);
+  settings.vertical = true;
+  client.caret = platform::ScreenRect{300, 200, 2, 22};
+  refresh();
+  const GdkRectangle where = placed();
+  ASSERT_EQ(panel->candidateButtons().size(), 3u);
+  const TolvaneCandidateButton target = panel->candidateButtons()[1];
+  const std::uint64_t shown = session->candidateContentRevisionForScheme("桐码单字");
+  // The session moves on before the click arrives: the click still names the drawn content.
+  session->strings = {u"丁", u"戊", u"己"};
+  const int x = where.x + static_cast<int>(target.frame.x + target.frame.width / 2);
+  const int y = where.y + static_cast<int>(target.frame.y + target.frame.height / 2);
+  const std::string command =
+      "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_TRUE(
+      platform::RunMainLoopUntil([&] { return !selections.empty(); }, std::chrono::seconds(3)));
+  EXPECT_EQ(selections[0].first, 1u);
+  EXPECT_EQ(selections[0].second, shown);
+  EXPECT_NE(session->candidateContentRevisionForScheme("桐码单字"), shown);
+}
+
+TEST_F(CandidatePanelE2E, MouseGesturesReachTheirHandlersWithoutFocus) {
+  build(1);
+  client.caret = platform::ScreenRect{300, 200, 2, 22};
+  refresh();
+  const GdkRectangle where = placed();
+  GdkWindow* native = gtk_widget_get_window(static_cast<GtkWidget*>(panel->nativeWindow()));
+  EXPECT_EQ(gdk_window_get_window_type(native), GDK_WINDOW_TEMP);  // never managed or focused
+  EXPECT_FALSE(gtk_window_get_accept_focus(static_cast<GtkWindow*>(panel->nativeWindow())));
+
+  std::vector<std::string> seen;
+  CandidateScrollEvent wheel;
+  panel->contextHandler = [&](const CandidatePointerEvent&) {
+    seen.push_back("context");
+    return true;
+  };
+  panel->cycleHandler = [&](const CandidatePointerEvent&) {
+    seen.push_back("cycle");
+    return true;
+  };
+  panel->wheelHandler = [&](const CandidateScrollEvent& event) {
+    seen.push_back("wheel");
+    wheel = event;
+    return true;
+  };
+  struct Case {
+    const char* gesture;  // xdotool words
+    const char* handler;
+  } cases[] = {
+      {"click 3", "context"},
+      {"keydown ctrl click 1 keyup ctrl", "context"},
+      {"click 2", "cycle"},
+      {"click 4", "wheel"},
+  };
+  // The free margin of the window, away from every candidate. (A second --sync move to where
+  // the pointer already is would wait for a motion that never comes.)
+  const std::string move = "xdotool mousemove --sync " + std::to_string(where.x + 7) + " " +
+                           std::to_string(where.y + where.height / 2);
+  ASSERT_EQ(std::system(move.c_str()), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gesture);
+    seen.clear();
+    ASSERT_EQ(std::system((std::string("xdotool ") + c.gesture).c_str()), 0);
+    ASSERT_TRUE(platform::RunMainLoopUntil([&] { return !seen.empty(); }, std::chrono::seconds(3)));
+    EXPECT_EQ(seen.front(), c.handler);
+  }
+  EXPECT_GT(wheel.deltaY, 0);  // button 4 scrolls up
+  EXPECT_FALSE(wheel.precise);
+  EXPECT_TRUE(selections.empty());
+}
+
+// Every theme in both orientations at scales 1 and 2, as the screen shows it. Without a
+// compositor the panel is solid: its fill is the theme's background made opaque. Set
+// TOLVANE_PANEL_SHOTS to a folder to keep the pictures.
+TEST_F(CandidatePanelE2E, EveryThemeDrawsSolidAtBothScales) {
+  const char* shots = std::getenv("TOLVANE_PANEL_SHOTS");
+  session->strings = {u"栖桐", u"输入法", u"候选", u"窗口", u"主题"};
+  session->notes = {u"xt", u"", u"hx", u"", u""};
+  session->highlighted = 1;
+  settings.showCode = true;
+  settings.fontSize = 20;
+  for (const int scale : {1, 2}) {
+    build(scale);
+    for (const bool vertical : {false, true}) {
+      for (const std::string& theme : catalog::TLBuiltinCandidateThemeNames()) {
+        SCOPED_TRACE(theme + (vertical ? " vertical" : " horizontal") + " ×" +
+                     std::to_string(scale));
+        settings.builtinTheme = theme;
+        settings.vertical = vertical;
+        client.caret = platform::ScreenRect{100 * scale, 100 * scale, 2 * scale, 22 * scale};
+        refresh();
+        const GdkRectangle where = placed();
+        ASSERT_GT(where.width, 20);
+        GdkWindow* root = gdk_get_default_root_window();
+        GdkPixbuf* picture =
+            gdk_pixbuf_get_from_window(root, where.x, where.y, where.width, where.height);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(gdk_pixbuf_get_width(picture), where.width * scale);
+        // A point inside the outline, left of every text.
+        const int px = 8 * scale;
+        const int py = where.height * scale / 2;
+        const guchar* pixel = gdk_pixbuf_get_pixels(picture) +
+                              py * gdk_pixbuf_get_rowstride(picture) +
+                              px * gdk_pixbuf_get_n_channels(picture);
+        const RgbaColour background = TLThemeColour(candidateTheme(theme).background);
+        const double a = background.alpha >= 0.5 ? 1 : background.alpha;
+        const double base = background.alpha >= 0.5 ? 0 : 1 - a;
+        EXPECT_NEAR(pixel[0], 255 * (background.red * a + base), 3);
+        EXPECT_NEAR(pixel[1], 255 * (background.green * a + base), 3);
+        EXPECT_NEAR(pixel[2], 255 * (background.blue * a + base), 3);
+        if (shots != nullptr) {
+          const std::string file = std::string(shots) + "/" + theme +
+                                   (vertical ? "-vertical" : "-horizontal") + "@" +
+                                   std::to_string(scale) + "x.png";
+          gdk_pixbuf_save(picture, file.c_str(), "png", nullptr, nullptr);
+          // The same window as a compositing desktop shows it, shadow and alpha included.
+          const std::vector<std::uint8_t> png = TLCandidateSnapshot(*panel);
+          std::ofstream(file.substr(0, file.size() - 4) + "-translucent.png", std::ios::binary)
+              .write(reinterpret_cast<const char*>(png.data()),
+                     static_cast<std::streamsize>(png.size()));
+        }
+        g_object_unref(picture);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvane::frontend

@@ -1,0 +1,375 @@
+#include "frontend/panel/candidate_panel_presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "panel_fixture.h"
+
+namespace tolvane::frontend {
+namespace {
+
+using testing::FakeClient;
+using testing::FakePanelWindow;
+using testing::FakeSession;
+
+class IdleTicker : public CandidateMotionTicker {
+ public:
+  void start(std::function<void()>) override {}
+  void stop() override {}
+};
+
+// A presenter over a fake window with a test clock, test settings and recorded callbacks.
+class PresenterTest : public ::testing::Test {
+ protected:
+  PresenterTest() {
+    session->notes = {u"", u"", u""};
+    CandidatePanelServices services;
+    services.settings = [this](std::string_view) { return settings; };
+    services.sessionKind = [this](const TolvaneDocumentSession&) { return kind; };
+    services.refreshPanel = [this] { ++refreshRequests; };
+    services.selectCandidate = [this](std::size_t index, std::uint64_t revision) {
+      selections.emplace_back(index, revision);
+    };
+    services.uptimeMs = [this] { return clock; };
+    services.oneShot = [this](std::chrono::milliseconds delay, platform::Timer::Fired fired) {
+      timerDelay = delay.count();
+      timerFired = std::move(fired);
+      return platform::Timer();
+    };
+    services.commitFontSize = [this](double size) {
+      committedSizes.push_back(size);
+      settings.fontSize = size;
+      return true;
+    };
+    services.skinViewFactory = [this]() -> std::unique_ptr<CandidateSkinView> {
+      return skinViewFactory ? skinViewFactory() : nullptr;
+    };
+    services.skinFile = [](const std::string& name) {
+      return std::optional<std::filesystem::path>(name + ".ssf");
+    };
+    services.prepareSkin = [this](const std::optional<std::filesystem::path>& file,
+                                  skin::PreparedSkinCompletion completion) {
+      preparations.emplace_back(file ? file->string() : "", std::move(completion));
+      return std::make_shared<skin::TLSkinPreparation>();
+    };
+    services.motionServices = [this] {
+      CandidateMotionServices motion;
+      motion.uptimeMs = [this] { return clock; };
+      motion.ticker = std::make_unique<IdleTicker>();
+      return motion;
+    };
+    presenter = std::make_unique<CandidatePanelPresenter>(panel, std::move(services));
+  }
+
+  void refresh(bool usePresentedCaret = false) {
+    presenter->refreshPanelUsingPresentedCaret(*session, client, "桐码单字", true,
+                                               usePresentedCaret);
+  }
+  std::vector<std::string> lines() const { return presenter->themeView().lineTexts(); }
+  bool showsLine(const std::string& text) const {
+    for (const std::string& line : lines()) {
+      if (line == text)
+        return true;
+    }
+    return false;
+  }
+
+  CandidateDisplaySettings settings;
+  CandidateSessionKind kind = CandidateSessionKind::table;
+  std::shared_ptr<FakePanelWindow> panel = std::make_shared<FakePanelWindow>();
+  std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
+  FakeClient client;
+  std::uint64_t clock = 1000;
+  int refreshRequests = 0;
+  std::vector<std::pair<std::size_t, std::uint64_t>> selections;
+  std::vector<double> committedSizes;
+  std::int64_t timerDelay = -1;
+  platform::Timer::Fired timerFired;
+  std::function<std::unique_ptr<CandidateSkinView>()> skinViewFactory;
+  std::vector<std::pair<std::string, skin::PreparedSkinCompletion>> preparations;
+  std::unique_ptr<CandidatePanelPresenter> presenter;
+};
+
+TEST_F(PresenterTest, ShowsTheCandidatesBelowTheCaretWithTheirRevision) {
+  refresh();
+  ASSERT_TRUE(panel->visible_);
+  EXPECT_EQ(panel->content_, &presenter->themeView());
+  ASSERT_EQ(panel->buttons_.size(), 3u);
+  const std::uint64_t revision = session->candidateContentRevisionForScheme("桐码单字");
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(panel->buttons_[i].tag, i);
+    EXPECT_EQ(panel->buttons_[i].candidateContentRevision, revision);
+  }
+  // The caret's bottom is at 320; the window starts a few pixels below it, left-aligned.
+  EXPECT_GE(panel->top(), 320);
+  EXPECT_LE(panel->top(), 330);
+  EXPECT_NEAR(panel->frame_.x, 200, 12);
+
+  presenter->candidateButtonPressed(panel->buttons_[2]);
+  ASSERT_EQ(selections.size(), 1u);
+  EXPECT_EQ(selections[0], std::make_pair(std::size_t{2}, revision));
+
+  // New content, new revision: a button of the old window carries the old one.
+  const TolvaneCandidateButton stale = panel->buttons_[1];
+  session->strings = {u"丁", u"戊"};
+  refresh();
+  EXPECT_NE(panel->buttons_[1].candidateContentRevision, stale.candidateContentRevision);
+}
+
+TEST_F(PresenterTest, FlipsAboveAtTheBottomAndStaysInsideTheWorkArea) {
+  struct Case {
+    platform::ScreenRect caret;
+    bool above;
+  } cases[] = {
+      {{200, 300, 2, 20}, false},
+      {{200, 770, 2, 20}, true},   // no room below
+      {{990, 300, 2, 20}, false},  // clamped at the right edge
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caret.y);
+    presenter = nullptr;
+    panel = std::make_shared<FakePanelWindow>();
+    CandidatePanelServices services;
+    services.uptimeMs = [this] { return clock; };
+    services.oneShot = [](std::chrono::milliseconds, platform::Timer::Fired) {
+      return platform::Timer();
+    };
+    presenter = std::make_unique<CandidatePanelPresenter>(panel, std::move(services));
+    client.caret = c.caret;
+    refresh();
+    ASSERT_TRUE(panel->visible_);
+    if (c.above) {
+      EXPECT_LE(panel->bottom(), c.caret.y);
+    } else {
+      EXPECT_GE(panel->top(), c.caret.y + c.caret.height);
+    }
+    EXPECT_GE(panel->top(), 30);
+    EXPECT_LE(panel->bottom(), 800);
+    EXPECT_LE(panel->frame_.x + panel->frame_.width, 1000);
+  }
+}
+
+TEST_F(PresenterTest, HidesWithoutCompositionOrUsableCaret) {
+  refresh();
+  ASSERT_TRUE(panel->visible_);
+  session->rawText.clear();  // candidates alone show nothing
+  refresh();
+  EXPECT_FALSE(panel->visible_);
+
+  session->rawText = u"ab";
+  client.caret = platform::ScreenRect{200, 300, 2, 0};
+  refresh();
+  EXPECT_FALSE(panel->visible_);
+  client.caret.reset();
+  refresh();
+  EXPECT_FALSE(panel->visible_);
+}
+
+TEST_F(PresenterTest, PendingSentenceDecodeKeepsAWindowThatHadCandidates) {
+  kind = CandidateSessionKind::sentence;
+  session->strings.clear();
+  session->decodePending = true;
+  refresh();
+  EXPECT_FALSE(panel->visible_);  // nothing shown yet for this composition
+
+  session->decodePending = false;
+  session->strings = {u"句子"};
+  refresh();
+  ASSERT_TRUE(panel->visible_);
+  session->rawText = u"abc";
+  session->strings.clear();
+  session->decodePending = true;
+  refresh();
+  EXPECT_TRUE(panel->visible_);
+}
+
+TEST_F(PresenterTest, CandidateDelayShowsTheCodeFirstAndATimerRevealsTheRest) {
+  settings.candidateDelayMs = 200;
+  settings.showCode = true;
+  settings.vertical = false;
+  refresh();
+  ASSERT_TRUE(panel->visible_);
+  EXPECT_TRUE(panel->buttons_.empty());
+  EXPECT_TRUE(showsLine("ab"));
+  EXPECT_EQ(timerDelay, 200);
+
+  clock += 120;  // typing on does not restart the clock
+  session->rawText = u"abc";
+  refresh();
+  EXPECT_TRUE(panel->buttons_.empty());
+  EXPECT_EQ(timerDelay, 80);
+
+  clock += 80;
+  ASSERT_TRUE(timerFired);
+  timerFired();
+  EXPECT_EQ(refreshRequests, 1);
+  refresh();
+  EXPECT_EQ(panel->buttons_.size(), 3u);
+}
+
+TEST_F(PresenterTest, AnnotationDelayKeepsOnlyImmediateNotes) {
+  settings.annotationDelayMs = 500;
+  session->notes = {u"一", u"二", u"三"};
+  session->immediate = {1};
+  refresh();
+  ASSERT_EQ(panel->buttons_.size(), 3u);
+  EXPECT_EQ(panel->buttons_[0].toolTip, u"甲");
+  EXPECT_EQ(panel->buttons_[1].toolTip, u"乙² 二");
+  EXPECT_EQ(timerDelay, 500);
+  clock += 500;
+  refresh();
+  EXPECT_EQ(panel->buttons_[0].toolTip, u"甲 一");
+}
+
+TEST_F(PresenterTest, CodeLineChoices) {
+  struct Case {
+    const char* name;
+    bool showCode, hideCandidates, vertical;
+    bool candidates;
+    std::string status;
+    CandidateSessionKind kind;
+    bool codeShown;       // the code "ab" is a drawn line
+    bool statusShown;     // the status replaces it
+    bool verticalLayout;  // what the theme view lays out
+  } cases[] = {
+      {"code hidden in a row", false, false, false, true, "", CandidateSessionKind::table, false,
+       false, false},
+      {"code shown", true, false, true, true, "", CandidateSessionKind::table, true, false, true},
+      {"code-only option", true, true, true, true, "", CandidateSessionKind::table, true, false,
+       false},
+      {"vertical placeholder", false, false, true, false, "", CandidateSessionKind::table, true,
+       false, true},
+      {"table status", false, false, true, true, "满", CandidateSessionKind::table, false, true,
+       true},
+      {"sentence status ignored", false, false, true, true, "满", CandidateSessionKind::sentence,
+       false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings.showCode = c.showCode;
+    settings.hideCandidates = c.hideCandidates;
+    settings.vertical = c.vertical;
+    kind = c.kind;
+    session->status = c.status;
+    session->strings =
+        c.candidates ? std::vector<std::u16string>{u"甲", u"乙"} : std::vector<std::u16string>{};
+    presenter->hide();
+    presenter->resetReveal();
+    refresh();
+    ASSERT_TRUE(panel->visible_);
+    EXPECT_EQ(showsLine("ab"), c.codeShown);
+    EXPECT_EQ(showsLine("满"), c.statusShown);
+    EXPECT_EQ(presenter->themeView().vertical, c.verticalLayout);
+  }
+}
+
+TEST_F(PresenterTest, RimeNotesLoseTheirTilde) {
+  kind = CandidateSessionKind::rime;
+  settings.rimeSchema = true;
+  session->notes = {u"~ao", u"~", u"ao"};
+  refresh();
+  ASSERT_EQ(panel->buttons_.size(), 3u);
+  EXPECT_EQ(panel->buttons_[0].toolTip, u"甲 ao");
+  EXPECT_EQ(panel->buttons_[1].toolTip, u"乙²");
+  EXPECT_EQ(panel->buttons_[2].toolTip, u"丙³ ao");
+}
+
+TEST_F(PresenterTest, PresentedCaretRedrawKeepsPlacementAndNeverAnimates) {
+  refresh();
+  const PointRect caret = presenter->lastPresentedCaret();
+  const auto anchor = presenter->candidateAnchor().anchor_.anchor_;
+  client.caret = platform::ScreenRect{500, 500, 2, 20};
+  refresh(true);
+  EXPECT_EQ(presenter->lastPresentedCaret(), caret);
+  EXPECT_EQ(presenter->candidateAnchor().anchor_.anchor_, anchor);
+  EXPECT_FALSE(presenter->motion().isRunning());
+  EXPECT_GE(panel->top(), 320);  // still at the old caret
+  EXPECT_LE(panel->top(), 330);
+
+  // After a commit the next composition starts at the new caret: the visible window slides.
+  client.caret = platform::ScreenRect{260, 300, 2, 20};
+  session->commitSomething();
+  session->rawText = u"c";
+  refresh();
+  ASSERT_TRUE(presenter->motion().isRunning());
+  EXPECT_NEAR(presenter->motion().transition().to_.x, 260, 12);
+}
+
+TEST_F(PresenterTest, WheelStepsTheFontSizeWithinItsBounds) {
+  refresh();
+  CandidateScrollEvent up{0, 1, false, false, 1.0, 0};
+  EXPECT_TRUE(presenter->candidateWheel(up, *session, client, "桐码单字"));
+  EXPECT_EQ(committedSizes, std::vector<double>{20.5});
+  settings.fontSize = 3;
+  CandidateScrollEvent down{0, -1, false, false, 2.0, 0};
+  EXPECT_TRUE(presenter->candidateWheel(down, *session, client, "桐码单字"));
+  EXPECT_EQ(committedSizes.size(), 1u);  // already at the smallest size
+  EXPECT_EQ(refreshRequests, 2);
+
+  presenter->hide();
+  EXPECT_FALSE(presenter->candidateWheel(up, *session, client, "桐码单字"));
+}
+
+class FakeSkinView : public CandidateSkinView {
+ public:
+  explicit FakeSkinView(std::vector<std::string>* installed) : installed_(installed) {}
+  PointSize contentSize() const override { return {120, 40}; }
+  void draw(cairo_t*, double, double, bool) const override {}
+  bool installPreparedSkin(const skin::PreparedSkinPointer&) override {
+    installed_->push_back("skin");
+    return true;
+  }
+  void setSelectionHandler(SelectionHandler) override {}
+  void setPageHandler(PageHandler) override {}
+  void setPlaceholder(const std::u16string&) override {}
+  void setHighlightedCandidateIndex(std::size_t) override {}
+  void setFontSequence(const std::vector<std::string>&) override {}
+  void setCandidateAnnotations(const std::vector<std::u16string>&) override {}
+  void setNativeLabels(bool) override {}
+  void setCandidateLabels(const std::optional<std::vector<std::u16string>>&) override {}
+  void setSuppressLabels(bool) override {}
+  void setPageIndex(std::size_t) override {}
+  void setHasNextPage(bool) override {}
+  void setIncludesCodePane(std::optional<bool>) override {}
+  void setCodeOnly(bool) override {}
+  void setMaximumWidth(double) override {}
+  void setLayoutBackingScale(double) override {}
+  PointSize layoutRaw(const std::u16string&, const std::vector<std::u16string>&, std::uint64_t,
+                      bool, double) override {
+    return {120, 40};
+  }
+  CaretPadding caretPaddingAtScale(double) const override { return {}; }
+  PointRect candidateRectAtIndex(std::size_t) const override { return {}; }
+
+ private:
+  std::vector<std::string>* installed_;
+};
+
+TEST_F(PresenterTest, SwitchingSkinsIgnoresTheOldPreparation) {
+  std::vector<std::string> installed;
+  skinViewFactory = [&] { return std::make_unique<FakeSkinView>(&installed); };
+  settings.skinName = "旧";
+  refresh();
+  ASSERT_EQ(preparations.size(), 1u);
+  EXPECT_EQ(preparations[0].first, "旧.ssf");
+  EXPECT_EQ(panel->content_, &presenter->themeView());  // the theme until the skin is ready
+
+  settings.skinName = "新";
+  refresh();
+  ASSERT_EQ(preparations.size(), 2u);
+  EXPECT_EQ(preparations[1].first, "新.ssf");
+  auto prepared = std::make_shared<skin::TLPreparedSkin>();
+  preparations[0].second(prepared);  // late: another skin is requested now
+  EXPECT_EQ(refreshRequests, 0);
+  preparations[1].second(prepared);
+  EXPECT_EQ(refreshRequests, 1);
+  refresh();
+  EXPECT_EQ(installed.size(), 1u);
+  EXPECT_EQ(presenter->loadedSkin(), std::optional<std::string>("新"));
+  EXPECT_NE(panel->content_, &presenter->themeView());
+  EXPECT_TRUE(panel->buttons_.empty());
+}
+
+}  // namespace
+}  // namespace tolvane::frontend
