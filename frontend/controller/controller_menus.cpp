@@ -5,6 +5,10 @@
 
 #include "frontend/controller/input_controller.h"
 #include "frontend/menus/system_menu.h"
+#include "frontend/rime_session/rime_session.h"
+#include "frontend/rime_session/rime_switch_menu.h"
+#include "platform/system_beep.h"
+#include "rime/rime_bridge.h"
 
 namespace tolvane::frontend {
 
@@ -28,9 +32,26 @@ void TolvaneInputController::menuItemActivated(std::string_view key, platform::T
   publishInputMenu();
 }
 
-// The switches of a Rime schema come with the Rime session; until then the submenu stays empty
-// and no switch can be chosen.
-void TolvaneInputController::populateRimeSwitches(Menu&) {}
-void TolvaneInputController::chooseRimeOption(const RimeSwitchChoice&) {}
+void TolvaneInputController::populateRimeSwitches(Menu& menu) {
+  TLPopulateRimeSwitches(menu, session_, rime::TLRimeReady());
+}
+
+void TolvaneInputController::deleteRimeCandidateLearning(std::size_t index,
+                                                         std::uint64_t revision) {
+  auto rime = std::dynamic_pointer_cast<TolvaneRimeSession>(session_);
+  if (!rime || !documentClient_ || !presenter_->panel().isVisible())
+    return;
+  rime->cancelModifierGesture();
+  if (!rime->requestCandidateDeletion(index, revision, *documentClient_))
+    platform::SystemBeep();
+  refreshPanel();
+}
+
+void TolvaneInputController::chooseRimeOption(const RimeSwitchChoice& choice) {
+  TLChooseRimeOption(
+      choice, session_, documentClient_,
+      [this](const std::string& title, const std::string& message) { alert(title, message); });
+  refreshPanel();
+}
 
 }  // namespace tolvane::frontend

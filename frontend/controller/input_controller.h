@@ -70,6 +70,9 @@ class TolvaneInputController : public platform::InputController, public MenuTarg
   // for; a click on content no longer shown is ignored. `index` counts on the current page.
   void selectCandidate(std::uint64_t contentRevision, std::size_t index);
   void pageCandidate(std::uint64_t contentRevision, bool backward);
+  // Unlearns the Rime candidate at `index` of the page drawn for session revision `revision`,
+  // while the window shows it; beeps when refused.
+  void deleteRimeCandidateLearning(std::size_t index, std::uint64_t revision);
   // The gestures over the candidate window; true when consumed.
   bool candidateWheel(const CandidateScrollEvent& event);
   bool candidateContextMenu(const CandidatePointerEvent& event);
