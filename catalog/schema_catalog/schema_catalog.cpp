@@ -115,6 +115,7 @@ TolvaneSchemaCatalog::TolvaneSchemaCatalog(fs::path tables, fs::path model, fs::
 
 TolvaneSchemaCatalog::~TolvaneSchemaCatalog() {
   anchor_.reset();
+  constructionQueue_.reset();  // its queued blocks use constructionMaps_, destroyed before it
   distributedObservers_.clear();
 }
 

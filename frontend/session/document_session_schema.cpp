@@ -4,10 +4,10 @@
 
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "core/table/lexicon/character_set.h"
-#include "frontend/session/candidate_row.h"
 #include "frontend/session/document_session.h"
 #include "frontend/session/document_session_state.h"
 #include "platform/dispatch.h"
+#include "user_words/candidate_row.h"
 
 namespace tolvane::frontend {
 namespace {
@@ -131,9 +131,9 @@ void TolvaneDocumentSession::replaceSchema(SchemaPointer schema,
   }
   if (usingCommonCharacters()) {
     const core::CharacterSet& common = *core::CharacterSet::Bundled();
-    std::vector<std::u16string> row = TLCandidateRow(schema->lexicon, changedCode);
+    std::vector<std::u16string> row = user_words::TLCandidateRow(schema->lexicon, changedCode);
     std::erase_if(row, [&](const std::u16string& entry) { return !common.Allows(entry, true); });
-    t.commonSchema = t.schema = TLReplaceCandidateRow(t.commonSchema, changedCode, row);
+    t.commonSchema = t.schema = user_words::TLReplaceCandidateRow(t.commonSchema, changedCode, row);
   } else {
     t.schema = schema;
     t.commonSchema = nullptr;

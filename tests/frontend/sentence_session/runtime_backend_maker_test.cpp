@@ -32,13 +32,17 @@ class RuntimeBackendMakerTest : public SentenceSessionTest {
     prepared.set_value(core::RuntimeSentenceDecoder::Prepare(
         schema, nullptr, core::RuntimeSentenceSettings{},
         resources / "Models" / "sentence-fivegram-mobile.bin"));
-    session_ = TolvaneSentenceSession::Make(prepared.get_future().share(), client_,
-                                            catalog::TLDefaultInputOptions());
+    InputOptions options = catalog::TLDefaultInputOptions();
+    options["learningJournalPath"] = (journal_.path() / "自学习-栖桐输入法.txt").string();
+    session_ = TolvaneSentenceSession::Make(prepared.get_future().share(), client_, options);
     session_->activate(client_);
   }
+
+  TempFolder journal_;
 };
 
 TEST_F(RuntimeBackendMakerTest, ASentenceTypedThroughTheRealBackEndCommitsOnce) {
+  session_->setCharacterSetName("常用字集");
   // Word codes of 我们 中国 人民, then Space.
   ASSERT_TRUE(type(u"trwukhlgwwna "));
   ASSERT_TRUE(pumpUntil([&] { return client_.committed() == u"我们中国人民"; }))

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "frontend/session/candidate_row.h"
+#include "user_words/candidate_row.h"
 #include "frontend/session/document_session.h"
 #include "frontend/session/native_input_key.h"
 #include "frontend/session/native_output_clock.h"
@@ -139,14 +139,14 @@ TEST(CandidateRowTest, ReplacesOneRowAndLeavesTheSharedLexiconAlone) {
       {u"d", {u"的"}},                // added
   };
   for (const Case& c : cases) {
-    const auto patched = TLReplaceCandidateRow(schema, c.code, c.row);
-    EXPECT_EQ(TLCandidateRow(patched->lexicon, c.code), c.row) << c.row.size();
-    EXPECT_EQ(TLCandidateRow(patched->lexicon, u"c"), (Strings{u"以", u"比"}));
+    const auto patched = user_words::TLReplaceCandidateRow(schema, c.code, c.row);
+    EXPECT_EQ(user_words::TLCandidateRow(patched->lexicon, c.code), c.row) << c.row.size();
+    EXPECT_EQ(user_words::TLCandidateRow(patched->lexicon, u"c"), (Strings{u"以", u"比"}));
     EXPECT_EQ(patched->lexicon.Find(c.code).has_value(), !c.row.empty());
   }
-  EXPECT_EQ(TLCandidateRow(schema->lexicon, u"a"), (Strings{u"工", u"式", u"戈"}));
-  EXPECT_EQ(TLReplaceCandidateRow(schema, u"zz", {}), schema);
-  EXPECT_TRUE(TLCandidateRow(schema->lexicon, u"zz").empty());
+  EXPECT_EQ(user_words::TLCandidateRow(schema->lexicon, u"a"), (Strings{u"工", u"式", u"戈"}));
+  EXPECT_EQ(user_words::TLReplaceCandidateRow(schema, u"zz", {}), schema);
+  EXPECT_TRUE(user_words::TLCandidateRow(schema->lexicon, u"zz").empty());
 }
 
 TEST(OutputClockTest, GivesTheLocalTimeWithANamedWeekday) {

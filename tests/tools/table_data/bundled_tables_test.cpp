@@ -141,7 +141,10 @@ TEST(BundledTables, ManifestListsEveryEditableFile) {
   ASSERT_TRUE(manifest.is_object());
   std::size_t files = 0;
   const std::pair<std::u16string_view, std::u16string_view> folders[] = {
-      {u"Tables", u"码表"}, {u"拼音反查码表", u"拼音反查码表"}, {u"Fonts", u"字体"}};
+      {u"Tables", u"码表"},
+      {u"拼音反查码表", u"拼音反查码表"},
+      {u"Fonts", u"字体"},
+      {u"Skins", u"Skins"}};
   for (const auto& [bundleFolder, dataFolder] : folders) {
     fs::path base = kResources / fs::path(bundleFolder);
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(base)) {
@@ -158,8 +161,8 @@ TEST(BundledTables, ManifestListsEveryEditableFile) {
       EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
     }
   }
-  // Three files a schema, the pinyin table and the default font.
-  EXPECT_EQ(files, 3 * kBuiltinSchemas.size() + 2);
+  // Three files a schema, the pinyin table, the default font and the three built-in skins.
+  EXPECT_EQ(files, 3 * kBuiltinSchemas.size() + 2 + 3);
   EXPECT_EQ(manifest.size(), files);
 }
 

@@ -1,8 +1,8 @@
-#include "frontend/session/candidate_row.h"
+#include "user_words/candidate_row.h"
 
 #include <algorithm>
 
-namespace tolvane::frontend {
+namespace tolvane::user_words {
 namespace {
 
 std::vector<std::u16string> candidatesOf(const core::CompactLexicon& lexicon, std::uint32_t code) {
@@ -15,7 +15,7 @@ std::vector<std::u16string> candidatesOf(const core::CompactLexicon& lexicon, st
   return row;
 }
 
-// A reordering or shortening to two or more entries rewrites the posting list in place.
+// A reordering or a shortening to two or more entries can rewrite the posting list in place.
 bool patchesInPlace(const std::vector<std::u16string>& current,
                     const std::vector<std::u16string>& row) {
   return row.size() > 1 && current.size() >= row.size() &&
@@ -24,21 +24,30 @@ bool patchesInPlace(const std::vector<std::u16string>& current,
          });
 }
 
-// Replaces the copy's lexicon and the metadata derived from rows; side-file maps stay.
-void rebuildRows(core::SchemaLexicon& copy, const std::vector<core::AssembledRow>& rows) {
-  copy.lexicon = core::CompactLexicon::Build(rows);
-  core::LexiconMetadata derived = core::BuildLexiconMetadata(rows);
-  derived.annotations = copy.metadata.annotations;
-  derived.splits = copy.metadata.splits;
-  copy.metadata = std::move(derived);
-}
-
 }  // namespace
 
 std::vector<std::u16string> TLCandidateRow(const core::CompactLexicon& lexicon,
                                            std::u16string_view code) {
   const std::optional<std::uint32_t> found = lexicon.Find(code);
   return found ? candidatesOf(lexicon, *found) : std::vector<std::u16string>();
+}
+
+std::vector<core::AssembledRow> LexiconRows(const core::CompactLexicon& lexicon) {
+  std::vector<core::AssembledRow> rows;
+  rows.reserve(lexicon.CodeCount());
+  for (std::uint32_t index = 0; index < lexicon.CodeCount(); ++index) {
+    rows.push_back({lexicon.Code(index), candidatesOf(lexicon, index)});
+  }
+  return rows;
+}
+
+void RebuildRows(const std::shared_ptr<core::SchemaLexicon>& copy,
+                 const std::vector<core::AssembledRow>& rows) {
+  copy->lexicon = core::CompactLexicon::Build(rows);
+  core::LexiconMetadata derived = core::BuildLexiconMetadata(rows);
+  derived.annotations = copy->metadata.annotations;
+  derived.splits = copy->metadata.splits;
+  copy->metadata = std::move(derived);
 }
 
 std::shared_ptr<const core::SchemaLexicon> TLReplaceCandidateRow(
@@ -68,8 +77,8 @@ std::shared_ptr<const core::SchemaLexicon> TLReplaceCandidateRow(
   if (!found) {
     rows.push_back({std::u16string(code), row});
   }
-  rebuildRows(*copy, rows);
+  RebuildRows(copy, rows);
   return copy;
 }
 
-}  // namespace tolvane::frontend
+}  // namespace tolvane::user_words

@@ -1,0 +1,154 @@
+// Tolvane: the input-method service, its window modes, management URLs and self-checks.
+
+#include <gtk/gtk.h>
+#include <gtkmm/main.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "apps/tolvane/command_line.h"
+#include "apps/tolvane/program_services.h"
+#include "apps/tolvane/start_up.h"
+#include "apps/tolvane/verification.h"
+#include "apps/tolvane/window_mode.h"
+#include "catalog/data_directory/data_directory_preparation.h"
+#include "catalog/profile/rime_schema_names.h"
+#include "catalog/schema_catalog/schema_catalog.h"
+#include "fonts/resolution/font_resolution.h"
+#include "frontend/urls/install_receipt.h"
+#include "frontend/urls/management_urls.h"
+#include "frontend/urls/settings_port.h"
+#include "platform/bundle.h"
+#include "platform/input_method_server.h"
+#include "platform/main_loop.h"
+#include "platform/random_uuid.h"
+#include "platform/system_log.h"
+#include "rime/rime_bridge.h"
+#include "rime/rime_schema_naming.h"
+#include "skins/library/skin_library.h"
+
+namespace tolvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+int prepareData(const fs::path& resources, const std::string& folder) {
+  platform::Error error;
+  if (catalog::TLPrepareDataDirectory(resources, fs::path(folder) / "config.txt", &error))
+    return kExitSuccess;
+  platform::LogToSystem(error.message);
+  return kExitDataFailure;
+}
+
+// A global folder action runs before anything reads receipts or the data directory.
+int openGlobalFolder(const std::string& action) {
+  platform::Error error;
+  if (frontend::TLOpenDesktopFolder(action, std::nullopt, &error))
+    return kExitSuccess;
+  platform::LogToSystem("无法打开目录：" + (error.message.empty() ? "Finder" : error.message));
+  return kExitBuiltinFailure;
+}
+
+void configureSkinLibrary(const fs::path& resources) {
+  skin::TLConfigureSkinLibrary({
+      .bundleResources = [resources] { return resources; },
+      .dataRoot = [] { return frontend::TLActiveDataRoot(); },
+      .newUuid = [] { return platform::RandomUuidString(); },
+      .displayOrder = {},
+  });
+}
+
+// Once the catalog exists, preparations and the Rime deployment run on worker threads that
+// live as long as the process; the program then ends without unwinding what they still use.
+[[noreturn]] void endProcess(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
+}
+
+bool openDisplay(int& argc, char**& argv) {
+  if (!gtk_init_check(&argc, &argv))
+    return false;
+  Gtk::Main::init_gtkmm_internals();
+  return true;
+}
+
+int runService(const fs::path& resources, const fs::path& dataRoot) {
+  rime::TLStartRime(resources / "Rime", dataRoot / "码表/Rime");
+  platform::InputMethodServerConfiguration configuration;
+  configuration.executable = platform::ExecutablePath().string();
+  std::unique_ptr<platform::InputMethodServer> server;
+  try {
+    server = platform::InputMethodServer::Start(configuration, ControllerFactory());
+  } catch (const platform::InputMethodServerUnavailable& failure) {
+    platform::LogToSystem(std::string("Tolvane: no input-method server: ") + failure.what());
+    return kExitNoServer;
+  }
+  platform::RunMainLoop();
+  return kExitSuccess;
+}
+
+int run(int argc, char** argv) {
+  const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (line.mode == ProgramMode::kUnsupported) {
+    std::fputs(kUnsupportedArgumentsText, stderr);
+    return kExitUnsupported;
+  }
+  if (line.mode == ProgramMode::kHelp) {
+    std::fputs(kHelpText, stdout);
+    return kExitSuccess;
+  }
+  const fs::path resources = platform::BundleResourcesPath();
+  if (line.mode == ProgramMode::kPrepareData)
+    return prepareData(resources, line.folder);
+  configureSkinLibrary(resources);
+  if (line.mode == ProgramMode::kURL && frontend::TLIsGlobalFolderAction(line.request->action))
+    return openGlobalFolder(line.request->action);
+  if (line.mode == ProgramMode::kVerifyController)
+    return VerifyController(resources);
+  if (line.mode == ProgramMode::kVerifyResources)
+    return VerifyResources(resources);
+
+  const fs::path configuration = frontend::TLActiveConfiguration();
+  const fs::path dataRoot = configuration.parent_path();
+  if (const auto failed = CheckInstallReceipts(configuration))
+    return *failed;
+  const std::string requestKey = frontend::TLSettingsRequestKey(configuration);
+  const bool settingsRequest =
+      line.mode == ProgramMode::kSettings ||
+      (line.mode == ProgramMode::kURL && line.request->action == "settings");
+  if (settingsRequest && frontend::ForwardSettingsToService(requestKey))
+    return kExitSuccess;
+
+  const bool service = line.mode == ProgramMode::kService;
+  if (const auto failed = PrepareDataDirectory(resources, configuration))
+    return *failed;
+  if (const auto failed = CreateCatalog(resources, configuration, service))
+    endProcess(*failed);
+  rime::TLSetRimeSchemaNaming(
+      {.name = catalog::TLRimeSchemaName, .identifier = catalog::TLRimeSchemaIdentifier});
+  if (!service)
+    rime::TLReadStandaloneRimeSources(resources / "Rime", dataRoot / "码表/Rime");
+  fonts::TLConfigureBundledFonts(dataRoot / "字体");
+
+  if (!openDisplay(argc, argv)) {
+    platform::LogToSystem("Tolvane: no display to show the input method's windows");
+    endProcess(service ? kExitNoServer : kExitBuiltinFailure);
+  }
+  // The desktop hands opened "tolvane://" URLs to a new copy of the program as --uri.
+  InstallDesktopServices();
+  std::string portError;
+  const auto port = frontend::TLOpenSettingsPort(requestKey, SettingsPortServices(), &portError);
+  if (!port)
+    platform::LogToSystem("Tolvane: settings port unavailable: " + portError);
+  endProcess(service ? runService(resources, dataRoot) : RunWindowMode(line));
+}
+
+}  // namespace
+}  // namespace tolvane::app
+
+int main(int argc, char** argv) {
+  return tolvane::app::run(argc, argv);
+}

@@ -1,0 +1,98 @@
+#include "apps/tolvane/program_services.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "catalog/schema_catalog/schema_catalog.h"
+#include "frontend/controller/input_controller.h"
+#include "frontend/menus/catalog_menu_source.h"
+#include "frontend/menus/gtk_menu_view.h"
+#include "frontend/menus/menu_environment.h"
+#include "frontend/panel/candidate_panel.h"
+#include "frontend/rime_session/rime_session_factory.h"
+#include "frontend/sentence_session/runtime_backend_maker.h"
+#include "frontend/skin_view/panel_skin_view_host.h"
+#include "frontend/skin_view/skin_view.h"
+#include "frontend/urls/desktop_alert.h"
+#include "frontend/urls/install_receipt.h"
+#include "frontend/urls/management_urls.h"
+#include "frontend/urls/manual_window.h"
+#include "frontend/urls/save_file_dialog.h"
+#include "platform/system_beep.h"
+#include "settings_window/settings_window.h"
+#include "skins/library/skin_library.h"
+#include "user_words/live/catalog_user_words.h"
+#include "user_words/window/add_word_window.h"
+
+namespace tolvane::app {
+namespace {
+
+// The file of a stored skin name, for the skins the library lists.
+std::optional<std::filesystem::path> listedSkinFile(const std::string& name) {
+  const std::vector<std::string> listed = skin::TLSkinFiles();
+  if (std::find(listed.begin(), listed.end(), name) == listed.end())
+    return std::nullopt;
+  return skin::TLSkinURL(name);
+}
+
+}  // namespace
+
+void InstallDesktopServices() {
+  frontend::DesktopServices desktop;
+  desktop.showSettings = settings_window::TLShowSettings;
+  desktop.showSkinResources = settings_window::TLShowSkinResources;
+  desktop.showAddWordForSchema = user_words::TLShowAddWordForSchema;
+  frontend::TLSetDesktopServices(std::move(desktop));
+  frontend::MenuServices menus;
+  menus.showDesktopFolder = [](const std::string& action) {
+    frontend::TLShowDesktopFolder(action);
+  };
+  menus.showManual = frontend::TLShowManual;
+  menus.chooseSaveFile = frontend::TLChooseSaveFile;
+  menus.revealFile = frontend::TLRevealFile;
+  menus.alert = frontend::TLShowDesktopAlert;
+  menus.beep = platform::SystemBeep;
+  menus.copyPng = frontend::TLCopyPngToClipboard;
+  menus.popUpMenu = frontend::TLPopUpMenu;
+  menus.showSettings = settings_window::TLShowSettings;
+  menus.showSkinResources = settings_window::TLShowSkinResources;
+  menus.showAddWordWithText =
+      [](const std::string& schema, const std::optional<std::u16string>& word,
+         const std::u16string& recent) { user_words::TLShowAddWordWithText(schema, word, recent); };
+  frontend::TLConfigureMenus(
+      std::make_shared<frontend::CatalogMenuSource>([] { return frontend::TLActiveDataRoot(); }),
+      std::move(menus));
+}
+
+frontend::SettingsPortServices SettingsPortServices() {
+  frontend::SettingsPortServices services;
+  services.showSettings = settings_window::TLShowSettings;
+  services.checkpointSettings = settings_window::TLCheckpointSettings;
+  services.canPublishInputOptions = [] {
+    return catalog::TLCatalog && catalog::TLCatalog->canPublishInputOptions();
+  };
+  return services;
+}
+
+platform::InputControllerFactory ControllerFactory() {
+  frontend::TLInstallSentenceBackendFactoryMaker(frontend::TLRuntimeSentenceBackendMaker());
+  return []() -> std::unique_ptr<platform::InputController> {
+    frontend::ControllerServices services;
+    auto panel = std::make_shared<frontend::TolvaneCandidatePanel>();
+    services.panel.skinViewFactory = frontend::TolvaneSkinViewFactory(
+        [window = panel.get()] { return frontend::PanelSkinViewHost(*window); });
+    services.panel.skinFile = listedSkinFile;
+    services.makeRimeSession = frontend::TLMakeRimeSession;
+    services.adjustWord = [](const std::u16string& word, const std::u16string& code,
+                             const std::u16string& operation, const std::string& schema,
+                             bool commonOnly, platform::Error* error) {
+      return user_words::TLUserWords &&
+             user_words::TLUserWords->adjustWord(word, code, operation, schema, commonOnly, error);
+    };
+    return std::make_unique<frontend::TolvaneInputController>(std::move(panel),
+                                                              std::move(services));
+  };
+}
+
+}  // namespace tolvane::app

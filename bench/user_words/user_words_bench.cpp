@@ -1,0 +1,137 @@
+// Prints:
+//   adjust_p99_ms   main-thread time of one "{置顶}" while typing in the full 五笔86 table whose
+//                   adjustment file holds 10,000 records: the patched lexicon installed and the
+//                   records written, with the data root in memory (/dev/shm) so that the disk
+//                   flush costs nothing; target at most 16
+//   patch_p99_ms    of that, the patched lexicon alone (row read, copy, posting list rewritten)
+//   flush_p99_ms    the same write to a file of the same size in the system's temporary folder,
+//                   flushed to its disk: what the disk adds to adjust_p99_ms
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/table/bench_measures.h"
+#include "catalog/schema_catalog/schema_catalog.h"
+#include "core/table/text/text_primitives.h"
+#include "core/table/text/utf8.h"
+#include "platform/main_loop.h"
+#include "user_words/candidate_row.h"
+#include "user_words/live/catalog_user_words.h"
+#include "user_words/live/user_schema_loader.h"
+#include "user_words/user_word_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tolvane;
+
+constexpr int kRecords = 10000;
+constexpr int kPins = 100;
+constexpr char kSchema[] = "五笔86";
+
+// A folder in memory when the system has one, so that flushing it costs nothing.
+std::unique_ptr<bench::TemporaryFolder> MemoryFolder() {
+  const char* previous = std::getenv("TMPDIR");
+  const std::string kept = previous ? previous : "";
+  if (fs::is_directory("/dev/shm")) {
+    setenv("TMPDIR", "/dev/shm", 1);
+  }
+  auto folder = std::make_unique<bench::TemporaryFolder>();
+  if (previous) {
+    setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  return folder;
+}
+
+// 10,000 added words spread over the table's codes.
+std::string AdjustmentRecords(const core::CompactLexicon& lexicon) {
+  std::string text;
+  for (int index = 0; index < kRecords; ++index) {
+    const auto code = lexicon.Code(static_cast<std::uint32_t>(index * 7) % lexicon.CodeCount());
+    text += "{添加}" + core::Utf8String(code) + "\t栖桐" + std::to_string(index) + "\r\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+int main() {
+  bench::TemporaryFolder disk;
+  const auto memory = MemoryFolder();
+  const bench::TemporaryFolder& root = *memory;
+  const fs::path tables = fs::path(TOLVANE_BUNDLE_RESOURCES) / "Tables";
+  const fs::path config = root.Path() / "config.txt";
+  const auto plain = user_words::TLLoadUserSchema(tables, config, kSchema);
+  const std::string records = AdjustmentRecords(plain->lexicon);
+  for (const fs::path& data : {root.Path(), disk.Path()}) {
+    fs::create_directories(data / "码表" / kSchema);
+    std::ofstream(data / "码表" / kSchema / "用户调整.txt", std::ios::binary) << records;
+  }
+  std::ofstream(root.Path() / "model.bin") << "NRSKNM01";
+  const auto diskScope = user_words::CatalogScope(disk.Path() / "config.txt");
+
+  catalog::CatalogServices services;
+  services.loadSchema = user_words::TLLoadUserSchema;
+  catalog::TolvaneSchemaCatalog catalog(tables, root.Path() / "model.bin", config, false,
+                                        std::move(services));
+  const auto scope = user_words::CatalogScope(config);
+  user_words::TLCatalogUserWords words(catalog, scope);
+  const auto settle = [&] {
+    const auto before = catalog.schema(kSchema);
+    catalog.reloadUserSchema(kSchema);
+    return platform::RunMainLoopUntil([&] { return catalog.schema(kSchema) != before; },
+                                      std::chrono::seconds(60));
+  };
+  if (!settle()) {
+    std::fprintf(stderr, "五笔86 did not load\n");
+    return 1;
+  }
+
+  std::vector<double> adjust, patch, flush;
+  std::uint32_t code = 0;
+  for (int pin = 0; pin < kPins; ++pin) {
+    const auto lexicon = catalog.schema(kSchema);
+    while (lexicon->lexicon.CandidateCount(code) < 3) {
+      code = (code + 1) % lexicon->lexicon.CodeCount();
+    }
+    const std::u16string stored = lexicon->lexicon.Code(code);
+    std::vector<std::u16string> row = user_words::TLCandidateRow(lexicon->lexicon, stored);
+    const std::u16string word(core::CandidateCommitText(row.back()));
+    code = (code + 1) % lexicon->lexicon.CodeCount();
+
+    bench::Stopwatch patching;
+    std::rotate(row.begin(), row.end() - 1, row.end());
+    const auto patched = user_words::TLReplaceCandidateRow(lexicon, stored, row);
+    patch.push_back(patching.Microseconds() / 1000);
+
+    bench::Stopwatch writing;
+    platform::Error error;
+    if (!user_words::TLAdjustUserWord(diskScope, kSchema, stored, word, u"{置顶}", &error)) {
+      std::fprintf(stderr, "write failed: %s\n", error.message.c_str());
+      return 1;
+    }
+    flush.push_back(writing.Microseconds() / 1000);
+
+    bench::Stopwatch pinning;
+    if (!words.adjustWord(word, stored, u"{置顶}", kSchema, false, &error)) {
+      std::fprintf(stderr, "pin refused: %s\n", error.message.c_str());
+      return 1;
+    }
+    adjust.push_back(pinning.Microseconds() / 1000);
+    // The reload the pin started lands before the next keystroke's pin.
+    const auto installed = catalog.schema(kSchema);
+    platform::RunMainLoopUntil([&] { return catalog.schema(kSchema) != installed; },
+                               std::chrono::seconds(60));
+  }
+  std::printf("adjust_p99_ms %.2f\n", bench::Percentile(adjust, 0.99));
+  std::printf("patch_p99_ms %.2f\n", bench::Percentile(patch, 0.99));
+  std::printf("flush_p99_ms %.2f\n", bench::Percentile(flush, 0.99));
+  return 0;
+}

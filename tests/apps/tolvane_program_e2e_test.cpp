@@ -1,0 +1,620 @@
+// The program as its users and tools run it: every command-line mode with its exit status and
+// output, management URLs through the desktop's default folder handler, the hand-over of a
+// second --settings to the running copy, and a table code typed with xdotool into a GTK window
+// through the private IBus daemon of scripts/run.
+//
+// Run outside a session, each test starts itself again through scripts/run, which gives it a
+// private display, bus and IBus daemon with Tolvane started and selected.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/main_loop.h"
+#include "platform_fixture.h"
+
+extern char** environ;
+
+namespace tolvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::testing::ReadText;
+using platform::testing::TempDir;
+using platform::testing::WriteText;
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `arguments` with the environment changed by `changes` (nothing removes a variable).
+Outcome run(const std::vector<std::string>& arguments, const Environment& changes = {}) {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const auto equals = text.find('=');
+    if (equals != std::string::npos)
+      variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& [name, value] : changes) {
+    if (value)
+      variables[name] = *value;
+    else
+      variables.erase(name);
+  }
+  std::vector<std::string> texts;
+  for (const auto& [name, value] : variables)
+    texts.push_back(name + "=" + value);
+  std::vector<char*> envp, argv;
+  for (auto& text : texts)
+    envp.push_back(text.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> copies = arguments;
+  for (auto& argument : copies)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  TempDir output;
+  const std::string out = (output.Path() / "out").string(), err = (output.Path() / "err").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  Outcome outcome;
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  outcome.out = ReadText(out);
+  outcome.err = ReadText(err);
+  return outcome;
+}
+
+// xdotool with a bound on how long a --sync search may wait.
+Outcome xdotool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{"timeout", "30", "xdotool"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return run(command);
+}
+
+bool insideSession() {
+  return std::getenv("TOLVANE_RUN_INSIDE") != nullptr;
+}
+
+std::string hexPayload(const std::u16string& text) {
+  std::string hex;
+  for (const char16_t unit : text) {
+    char digits[5];
+    std::snprintf(digits, sizeof digits, "%04x", static_cast<unsigned>(unit));
+    hex += digits;
+  }
+  return hex;
+}
+
+fs::path bundleResources() {
+  return TOLVANE_BUNDLE_RESOURCES;
+}
+
+// The candidate of `code` in the built-in table's source when it is the code's only one (so
+// no ordering or character-set filter decides which comes first); empty otherwise.
+std::string onlyCandidate(const std::string& schema, const std::string& code) {
+  std::ifstream in(bundleResources() / "Tables" / schema / (schema + ".txt"));
+  std::vector<std::string> words;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string first, word;
+    if (fields >> first >> word && first == code)
+      words.push_back(word);
+  }
+  return words.size() == 1 ? words.front() : std::string();
+}
+
+class ProgramE2E : public ::testing::Test {
+ protected:
+  // Outside the session: runs this very test again inside one and reports its result.
+  bool rerunInsideSession() {
+    if (insideSession())
+      return false;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    const std::string script = std::string(TOLVANE_SOURCE_DIR) + "/scripts/run";
+    const Outcome outcome =
+        run({script, "--no-build", "--", TOLVANE_E2E_SELF, filter},
+            {{"TOLVANE_BUILD", TOLVANE_E2E_BUILD_DIR},
+             {"TOLVANE_RUN_ENGINE", std::nullopt},
+             {"TOLVANE_TEST_CONFIG", (temp_.Path() / "run/config.txt").string()},
+             {"HOME", temp_.Path().string()},
+             {"DISPLAY", std::nullopt},
+             {"WAYLAND_DISPLAY", std::nullopt}});
+    EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    return true;
+  }
+
+  // A folder handler of the desktop that records what it was asked to open.
+  Environment recordingFolderHandler() {
+    const fs::path data = temp_.Path() / "xdg-data", config = temp_.Path() / "xdg-config";
+    fs::create_directories(data / "applications");
+    fs::create_directories(config);
+    const fs::path recorder = temp_.Path() / "recorder";
+    WriteText(recorder, "#!/bin/sh\necho \"$1\" >> \"" + opened().string() + "\"\n");
+    fs::permissions(recorder, fs::perms::owner_all);
+    WriteText(data / "applications/tolvane-test-folders.desktop",
+              "[Desktop Entry]\nType=Application\nName=Folders\nNoDisplay=true\nExec=" +
+                  recorder.string() + " %u\nMimeType=inode/directory;\n");
+    WriteText(config / "mimeapps.list",
+              "[Default Applications]\ninode/directory=tolvane-test-folders.desktop\n");
+    return {{"XDG_DATA_HOME", data.string()}, {"XDG_CONFIG_HOME", config.string()}};
+  }
+  fs::path opened() const { return temp_.Path() / "opened.log"; }
+  std::string folderURI(const fs::path& folder) const { return "file://" + folder.string(); }
+
+  // Waits for the folder handler (started apart from the program) to have written `uri`.
+  ::testing::AssertionResult folderOpened(const std::string& uri) {
+    if (platform::RunMainLoopUntil(
+            [&] { return ReadText(opened()).find(uri) != std::string::npos; }, 10s))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "opened: " << ReadText(opened());
+  }
+
+  // A copy of the bundle at another path, its resources shared with the built one.
+  fs::path copyBundle(const std::string& info) {
+    const fs::path bundle =
+        fs::path(TOLVANE_E2E_BUILD_DIR) / "e2e-bundles" / (std::to_string(getpid()) + ".app");
+    fs::remove_all(bundle);
+    fs::create_directories(bundle / "Contents/MacOS");
+    fs::create_directories(bundle / "Contents/Resources");
+    std::error_code linked;
+    fs::create_hard_link(TOLVANE_PROGRAM, bundle / "Contents/MacOS/Tolvane", linked);
+    if (linked)
+      fs::copy_file(TOLVANE_PROGRAM, bundle / "Contents/MacOS/Tolvane");
+    const fs::path built = fs::path(TOLVANE_PROGRAM).parent_path().parent_path();
+    if (fs::exists(built / "Frameworks"))
+      fs::create_directory_symlink(built / "Frameworks", bundle / "Contents/Frameworks");
+    WriteText(bundle / "Contents/Info.plist", info);
+    copies_.push_back(bundle);
+    return bundle;
+  }
+  static std::string infoDeclaring(const std::string& controller) {
+    std::string text = ReadText(bundleResources().parent_path() / "Info.plist");
+    return std::regex_replace(text, std::regex("<string>TolvaneInputController</string>"),
+                              "<string>" + controller + "</string>");
+  }
+  ~ProgramE2E() override {
+    for (const fs::path& copy : copies_)
+      fs::remove_all(copy);
+  }
+
+  Environment dataIn(const std::string& name) const {
+    return {{"HOME", temp_.Path().string()},
+            {"TOLVANE_TEST_CONFIG", (temp_.Path() / name / "config.txt").string()}};
+  }
+  static Environment joined(Environment a, const Environment& b) {
+    for (const auto& [name, value] : b)
+      a[name] = value;
+    return a;
+  }
+
+  TempDir temp_;
+  std::vector<fs::path> copies_;
+};
+
+const char kUnsupported[] =
+    "Tolvane: unsupported arguments; use --help. No input-method service started.\n";
+
+TEST_F(ProgramE2E, OneShotModesAnswerOnTheirStreamsWithTheirStatus) {
+  if (rerunInsideSession())
+    return;
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;  // a regular expression for the whole of standard output
+    std::string err;  // the whole of standard error
+  };
+  const std::string help =
+      "Tolvane macOS\n"
+      "  --uri URL           Open a supported tolvane management URL\n"
+      "  --settings          Open settings\n"
+      "  --support           Open skin resources / author support\n"
+      "  --manual, --show-help Open the input method manual\n"
+      "  --verify-resources  Verify bundled schemas/model\n"
+      "  --verify-controller Verify controller declaration\n"
+      "No arguments: run the InputMethodKit service.\n";
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, std::regex_replace(help, std::regex(R"([.+/()\-\\])"), R"(\$&)"), ""},
+      {{"--help", "--help"}, 64, "", kUnsupported},
+      {{"--settings", "now"}, 64, "", kUnsupported},
+      {{"--manual", "--support"}, 64, "", kUnsupported},
+      {{"-h"}, 64, "", kUnsupported},
+      {{"--uri"}, 64, "", kUnsupported},
+      {{"--prepare-data"}, 64, "", kUnsupported},
+      {{"--uri", "tolvane://settings"}, 64, "", kUnsupported},
+      {{"--uri", "tolvane://manual/extra"}, 64, "", kUnsupported},
+      {{"--uri", "https://example.org/"}, 64, "", kUnsupported},
+      {{"--verify-controller"},
+       0,
+       R"(InputMethodKit controller and bundle declaration verified \(no service registration\)\n)",
+       ""},
+      {{"--verify-resources"},
+       0,
+       R"(Six bundled schemas verified; default: [1-9][0-9]* codes\n)",
+       ""},
+      // The selected schema of a new data root is "桐码单字"; another one's folder is refused.
+      {{"--uri", "tolvane://native-folder/" + hexPayload(u"native:五笔86")},
+       64,
+       "",
+       "Tolvane: requested schema is unavailable.\n"},
+      {{"--uri", "tolvane://export-table/" + hexPayload(u"native:没有这个方案")},
+       64,
+       "",
+       "Tolvane: requested schema is unavailable.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{TOLVANE_PROGRAM};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome outcome = run(arguments, dataIn("data"));
+    const std::string shown = c.arguments.empty() ? "" : c.arguments.front();
+    EXPECT_EQ(outcome.status, c.status) << shown << outcome.err;
+    EXPECT_TRUE(std::regex_match(outcome.out, std::regex(c.out))) << shown << ": " << outcome.out;
+    EXPECT_EQ(outcome.err, c.err) << shown;
+  }
+}
+
+TEST_F(ProgramE2E, PrepareDataMakesAFolderADataRootAndNothingElse) {
+  const fs::path folder = temp_.Path() / "prepared";
+  const Outcome made =
+      run({TOLVANE_PROGRAM, "--prepare-data", folder.string()},
+          {{"HOME", temp_.Path().string()}, {"TOLVANE_TEST_CONFIG", std::nullopt}});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(fs::is_regular_file(folder / "config.txt"));
+  EXPECT_TRUE(fs::is_directory(folder / "码表"));
+  // The home folder's own data root is left alone.
+  EXPECT_FALSE(fs::exists(temp_.Path() / "Library/Application Support/Tolvane"));
+  // A path where no folder can be made.
+  WriteText(temp_.Path() / "file", "x");
+  EXPECT_EQ(run({TOLVANE_PROGRAM, "--prepare-data", (temp_.Path() / "file/sub").string()},
+                {{"HOME", temp_.Path().string()}})
+                .status,
+            5);
+}
+
+TEST_F(ProgramE2E, FolderURLsOpenThroughTheDesktopAndMalformedOnesDoNothing) {
+  if (rerunInsideSession())
+    return;
+  const Environment handler = joined(recordingFolderHandler(), dataIn("data"));
+  const fs::path root = temp_.Path() / "data";
+  struct Case {
+    std::string url;
+    int status;
+    fs::path folder;  // created and opened; empty for none
+  };
+  const std::vector<Case> cases = {
+      {"tolvane://folder", 64, {}},
+      {"tolvane://folder/x", 64, {}},
+      {"tolvane://tables-folder/", 0, root / "码表"},
+      {"tolvane://rime-folder/", 0, root / "码表/Rime"},
+      {"tolvane://skin-folder/", 0, root / "Skins"},
+      {"tolvane://folder/", 0, root},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = run({TOLVANE_PROGRAM, "--uri", c.url}, handler);
+    EXPECT_EQ(outcome.status, c.status) << c.url << outcome.err;
+    if (c.folder.empty())
+      continue;
+    EXPECT_TRUE(fs::is_directory(c.folder)) << c.url;
+    EXPECT_TRUE(folderOpened(c.folder)) << c.url;
+  }
+  // Only what the well-formed URLs asked for was opened.
+  std::istringstream lines(ReadText(opened()));
+  int count = 0;
+  for (std::string line; std::getline(lines, line);)
+    ++count;
+  EXPECT_EQ(count, 4);
+
+  // The selected schema's own folder; the program ends without a loop.
+  const Outcome schema =
+      run({TOLVANE_PROGRAM, "--uri", "tolvane://native-folder/" + hexPayload(u"native:桐码单字")},
+          handler);
+  EXPECT_EQ(schema.status, 0) << schema.err;
+  EXPECT_TRUE(folderOpened(root / "码表/桐码单字"));
+
+  // Without a folder handler the action fails.
+  TempDir bare;
+  const Outcome refused = run({TOLVANE_PROGRAM, "--uri", "tolvane://folder/"},
+                              joined(dataIn("data"), {{"XDG_DATA_HOME", bare.Path().string()},
+                                                      {"XDG_CONFIG_HOME", bare.Path().string()},
+                                                      {"XDG_DATA_DIRS", bare.Path().string()}}));
+  EXPECT_EQ(refused.status, 1);
+}
+
+TEST_F(ProgramE2E, TableExportURLWritesTheChosenFileAndShowsIt) {
+  if (rerunInsideSession())
+    return;
+  // The file name is typed as it stands, not through the input method under test.
+  const Environment environment = joined(joined(recordingFolderHandler(), dataIn("data")),
+                                         {{"GTK_IM_MODULE", "gtk-im-context-simple"}});
+  const fs::path target = temp_.Path() / "exports/table.txt";
+  fs::create_directories(target.parent_path());
+  auto program = std::async(std::launch::async, [&] {
+    return run({"timeout", "90", TOLVANE_PROGRAM, "--uri",
+                "tolvane://export-table/" + hexPayload(u"native:桐码单字")},
+               environment);
+  });
+  const Outcome dialog = xdotool({"search", "--sync", "--onlyvisible", "--name", "导出"});
+  ASSERT_EQ(dialog.status, 0);
+  const std::string window = dialog.out.substr(0, dialog.out.find('\n'));
+  ASSERT_EQ(xdotool({"windowactivate", "--sync", window, "key", "ctrl+a"}).status, 0);
+  ASSERT_EQ(xdotool({"type", "--delay", "20", target.string()}).status, 0);
+  ASSERT_EQ(xdotool({"key", "Return"}).status, 0);
+  // The program ends once the file is written and its folder shown.
+  ASSERT_EQ(program.wait_for(60s), std::future_status::ready);
+  EXPECT_EQ(program.get().status, 0);
+  const std::string table = ReadText(target);
+  EXPECT_EQ(table.rfind("\xEF\xBB\xBF", 0), 0u);  // the export's byte-order mark
+  EXPECT_NE(table.find("\naa "), std::string::npos);
+  EXPECT_TRUE(folderOpened(target.parent_path()));
+}
+
+TEST_F(ProgramE2E, DamagedOrOfflineReceiptsStopTheStart) {
+  if (rerunInsideSession())
+    return;
+  const fs::path receipts = temp_.Path() / "Library/Application Support/org.tolvane.maintenance";
+  fs::create_directories(receipts);
+  const std::string wubi = "tolvane://native-folder/" + hexPayload(u"native:五笔86");
+  const auto plist = [](const std::string& root) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>component</key><string>base</string><key>root</key><string>" +
+           root + "</string></dict></plist>\n";
+  };
+  struct Case {
+    const char* name;
+    std::string receipt;
+    std::optional<std::string> testConfig;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"damaged", "not a property list", std::nullopt, 5},
+      {"root of another type",
+       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>root</key><integer>1</integer>"
+       "</dict></plist>",
+       std::nullopt, 5},
+      {"offline", plist((temp_.Path() / "unplugged").string()), std::nullopt, 5},
+      // Receipts are ignored under an empty test variable: the start goes on to the request.
+      {"ignored", "not a property list", "", 64},
+      // An installed root that exists: the start goes on as well.
+      {"installed", plist((temp_.Path() / "installed").string()), std::nullopt, 64},
+  };
+  fs::create_directories(temp_.Path() / "installed");
+  for (const Case& c : cases) {
+    WriteText(receipts / "base.plist", c.receipt);
+    const Outcome outcome =
+        run({TOLVANE_PROGRAM, "--uri", wubi},
+            {{"HOME", temp_.Path().string()}, {"TOLVANE_TEST_CONFIG", c.testConfig}});
+    EXPECT_EQ(outcome.status, c.status) << c.name << outcome.err;
+  }
+  EXPECT_FALSE(fs::exists(temp_.Path() / "unplugged"));
+  EXPECT_TRUE(fs::exists(temp_.Path() / "installed/config.txt"));
+}
+
+TEST_F(ProgramE2E, BundleChecksFailWithTheirOwnStatus) {
+  const fs::path tables = bundleResources() / "Tables";
+  struct Case {
+    const char* name;
+    std::string info;
+    std::vector<std::string> tables;  // built-in table folders the copy holds
+    const char* option;
+    int status;
+    const char* err;
+  };
+  const std::vector<Case> cases = {
+      {"declares another class",
+       infoDeclaring("OtherController"),
+       {"桐码单字"},
+       "--verify-controller",
+       3,
+       ""},
+      {"declares the controller",
+       infoDeclaring("TolvaneInputController"),
+       {"桐码单字"},
+       "--verify-controller",
+       0,
+       ""},
+      {"a built-in schema missing",
+       infoDeclaring("TolvaneInputController"),
+       {"桐码单字", "桐码字词", "五笔86", "桐字-繁体优先", "桐整句"},
+       "--verify-resources",
+       4,
+       ""},
+      {"the default schema missing",
+       infoDeclaring("TolvaneInputController"),
+       {"五笔86"},
+       "--verify-controller",
+       1,
+       "Tolvane: cannot load bundled dictionary\n"},
+      {"the default schema missing",
+       infoDeclaring("TolvaneInputController"),
+       {"五笔86"},
+       "--verify-resources",
+       1,
+       "Tolvane: cannot load bundled dictionary\n"},
+  };
+  for (const Case& c : cases) {
+    const fs::path bundle = copyBundle(c.info);
+    for (const std::string& table : c.tables) {
+      fs::create_directories(bundle / "Contents/Resources/Tables");
+      fs::create_directory_symlink(tables / table, bundle / "Contents/Resources/Tables" / table);
+    }
+    const Outcome outcome =
+        run({(bundle / "Contents/MacOS/Tolvane").string(), c.option}, dataIn("data"));
+    EXPECT_EQ(outcome.status, c.status) << c.name << " " << c.option << outcome.err;
+    EXPECT_EQ(outcome.err, c.err) << c.name;
+  }
+}
+
+TEST_F(ProgramE2E, SecondSettingsReachesTheRunningCopyOfTheSameBundleAndData) {
+  if (rerunInsideSession())
+    return;
+  // scripts/run started the service over TOLVANE_TEST_CONFIG: a hand-over ends this copy at
+  // once with 0, while a copy nobody answers opens its own window and stays until it closes
+  // (here until `timeout` ends it with 124).
+  const Outcome handed = run({TOLVANE_PROGRAM, "--settings"});
+  EXPECT_EQ(handed.status, 0) << handed.err;
+  EXPECT_EQ(handed.err, "");
+  const Outcome byURL = run({TOLVANE_PROGRAM, "--uri", "tolvane://settings/"});
+  EXPECT_EQ(byURL.status, 0) << byURL.err;
+  // Another data root's request is not answered; nor is a copy of another bundle path asked.
+  EXPECT_EQ(run({"timeout", "10", TOLVANE_PROGRAM, "--settings"}, dataIn("other")).status, 124);
+  const fs::path copy = copyBundle(infoDeclaring("TolvaneInputController"));
+  fs::remove(copy / "Contents/Resources");
+  fs::create_directory_symlink(bundleResources(), copy / "Contents/Resources");
+  EXPECT_EQ(run({"timeout", "10", (copy / "Contents/MacOS/Tolvane").string(), "--settings"}).status,
+            124);
+}
+
+TEST_F(ProgramE2E, ManualWindowModeEndsWhenItsWindowCloses) {
+  if (rerunInsideSession())
+    return;
+  for (const char* option : {"--manual", "--show-help"}) {
+    auto program = std::async(std::launch::async, [&] {
+      return run({"timeout", "90", TOLVANE_PROGRAM, option}, dataIn("data"));
+    });
+    const Outcome found =
+        xdotool({"search", "--sync", "--onlyvisible", "--name", "栖桐输入法说明书"});
+    ASSERT_EQ(found.status, 0) << option;
+    EXPECT_EQ(program.wait_for(0s), std::future_status::timeout) << option;
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    EXPECT_EQ(xdotool({"windowactivate", "--sync", window, "key", "alt+F4"}).status, 0);
+    ASSERT_EQ(program.wait_for(20s), std::future_status::ready) << option;
+    EXPECT_EQ(program.get().status, 0) << option;
+  }
+}
+
+TEST_F(ProgramE2E, ServiceWithoutAnInputMethodBusEndsWithTwo) {
+  if (rerunInsideSession())
+    return;
+  const Outcome outcome = run(
+      {TOLVANE_PROGRAM},
+      joined(dataIn("alone"), {{"IBUS_ADDRESS", "unix:path=" + (temp_.Path() / "none").string()},
+                               {"XDG_CONFIG_HOME", temp_.Path().string()}}));
+  EXPECT_EQ(outcome.status, 2) << outcome.err;
+}
+
+// The GTK window of the platform tests: three entries, state written to a file.
+class EntryWindow {
+ public:
+  explicit EntryWindow(const fs::path& state) : state_(state) {
+    std::string program = TOLVANE_E2E_WINDOW;
+    std::string path = state.string();
+    char* argv[] = {program.data(), path.data(), nullptr};
+    posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ);
+  }
+  ~EntryWindow() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  EntryWindow(const EntryWindow&) = delete;
+  EntryWindow& operator=(const EntryWindow&) = delete;
+
+  std::map<std::string, std::string> fields() const {
+    std::map<std::string, std::string> fields;
+    std::istringstream in(ReadText(state_));
+    for (std::string line; std::getline(in, line);) {
+      const auto tab = line.find('\t');
+      if (tab != std::string::npos)
+        fields[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return fields;
+  }
+
+  ::testing::AssertionResult reaches(const std::map<std::string, std::string>& want) {
+    std::map<std::string, std::string> seen;
+    const bool held = platform::RunMainLoopUntil(
+        [&] {
+          seen = fields();
+          for (const auto& [key, value] : want)
+            if (seen[key] != value)
+              return false;
+          return true;
+        },
+        15s);
+    if (held)
+      return ::testing::AssertionSuccess();
+    std::ostringstream text;
+    for (const auto& [key, value] : seen)
+      text << key << "=" << value << " ";
+    return ::testing::AssertionFailure() << "window state: " << text.str();
+  }
+
+ private:
+  fs::path state_;
+  pid_t pid_ = -1;
+};
+
+void keys(const std::vector<std::string>& names) {
+  std::vector<std::string> arguments{"key", "--delay", "40"};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  ASSERT_EQ(xdotool(arguments).status, 0);
+}
+
+TEST_F(ProgramE2E, TableCodeShowsMarkedTextAndCommitsOnce) {
+  if (rerunInsideSession())
+    return;
+  // "桐码单字" is the schema of a new data root.
+  const std::string first = onlyCandidate("桐码单字", "aa");
+  const std::string next = onlyCandidate("桐码单字", "ab");
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(next.empty());
+  EntryWindow window(temp_.Path() / "state");
+  ASSERT_TRUE(window.reaches({{"focus", "first"}}));
+  keys({"a", "a"});
+  ASSERT_TRUE(window.reaches({{"preedit", "aa"}, {"first", ""}}));
+  keys({"space"});
+  ASSERT_TRUE(window.reaches({{"first", first}, {"preedit", ""}}));
+  keys({"a", "b", "space"});
+  ASSERT_TRUE(window.reaches({{"first", first + next}, {"preedit", ""}}));
+}
+
+TEST_F(ProgramE2E, SentenceBurstThenSpaceCommitsOnceInOrder) {
+  if (rerunInsideSession())
+    return;
+  EntryWindow window(temp_.Path() / "state");
+  ASSERT_TRUE(window.reaches({{"focus", "first"}}));
+  // The sentence shortcut chooses 桐整句 once its data is prepared, and does nothing before;
+  // in the table schema the word code of 我们 types nothing.
+  bool sentence = false;
+  for (int attempt = 0; attempt < 90 && !sentence; ++attempt) {
+    keys({"ctrl+shift+j", "t", "r", "w", "u", "space"});
+    sentence = platform::RunMainLoopUntil([&] { return window.fields()["first"] == "我们"; }, 1s);
+  }
+  ASSERT_TRUE(sentence);
+  // 我们 中国 人民 typed as one burst, then Space.
+  ASSERT_EQ(xdotool({"type", "--delay", "1", "trwukhlgwwna "}).status, 0);
+  ASSERT_TRUE(window.reaches({{"first", "我们我们中国人民"}, {"preedit", ""}}));
+}
+
+}  // namespace
+}  // namespace tolvane::app

@@ -1,0 +1,84 @@
+#include "settings_window/model/shortcut_recording.h"
+
+#include <gtest/gtest.h>
+
+#include "catalog/settings/shortcut_rules.h"
+#include "settings_window/model/settings_draft.h"
+
+namespace tolvane::settings_window {
+namespace {
+
+using catalog::kCommandFlag;
+using catalog::kControlFlag;
+using catalog::kOptionFlag;
+using catalog::kShiftFlag;
+
+platform::KeyEvent Key(std::uint16_t code, std::u16string characters, std::uint64_t flags) {
+  platform::KeyEvent event;
+  event.keyCode = code;
+  event.modifierFlags = static_cast<std::uint32_t>(flags);
+  event.characters = characters;
+  event.charactersIgnoringModifiers = characters;
+  return event;
+}
+
+TEST(ShortcutRecording, CombinationsAreRecordedOrRefused) {
+  struct Case {
+    platform::KeyEvent event;
+    std::optional<std::string> label;  // nothing: refused
+  } cases[] = {
+      {Key(38, u"j", kControlFlag | kShiftFlag), "⌃⇧J"},
+      {Key(40, u"k", kOptionFlag | kCommandFlag), "⌥⌘K"},
+      {Key(18, u"1", kControlFlag), std::nullopt},
+      {Key(18, u"!", kControlFlag | kShiftFlag), std::nullopt},
+      {Key(85, u"3", kOptionFlag), std::nullopt},  // keypad 3
+      {Key(18, u"!", kOptionFlag | kShiftFlag), "⌥⇧!"},
+      {Key(18, u"1", kControlFlag | kOptionFlag), "⌃⌥1"},
+      {Key(18, u"1", kCommandFlag), "⌘1"},
+      {Key(0, u"A", kShiftFlag), std::nullopt},
+      {Key(0, u"a", 0), std::nullopt},
+      {Key(49, u" ", kControlFlag), "⌃Space"},
+      {Key(87, u"5", kControlFlag | kOptionFlag), "⌃⌥小键盘 5"},
+      {Key(36, u"\r", kControlFlag), "⌃键 36"},
+  };
+  const catalog::SettingsDocument current = {{"enabled", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event.keyCode);
+    const ShortcutRecording result = TLRecordShortcut(c.event, current);
+    if (!c.label) {
+      EXPECT_TRUE(std::holds_alternative<ShortcutRefused>(result));
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<catalog::SettingsDocument>(result));
+    const auto& binding = std::get<catalog::SettingsDocument>(result);
+    EXPECT_EQ(TLShortcutLabel(binding), *c.label);
+    EXPECT_EQ(binding["code"], c.event.keyCode);
+    EXPECT_EQ(binding["enabled"], true);
+  }
+}
+
+TEST(ShortcutRecording, EscapeCancelsAndF22KeepsItsCode) {
+  EXPECT_TRUE(std::holds_alternative<ShortcutCancelled>(
+      TLRecordShortcut(Key(53, u"\x1b", kControlFlag), {})));
+  // F22: a key beyond F20 known by its function-key character.
+  const ShortcutRecording f22 = TLRecordShortcut(Key(0x7F, u"\uF719", kControlFlag), {});
+  ASSERT_TRUE(std::holds_alternative<catalog::SettingsDocument>(f22));
+  EXPECT_EQ(std::get<catalog::SettingsDocument>(f22)["code"], 129);
+  EXPECT_EQ(std::get<catalog::SettingsDocument>(f22)["label"], "F22");
+  EXPECT_EQ(TLShortcutLabel({{"label", "J"}}), "J");
+}
+
+TEST(ShortcutDraft, DisablingAndRestoringBindings) {
+  SettingsDraft draft;
+  draft.reset({{"shortcuts", catalog::TLDefaultShortcuts()}});
+  draft.enableShortcut("charset", false);
+  EXPECT_EQ(draft.binding("charset")["enabled"], false);
+  EXPECT_EQ(draft.changes().size(), 1u);
+  draft.restoreShortcut("addWord");  // off by default, restored switched on
+  EXPECT_EQ(draft.binding("addWord")["enabled"], true);
+  EXPECT_EQ(draft.binding("addWord")["code"], 24);
+  EXPECT_FALSE(ValidateSettingsChanges(draft.changes()));
+}
+
+}  // namespace
+}  // namespace tolvane::settings_window
