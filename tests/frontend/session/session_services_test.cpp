@@ -4,13 +4,13 @@
 
 #include <set>
 
-#include "user_words/candidate_row.h"
 #include "frontend/session/document_session.h"
 #include "frontend/session/native_input_key.h"
 #include "frontend/session/native_output_clock.h"
 #include "frontend/session/native_output_context.h"
 #include "frontend/session/selection_modifiers.h"
 #include "session_fixture.h"
+#include "user_words/candidate_row.h"
 
 namespace tolvane::frontend {
 namespace {
