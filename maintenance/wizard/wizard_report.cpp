@@ -1,0 +1,130 @@
+#include "maintenance/wizard/wizard_report.h"
+
+#include <vector>
+
+namespace tolvane::maintenance::wizard {
+namespace {
+
+const Json kNull;
+
+const Json& member(const Json& report, std::string_view key) {
+  if (!report.is_object())
+    return kNull;
+  const auto found = report.find(std::string(key));
+  return found == report.end() ? kNull : *found;
+}
+
+bool flag(const Json& report, std::string_view key) {
+  const Json& value = member(report, key);
+  return value.is_boolean() && value.get<bool>();
+}
+
+std::string text(const Json& value) {
+  return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+// Account reports in ascending key order (nlohmann's object keeps its keys sorted).
+std::vector<std::pair<std::string, const Json*>> accountReports(const Json& report) {
+  std::vector<std::pair<std::string, const Json*>> reports;
+  const Json& all = member(report, "reports");
+  if (all.is_object()) {
+    for (auto it = all.begin(); it != all.end(); ++it)
+      reports.emplace_back(it.key(), &it.value());
+  }
+  return reports;
+}
+
+void appendList(std::vector<std::string>& lines, const Json& list, const std::string& prefix) {
+  if (!list.is_array())
+    return;
+  for (const Json& entry : list) {
+    if (entry.is_string())
+      lines.push_back(prefix + entry.get<std::string>());
+  }
+}
+
+}  // namespace
+
+std::string ComponentLabel(std::string_view component) {
+  if (component == "base")
+    return "基础包";
+  if (component == "both")
+    return "基础包和整句扩展";
+  return "整句扩展";
+}
+
+std::string ScopeLabel(std::string_view scope) {
+  return scope == "all" ? "整台电脑" : "当前用户";
+}
+
+std::size_t Count(const Json& report, std::string_view key) {
+  const Json& list = member(member(report, "inventory"), key);
+  std::size_t count = list.is_array() ? list.size() : 0;
+  for (const auto& [account, nested] : accountReports(report))
+    count += Count(*nested, key);
+  return count;
+}
+
+bool HasTargets(const Json& report) {
+  if (Count(report, "remove") > 0 || Count(report, "purgeable") > 0 ||
+      flag(report, "source_residue")) {
+    return true;
+  }
+  for (const auto& [account, nested] : accountReports(report)) {
+    if (HasTargets(*nested))
+      return true;
+  }
+  return false;
+}
+
+bool Incomplete(const Json& report) {
+  const Json& unowned = member(report, "unowned_shared");
+  return flag(report, "partial") || !member(report, "error").is_null() ||
+         (unowned.is_array() && !unowned.empty()) || Count(report, "unconfirmed") > 0;
+}
+
+std::string Summary(const Json& report) {
+  std::vector<std::string> lines;
+  appendList(lines, member(report, "left_at_previous_root"), "保留在原位置　");
+  const std::string component = text(member(report, "component"));
+  if (!member(report, "destination").is_null()) {
+    const std::string root = text(member(member(report, component), "root"));
+    lines.push_back(ComponentLabel(component) + " " + text(member(report, "version")) + "\n" +
+                    root + " → " + text(member(report, "destination")));
+  }
+  if (!member(report, "program").is_null() && component == "base")
+    lines.push_back("输入法程序　" + text(member(report, "program")));
+  const Json& inventory = member(report, "inventory");
+  appendList(lines, member(inventory, "remove"), "移除　");
+  appendList(lines, member(inventory, "keep"), "保留　");
+  appendList(lines, member(inventory, "unconfirmed"), "归属待确认　");
+  for (const auto& [account, nested] : accountReports(report)) {
+    const Json& name = member(member(report, "accounts"), account);
+    lines.push_back("账户 " + (name.is_string() ? name.get<std::string>() : account) + "\n" +
+                    Summary(*nested));
+  }
+  appendList(lines, member(report, "unowned_shared"), "归属待确认　");
+  if (member(report, "warning").is_string())
+    lines.push_back(text(member(report, "warning")));
+  if (member(report, "log").is_string())
+    lines.push_back("日志　" + text(member(report, "log")));
+  if (member(report, "error").is_string())
+    lines.push_back(text(member(report, "error")));
+  if (!member(report, "required_action").is_null())
+    lines.push_back("安装记录需要恢复或清理。");
+  if (flag(report, "source_residue"))
+    lines.push_back("系统仍有栖桐输入源登记。");
+  if (flag(report, "pending_login"))
+    lines.push_back("输入源列表待该用户下次登录后复核。");
+  if (const Json& source = member(report, "input_source"); source.is_object()) {
+    auto yes = [&](const char* key) { return flag(source, key) ? "是" : "否"; };
+    lines.push_back(std::string("输入源注册　") + yes("registered") + "　　启用　" +
+                    yes("enabled") + "　　选中　" + yes("selected"));
+  }
+  std::string joined;
+  for (const auto& line : lines)
+    joined += (joined.empty() ? "" : "\n") + line;
+  return joined;
+}
+
+}  // namespace tolvane::maintenance::wizard
