@@ -4,8 +4,12 @@
 // content at its own size and hands it the left clicks; the content lays itself out beforehand.
 // Coordinates are points with the origin at the top left of the content, y growing downward.
 
+#include <cstddef>
+#include <string>
+
 #include "frontend/candidates/device_rect.h"
 
+using AtkObject = struct _AtkObject;
 using cairo_t = struct _cairo;
 
 namespace tolvane::frontend {
@@ -31,6 +35,19 @@ class CandidateContentView {
   }
   // Stops any animation of the content (a skin's animated frames).
   virtual void stopAnimation() {}
+  // The content's items for assistive technologies, children of the window's drawing area:
+  // not new references, valid until the next layout. None by default.
+  virtual std::size_t accessibleChildCount() const { return 0; }
+  virtual AtkObject* accessibleChild(std::size_t index) const {
+    (void)index;
+    return nullptr;
+  }
+  // The tooltip of whatever lies at (x, y); empty for none.
+  virtual std::u16string toolTipAt(double x, double y) const {
+    (void)x;
+    (void)y;
+    return {};
+  }
 };
 
 }  // namespace tolvane::frontend

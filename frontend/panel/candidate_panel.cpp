@@ -7,6 +7,7 @@
 
 #include "core/table/text/utf8.h"
 #include "frontend/candidates/candidate_viewport.h"
+#include "frontend/panel/candidate_area_accessible.h"
 #include "frontend/panel/candidate_skin_view.h"
 #include "platform/key_event.h"
 
@@ -33,8 +34,10 @@ bool Contains(const PointRect& rect, double x, double y) {
 }  // namespace
 
 struct TolvaneCandidatePanel::Widgets {
+  explicit Widgets(std::function<CandidateContentView*()> content)
+      : area(*Gtk::manage(Glib::wrap(GTK_DRAWING_AREA(TLNewCandidateArea(std::move(content)))))) {}
   Gtk::Window window{Gtk::WINDOW_POPUP};
-  Gtk::DrawingArea area;
+  Gtk::DrawingArea& area;  // owned by the window once added
   bool translucent = false;
   PointSize frozenSize;
 };
@@ -43,14 +46,16 @@ namespace {
 
 // The program may have opened GTK through its C interface; the C++ wrappers need their own
 // set-up once (repeating it is harmless).
-std::unique_ptr<TolvaneCandidatePanel::Widgets> MakeWidgets() {
+std::unique_ptr<TolvaneCandidatePanel::Widgets> MakeWidgets(
+    std::function<CandidateContentView*()> content) {
   Gtk::Main::init_gtkmm_internals();
-  return std::make_unique<TolvaneCandidatePanel::Widgets>();
+  return std::make_unique<TolvaneCandidatePanel::Widgets>(std::move(content));
 }
 
 }  // namespace
 
-TolvaneCandidatePanel::TolvaneCandidatePanel() : widgets_(MakeWidgets()) {
+TolvaneCandidatePanel::TolvaneCandidatePanel()
+    : widgets_(MakeWidgets([this] { return content_; })) {
   Gtk::Window& window = widgets_->window;
   window.set_type_hint(Gdk::WINDOW_TYPE_HINT_POPUP_MENU);
   window.set_accept_focus(false);
@@ -122,13 +127,12 @@ TolvaneCandidatePanel::TolvaneCandidatePanel() : widgets_(MakeWidgets()) {
   });
   area.signal_query_tooltip().connect(
       [this](int x, int y, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
-        for (const TolvaneCandidateButton& button : buttons_) {
-          if (Contains(button.frame, x, y + scrollOffset()) && !button.toolTip.empty()) {
-            tooltip->set_text(core::Utf8String(button.toolTip));
-            return true;
-          }
+        const std::u16string text = toolTipAt(x, y);
+        if (text.empty()) {
+          return false;
         }
-        return false;
+        tooltip->set_text(core::Utf8String(text));
+        return true;
       });
   window.add(area);
   area.show();
@@ -367,6 +371,16 @@ bool TolvaneCandidatePanel::buttonPressed(const CandidatePointerEvent& event, do
     }
   }
   return content_ != nullptr && content_->pressed(x, contentY);
+}
+
+std::u16string TolvaneCandidatePanel::toolTipAt(double x, double y) const {
+  const double contentY = y + scrollOffset();
+  for (const TolvaneCandidateButton& button : buttons_) {
+    if (Contains(button.frame, x, contentY) && !button.toolTip.empty()) {
+      return button.toolTip;
+    }
+  }
+  return content_ != nullptr ? content_->toolTipAt(x, contentY) : std::u16string();
 }
 
 bool TolvaneCandidatePanel::buttonReleased(const CandidatePointerEvent& event) {

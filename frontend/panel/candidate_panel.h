@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "frontend/panel/candidate_panel_window.h"
@@ -73,6 +74,10 @@ class TolvaneCandidatePanel : public CandidatePanelWindow {
   void unwrapViewport() override;
   void scrollRectToVisible(const PointRect& rect) override;
   std::vector<CandidateScreen> screens() const override;
+
+  // The tooltip at window point (x, y): a candidate button's, else the content view's; empty for
+  // none.
+  std::u16string toolTipAt(double x, double y) const;
 
   // The native window, for tests and snapshots (a GtkWindow*).
   void* nativeWindow() const;

@@ -110,13 +110,13 @@ class TolvaneSkinView : public CandidateSkinView {
   // The tooltip of a cell: 0 the code line, n the candidate n − 1.
   std::u16string toolTip(std::size_t userData) const;
   // The tooltip of whatever lies at (x, y); empty for none.
-  std::u16string toolTipAt(double x, double y) const;
+  std::u16string toolTipAt(double x, double y) const override;
   std::u16string skinDetails() const;
   PointLocation caretOffsetAbove(bool above) const;
 
   // Accessibility: the items of the last layout, not new references.
-  std::size_t accessibleChildCount() const;
-  AtkObject* accessibleChild(std::size_t index) const;
+  std::size_t accessibleChildCount() const override;
+  AtkObject* accessibleChild(std::size_t index) const override;
   std::vector<AtkObject*> accessibleVisibleChildren() const;
   // Screen rectangle of content rectangle `rect`; empty when the revision is stale, the view is
   // hidden or the rectangle lies off screen.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tolvane::core {
@@ -67,6 +69,10 @@ TEST(BasicSentenceDecodeWorker, TheNewestRequestWins) {
   EXPECT_EQ(*completion->result, 30);
   EXPECT_EQ(gate.started, (std::vector<int>{1, 3})) << "the second never ran";
   EXPECT_EQ(gate.sawStop, (std::vector<bool>{true, false}));
+  // The worker is idle once the result is published; the notification follows it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (notified == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
   EXPECT_EQ(notified, 1);
   EXPECT_FALSE(worker.TakeCompleted());
 }

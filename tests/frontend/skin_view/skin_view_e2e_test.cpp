@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frontend/panel/candidate_panel.h"
 #include "frontend/skin_view/panel_skin_view_host.h"
@@ -96,6 +99,34 @@ PrivateDisplay* SkinViewE2E::display_ = nullptr;
 
 const std::vector<std::u16string> kCandidates = {u"栖桐", u"输入法", u"皮肤预览", u"轻松"};
 
+// The texts of the labels inside `widget`, its internal children included.
+void CollectLabels(GtkWidget* widget, std::vector<std::string>& texts) {
+  if (GTK_IS_LABEL(widget)) {
+    texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+  } else if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) {
+          CollectLabels(child, *static_cast<std::vector<std::string>*>(data));
+        },
+        &texts);
+  }
+}
+
+// The texts shown by visible windows other than `except`.
+std::vector<std::string> ShownLabels(GtkWidget* except) {
+  std::vector<std::string> texts;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* it = windows; it != nullptr; it = it->next) {
+    auto* window = static_cast<GtkWidget*>(it->data);
+    if (window != except && gtk_widget_get_visible(window)) {
+      CollectLabels(window, texts);
+    }
+  }
+  g_list_free(windows);
+  return texts;
+}
+
 // The default skin in a real candidate window at scales 1 and 2: it is drawn, its shape cuts
 // a click on a candidate selects it with the
 // revision it was drawn for, and its ATK items sit where the candidates are on the screen.
@@ -175,6 +206,97 @@ TEST_F(SkinViewE2E, TheDefaultSkinDrawsAndTakesClicksInARealWindow) {
     EXPECT_EQ(aw, 0);
     panel.setContentView(nullptr);
   }
+}
+
+// The window's drawing area answers its accessible children from the content it shows now, a
+// press on one selects that candidate, and its tooltips fall back from the window's own buttons
+// to the content's.
+TEST_F(SkinViewE2E, TheWindowExposesTheContentsItemsAndTooltips) {
+  gdk_x11_display_set_window_scale(gdk_display_get_default(), 1);
+  TolvaneCandidatePanel panel;
+  TolvaneSkinView view;
+  view.setHost(PanelSkinViewHost(panel));
+  std::vector<std::pair<std::size_t, std::uint64_t>> selections;
+  view.setSelectionHandler(
+      [&](std::size_t index, std::uint64_t revision) { selections.emplace_back(index, revision); });
+  ASSERT_TRUE(view.installPreparedSkin(BuiltinSkin(kDefaultSkin)));
+  view.setCandidateAnnotations({u"", u"注释"});
+  const PointSize size = view.layoutRaw(u"qitong", kCandidates, 4, false, 17);
+  AtkObject* area = PanelDrawingAccessible(panel);
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(atk_object_get_n_accessible_children(area), 0);
+  panel.setContentView(&view);
+  panel.setContentSize(size);
+  panel.setFrameOrigin({200, -(150 + size.height)});
+  panel.orderFront();
+
+  const std::size_t count = view.accessibleChildCount();
+  ASSERT_EQ(count, 1 + kCandidates.size());  // the code line, then the candidates
+  ASSERT_EQ(atk_object_get_n_accessible_children(area), static_cast<gint>(count));
+  for (std::size_t i = 0; i < count; ++i) {
+    AtkObject* child = atk_object_ref_accessible_child(area, static_cast<gint>(i));
+    EXPECT_EQ(child, view.accessibleChild(i)) << i;
+    EXPECT_EQ(atk_object_get_parent(child), area) << i;
+    if (child != nullptr) {
+      g_object_unref(child);
+    }
+  }
+  EXPECT_EQ(atk_object_ref_accessible_child(area, static_cast<gint>(count)), nullptr);
+  EXPECT_EQ(atk_object_ref_accessible_child(area, -1), nullptr);
+
+  AtkObject* second = atk_object_ref_accessible_child(area, 2);
+  ASSERT_NE(second, nullptr);
+  EXPECT_STREQ(atk_action_get_name(ATK_ACTION(second), 0), "press");
+  EXPECT_TRUE(atk_action_do_action(ATK_ACTION(second), 0));
+  g_object_unref(second);
+  EXPECT_EQ(selections, (std::vector<std::pair<std::size_t, std::uint64_t>>{{1, 4}}));
+
+  const PointRect cell = view.candidateRectAtIndex(1);
+  const PointRect code = view.rawRect();
+  const double cx = cell.x + cell.width / 2;
+  const double cy = cell.y + cell.height / 2;
+  struct Case {
+    double x, y;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {cx, cy, u"输入法\n注释"},
+      {code.x + code.width / 2, code.y + code.height / 2, u"qitong"},
+      {-5, -5, u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(panel.toolTipAt(c.x, c.y), c.text) << c.x << "," << c.y;
+  }
+  // The same text through GTK's own tooltip query with the pointer over the candidate.
+  GtkWidget* window = static_cast<GtkWidget*>(panel.nativeWindow());
+  ASSERT_TRUE(platform::RunMainLoopUntil(
+      [&] {
+        GdkWindow* native = gtk_widget_get_window(window);
+        return native != nullptr && gdk_window_is_viewable(native);
+      },
+      std::chrono::seconds(3)));
+  int x = 0, y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(window), &x, &y);
+  const std::string move = "xdotool mousemove --sync " + std::to_string(x + static_cast<int>(cx)) +
+                           " " + std::to_string(y + static_cast<int>(cy));
+  ASSERT_EQ(std::system(move.c_str()), 0);
+  gtk_widget_trigger_tooltip_query(gtk_bin_get_child(GTK_BIN(window)));
+  const std::string expected = "输入法\n注释";
+  EXPECT_TRUE(platform::RunMainLoopUntil(
+      [&] {
+        const std::vector<std::string> shown = ShownLabels(window);
+        return std::find(shown.begin(), shown.end(), expected) != shown.end();
+      },
+      std::chrono::seconds(3)));
+
+  panel.setCandidateButtons({{cell, 1, 4, u"按钮"}});
+  EXPECT_EQ(panel.toolTipAt(cx, cy), u"按钮");
+
+  panel.setContentView(nullptr);
+  EXPECT_EQ(atk_object_get_n_accessible_children(area), 0);
+  EXPECT_EQ(atk_object_ref_accessible_child(area, 0), nullptr);
+  EXPECT_EQ(panel.toolTipAt(code.x + 1, code.y + 1), u"");
+  panel.orderOut();
 }
 
 }  // namespace
