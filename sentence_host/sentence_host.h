@@ -125,7 +125,8 @@ class SentenceHost {
 };
 
 // The session's way to own a host: the last release never runs the destructor (which joins the
-// worker) on the main thread but hands it to the utility queue.
+// worker) on the main thread but hands it to the utility queue. Process exit waits for every
+// destructor so handed off.
 std::shared_ptr<SentenceHost> MakeSentenceHost(SentenceHost::BackendFactory factory,
                                                SentenceHost::ClockFunction clock);
 

@@ -9,6 +9,7 @@
 #include "frontend/menus/catalog_menu_source.h"
 #include "frontend/menus/gtk_menu_view.h"
 #include "frontend/menus/menu_environment.h"
+#include "frontend/menus/skin_sample_window.h"
 #include "frontend/panel/candidate_panel.h"
 #include "frontend/rime_session/rime_session_factory.h"
 #include "frontend/sentence_session/runtime_backend_maker.h"
@@ -60,6 +61,9 @@ void InstallDesktopServices() {
   menus.showAddWordWithText =
       [](const std::string& schema, const std::optional<std::u16string>& word,
          const std::u16string& recent) { user_words::TLShowAddWordWithText(schema, word, recent); };
+  // The sample beside the skin menu draws skins still: its views have no window host to animate
+  // in.
+  frontend::TLConfigureDesktopSkinPreview(frontend::TolvaneSkinViewFactory({}));
   frontend::TLConfigureMenus(
       std::make_shared<frontend::CatalogMenuSource>([] { return frontend::TLActiveDataRoot(); }),
       std::move(menus));

@@ -8,8 +8,9 @@
 //                            lattice reuse)
 //   key_128_ms               a fresh decode of 128 keys (and its search steps)
 //   resident_mib             resident memory of the loaded schema, model and decoder
-// The automatic commit is the input driver's; decoding whole inputs here, no early commit is
-// taken, so wrong_early_commit_rate is not printed.
+//   wrong_early_commit_rate  share of runs (1,000 spread over the text) typed key by key into the
+//                            input driver with automatic commits on, whose early commits are not
+//                            a beginning of the run's text; each key waits for its decode
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "bench/table/bench_measures.h"
 #include "bench/table/rime_table_engine.h"
 #include "core/learning/sentence_learning_snapshot.h"
+#include "core/sentence/input/runtime_sentence_input.h"
 #include "core/sentence/runtime_sentence_decoder.h"
 #include "core/table/lexicon/schema_lexicon.h"
 #include "core/table/text/utf8.h"
@@ -40,6 +42,8 @@ constexpr std::size_t kTimedRuns = 400;  // spread evenly over the text
 constexpr std::size_t kLongInput = 128;
 constexpr std::size_t kLearnedRuns = 64;
 constexpr int kLongRuns = 5;
+constexpr std::size_t kCommitRuns = 1000;  // spread evenly over the text
+constexpr int kSpaceKey = 32;
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr char16_t kPolicy[] = u"bench";
 
@@ -235,6 +239,42 @@ LongInput TimeLongInput(core::RuntimeSentenceDecoder& decoder, const std::vector
   return input;
 }
 
+struct EarlyCommits {
+  std::size_t runs = 0;
+  std::size_t committedEarly = 0;  // runs with at least one automatic commit
+  std::size_t wrong = 0;           // runs whose automatic commits are not a beginning of the text
+};
+
+// Types runs key by key into the input driver, as a typist who waits for each decode, and
+// finishes each with Space.
+EarlyCommits TypeWithEarlyCommits(core::RuntimeSentenceDecoder& decoder,
+                                  const std::vector<Sample>& samples) {
+  core::RuntimeSentenceInputSettings settings;
+  settings.autoCommit = true;
+  core::RuntimeSentenceInput input(decoder, settings, nullptr);
+  EarlyCommits commits;
+  const std::size_t stride = std::max<std::size_t>(1, samples.size() / kCommitRuns);
+  for (std::size_t i = 0; i < samples.size(); i += stride) {
+    const Sample& sample = samples[i];
+    std::u16string early;
+    for (const char letter : sample.keys) {
+      const auto typed = input.KeyDown('A' + (letter - 'a'), false);
+      if (!typed.handled)
+        throw std::runtime_error("The input driver refused a letter");
+      if (typed.commit)
+        early += *typed.commit;
+      input.EnsureCurrent();
+    }
+    input.KeyDown(kSpaceKey, false);
+    if (!input.session.context.raw.empty())
+      throw std::runtime_error("Space left a composition behind");
+    ++commits.runs;
+    commits.committedEarly += early.empty() ? 0 : 1;
+    commits.wrong += sample.text.starts_with(early) ? 0 : 1;
+  }
+  return commits;
+}
+
 // librime's wubi86 with whole-sentence composition on.
 void WriteRimePatch(const std::filesystem::path& userFolder) {
   std::filesystem::create_directories(userFolder);
@@ -268,6 +308,7 @@ int Run(int argc, char** argv) {
   decoder.SetLearning(LearningSnapshot(samples), kPolicy);
   const std::vector<double> keys = KeyMilliseconds(decoder, samples);
   decoder.SetLearning(nullptr, u"");
+  const EarlyCommits commits = TypeWithEarlyCommits(decoder, samples);
 
   bench::TemporaryFolder temporary;
   WriteRimePatch(temporary.Path() / "rime");
@@ -280,6 +321,10 @@ int Run(int argc, char** argv) {
   Print("rime_cer", theirs.Rate());
   Print("cer", ours.Rate());
   Print("cer_ratio", theirs.Rate() > 0 ? ours.Rate() / theirs.Rate() : 0.0);
+  Print("commit_runs", static_cast<double>(commits.runs));
+  Print("commit_runs_early", static_cast<double>(commits.committedEarly));
+  Print("wrong_early_commit_rate",
+        commits.runs == 0 ? 0.0 : double(commits.wrong) / double(commits.runs));
   Print("keys_timed", static_cast<double>(keys.size()));
   Print("key_p50_ms", bench::Percentile(keys, 0.5));
   Print("key_p99_ms", bench::Percentile(keys, 0.99));

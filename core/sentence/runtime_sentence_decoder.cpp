@@ -90,13 +90,19 @@ bool RuntimeSentenceDecoder::HasObservedBigram(std::u16string_view first,
 }
 
 double RuntimeSentenceDecoder::TextPenalty(std::u16string_view text) {
-  return SentenceIsolationPenalty(
+  const double penalty = SentenceIsolationPenalty(
       text, DefaultRank,
       [this](std::u16string_view a, std::u16string_view b) { return HasObservedBigram(a, b); },
       settings_.isolation, nullptr, 1.0, kIsolationMinimumCodeLength);
+  penaltyText_.assign(text);
+  penaltyValue_ = penalty;
+  return penalty;
 }
 
 double RuntimeSentenceDecoder::StatePenalty(const SentenceBeamState& state) {
+  // Without relief (a factor of 1) the boundaries change nothing.
+  if (settings_.lattice.longWordIsolationFactor == 1.0 && state.text == penaltyText_)
+    return penaltyValue_;
   return SentenceIsolationPenalty(
       state.text, DefaultRank,
       [this](std::u16string_view a, std::u16string_view b) { return HasObservedBigram(a, b); },

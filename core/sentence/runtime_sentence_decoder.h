@@ -112,6 +112,10 @@ class RuntimeSentenceDecoder {
   // Built once; they refer to this decoder.
   SentenceTextPenalty textPenalty_;
   SentenceStatePenalty statePenalty_;
+  // The last text penalty: a finished sentence asks for the text penalty and then the state
+  // penalty of the same text, which are equal while no word relieves isolation.
+  std::u16string penaltyText_;
+  double penaltyValue_ = 0;
   SentenceSupplementStep supplement_;
   SentenceTransition transition_;
 };

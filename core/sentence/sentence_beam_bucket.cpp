@@ -6,46 +6,10 @@
 #include <limits>
 #include <numeric>
 
+#include "core/sentence/sentence_beam_rules.h"
+
 namespace tolvane::core {
 namespace {
-
-// −1 when score a goes first (the higher), 1 when b does, 0 when equal; NaN goes last.
-int CompareScores(double a, double b) {
-  const bool aNan = std::isnan(a);
-  const bool bNan = std::isnan(b);
-  if (aNan || bNan)
-    return aNan == bNan ? 0 : (aNan ? 1 : -1);
-  if (a > b)
-    return -1;
-  if (a < b)
-    return 1;
-  return 0;
-}
-
-int CompareRanks(std::uint64_t a, std::uint64_t b) {
-  return a < b ? -1 : (a > b ? 1 : 0);
-}
-
-double LogSum(double a, double b) {
-  const double x = std::max(a, b);
-  if (std::isinf(x) && x < 0)
-    return x;
-  return std::log(std::exp(a - x) + std::exp(b - x)) + x;
-}
-
-bool HasLearning(const SentenceBeamState& state) {
-  return state.learnedScore > 0 || state.prefixLearnedScore > 0;
-}
-
-// Whether `next` should take the place of `held`, a state of the same text.
-bool Replaces(const SentenceBeamState& next, const SentenceBeamState& held) {
-  if (next.IsDirect() != held.IsDirect())
-    return next.IsDirect();
-  if (!HasLearning(next) && !HasLearning(held)) {
-    return next.maxRank < held.maxRank || (next.maxRank == held.maxRank && next.score > held.score);
-  }
-  return next.score + next.prefixLearnedScore > held.score + held.prefixLearnedScore;
-}
 
 using Order = bool (*)(const SentenceBeamState&, const SentenceBeamState&);
 
@@ -87,19 +51,13 @@ void OrderFront(std::vector<SentenceBeamState>& states, std::size_t from, std::s
 }  // namespace
 
 bool SentenceBeforeByScore(const SentenceBeamState& a, const SentenceBeamState& b) {
-  if (const int c = CompareScores(a.score, b.score); c != 0)
-    return c < 0;
-  if (const int c = CompareRanks(a.maxRank, b.maxRank); c != 0)
-    return c < 0;
-  return a.text < b.text;
+  return SentenceStateBefore(a, b, true,
+                             [](const auto& x, const auto& y) { return x.text < y.text; });
 }
 
 bool SentenceBeforeByRank(const SentenceBeamState& a, const SentenceBeamState& b) {
-  if (const int c = CompareRanks(a.maxRank, b.maxRank); c != 0)
-    return c < 0;
-  if (const int c = CompareScores(a.score, b.score); c != 0)
-    return c < 0;
-  return a.text < b.text;
+  return SentenceStateBefore(a, b, false,
+                             [](const auto& x, const auto& y) { return x.text < y.text; });
 }
 
 void ApplySentenceDirectRankOrdering(std::vector<SentenceBeamState>& states, bool useNeural) {
@@ -170,15 +128,7 @@ void SentenceBeamBucket::Add(SentenceBeamState state) {
     states.push_back(std::move(state));
     return;
   }
-  SentenceBeamState& held = states[found->second];
-  const double model = LogSum(held.modelScore, state.modelScore);
-  const std::int32_t kind = held.kind | state.kind;
-  const std::int32_t directRank = std::min(held.directRank, state.directRank);
-  if (Replaces(state, held))
-    held = std::move(state);
-  held.modelScore = model;
-  held.kind = kind;
-  held.directRank = directRank;
+  MergeSentenceState(states[found->second], std::move(state));
 }
 
 SentenceBeamBucket& SentenceBeamBucket::Limit(std::uint64_t width, bool byScore,

@@ -1,8 +1,11 @@
 #include "core/sentence/sentence_beam_step.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "core/table/text/utf16_code_points.h"
@@ -25,8 +28,10 @@ struct CodePointStarts {
   }
 };
 
-CodePointStarts ScanCodePoints(std::u16string_view text) {
-  CodePointStarts scan;
+// Fills `scan`, reusing its storage.
+void ScanCodePoints(std::u16string_view text, CodePointStarts& scan) {
+  scan.starts.clear();
+  scan.lastInvalid = -1;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t length = 1;
     const std::uint32_t point = CodePointAt(text, at, length);
@@ -36,7 +41,6 @@ CodePointStarts ScanCodePoints(std::u16string_view text) {
     scan.starts.push_back(at);
     at += length;
   }
-  return scan;
 }
 
 double ConfidenceBonus(double confidence) {
@@ -51,6 +55,40 @@ bool MayScoreCode(const SentenceLearningSnapshot& snapshot, std::u16string_view 
   return it != snapshot.tables.end() && it->first.starts_with(code);
 }
 
+// MayScoreCode of the spans of one raw code under one snapshot, remembered: the learning walk
+// asks the same spans for every state and edge of a decode. Used by one thread.
+class CodeSpanMemo {
+ public:
+  static constexpr std::size_t kLongestRaw = 256;  // longer raw codes are asked directly
+
+  // Prepares the memo for `raw` under `learning`'s snapshot; false when the raw code is too long.
+  bool Bind(const SentenceLearningQuery& learning, std::u16string_view raw) {
+    if (raw.size() > kLongestRaw)
+      return false;
+    if (snapshot_.lock() != learning.snapshot || raw != raw_) {
+      snapshot_ = learning.snapshot;
+      raw_.assign(raw);
+      width_ = raw.size() + 1;
+      spans_.assign(width_ * width_, kUnknown);
+    }
+    return true;
+  }
+
+  bool MayScore(const SentenceLearningSnapshot& snapshot, std::size_t start, std::size_t end) {
+    std::int8_t& known = spans_[start * width_ + end];
+    if (known == kUnknown)
+      known = MayScoreCode(snapshot, std::u16string_view(raw_).substr(start, end - start)) ? 1 : 0;
+    return known == 1;
+  }
+
+ private:
+  static constexpr std::int8_t kUnknown = -1;
+  std::weak_ptr<const SentenceLearningSnapshot> snapshot_;
+  std::u16string raw_;
+  std::size_t width_ = 0;
+  std::vector<std::int8_t> spans_;
+};
+
 // A fragment of the sentence ending with the new word, and what it is asked with.
 struct LearnedFragment {
   std::u16string_view code;
@@ -62,7 +100,7 @@ struct LearnedFragment {
 // Raises the prefix score and confidence bonus of `next`; returns the learned sum through this
 // fragment, minus infinity when it has no score.
 double ScoreFragment(const SentenceLearningSnapshot& snapshot, SentenceLearningQuery& learning,
-                     const LearnedFragment& fragment, SentenceBeamState& next) {
+                     const LearnedFragment& fragment, SentenceBeamGrowth& next) {
   const auto& [code, text, context, earlier] = fragment;
   const double prefix = snapshot.prefixScore(learning.policy, code, text, context);
   if (prefix > 0) {
@@ -78,14 +116,17 @@ double ScoreFragment(const SentenceLearningSnapshot& snapshot, SentenceLearningQ
   return score + earlier;
 }
 
-// Learned scores of the fragments that end with the new word, one per earlier word end; returns
-// the best learned sum S and updates the prefix score and confidence bonus of `next`.
-double ApplyLearning(const SentenceBeamState& state, SentenceBeamState& next,
-                     const SentenceEdge& edge, SentenceLearningQuery& learning,
-                     std::u16string_view raw) {
+// Learned scores of the fragments that end with the new word `text` (the whole new sentence
+// text), one per earlier word end; returns the best learned sum S and updates the prefix score
+// and confidence bonus of `next`.
+double ApplyLearning(const SentenceBeamState& state, std::u16string_view text,
+                     SentenceBeamGrowth& next, const SentenceEdge& edge,
+                     SentenceLearningQuery& learning, std::u16string_view raw) {
   const SentenceLearningSnapshot& snapshot = *learning.snapshot;
-  const std::u16string_view text = next.text;
-  const CodePointStarts points = ScanCodePoints(text);
+  thread_local CodePointStarts points;
+  ScanCodePoints(text, points);
+  thread_local CodeSpanMemo memo;
+  const bool memoised = memo.Bind(learning, raw);
   const std::uint64_t codeEnd = std::min<std::uint64_t>(edge.end, raw.size());
   double best = state.learnedScore;
   // The sentence start counts as a word end with text end, code end and learned score 0.
@@ -99,7 +140,7 @@ double ApplyLearning(const SentenceBeamState& state, SentenceBeamState& next,
     if (points.ValidFrom(textEnd) && fragmentPoints > kSentenceLearnedFragmentLimit)
       break;
     const std::u16string_view code = raw.substr(codeStart, codeEnd - codeStart);
-    if (MayScoreCode(snapshot, code)) {
+    if (memoised ? memo.MayScore(snapshot, codeStart, codeEnd) : MayScoreCode(snapshot, code)) {
       const std::size_t firstIndex = static_cast<std::size_t>(first - points.starts.begin());
       const std::size_t contextStart =
           textEnd == 0 ? 0 : points.starts[firstIndex >= 2 ? firstIndex - 2 : 0];
@@ -123,31 +164,36 @@ SentenceBeamState MakeSentenceStartState(const SentenceHistoryTransition* histor
   return start;
 }
 
-SentenceBeamState AdvanceSentenceBeam(const SentenceBeamState& state, const SentenceEdge& edge,
-                                      const SentenceTransition& transition, double rankCostWeight,
-                                      double tokenBonus, double wholeWordBonus,
-                                      const SentenceSupplementStep& supplement,
-                                      const SentenceHistoryTransition* history,
-                                      double optimalCodeWeight, double longWordIsolationFactor,
-                                      SentenceLearningQuery* learning, std::u16string_view raw) {
+SentenceBeamGrowth GrowSentenceBeam(const SentenceBeamState& state, const SentenceEdge& edge,
+                                    const SentenceTransition& transition, double rankCostWeight,
+                                    double tokenBonus, double wholeWordBonus,
+                                    const SentenceSupplementStep& supplement,
+                                    const SentenceHistoryTransition* history,
+                                    double optimalCodeWeight, SentenceLearningQuery* learning,
+                                    std::u16string_view raw) {
   if (!transition || edge.candidate == nullptr) {
     throw std::invalid_argument("Sentence edge and transition are required");
   }
   const SentenceLexiconCandidate& word = *edge.candidate;
-  SentenceBeamState next = state;
+  SentenceBeamGrowth next;
+  next.lmHistory = state.lmHistory;
+  next.supplementState = state.supplementState;
+  next.confidenceBonus = state.confidenceBonus;
   double model = 0;
   double supplementSum = 0;
+  std::u16string_view older = state.olderToken;
+  std::u16string_view last = state.lastToken;
   for (const std::u16string& token : word.tokens) {
-    const double lp = history != nullptr ? history->step(next.lmHistory, token)
-                                         : transition(next.olderToken, next.lastToken, token);
+    const double lp =
+        history != nullptr ? history->step(next.lmHistory, token) : transition(older, last, token);
     model += lp + tokenBonus;
     if (supplement) {
       const auto [matcherState, value] = supplement(next.supplementState, token);
       next.supplementState = matcherState;
       supplementSum += value;
     }
-    next.olderToken = std::move(next.lastToken);
-    next.lastToken = token;
+    older = last;
+    last = token;
   }
   double bonus = 0;
   if (edge.rank == 0) {
@@ -156,16 +202,18 @@ SentenceBeamState AdvanceSentenceBeam(const SentenceBeamState& state, const Sent
       bonus = wholeWordBonus;
     }
   }
-  next.prefixLearnedScore = 0;
-  next.text += word.text;
   double learned = state.learnedScore;
   if (learning != nullptr && learning->snapshot && !learning->snapshot->empty()) {
-    learned = ApplyLearning(state, next, edge, *learning, raw);
+    thread_local std::u16string text;
+    text.assign(state.text);
+    text += word.text;
+    learned = ApplyLearning(state, text, next, edge, *learning, raw);
   }
   next.learnedScore = learned;
   next.score = state.score + model + supplementSum + bonus + (learned - state.learnedScore);
   next.modelScore = state.modelScore + model;
   next.supplementScore = state.supplementScore + supplementSum;
+  next.lengthBonus = state.lengthBonus;
   if (edge.rank == 0 && word.optimalCode && word.tokens.size() == 1) {
     next.lengthBonus += optimalCodeWeight * static_cast<double>(edge.codeLength);
   }
@@ -175,17 +223,61 @@ SentenceBeamState AdvanceSentenceBeam(const SentenceBeamState& state, const Sent
   next.directRank = direct ? static_cast<std::int32_t>(std::min<std::uint64_t>(
                                  word.rank, static_cast<std::uint64_t>(kNoDirectRank)))
                            : kNoDirectRank;
+  return next;
+}
+
+SentenceBeamState GrownSentenceBeamState(const SentenceBeamState& state, const SentenceEdge& edge,
+                                         const SentenceBeamGrowth& growth,
+                                         double longWordIsolationFactor) {
+  const SentenceLexiconCandidate& word = *edge.candidate;
+  SentenceBeamState next;
+  next.score = growth.score;
+  next.modelScore = growth.modelScore;
+  next.supplementScore = growth.supplementScore;
+  next.text.reserve(state.text.size() + word.text.size());
+  next.text = state.text;
+  next.text += word.text;
+  // The last two model tokens: the word's own, then those the state ended with.
+  const std::size_t count = word.tokens.size();
+  next.lastToken = count >= 1 ? word.tokens[count - 1] : state.lastToken;
+  next.olderToken =
+      count >= 2 ? word.tokens[count - 2] : (count == 1 ? state.lastToken : state.olderToken);
+  next.supplementState = growth.supplementState;
+  next.maxRank = growth.maxRank;
+  next.lmHistory = growth.lmHistory;
+  next.learnedScore = growth.learnedScore;
+  next.prefixLearnedScore = growth.prefixLearnedScore;
+  next.confidenceBonus = growth.confidenceBonus;
+  next.lengthBonus = growth.lengthBonus;
+  next.priorScore = state.priorScore;
+  next.evidenceScore = state.evidenceScore;
+  next.kind = growth.kind;
+  next.directRank = growth.directRank;
+  next.neuralScore = state.neuralScore;
   auto boundary = std::make_shared<SentenceBoundary>();
   boundary->previous = state.boundary;
   boundary->textEnd = next.text.size();
   boundary->codeEnd = edge.end;
-  boundary->learnedScore = learned;
-  boundary->lengthBonus = next.lengthBonus;
+  boundary->learnedScore = growth.learnedScore;
+  boundary->lengthBonus = growth.lengthBonus;
   boundary->isolationRelief = longWordIsolationFactor < 1 && word.tokens.size() == 1 &&
                               (word.optimalCode || edge.rank != 0);
   boundary->codeLength = edge.codeLength;
   next.boundary = std::move(boundary);
   return next;
+}
+
+SentenceBeamState AdvanceSentenceBeam(const SentenceBeamState& state, const SentenceEdge& edge,
+                                      const SentenceTransition& transition, double rankCostWeight,
+                                      double tokenBonus, double wholeWordBonus,
+                                      const SentenceSupplementStep& supplement,
+                                      const SentenceHistoryTransition* history,
+                                      double optimalCodeWeight, double longWordIsolationFactor,
+                                      SentenceLearningQuery* learning, std::u16string_view raw) {
+  const SentenceBeamGrowth growth =
+      GrowSentenceBeam(state, edge, transition, rankCostWeight, tokenBonus, wholeWordBonus,
+                       supplement, history, optimalCodeWeight, learning, raw);
+  return GrownSentenceBeamState(state, edge, growth, longWordIsolationFactor);
 }
 
 }  // namespace tolvane::core

@@ -45,6 +45,41 @@ inline constexpr std::uint64_t kSentenceLearnedFragmentLimit = 16;
 // The start state of a decode; its history is history->begin when given.
 SentenceBeamState MakeSentenceStartState(const SentenceHistoryTransition* history);
 
+// What one step makes of a state, without the text, tokens and word end it implies. The search
+// scores every expansion this way and builds full states only for those its trim keeps; field
+// names and meanings are those of SentenceBeamState.
+struct SentenceBeamGrowth {
+  double score = 0;
+  double modelScore = 0;
+  double supplementScore = 0;
+  double learnedScore = 0;
+  double prefixLearnedScore = 0;
+  double confidenceBonus = 0;
+  double lengthBonus = 0;
+  std::uint64_t maxRank = 1;
+  SentenceLmHistory lmHistory;
+  std::int32_t supplementState = 0;
+  std::int32_t kind = SentenceBeamState::kStart;
+  std::int32_t directRank = kNoDirectRank;
+
+  bool IsDirect() const { return (kind & SentenceBeamState::kDirect) != 0; }
+};
+
+// The scores of appending the edge's word to `state`; AdvanceSentenceBeam is this followed by
+// GrownSentenceBeamState. Same arguments, errors and learning side effects.
+SentenceBeamGrowth GrowSentenceBeam(const SentenceBeamState& state, const SentenceEdge& edge,
+                                    const SentenceTransition& transition, double rankCostWeight,
+                                    double tokenBonus, double wholeWordBonus,
+                                    const SentenceSupplementStep& supplement,
+                                    const SentenceHistoryTransition* history,
+                                    double optimalCodeWeight, SentenceLearningQuery* learning,
+                                    std::u16string_view raw);
+
+// The full state of a growth of `state` along `edge`: its text, model tokens and new word end.
+SentenceBeamState GrownSentenceBeamState(const SentenceBeamState& state, const SentenceEdge& edge,
+                                         const SentenceBeamGrowth& growth,
+                                         double longWordIsolationFactor);
+
 // The state after appending the edge's word to `state`, which is not changed. Throws
 // std::invalid_argument "Sentence edge and transition are required" for an empty transition or
 // an edge without candidate; exceptions of the function objects and the snapshot pass through.

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/sentence/sentence_beam_pending_bucket.h"
 #include "core/sentence/sentence_edges.h"
 #include "core/sentence/sentence_lexical_prior.h"
 #include "core/table/text/text_primitives.h"
@@ -65,6 +67,32 @@ std::shared_ptr<const SentenceBoundary> CopyBoundaries(const SentenceBoundary* b
   return copied;
 }
 
+// The states a copy of `bucket` keeps after Limit(width, byScore, false), copying only those.
+std::vector<SentenceBeamState> TopStates(const SentenceBeamBucket& bucket, std::uint64_t width,
+                                         bool byScore) {
+  const auto& states = bucket.states;
+  const bool anyLearned =
+      std::any_of(states.begin(), states.end(), [](const auto& s) { return s.learnedScore > 0; });
+  const bool anyDirect =
+      std::any_of(states.begin(), states.end(), [](const auto& s) { return s.IsDirect(); });
+  if (bucket.limited || (anyLearned && anyDirect)) {
+    SentenceBeamBucket top = bucket;
+    top.Limit(width, byScore, false);
+    return std::move(top.states);
+  }
+  const auto before = byScore ? SentenceBeforeByScore : SentenceBeforeByRank;
+  std::vector<std::size_t> order(states.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const std::size_t kept = std::min<std::size_t>(std::max<std::uint64_t>(width, 1), order.size());
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(),
+                    [&](std::size_t a, std::size_t b) { return before(states[a], states[b]); });
+  std::vector<SentenceBeamState> top;
+  top.reserve(kept);
+  for (std::size_t i = 0; i < kept; ++i)
+    top.push_back(states[order[i]]);
+  return top;
+}
+
 class LatticeDecode {
  public:
   LatticeDecode(const SentenceLexicon& lexicon, const SentenceTransition& transition,
@@ -90,10 +118,17 @@ class LatticeDecode {
   SentenceBeamState StartState(const SentenceLockedPrefix* locked) const;
   std::vector<SentenceBeamState> DirectCandidates();
   void Expand(std::uint64_t from, std::uint64_t to);
+  const SentenceHistoryBucket::Data* Trim(std::uint64_t position, bool byScore);
+  SentencePendingBucket* PendingAt(std::uint64_t position);
   bool ByScoreAtPosition() const;
   SentenceBeamState Finish(SentenceBeamState state);
   void FinishList(std::vector<SentenceBeamState>& list);
   void KeepBestComposed(std::vector<SentenceBeamState>& list) const;
+  SentenceBeamGrowth Grow(const SentenceBeamState& state, const SentenceEdge& edge) const {
+    return GrowSentenceBeam(state, edge, transition_, settings_.rankCostWeight,
+                            settings_.tokenBonus, settings_.wholeWordBonus, supplement_, history_,
+                            settings_.optimalCodeWeight, learning_, raw_);
+  }
   SentenceBeamState Advance(const SentenceBeamState& state, const SentenceEdge& edge) const {
     return AdvanceSentenceBeam(state, edge, transition_, settings_.rankCostWeight,
                                settings_.tokenBonus, settings_.wholeWordBonus, supplement_,
@@ -119,6 +154,11 @@ class LatticeDecode {
   std::uint64_t expandFrom_ = 0;
   bool scoreOrder_ = false;
   std::vector<SentenceHistoryBucket> buckets_;
+  // Expansions that end at each position, until the position is trimmed; spare_ keeps the
+  // storage of those already trimmed for reuse.
+  std::vector<SentencePendingBucket> pending_;
+  std::vector<SentencePendingBucket> spare_;
+  std::vector<std::uint64_t> textHashes_;
   std::uint64_t expansions_ = 0;
 };
 
@@ -201,25 +241,64 @@ bool LatticeDecode::ByScoreAtPosition() const {
   return backquote_ || settings_.autoSelect || (learning_ != nullptr && learning_->used);
 }
 
+// The pending bucket of a position whose full bucket holds no state yet; null when states are
+// there already (they are then added in full, as the merge order requires).
+SentencePendingBucket* LatticeDecode::PendingAt(std::uint64_t position) {
+  const SentenceHistoryBucket& holder = buckets_[position];
+  if (!holder.Empty() && !holder.Read()->states.empty())
+    return nullptr;
+  SentencePendingBucket& pending = pending_[position];
+  if (pending.Empty() && !spare_.empty()) {
+    pending = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  return &pending;
+}
+
+// TrimBucket, building the survivors of the position's pending expansions first.
+const SentenceHistoryBucket::Data* LatticeDecode::Trim(std::uint64_t position, bool byScore) {
+  SentenceHistoryBucket& holder = buckets_[position];
+  if (position < pending_.size() && !pending_[position].Empty()) {
+    SentenceHistoryBucket::Data& data = holder.Write();
+    pending_[position].LimitInto(data, settings_.beamWidth, byScore, true,
+                                 settings_.longWordIsolationFactor);
+    data.limitedSinceAdd = true;
+    spare_.push_back(std::move(pending_[position]));
+    return &data;
+  }
+  return TrimBucket(holder, settings_.beamWidth, byScore);
+}
+
 void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
+  pending_.resize(raw_.size() + 1);
   for (std::uint64_t position = from; position < to; ++position) {
-    const auto* bucket = TrimBucket(buckets_[position], settings_.beamWidth, ByScoreAtPosition());
+    const auto* bucket = Trim(position, ByScoreAtPosition());
     if (bucket == nullptr || bucket->states.empty())
       continue;
     const std::vector<SentenceEdge> edges =
         SentenceEdges(lexicon_, raw_, position, settings_.autoSelect, minEnd_,
                       settings_.autoSelectMinimum, settings_.singleCodeSpace, stop_);
+    textHashes_.clear();
+    for (const SentenceBeamState& state : bucket->states)
+      textHashes_.push_back(ExtendSentenceTextHash(kSentenceTextHashSeed, state.text));
     for (std::size_t group = 0; group < edges.size();) {
       std::size_t groupEnd = group;
       while (groupEnd < edges.size() && edges[groupEnd].codeLength == edges[group].codeLength)
         ++groupEnd;
-      for (const SentenceBeamState& state : bucket->states) {
+      for (std::size_t s = 0; s < bucket->states.size(); ++s) {
+        const SentenceBeamState& state = bucket->states[s];
         for (std::size_t e = group; e < groupEnd; ++e) {
           ThrowIfStopped(stop_);
-          SentenceHistoryBucket& target = buckets_[edges[e].end];
-          if (bucket->truncated)
-            target.Write().truncated = true;
-          target.Add(Advance(state, edges[e]));
+          const SentenceEdge& edge = edges[e];
+          if (SentencePendingBucket* pending = PendingAt(edge.end)) {
+            pending->truncated = pending->truncated || bucket->truncated;
+            pending->Add(state, textHashes_[s], edge, Grow(state, edge));
+          } else {
+            SentenceHistoryBucket& target = buckets_[edge.end];
+            if (bucket->truncated)
+              target.Write().truncated = true;
+            target.Add(Advance(state, edge));
+          }
           ++expansions_;
         }
       }
@@ -324,7 +403,7 @@ SentenceLatticeResult LatticeDecode::Run(std::u16string raw, const SentenceLatti
   if (expand_)
     Expand(expandFrom_, raw_.size());
 
-  const auto* last = TrimBucket(buckets_[raw_.size()], settings_.beamWidth, ByScoreAtPosition());
+  const auto* last = Trim(raw_.size(), ByScoreAtPosition());
   result.truncated = last != nullptr && last->truncated;
   result.learned = learning_ != nullptr && learning_->used;
   SentenceBeamBucket candidates;
@@ -334,9 +413,7 @@ SentenceLatticeResult LatticeDecode::Run(std::u16string raw, const SentenceLatti
       candidates.Add(result.finals.back());
     }
   }
-  SentenceBeamBucket top = candidates;
-  top.Limit(settings_.topCount, scoreOrder_, false);
-  result.top = std::move(top.states);
+  result.top = TopStates(candidates, settings_.topCount, scoreOrder_);
   for (SentenceBeamState& state : direct) {
     const bool reached =
         last != nullptr &&

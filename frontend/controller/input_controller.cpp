@@ -254,11 +254,17 @@ void TolvaneInputController::activateServer(platform::TextClient& client) {
 
 void TolvaneInputController::installFirstSession(platform::TextClient& client) {
   documentClient_ = &client;
+  if (auto* catalog = ControllerCatalog())
+    installScheme(catalog->selectedName());
+  if (!session_)
+    installFallbackSession();
+}
+
+void TolvaneInputController::installFallbackSession() {
   auto* catalog = ControllerCatalog();
   if (!catalog)
     return;
-  const std::string candidates[] = {catalog->selectedName(), catalog->lastOrdinaryName(),
-                                    catalog::kDefaultSchemaName};
+  const std::string candidates[] = {catalog->lastOrdinaryName(), catalog::kDefaultSchemaName};
   for (const std::string& name : candidates) {
     installScheme(name);
     if (session_)

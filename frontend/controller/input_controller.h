@@ -6,8 +6,10 @@
 //
 // A session is made only for a schema the catalog reports ready; the controller never waits for
 // preparation. A schema that is not ready leaves the installed session in place, and a later key
-// or activation tries again. A switch the user asks for while something is typed is queued and
-// carried out once the session may be replaced, unless the selection changed meanwhile.
+// or activation tries again; a document that has no session yet meanwhile takes the last
+// ordinary schema or "桐码单字" when one of them is ready. A switch the user asks for while
+// something is typed is queued and carried out once the session may be replaced, unless the
+// selection changed meanwhile.
 //
 // Main thread only.
 
@@ -137,6 +139,8 @@ class TolvaneInputController : public platform::InputController, public MenuTarg
   void performAction(std::string_view action);
   bool handSessionEvent(const platform::KeyEvent& event, platform::TextClient& client);
   void installFirstSession(platform::TextClient& client);
+  // Installs the first ready of the last ordinary schema and "桐码单字".
+  void installFallbackSession();
   bool showsContent(std::uint64_t contentRevision) const;
   SessionPointer makeSession(const std::string& name);
 

@@ -273,6 +273,12 @@ void TolvaneInputController::applyPendingScheme() {
       return;
     }
   }
+  // A document still without any session takes what can serve it now; the selected schema
+  // follows on a later call once it is ready.
+  if (!session_) {
+    installFallbackSession();
+    return;
+  }
   if (!schemeName_.empty() &&
       (catalog->lexiconGeneration(schemeName_) != appliedLexiconGeneration_ ||
        sessionOptions() != appliedInputOptions_))

@@ -312,7 +312,8 @@ TEST(RuntimeSentenceBackend, ALoadingModelHoldsACommitForOneSecondOnly) {
   const std::u16string shown = update.candidates[0];
   const auto start = std::chrono::steady_clock::now();
   update = backend->Apply(kSpace);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  // The second counts from the moment the wait was armed, a little before this clock was read.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
   EXPECT_EQ(update.commitText, shown) << "the five-gram order is committed";
   EXPECT_EQ(update.runtimeStatus, u"神经重排等待超时，本次使用五阶候选");
 }

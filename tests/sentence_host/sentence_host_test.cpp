@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -307,7 +308,8 @@ TEST_F(SentenceHostTest, EscapeDuringARunningCommitPublishesTheRestoredCompositi
   EXPECT_FALSE(cancelled());
   EXPECT_TRUE(host_->CancelPendingCommit());
   EXPECT_FALSE(host_->CancelPendingCommit());  // one cancellation at a time
-  EXPECT_TRUE(cancelled());
+  // The waiting commit may already have seen the request and ended, which clears it again; the
+  // restored composition below is what shows that it was abandoned.
   const std::optional<SentenceUpdate> restored = NextUpdate(*host_, clock_);
   ASSERT_TRUE(restored);
   EXPECT_FALSE(restored->commitText.has_value());
@@ -533,6 +535,42 @@ TEST(SharedSentenceHostTest, LastReleaseOnTheMainThreadDoesNotWaitForTheWorker) 
   probe->Release();
   ASSERT_TRUE(probe->WaitFor([&] { return probe->destroyed; }));
   EXPECT_NE(probe->destroyedOn, std::this_thread::get_id());
+}
+
+}  // namespace
+}  // namespace tolvane::mac
+
+namespace tolvane::mac {
+namespace {
+
+// Leaked on purpose: read by exit handlers after every static has gone.
+const std::shared_ptr<testing::BackendProbe>& ExitProbe() {
+  static auto* probe =
+      new std::shared_ptr<testing::BackendProbe>(std::make_shared<testing::BackendProbe>());
+  return *probe;
+}
+
+// Exits with 0 only when the host handed off at release was torn down before exit finished.
+void ExitWhileATeardownIsPending() {
+  std::atexit([] {  // runs last
+    std::lock_guard lock(ExitProbe()->mutex);
+    std::_Exit(ExitProbe()->destroyed ? 0 : 3);
+  });
+  static testing::ManualClock clock;
+  ExitProbe()->holdApply = true;
+  std::shared_ptr<SentenceHost> host =
+      MakeSentenceHost(testing::ScriptedFactory(ExitProbe()), clock.Function());
+  host->Push(testing::Typed(u"a"));
+  if (!ExitProbe()->WaitFor([] { return ExitProbe()->applying; }))
+    std::_Exit(4);
+  host = nullptr;                               // the teardown now waits on the held worker
+  std::atexit([] { ExitProbe()->Release(); });  // runs first: the worker goes on during exit
+  std::exit(0);
+}
+
+TEST(SharedSentenceHostTest, ProcessExitWaitsForAHandedOffTeardown) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ExitWhileATeardownIsPending(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -64,9 +64,9 @@ void ControllerDataRoot::writeTable(const std::string& name, const std::string& 
   std::ofstream(folder / (name + ".txt")) << rows;
 }
 
-catalog::TolvaneSchemaCatalog& ControllerDataRoot::makeCatalog() {
+catalog::TolvaneSchemaCatalog& ControllerDataRoot::makeCatalog(catalog::CatalogServices services) {
   catalog::TLCatalog = std::make_unique<catalog::TolvaneSchemaCatalog>(
-      path_ / "码表", path_ / "no-model.bin", path_ / "config.txt", false);
+      path_ / "码表", path_ / "no-model.bin", path_ / "config.txt", false, std::move(services));
   TLConfigureMenus(std::make_shared<CatalogMenuSource>([root = path_] { return root; }),
                    MenuServices{});
   return *catalog::TLCatalog;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/schema_catalog/catalog_services.h"
 #include "frontend/controller/input_controller.h"
 #include "frontend/panel/candidate_panel_window.h"
 
@@ -68,7 +69,7 @@ class ControllerDataRoot {
 
   // Rows "code word weight", one per line.
   void writeTable(const std::string& name, const std::string& rows);
-  catalog::TolvaneSchemaCatalog& makeCatalog();
+  catalog::TolvaneSchemaCatalog& makeCatalog(catalog::CatalogServices services = {});
   const std::filesystem::path& path() const { return path_; }
 
  private:

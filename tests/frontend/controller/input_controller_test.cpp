@@ -8,6 +8,7 @@
 #include "controller_fixture.h"
 #include "frontend/session/document_session.h"
 #include "platform/main_loop.h"
+#include "platform/notification_center.h"
 #include "tests/frontend/session/session_fixture.h"
 
 namespace tolvane::frontend {
@@ -23,6 +24,7 @@ using testing::TestController;
 
 constexpr char kSingle[] = "桐码单字";
 constexpr char kCustom[] = "自定义";
+constexpr char kPinyin[] = "Rime · 拼音";
 
 KeyEvent Repeated(KeyEvent event) {
   event.isRepeat = true;
@@ -194,6 +196,58 @@ TEST_F(InputControllerTest, SchemaNotReadyLeavesTheOldSessionUntilItIs) {
   Type(c, client, u"x");
   c->selectCandidate(ContentRevision(c), 0);
   EXPECT_EQ(client.committed(), u"工甲");
+}
+
+// A Rime schema selected while the engine still deploys. A document focused before the catalog
+// exists has no session and lets keys pass; once there is a catalog a key installs the fallback
+// table, and the first key after the engine is ready installs the selected schema.
+TEST_F(InputControllerTest, SelectionNotReadyAtActivationArrivesWithALaterKey) {
+  bool deployed = false;
+  auto rimeServices = [&deployed] {
+    catalog::CatalogServices services;
+    services.rime.schemaNames = [] { return std::vector<std::string>{kPinyin}; };
+    services.rime.available = [&deployed](std::string_view name) {
+      return deployed && name == kPinyin;
+    };
+    return services;
+  };
+  catalog_ = &root_.makeCatalog(rimeServices());
+  ASSERT_TRUE(catalog_->saveSelection(kPinyin));
+  catalog::TLCatalog.reset();
+
+  std::vector<std::string> rimeSessions;
+  SessionPointer rime;
+  ControllerServices controllerServices;
+  controllerServices.makeRimeSession = [&](const std::string& id, platform::TextClient& client,
+                                           RimeSchemaChangedHandler) {
+    rimeSessions.push_back(id);
+    rime = std::make_shared<TolvaneDocumentSession>(catalog_->schema(kSingle), client);
+    return rime;
+  };
+  TestController c(controllerServices);
+  FakeTextClient client;
+  c->activateServer(client);
+  EXPECT_EQ(c->session(), nullptr);
+  EXPECT_FALSE(c->handleEvent(CharacterKey(u'b'), client));
+  EXPECT_EQ(client.markedText(), u"");
+
+  catalog_ = &root_.makeCatalog(rimeServices());
+  ASSERT_EQ(catalog_->selectedName(), kPinyin);
+  Type(c, client, u"b");
+  EXPECT_EQ(c->schemeName(), kSingle);
+  c->selectCandidate(ContentRevision(c), 0);
+  EXPECT_EQ(client.committed(), u"了");  // the fallback table types meanwhile
+  EXPECT_TRUE(rimeSessions.empty());
+
+  deployed = true;
+  platform::NotificationCenter::Default().Post(
+      platform::Notification{kRimeStateChangedNotification});
+  Type(c, client, u"a");
+  EXPECT_EQ(c->schemeName(), kPinyin);
+  ASSERT_NE(rime, nullptr);
+  EXPECT_EQ(c->session(), rime);
+  EXPECT_EQ(rimeSessions, std::vector<std::string>{"pinyin_simp"});
+  EXPECT_EQ(client.markedText(), u"a");  // the key went to the newly installed session
 }
 
 TEST_F(InputControllerTest, RecentSwitchDiscardsTheCodeAndCarriesTheLanguage) {

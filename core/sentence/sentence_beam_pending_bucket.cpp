@@ -1,0 +1,158 @@
+#include "core/sentence/sentence_beam_pending_bucket.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <string_view>
+
+#include "core/sentence/sentence_beam_rules.h"
+
+namespace tolvane::core {
+namespace {
+
+constexpr std::uint64_t kHashPrime = 0x100000001B3ull;
+constexpr std::size_t kFirstSlots = 64;
+
+std::u16string_view ParentText(const SentenceBeamState* parent) {
+  return parent->text;
+}
+
+// Compares the texts a1 + a2 and b1 + b2 by UTF-16 units without joining them.
+int CompareJoined(std::u16string_view a1, std::u16string_view a2, std::u16string_view b1,
+                  std::u16string_view b2) {
+  std::size_t a = 0;
+  std::size_t b = 0;
+  const auto rest = [](std::u16string_view first, std::u16string_view second, std::size_t at) {
+    return at < first.size() ? first.substr(at) : second.substr(at - first.size());
+  };
+  for (;;) {
+    const std::u16string_view x = rest(a1, a2, a);
+    const std::u16string_view y = rest(b1, b2, b);
+    if (x.empty() || y.empty())
+      break;
+    const std::size_t n = std::min(x.size(), y.size());
+    if (const int c = x.substr(0, n).compare(y.substr(0, n)); c != 0)
+      return c;
+    a += n;
+    b += n;
+  }
+  const std::size_t aSize = a1.size() + a2.size();
+  const std::size_t bSize = b1.size() + b2.size();
+  return aSize < bSize ? -1 : (aSize > bSize ? 1 : 0);
+}
+
+}  // namespace
+
+std::uint64_t ExtendSentenceTextHash(std::uint64_t hash, std::u16string_view text) {
+  for (const char16_t unit : text)
+    hash = (hash ^ unit) * kHashPrime;
+  return hash;
+}
+
+bool SentencePendingBucket::SameText(const Entry& a, const Entry& b) {
+  const std::u16string_view aWord = a.edge.candidate->text;
+  const std::u16string_view bWord = b.edge.candidate->text;
+  return a.hash == b.hash &&
+         a.parent->text.size() + aWord.size() == b.parent->text.size() + bWord.size() &&
+         CompareJoined(ParentText(a.parent), aWord, ParentText(b.parent), bWord) == 0;
+}
+
+bool SentencePendingBucket::TextBefore(const Entry& a, const Entry& b) {
+  return CompareJoined(ParentText(a.parent), a.edge.candidate->text, ParentText(b.parent),
+                       b.edge.candidate->text) < 0;
+}
+
+void SentencePendingBucket::Grow() {
+  slots_.assign(std::max(kFirstSlots, slots_.size() * 2), 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    std::size_t slot = entries_[i].hash & mask;
+    while (slots_[slot] != 0)
+      slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
+void SentencePendingBucket::Add(const SentenceBeamState& parent, std::uint64_t parentHash,
+                                const SentenceEdge& edge, const SentenceBeamGrowth& growth) {
+  Entry entry;
+  static_cast<SentenceBeamGrowth&>(entry) = growth;
+  entry.parent = &parent;
+  entry.edge = edge;
+  entry.hash = ExtendSentenceTextHash(parentHash, edge.candidate->text);
+  if ((entries_.size() + 1) * 2 > slots_.size())
+    Grow();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = entry.hash & mask;
+  for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+    Entry& held = entries_[slots_[slot] - 1];
+    if (SameText(held, entry)) {
+      MergeSentenceState(held, std::move(entry));
+      return;
+    }
+  }
+  slots_[slot] = static_cast<std::uint32_t>(entries_.size() + 1);
+  entries_.push_back(entry);
+}
+
+void SentencePendingBucket::Clear() {
+  entries_.clear();
+  std::fill(slots_.begin(), slots_.end(), 0);
+  truncated = false;
+}
+
+void SentencePendingBucket::LimitInto(SentenceBeamBucket& bucket, std::uint64_t width, bool byScore,
+                                      bool keepLearnedExtras, double longWordIsolationFactor) {
+  const auto build = [&](const Entry& entry) {
+    return GrownSentenceBeamState(*entry.parent, entry.edge, entry, longWordIsolationFactor);
+  };
+  bucket.truncated = bucket.truncated || truncated;
+  const bool anyLearned = std::any_of(entries_.begin(), entries_.end(),
+                                      [](const Entry& e) { return e.learnedScore > 0; });
+  const bool anyDirect =
+      std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.IsDirect(); });
+  if (anyLearned && anyDirect) {
+    // Direct readings among learned ones are placed by the full bucket's own rule.
+    bucket.limited = false;
+    for (const Entry& entry : entries_)
+      bucket.states.push_back(build(entry));
+    bucket.Limit(width, byScore, keepLearnedExtras);
+    Clear();
+    return;
+  }
+  const auto before = [&](std::uint32_t a, std::uint32_t b) {
+    return SentenceStateBefore(entries_[a], entries_[b], byScore, TextBefore);
+  };
+  const std::size_t w = static_cast<std::size_t>(std::max<std::uint64_t>(width, 1));
+  const bool cut = entries_.size() > w;
+  const bool extras =
+      cut && keepLearnedExtras &&
+      width <= std::numeric_limits<std::uint64_t>::max() - kSentenceLearnedExtras - 1;
+  order_.resize(entries_.size());
+  std::iota(order_.begin(), order_.end(), 0u);
+  std::size_t kept = order_.size();
+  if (!cut) {
+    std::sort(order_.begin(), order_.end(), before);
+  } else {
+    // The order is total, so selecting and then sorting gives what a partial sort would.
+    const auto middle = order_.begin() + static_cast<std::ptrdiff_t>(w);
+    std::nth_element(order_.begin(), middle, order_.end(), before);
+    std::sort(order_.begin(), middle, before);
+    kept = w;
+    if (extras) {
+      const std::size_t more = std::min<std::size_t>(kSentenceLearnedExtras, order_.size() - w);
+      std::partial_sort(middle, middle + static_cast<std::ptrdiff_t>(more), order_.end(), before);
+      while (kept < w + more && entries_[order_[kept]].prefixLearnedScore > 0)
+        ++kept;
+    }
+  }
+  bucket.states.reserve(bucket.states.size() + kept);
+  for (std::size_t i = 0; i < kept; ++i)
+    bucket.states.push_back(build(entries_[order_[i]]));
+  bucket.truncated = bucket.truncated || cut;
+  bucket.index = {};
+  bucket.limited = true;
+  Clear();
+}
+
+}  // namespace tolvane::core

@@ -1,0 +1,54 @@
+#pragma once
+
+// The expansions that end at one code position while the search has not reached it yet. Each is
+// kept as its scores plus the state and edge it grew from: merged by text exactly like
+// SentenceBeamBucket::Add, then trimmed exactly like SentenceBeamBucket::Limit, and only the
+// states that survive the trim are built in full (text, tokens and word end).
+
+#include <cstdint>
+#include <vector>
+
+#include "core/sentence/sentence_beam_bucket.h"
+#include "core/sentence/sentence_beam_step.h"
+#include "core/sentence/sentence_edges.h"
+
+namespace tolvane::core {
+
+// A 64-bit hash of a text, extendable: the hash of a + b is the hash of a extended by b.
+inline constexpr std::uint64_t kSentenceTextHashSeed = 0xCBF29CE484222325ull;
+std::uint64_t ExtendSentenceTextHash(std::uint64_t hash, std::u16string_view text);
+
+class SentencePendingBucket {
+ public:
+  // The growth of `parent` along `edge`; `parentHash` is the hash of parent.text. The parent
+  // must stay in place until the bucket is trimmed.
+  void Add(const SentenceBeamState& parent, std::uint64_t parentHash, const SentenceEdge& edge,
+           const SentenceBeamGrowth& growth);
+  bool Empty() const { return entries_.empty(); }
+
+  // Fills `bucket`, which holds no state, with what bucket.Add of every full state followed by
+  // bucket.Limit(width, byScore, keepLearnedExtras) would leave; then empties this bucket,
+  // keeping its storage.
+  void LimitInto(SentenceBeamBucket& bucket, std::uint64_t width, bool byScore,
+                 bool keepLearnedExtras, double longWordIsolationFactor);
+
+  bool truncated = false;  // a path leading here was cut
+
+ private:
+  struct Entry : SentenceBeamGrowth {
+    const SentenceBeamState* parent = nullptr;
+    SentenceEdge edge;
+    std::uint64_t hash = 0;
+  };
+
+  static bool SameText(const Entry& a, const Entry& b);
+  static bool TextBefore(const Entry& a, const Entry& b);
+  void Grow();
+  void Clear();
+
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> slots_;  // open addressing by hash: entry position + 1, 0 empty
+  std::vector<std::uint32_t> order_;  // scratch of the trim
+};
+
+}  // namespace tolvane::core
