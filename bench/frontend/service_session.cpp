@@ -1,0 +1,299 @@
+#include "bench/frontend/service_session.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/table/bench_measures.h"
+#include "core/table/text/utf8.h"
+
+extern char** environ;
+
+namespace tolvane::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kSingle[] = "桐码单字";
+constexpr std::size_t kKeysPerMode = 5000;
+constexpr auto kPreparationLimit = 60s;
+// A burst of the sentence schema, as code and as the sentence it writes.
+constexpr char kSentenceBurst[] = "trwukhlgwwna ";
+constexpr char kSentenceText[] = "我们中国人民";
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Starts `arguments` with this environment; -1 when it cannot start.
+pid_t Spawn(const std::vector<std::string>& arguments) {
+  std::vector<std::string> copies = arguments;
+  std::vector<char*> argv;
+  for (std::string& argument : copies)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid)
+    return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int Run(const std::vector<std::string>& arguments) {
+  return Wait(Spawn(arguments));
+}
+
+// Polls `condition` every 20 ms until it holds or `limit` passes.
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (!condition()) {
+    if (Clock::now() >= end)
+      return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// The running program of this session: the process of the built program whose IBus address
+// is ours (other sessions on the machine run their own copies).
+pid_t ServicePid() {
+  const std::string program =
+      fs::weakly_canonical(fs::path(TOLVANE_BUNDLE_RESOURCES) / "../MacOS/Tolvane").string();
+  const char* address = getenv("IBUS_ADDRESS");
+  const std::string wanted = std::string("IBUS_ADDRESS=") + (address ? address : "");
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    std::error_code error;
+    if (fs::read_symlink(entry.path() / "exe", error).string() != program)
+      continue;
+    std::istringstream variables(ReadText(entry.path() / "environ"));
+    for (std::string variable; std::getline(variables, variable, '\0');)
+      if (variable == wanted)
+        return static_cast<pid_t>(std::stol(name));
+  }
+  return -1;
+}
+
+double ResidentMib(pid_t pid) {
+  std::istringstream status(ReadText("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0)
+      return std::stod(line.substr(6)) / 1024;
+  return 0;
+}
+
+// The GTK window of entries whose state file tells what each entry holds.
+class EntryWindow {
+ public:
+  explicit EntryWindow(const fs::path& state)
+      : state_(state), pid_(Spawn({TOLVANE_E2E_WINDOW, state.string()})) {}
+  ~EntryWindow() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      Wait(pid_);
+    }
+  }
+  EntryWindow(const EntryWindow&) = delete;
+  EntryWindow& operator=(const EntryWindow&) = delete;
+
+  std::map<std::string, std::string> fields() const {
+    std::map<std::string, std::string> fields;
+    std::istringstream in(ReadText(state_));
+    for (std::string line; std::getline(in, line);) {
+      const auto tab = line.find('\t');
+      if (tab != std::string::npos)
+        fields[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return fields;
+  }
+  std::string text() const { return fields()["first"]; }
+
+  // The entry's text once nothing is composed and it has not changed for two seconds.
+  std::string settledText() const {
+    std::string last = text();
+    auto since = Clock::now();
+    WaitFor(
+        [&] {
+          const auto now = fields();
+          if (now.at("first") != last || !now.at("preedit").empty()) {
+            last = now.at("first");
+            since = Clock::now();
+          }
+          return Clock::now() - since >= 2s;
+        },
+        120s);
+    return last;
+  }
+
+ private:
+  fs::path state_;
+  pid_t pid_;
+};
+
+int Xdotool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{"timeout", "300", "xdotool"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return Run(command);
+}
+
+// Codes of the built-in table whose one candidate is a single character, with that character.
+std::vector<std::pair<std::string, std::string>> SingleCandidateCodes() {
+  std::ifstream in(fs::path(TOLVANE_BUNDLE_RESOURCES) / "Tables" / fs::u8path(kSingle) /
+                   fs::u8path(std::string(kSingle) + ".txt"));
+  std::map<std::string, std::vector<std::string>> words;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string code, word;
+    if (line[0] != '#' && fields >> code >> word && code.size() >= 2)
+      words[code].push_back(word);
+  }
+  std::vector<std::pair<std::string, std::string>> codes;
+  for (const auto& [code, list] : words) {
+    const auto units = core::DecodeStrictUtf8(list.front());
+    if (list.size() == 1 && units && units->size() == 1)
+      codes.emplace_back(code, list.front());
+  }
+  return codes;
+}
+
+// Characters missing from `seen` plus characters beyond `expected`: the lengths over their
+// longest common subsequence.
+long LostOrDoubled(const std::string& expected, const std::string& seen) {
+  const std::u16string a = core::DecodeStrictUtf8(expected).value_or(u"");
+  const std::u16string b = core::DecodeStrictUtf8(seen).value_or(u"");
+  std::vector<int> row(b.size() + 1, 0), next(b.size() + 1, 0);
+  for (char16_t unit : a) {
+    for (std::size_t j = 0; j < b.size(); ++j)
+      next[j + 1] = unit == b[j] ? row[j] + 1 : std::max(next[j], row[j + 1]);
+    std::swap(row, next);
+  }
+  const long common = row.back();
+  return static_cast<long>(a.size() + b.size()) - 2 * common;
+}
+
+// The text after `before` in `after`; all of `after` if the entry was changed before it.
+std::string Added(const std::string& before, const std::string& after) {
+  return after.rfind(before, 0) == 0 ? after.substr(before.size()) : after;
+}
+
+void Print(const char* key, double value) {
+  std::printf("%s %.2f\n", key, value);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int RunInsideSession(const char* self, const char* insideArgument) {
+  TemporaryFolder home;
+  const std::string config = (home.Path() / "run/config.txt").string();
+  setenv("HOME", home.Path().c_str(), 1);
+  setenv("TOLVANE_TEST_CONFIG", config.c_str(), 1);
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("TOLVANE_RUN_ENGINE");
+  // The session runs the program of the bundle this benchmark was built with.
+  const fs::path build = fs::weakly_canonical(fs::path(TOLVANE_BUNDLE_RESOURCES) / "../../..");
+  setenv("TOLVANE_BUILD", build.c_str(), 1);
+  const std::string script = std::string(TOLVANE_SOURCE_DIR) + "/scripts/run";
+  return Run({script, "--no-build", "--", self, insideArgument});
+}
+
+int MeasureService() {
+  const auto started = Clock::now();
+  const pid_t service = ServicePid();
+  if (service <= 0) {
+    std::fprintf(stderr, "the running program of this session was not found\n");
+    return 1;
+  }
+  EntryWindow window(fs::path(getenv("HOME")) / "entry-state");
+  if (!WaitFor([&] { return window.fields()["focus"] == "first"; }, 20s)) {
+    std::fprintf(stderr, "the entry window did not take the focus\n");
+    return 1;
+  }
+
+  // The sentence shortcut chooses 桐整句 only once its data is prepared, the last built-in to
+  // be prepared; the resident size is read then, or at the limit, once it stops growing.
+  auto probeSentence = [&](Clock::duration limit) {
+    bool chosen = false;
+    while (!chosen && Clock::now() - started < limit) {
+      const std::string before = window.text();
+      Xdotool({"key", "--delay", "40", "ctrl+shift+j", "t", "r", "w", "u", "space"});
+      chosen = WaitFor([&] { return Added(before, window.text()) == "我们"; }, 1s);
+    }
+    return chosen;
+  };
+  bool sentence = probeSentence(kPreparationLimit);
+  double resident = ResidentMib(service);
+  WaitFor(
+      [&] {
+        const double now = ResidentMib(service);
+        const bool settled = now - resident < 1;
+        resident = std::max(resident, now);
+        return settled;
+      },
+      2s);
+  Print("service_resident_mib", resident);
+
+  // Table input in 桐码单字: codes of one single-character candidate, each with Space.
+  if (sentence)
+    Xdotool({"key", "ctrl+shift+j"});
+  const auto codes = SingleCandidateCodes();
+  if (codes.empty())
+    return 1;
+  std::string typed, expected;
+  for (std::size_t i = 0; typed.size() < kKeysPerMode; ++i) {
+    const auto& [code, word] = codes[(i * 7919) % codes.size()];
+    typed += code + " ";
+    expected += word;
+  }
+  std::string before = window.settledText();
+  Xdotool({"type", "--delay", "0", typed});
+  const long tableFaults = LostOrDoubled(expected, Added(before, window.settledText()));
+
+  // Sentence input in 桐整句: bursts each ended by Space.
+  if (sentence) {
+    Xdotool({"key", "ctrl+shift+j"});
+  } else if (!probeSentence(kPreparationLimit * 3)) {
+    std::printf("lost_or_doubled_table %ld\n", tableFaults);
+    std::fprintf(stderr, "the sentence schema never became ready: sentence input not measured\n");
+    return 1;
+  }
+  typed.clear();
+  expected.clear();
+  while (typed.size() < kKeysPerMode) {
+    typed += kSentenceBurst;
+    expected += kSentenceText;
+  }
+  before = window.settledText();
+  Xdotool({"type", "--delay", "0", typed});
+  const long sentenceFaults = LostOrDoubled(expected, Added(before, window.settledText()));
+  std::printf("lost_or_doubled %ld\n", tableFaults + sentenceFaults);
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace tolvane::bench
