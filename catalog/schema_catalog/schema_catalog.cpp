@@ -175,15 +175,8 @@ bool TolvaneSchemaCatalog::acceptableSchemaSetting(const nlohmann::json& value) 
          TLRimeSchemaIdentifier(name).has_value() || TLValidNativeSchemaName(name);
 }
 
-void TolvaneSchemaCatalog::applySettings(const SettingsDocument& settings) {
-  if (!settings.is_object()) {
-    return;
-  }
-  loadInputOptions(settings);
-  if (auto it = settings.find("fontSequence");
-      it != settings.end() && TLProfileFontRules().validSequence(*it)) {
-    fontSequence_ = it->get<std::vector<std::string>>();
-  }
+// The skin and the two layout flags of `settings`; a value of another kind keeps the current one.
+void TolvaneSchemaCatalog::applyAppearanceFlags(const SettingsDocument& settings) {
   if (auto it = settings.find("skin"); it != settings.end() && it->is_string()) {
     skinName_ = it->get<std::string>();
   }
@@ -193,6 +186,18 @@ void TolvaneSchemaCatalog::applySettings(const SettingsDocument& settings) {
   if (auto it = settings.find("vertical"); it != settings.end() && IsTruthValue(*it)) {
     vertical_ = TruthValue(*it, vertical_);
   }
+}
+
+void TolvaneSchemaCatalog::applySettings(const SettingsDocument& settings) {
+  if (!settings.is_object()) {
+    return;
+  }
+  loadInputOptions(settings);
+  if (auto it = settings.find("fontSequence");
+      it != settings.end() && TLProfileFontRules().validSequence(*it)) {
+    fontSequence_ = it->get<std::vector<std::string>>();
+  }
+  applyAppearanceFlags(settings);
   if (auto it = settings.find("fontSize"); it != settings.end() && it->is_number()) {
     const double size = it->get<double>();
     fontSize_ = std::isfinite(size) ? std::clamp(size, 3.0, 200.0) : DefaultFontSize();

@@ -246,6 +246,7 @@ class TolvaneSchemaCatalog {
   void readSettings();
   void startWatches();
   void applySettings(const SettingsDocument& settings);
+  void applyAppearanceFlags(const SettingsDocument& settings);
   void loadStartupSchema();
   void startBackgroundPreparation();
   void startSentencePreparation(const std::string& name);

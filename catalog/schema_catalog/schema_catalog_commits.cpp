@@ -6,7 +6,6 @@
 #include "catalog/data_directory/data_layout_support.h"
 #include "catalog/profile/profile_files.h"
 #include "catalog/profile/profile_font_rules.h"
-#include "catalog/schema_catalog/option_values.h"
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "catalog/schema_catalog/settings_reading.h"
 #include "catalog/settings/selection_key_store.h"
@@ -145,15 +144,7 @@ void TolvaneSchemaCatalog::applyCommitted(const SettingsDocument& committed) {
               std::find(listed.begin(), listed.end(), previous->get<std::string>()) != listed.end()
           ? previous->get<std::string>()
           : "";
-  if (auto it = committed.find("skin"); it != committed.end() && it->is_string()) {
-    skinName_ = it->get<std::string>();
-  }
-  if (auto it = committed.find("showAnnotations"); it != committed.end() && IsTruthValue(*it)) {
-    showAnnotations_ = TruthValue(*it, showAnnotations_);
-  }
-  if (auto it = committed.find("vertical"); it != committed.end() && IsTruthValue(*it)) {
-    vertical_ = TruthValue(*it, vertical_);
-  }
+  applyAppearanceFlags(committed);
   if (auto it = committed.find("fontSize"); it != committed.end() && ValidFontSize(*it)) {
     fontSize_ = it->get<double>();
   }
