@@ -598,19 +598,31 @@ TEST_F(ProgramE2E, TableCodeShowsMarkedTextAndCommitsOnce) {
   ASSERT_TRUE(window.reaches({{"first", first + next}, {"preedit", ""}}));
 }
 
+// The identity of the running program's stored schema selection; the toggle shortcut saves it
+// before the new schema takes its first key.
+std::string selectedSchema() {
+  const fs::path config = fs::path(std::getenv("TOLVANE_TEST_CONFIG")).parent_path();
+  static const std::regex schema(R"re("schema"\s*:\s*"([^"]*)")re");
+  std::smatch match;
+  const std::string text = ReadText(config / "selection.json");
+  return std::regex_search(text, match, schema) ? match[1].str() : std::string();
+}
+
 TEST_F(ProgramE2E, SentenceBurstThenSpaceCommitsOnceInOrder) {
   if (rerunInsideSession())
     return;
   EntryWindow window(temp_.Path() / "state");
   ASSERT_TRUE(window.reaches({{"focus", "first"}}));
-  // The sentence shortcut chooses 桐整句 once its data is prepared, and does nothing before;
-  // in the table schema the word code of 我们 types nothing.
+  // The sentence shortcut toggles 桐整句 once its data is prepared and only beeps before, so it
+  // is pressed again only while the selection still names another schema.
   bool sentence = false;
   for (int attempt = 0; attempt < 90 && !sentence; ++attempt) {
-    keys({"ctrl+shift+j", "t", "r", "w", "u", "space"});
-    sentence = platform::RunMainLoopUntil([&] { return window.fields()["first"] == "我们"; }, 1s);
+    keys({"ctrl+shift+j"});
+    sentence = platform::RunMainLoopUntil([] { return selectedSchema() == "native:桐整句"; }, 1s);
   }
-  ASSERT_TRUE(sentence);
+  ASSERT_TRUE(sentence) << selectedSchema();
+  keys({"t", "r", "w", "u", "space"});
+  ASSERT_TRUE(window.reaches({{"first", "我们"}, {"preedit", ""}}));
   // 我们 中国 人民 typed as one burst, then Space.
   ASSERT_EQ(xdotool({"type", "--delay", "1", "trwukhlgwwna "}).status, 0);
   ASSERT_TRUE(window.reaches({{"first", "我们我们中国人民"}, {"preedit", ""}}));
