@@ -20,6 +20,8 @@
 #include "frontend/urls/management_urls.h"
 #include "frontend/urls/manual_window.h"
 #include "frontend/urls/save_file_dialog.h"
+#include "platform/notification_center.h"
+#include "platform/screen_parameters.h"
 #include "platform/system_beep.h"
 #include "settings_window/settings_window.h"
 #include "skins/library/skin_library.h"
@@ -67,6 +69,9 @@ void InstallDesktopServices() {
   frontend::TLConfigureMenus(
       std::make_shared<frontend::CatalogMenuSource>([] { return frontend::TLActiveDataRoot(); }),
       std::move(menus));
+  platform::ObserveScreenParameters([] {
+    platform::NotificationCenter::Default().Post({.name = frontend::kDisplayChangedNotification});
+  });
 }
 
 frontend::SettingsPortServices SettingsPortServices() {
