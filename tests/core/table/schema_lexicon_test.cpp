@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "composition_fixture.h"
+#include "core/table/text/text_primitives.h"
 
 namespace fs = std::filesystem;
 using tolvane::core::testing::TempFolder;
@@ -127,6 +131,59 @@ TEST(AssembleCodedRowsTest, LargeGroupsKeepEachTextOnce) {
   ASSERT_EQ(assembled.size(), 1u);
   EXPECT_EQ(assembled[0].code, u"x");
   EXPECT_EQ(assembled[0].candidates, expected);
+}
+
+// The grouping as plainly stated: a stable walk in weight order, one group per folded normalised
+// code, each text once. The assembly packs short ASCII codes apart from the others, so the two
+// kinds are mixed here, with case pairs on both sides of the split.
+std::vector<AssembledRow> PlainAssembly(const std::vector<LexiconRow>& rows) {
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return rows[a].weight > rows[b].weight; });
+  std::vector<AssembledRow> groups;
+  std::map<std::u16string, std::size_t> byKey;
+  for (const std::size_t i : order) {
+    const std::u16string code = NormalizeCode(rows[i].code);
+    if (code.empty()) {
+      continue;
+    }
+    const auto [found, created] = byKey.try_emplace(FoldOrdinalCode(code), groups.size());
+    if (created) {
+      groups.push_back({code, {}});
+    }
+    std::vector<std::u16string>& texts = groups[found->second].candidates;
+    if (std::find(texts.begin(), texts.end(), rows[i].text) == texts.end()) {
+      texts.push_back(rows[i].text);
+    }
+  }
+  return groups;
+}
+
+TEST(AssembleCodedRowsTest, AgreesWithPlainGroupingOnRandomRows) {
+  const std::vector<std::u16string> codes = {
+      u"ab",     u"AB",       u" aB ",           u"abcdefghi", u"ABCDEFGHI", u"\u00C4b", u"\u00E4B",
+      u"\u212A", u"k",        u"\u01C5",         u"\u01C6",    u";a",        u"z",       u"",
+      u"   ",    u"abcdefgh", u"ABCDEFGH\u00E4", u"\u03C2a",   u"\u03C3A"};
+  std::mt19937 random(5);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<LexiconRow> rows;
+    for (int n = int(random() % 40); n > 0; --n) {
+      const int weight = int(random() % 5) - 2;
+      rows.push_back({codes[random() % codes.size()],
+                      std::u16string(1, char16_t(u'\u7532' + random() % 6)),
+                      random() % 7 == 0 ? weight * 1'000'000'000 : weight});
+    }
+    const std::vector<AssembledRow> assembled = AssembleCodedRows(rows);
+    const std::vector<AssembledRow> expected = PlainAssembly(rows);
+    ASSERT_EQ(assembled.size(), expected.size()) << "round " << round;
+    for (std::size_t i = 0; i < assembled.size(); ++i) {
+      ASSERT_EQ(assembled[i].code, expected[i].code) << "round " << round;
+      ASSERT_EQ(assembled[i].candidates, expected[i].candidates) << "round " << round;
+    }
+  }
 }
 
 TEST(LoadSchemaLexiconTest, AssemblesTablesWordsAdjustmentsAndSideFiles) {
