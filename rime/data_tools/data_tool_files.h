@@ -38,21 +38,30 @@ void RemoveCreated(const std::vector<std::filesystem::path>& created);
 void MakeFolder(const std::filesystem::path& folder, unsigned mode);
 // Lower-cased ASCII.
 std::string Lower(std::string text);
-// Runs `tool` at a tool's boundary: a failure fills `error` and answers nothing.
+// Runs `tool` at a tool's boundary: a failure fills `error` and answers nothing. A standard
+// exception gives its own text (`fallback` when it has none); any other exception, thrown by a
+// library beneath the tool, gives `exceptionText`.
 template <typename Tool>
-auto AtBoundary(platform::Error* error, const char* domain, const char* fallback, Tool tool)
-    -> std::optional<decltype(tool())> {
+auto AtBoundary(platform::Error* error, const char* domain, const char* fallback,
+                const char* exceptionText, Tool tool) -> std::optional<decltype(tool())> {
   std::string message;
   try {
     return tool();
   } catch (const std::exception& failure) {
     message = failure.what();
+    if (message.empty())
+      message = fallback;
   } catch (...) {
-    message = fallback;
+    message = exceptionText;
   }
   if (error)
-    *error = platform::Error{domain, 1, message.empty() ? fallback : message};
+    *error = platform::Error{domain, 1, message};
   return std::nullopt;
+}
+template <typename Tool>
+auto AtBoundary(platform::Error* error, const char* domain, const char* fallback, Tool tool)
+    -> std::optional<decltype(tool())> {
+  return AtBoundary(error, domain, fallback, fallback, std::move(tool));
 }
 
 }  // namespace tolvane::rime::data_tool_files

@@ -1,12 +1,18 @@
 // Backing up the sources of both Rime folders, and restoring the user sources from a backup.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "core/table/settings/atomic_file_write.h"
+#include "core/table/text/file_descriptor.h"
+#include "core/table/text/utf8.h"
 #include "platform/exclusive_file.h"
 #include "platform/random_uuid.h"
 #include "rime/data_tools/data_tool_files.h"
@@ -56,14 +62,56 @@ bool Inside(const fs::path& path, const fs::path& folder) {
   return p == f || p.starts_with(f + "/");
 }
 
+// The manifest path, precomposed and lower-cased, for the duplicate test.
+std::string FoldedPath(const std::string& path) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(path);
+  if (U_SUCCESS(status))
+    text = nfc->normalize(text, status);
+  std::string folded;
+  text.toLower().toUTF8String(folded);
+  return folded;
+}
+
+bool RestorePathAllowed(const std::string& path) {
+  if (path.empty() || path.starts_with("/") || path.find_first_of("\\:") != std::string::npos) {
+    return false;
+  }
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = path.find('/', start);
+    std::string part = path.substr(start, end == std::string::npos ? end : end - start);
+    if (part.empty() || part.starts_with(".") || RefusedName(part) || HasControlCharacter(part)) {
+      return false;
+    }
+    if (end == std::string::npos)
+      return true;
+    start = end + 1;
+  }
+}
+
 struct BackupBuilder {
   fs::path stage;
   nlohmann::json files = nlohmann::json::array();
   nlohmann::json excluded = nlohmann::json::array();
   std::size_t items = 0;
   std::uint64_t total = 0;
+  std::set<std::string> folded{};
+
+  // A backup holds only what its restore accepts: no name it would refuse, no two paths that
+  // differ only in letter case or Unicode normalisation.
+  void CheckRestorable(const std::string& relative) {
+    if (!core::IsValidUtf8(relative)) {
+      Fail("源资源含恢复时不接受的文件名，未生成备份。");
+    }
+    if (!RestorePathAllowed(relative) || !folded.insert(FoldedPath(relative)).second) {
+      Fail("源资源含恢复时不接受的文件名：" + relative + "，未生成备份。");
+    }
+  }
 
   void CopyOne(const fs::path& source, const std::string& relative) {
+    CheckRestorable(relative);
     std::uint64_t size = fs::file_size(source);
     total += size;
     if (size > kFileLimit || total > kTotalLimit)
@@ -145,32 +193,28 @@ fs::path ExportSources(const fs::path& sharedIn, const fs::path& userIn, const f
   }
 }
 
-// The manifest path, precomposed and lower-cased, for the duplicate test.
-std::string FoldedPath(const std::string& path) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(path);
-  if (U_SUCCESS(status))
-    text = nfc->normalize(text, status);
-  std::string folded;
-  text.toLower().toUTF8String(folded);
-  return folded;
-}
-
-bool RestorePathAllowed(const std::string& path) {
-  if (path.empty() || path.starts_with("/") || path.find_first_of("\\:") != std::string::npos) {
-    return false;
+// The manifest's bytes, checked again on the open descriptor: it may change after the check.
+std::string ReadManifestBytes(const fs::path& file) {
+  const core::FileDescriptor fd(
+      ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  struct stat info {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) > kManifestLimit) {
+    Fail("备份清单缺失、不是普通文件或超过4MiB。");
   }
-  std::size_t start = 0;
+  std::string bytes;
+  char buffer[65536];
   for (;;) {
-    std::size_t end = path.find('/', start);
-    std::string part = path.substr(start, end == std::string::npos ? end : end - start);
-    if (part.empty() || part.starts_with(".") || RefusedName(part) || HasControlCharacter(part)) {
-      return false;
-    }
-    if (end == std::string::npos)
-      return true;
-    start = end + 1;
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      Fail("读取备份清单失败。");
+    if (n == 0)
+      return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > kManifestLimit)
+      Fail("备份清单超过4MiB。");
   }
 }
 
@@ -179,10 +223,7 @@ nlohmann::json ReadManifest(const fs::path& backup) {
   if (!fs::is_regular_file(fs::symlink_status(file)) || fs::file_size(file) > kManifestLimit) {
     Fail("备份清单缺失或超过4MiB。");
   }
-  auto bytes = ReadBoundedFile(file, kManifestLimit);
-  if (!bytes)
-    Fail("备份清单缺失、不是普通文件或超过4MiB。");
-  auto manifest = nlohmann::json::parse(*bytes, nullptr, false);
+  auto manifest = nlohmann::json::parse(ReadManifestBytes(file), nullptr, false);
   const char* unsupported = "不是支持的栖桐 Rime 源配置备份。";
   if (!manifest.is_object() || manifest.value("format", "") != "tolvane-rime-sources" ||
       !manifest.contains("version") || !manifest["version"].is_number_integer() ||
@@ -293,7 +334,7 @@ TLPreparedRimeSources::~TLPreparedRimeSources() {
 
 std::optional<fs::path> TLExportRimeSources(const fs::path& shared, const fs::path& user,
                                             const fs::path& destination, platform::Error* error) {
-  return AtBoundary(error, "TolvaneRimeExport", "备份失败",
+  return AtBoundary(error, "TolvaneRimeExport", "备份失败", "源资源备份异常。",
                     [&] { return ExportSources(shared, user, destination); });
 }
 

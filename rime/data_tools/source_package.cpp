@@ -167,7 +167,7 @@ std::optional<std::vector<std::string>> TLInstallRimeSourcePackage(const fs::pat
                                                                    const fs::path& shared,
                                                                    const RimeSchemaReader& reader,
                                                                    platform::Error* error) {
-  return AtBoundary(error, "TolvaneRimeImport", "方案资源导入失败。",
+  return AtBoundary(error, "TolvaneRimeImport", "方案资源导入失败。", "方案资源导入异常。",
                     [&] { return InstallPackage(package, user, shared, reader); });
 }
 

@@ -129,12 +129,10 @@ nlohmann::json ExportOne(RimeApi* api, RimeLeversApi* levers, const std::string&
 }
 
 fs::path ExportAll(RimeApi* api, const fs::path& destination, bool snapshot) {
-  std::error_code error;
-  fs::path canonical = fs::canonical(destination, error);
-  if (error || !fs::is_directory(destination) ||
-      canonical != fs::absolute(destination).lexically_normal()) {
+  if (!data_tool_files::IsPlainDirectory(destination))
     Fail("请选择不含符号链接的可用导出目录。");
-  }
+  std::error_code error;
+  const fs::path canonical = fs::canonical(destination, error);
   RimeLeversApi* levers = Levers(api);
   if (!levers)
     Fail("当前 Rime 未提供用户词典维护模块。");
@@ -348,7 +346,7 @@ std::optional<std::vector<PreparedSnapshot>> TLReadRimeSnapshotBatch(
 
 std::optional<fs::path> TLExportRimeUserDictionaries(RimeApi* api, const fs::path& destination,
                                                      platform::Error* error, bool snapshot) {
-  return AtBoundary(error, "TolvaneRimeBackup", "Rime 用户词典导出失败。",
+  return AtBoundary(error, "TolvaneRimeBackup", "Rime 用户词典导出失败。", "Rime 导出异常。",
                     [&] { return ExportAll(api, destination, snapshot); });
 }
 

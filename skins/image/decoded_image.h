@@ -1,7 +1,7 @@
 #pragma once
 
-// Decoding of skin images into premultiplied 32-bit pixels. The dimensions are read from the
-// header and checked against the budgets before any pixel is decoded.
+// Decoding of skin images (PNG or JPEG) into premultiplied 32-bit pixels. The dimensions are
+// read from the header and checked against the budgets before any pixel is decoded.
 
 #include <cstdint>
 #include <vector>
@@ -28,7 +28,7 @@ struct ImageSize {
 };
 ImageSize imageSize(const Bytes& bytes);
 
-// The first picture of the bytes (PNG), with the same failures as imageSize; the size check
+// The first picture of the bytes (PNG or JPEG), with the same failures as imageSize; the size check
 // comes before the pixel buffer is made.
 DecodedImage Decode(const Bytes& bytes);
 

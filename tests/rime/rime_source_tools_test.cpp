@@ -148,6 +148,39 @@ TEST_F(RimeSourceToolsTest, SourceBackupRoundTripsAndRestoreBacksUpFirst) {
   EXPECT_FALSE(fs::exists(stage));
 }
 
+// A backup that its own restore would refuse is no backup: it fails and leaves nothing behind.
+TEST_F(RimeSourceToolsTest, BackupRefusesNamesItsRestoreWouldRefuse) {
+  const struct {
+    const char* what;
+    std::vector<std::string> files;  // below the user folder
+    std::string error;               // its start; empty: published
+  } cases[] = {
+      {"plain names", {"mine.dict.yaml", "opencc/mine.json"}, ""},
+      // Whichever twin comes second in the listing is named.
+      {"case twins", {"Mine.dict.yaml", "mine.dict.yaml"}, "源资源含恢复时不接受的文件名：user/"},
+      {"normalisation twins",
+       {"\xC3\xA9.yaml", "e\xCC\x81.yaml"},
+       "源资源含恢复时不接受的文件名：user/"},
+      {"colon", {"a:b.yaml"}, "源资源含恢复时不接受的文件名：user/a:b.yaml，未生成备份。"},
+      {"control character",
+       {"a\tb.yaml"},
+       "源资源含恢复时不接受的文件名：user/a\tb.yaml，未生成备份。"},
+      {"not UTF-8", {"\xFF.yaml"}, "源资源含恢复时不接受的文件名，未生成备份。"},
+  };
+  for (const auto& c : cases) {
+    TempFolder userFolder, destination;
+    for (const auto& file : c.files)
+      WriteText(userFolder.path() / file, "x");
+    platform::Error error;
+    auto backup = TLExportRimeSources(shared(), userFolder.path(), destination.path(), &error);
+    EXPECT_EQ(backup.has_value(), c.error.empty()) << c.what;
+    if (!backup) {
+      EXPECT_TRUE(error.message.starts_with(c.error)) << c.what << ": " << error.message;
+      EXPECT_TRUE(fs::is_empty(destination.path())) << c.what;
+    }
+  }
+}
+
 TEST_F(RimeSourceToolsTest, TamperedOrEscapingBackupsRestoreNothing) {
   platform::Error error;
   auto backup = TLExportRimeSources(shared(), user(), out(), &error);

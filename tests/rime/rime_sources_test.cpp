@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "rime/lifecycle/custom_patches.h"
 #include "rime/lifecycle/editable_sources.h"
@@ -12,6 +13,7 @@
 #include "rime/rime_diagnostics.h"
 #include "rime/rime_dictionary_targets.h"
 #include "rime/rime_directory_lease.h"
+#include "rime/rime_maintenance_operations.h"
 #include "rime/rime_schema_catalog.h"
 #include "rime_fixture.h"
 
@@ -279,6 +281,41 @@ TEST(RimeDiagnosticsTest, ReportOfABridgeThatNeverStarted) {
   EXPECT_TRUE(report.ends_with("\n本次进程维护记录（最多50条）\n暂无\n")) << report;
   EXPECT_FALSE(TLRimeUserSyncDirectory());
   EXPECT_TRUE(TLRimeUserDictionaryTargets().empty());
+}
+
+TEST(RimeMaintenanceOperationsTest, EachRefusesWithItsOwnMessageUntilTheEngineIsReady) {
+  TLStopRime();
+  const fs::path folder = fs::temp_directory_path();
+  const struct {
+    const char* what;
+    std::function<bool(std::string*)> operation;
+    const char* message;
+  } cases[] = {
+      {"user dictionary backup",
+       [&](std::string* e) { return TLBackupRimeUserDictionaries(folder, nullptr, e, true); },
+       "请先等待 Rime 就绪，再导出用户词典。"},
+      {"source backup", [&](std::string* e) { return TLBackupRimeSources(folder, nullptr, e); },
+       "请先等待 Rime 就绪，再备份源方案与配置。"},
+      {"source restore",
+       [&](std::string* e) { return TLRestoreRimeSourceBackup(nullptr, folder, nullptr, e); },
+       "请先等待 Rime 就绪，再恢复源配置。"},
+      {"dictionary import",
+       [](std::string* e) {
+         return TLImportRimeUserDictionary("pinyin_simp", "词\tci\n", nullptr, e);
+       },
+       "请等待 Rime 就绪并填写有效的目标词典标识。"},
+      {"snapshot restore", [](std::string* e) { return TLRestoreRimeSnapshot("x", nullptr, e); },
+       "请等待 Rime 就绪再恢复快照。"},
+      {"source import",
+       [&](std::string* e) { return TLImportRimeSourceDirectory(folder, nullptr, e); },
+       "请等待 Rime 就绪或当前导入完成。"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(c.operation(&error)) << c.what;
+    EXPECT_EQ(error, c.message) << c.what;
+  }
+  EXPECT_FALSE(TLRimeImportingSources());
 }
 
 TEST(RimeMaintenanceRecordTest, KeepsTheLatestFiftyLines) {

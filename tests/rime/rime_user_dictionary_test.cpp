@@ -155,7 +155,7 @@ TEST_F(RimeUserDictionaryTest, LearnedWordsSurviveSnapshotExportAndRestoreIntoAF
   bool done = false;
   std::string error;
   ASSERT_TRUE(TLBackupRimeUserDictionaries(
-      exports,
+      exports / "",  // a folder named with a trailing separator, as a file chooser gives it
       [&](const auto& folder, const platform::Error& failure) {
         backup = folder;
         error = failure.message;

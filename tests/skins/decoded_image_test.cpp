@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 #include "skin_fixture.h"
 
@@ -62,6 +63,54 @@ TEST(DecodeTest, ChecksTheHeaderSizeBeforeThePixels) {
   }
   EXPECT_EQ(imageSize(claimedSize(4000, 4000)).width, 4000u);
   EXPECT_THROW(imageSize(claimedSize(8193, 2)), std::runtime_error);
+}
+
+// A JPEG's start-of-frame, with its size patched to `width` x `height`; the scan data stays that
+// of the original, smaller picture.
+Bytes jpegClaiming(std::uint32_t width, std::uint32_t height) {
+  Bytes jpeg = test::solidJpeg(8, 8, 0x336699);
+  for (std::size_t k = 2; k + 9 < jpeg.size(); ++k) {
+    if (jpeg[k] == 0xFF && (jpeg[k + 1] == 0xC0 || jpeg[k + 1] == 0xC2)) {
+      jpeg[k + 5] = static_cast<std::uint8_t>(height >> 8);
+      jpeg[k + 6] = static_cast<std::uint8_t>(height);
+      jpeg[k + 7] = static_cast<std::uint8_t>(width >> 8);
+      jpeg[k + 8] = static_cast<std::uint8_t>(width);
+      break;
+    }
+  }
+  return jpeg;
+}
+
+TEST(DecodeTest, ReadsJpegBackgroundsAsOpaquePictures) {
+  const DecodedImage image = Decode(test::solidJpeg(3, 2, 0x336699));
+  ASSERT_EQ(image.width, 3u);
+  ASSERT_EQ(image.height, 2u);
+  for (const std::uint32_t pixel : image.pixels) {
+    EXPECT_EQ(pixel >> 24, 0xFFu);
+    for (const auto& [shift, expected] : {std::pair{16, 0x33}, {8, 0x66}, {0, 0x99}}) {
+      EXPECT_NEAR(static_cast<int>(pixel >> shift & 0xFF), expected, 2);
+    }
+  }
+  EXPECT_EQ(imageSize(test::solidJpeg(5, 7, 0)).height, 7u);
+}
+
+TEST(DecodeTest, ChecksAJpegSizeBeforeItsPixels) {
+  Bytes cut = test::solidJpeg(16, 16, 0x808080);
+  cut.resize(20);
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const char* error;
+  } cases[] = {
+      {"8193 wide", jpegClaiming(8193, 1), "SSF image too large"},
+      {"16004000 pixels", jpegClaiming(4001, 4000), "SSF image too large"},
+      {"header cut short", cut, "Invalid SSF image"},
+      {"marker alone", {0xFF, 0xD8, 0xFF}, "Invalid SSF image"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decodeError(c.bytes), c.error) << c.name;
+  }
+  EXPECT_EQ(imageSize(jpegClaiming(4000, 4000)).width, 4000u);
 }
 
 }  // namespace

@@ -30,6 +30,12 @@ TEST(PrepareSkinDataTest, DecodesBackgroundsAndPageButtonsOnly) {
   EXPECT_EQ(skin->images.at(u"bg.png").front().pixels.front(), 0xFF102030u);
   EXPECT_TRUE(skin->delays.empty());
   EXPECT_EQ(preparedSkinCost(*skin), (6u * 4 + 2 * 2 + 2 * 2) * 4);
+
+  // Photographic backgrounds come as JPEG.
+  const Bytes photo = zipSkin("[scheme_h1]\npic=bg.jpg\n", {{"bg.jpg", test::solidJpeg(6, 4, 0)}});
+  const auto photoSkin = PrepareSkinData(&photo);
+  ASSERT_TRUE(photoSkin);
+  EXPECT_EQ(photoSkin->images.at(u"bg.jpg").front().width, 6u);
 }
 
 // Anything that fails to read, parse or fit gives no skin at all.

@@ -9,11 +9,15 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+
+// Needs FILE from <cstdio> first.
+#include <jpeglib.h>
 
 #include "skins/archive/ssf_archive.h"
 
@@ -333,6 +337,36 @@ Bytes solidPng(std::uint32_t width, std::uint32_t height, std::uint32_t rgba) {
     }
   }
   return encodePng(width, height, pixels);
+}
+
+Bytes solidJpeg(std::uint32_t width, std::uint32_t height, std::uint32_t rgb) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 100, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<std::uint8_t> row;
+  for (std::uint32_t x = 0; x < width; ++x)
+    row.insert(row.end(), {static_cast<std::uint8_t>(rgb >> 16),
+                           static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb)});
+  while (info.next_scanline < height) {
+    JSAMPROW line = row.data();
+    jpeg_write_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
 }
 
 Bytes be32(std::uint32_t value) {

@@ -70,6 +70,8 @@ inline constexpr std::string_view kMinimalIni = "[scheme_h1]\npic=bg.png\n";
 // An RGBA image written by libpng.
 Bytes encodePng(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba);
 Bytes solidPng(std::uint32_t width, std::uint32_t height, std::uint32_t rgba);
+// A one-colour (0xRRGGBB) JPEG written by libjpeg at the highest quality.
+Bytes solidJpeg(std::uint32_t width, std::uint32_t height, std::uint32_t rgb);
 
 // One PNG chunk with its big-endian length and CRC.
 Bytes pngChunk(std::string_view type, const Bytes& data);
