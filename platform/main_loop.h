@@ -14,6 +14,11 @@ void RunMainLoop();
 // Makes the innermost RunMainLoop return; callable from any thread.
 void QuitMainLoop();
 
+// From now on SIGTERM, SIGINT and SIGHUP make the outermost RunMainLoop return instead of
+// ending the process at once, so that the program's ordinary end (and its waits for pending
+// writes) runs. Call on the main thread.
+void QuitMainLoopOnTermination();
+
 // Runs the main loop until `condition` holds or `timeout` has passed; returns whether the
 // condition held. The condition is checked after every event, and at least every 10 ms.
 bool RunMainLoopUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);

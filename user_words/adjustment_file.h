@@ -7,10 +7,12 @@
 // A record is a directive ("{添加}", "{删除}", "{置顶}", "{前移}"), the normalised code, TAB,
 // the escaped word and CR LF; the table engine's adjustment grammar reads it back.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +59,15 @@ bool Fail(platform::Error* error, std::string_view message);
 bool AppendRecords(const std::optional<std::filesystem::path>& file, std::u16string_view records,
                    platform::Error* error, const Bytes* expected = nullptr);
 
+// Appends each of `texts` in order, exactly as one AppendRecords call after another would, but
+// under one lock, with one read and one atomic rewrite: a text that would pass the size limit
+// fails alone, a failed rewrite fails them all, and every text written is remembered for undo as
+// a change of its own. The lock is waited for up to `lockPatience` (zero: tried once). One
+// result per text: nothing for a text written, else its error.
+std::vector<std::optional<platform::Error>> AppendRecordsInOrder(
+    const std::filesystem::path& file, std::span<const std::u16string> texts,
+    std::chrono::milliseconds lockPatience);
+
 // True when no unit is below 33 or equal to 127.
 bool IsPrintableCode(std::u16string_view code);
 
@@ -70,9 +81,11 @@ std::u16string FormatRecord(std::u16string_view directive, std::u16string_view c
 // The lock file beside an adjustment file: its path followed by ".lock".
 std::filesystem::path LockPathOf(const std::filesystem::path& file);
 
-// Takes the file's lock once, without waiting: "无法打开词库写锁。" when the lock file cannot be
-// opened, "另一项词库操作正在保存，请稍后重试。" while another writer holds it.
-std::optional<platform::FileLock> LockAdjustmentFile(const std::filesystem::path& file,
-                                                     platform::Error* error);
+// Takes the file's lock, trying once unless `patience` allows retries: "无法打开词库写锁。" when
+// the lock file cannot be opened, "另一项词库操作正在保存，请稍后重试。" while another writer
+// holds it.
+std::optional<platform::FileLock> LockAdjustmentFile(
+    const std::filesystem::path& file, platform::Error* error,
+    std::chrono::milliseconds patience = std::chrono::milliseconds::zero());
 
 }  // namespace tolvane::user_words

@@ -27,7 +27,8 @@ class HeaderConfig {
  public:
   explicit HeaderConfig(RimeApi* api) : api_(api) {}
   ~HeaderConfig() {
-    if (loaded_) {
+    // A load that fails has allocated the configuration all the same.
+    if (config_.ptr != nullptr) {
       api_->config_close(&config_);
     }
   }
@@ -35,8 +36,7 @@ class HeaderConfig {
   HeaderConfig& operator=(const HeaderConfig&) = delete;
 
   bool Load(const std::string& yaml) {
-    loaded_ = api_->config_load_string(&config_, yaml.c_str()) != 0;
-    return loaded_;
+    return api_->config_load_string(&config_, yaml.c_str()) != 0;
   }
 
   // The root's keys, or nothing when the root is not a map.
@@ -76,7 +76,6 @@ class HeaderConfig {
  private:
   RimeApi* api_;
   RimeConfig config_{};
-  bool loaded_ = false;
 };
 
 bool Contains(const std::vector<std::string>& keys, std::string_view key) {

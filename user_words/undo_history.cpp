@@ -30,9 +30,10 @@ struct History {
   std::deque<Entry> redo;  // in the order entries were moved there
 };
 
+// Never destroyed: the background writer may still record a change while the process exits.
 History& TheHistory() {
-  static History history;
-  return history;
+  static auto* history = new History;
+  return *history;
 }
 
 std::filesystem::path Resolved(const std::filesystem::path& file) {

@@ -45,35 +45,60 @@ bool AppendBatchRecord(std::u16string& text, std::u16string_view directive, cons
 
 }  // namespace
 
-bool ChangeUserWord(const UserWordScope& scope, std::string_view schema, std::u16string_view code,
-                    std::u16string_view word, bool remove, platform::Error* error,
-                    std::u16string_view directive, std::size_t repeat) {
+std::optional<PreparedChange> PrepareUserWordChange(
+    const UserWordScope& scope, std::string_view schema, std::u16string_view code,
+    std::u16string_view word, bool remove, platform::Error* error, std::u16string_view directive,
+    std::size_t repeat) {
   std::optional<std::filesystem::path> file = File(scope, schema);
   std::u16string normalized = core::NormalizeCode(code);
   bool verbatim = remove || !directive.empty();
   std::u16string entry = verbatim ? std::u16string(word) : core::ParseLexiconEntryToken(word);
   if (!file || !ValidLength(normalized, kMaxCodeLength) || !ValidLength(entry, kMaxWordLength)) {
-    return Fail(error, kEntryMessage);
+    Fail(error, kEntryMessage);
+    return std::nullopt;
   }
   if (!IsPrintableCode(normalized)) {
-    return Fail(error, kCodeMessage);
+    Fail(error, kCodeMessage);
+    return std::nullopt;
   }
   if (HasForbiddenBreak(entry)) {
-    return Fail(error, "词条不能包含空字符或独立回车，请使用 \\n 表示换行。");
+    Fail(error, "词条不能包含空字符或独立回车，请使用 \\n 表示换行。");
+    return std::nullopt;
   }
   std::u16string_view chosen = !directive.empty() ? directive
                                : remove           ? std::u16string_view(kDeleteDirective)
                                                   : std::u16string_view(kAddDirective);
   std::u16string record = FormatRecord(chosen, normalized, entry);
   if (repeat == 0 || repeat > kAdjustmentTextLimit / record.size()) {
-    return Fail(error, "用户调整记录过大。");
+    Fail(error, "用户调整记录过大。");
+    return std::nullopt;
   }
-  std::u16string records;
-  records.reserve(record.size() * repeat);
+  PreparedChange change{std::move(*file), {}};
+  change.records.reserve(record.size() * repeat);
   for (std::size_t i = 0; i < repeat; ++i) {
-    records += record;
+    change.records += record;
   }
-  return AppendRecords(file, records, error);
+  return change;
+}
+
+std::optional<PreparedChange> PrepareUserWordAdjustment(
+    const UserWordScope& scope, std::string_view schema, std::u16string_view code,
+    std::u16string_view word, std::u16string_view directive, platform::Error* error,
+    std::size_t repeat) {
+  if (directive != kTopDirective && directive != kForwardDirective &&
+      directive != kDeleteDirective) {
+    Fail(error, "无效的候选调整操作。");
+    return std::nullopt;
+  }
+  return PrepareUserWordChange(scope, schema, code, word, false, error, directive, repeat);
+}
+
+bool ChangeUserWord(const UserWordScope& scope, std::string_view schema, std::u16string_view code,
+                    std::u16string_view word, bool remove, platform::Error* error,
+                    std::u16string_view directive, std::size_t repeat) {
+  std::optional<PreparedChange> change =
+      PrepareUserWordChange(scope, schema, code, word, remove, error, directive, repeat);
+  return change && AppendRecords(change->file, change->records, error);
 }
 
 bool TLSaveUserWord(const UserWordScope& scope, std::string_view schema, std::u16string_view code,
@@ -89,11 +114,9 @@ bool TLDeleteUserWord(const UserWordScope& scope, std::string_view schema, std::
 bool TLAdjustUserWord(const UserWordScope& scope, std::string_view schema, std::u16string_view code,
                       std::u16string_view word, std::u16string_view directive,
                       platform::Error* error, std::size_t repeat) {
-  if (directive != kTopDirective && directive != kForwardDirective &&
-      directive != kDeleteDirective) {
-    return Fail(error, "无效的候选调整操作。");
-  }
-  return ChangeUserWord(scope, schema, code, word, false, error, directive, repeat);
+  std::optional<PreparedChange> change =
+      PrepareUserWordAdjustment(scope, schema, code, word, directive, error, repeat);
+  return change && AppendRecords(change->file, change->records, error);
 }
 
 std::optional<std::vector<ListedWord>> ListWordsFromText(std::u16string_view text,

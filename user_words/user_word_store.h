@@ -17,6 +17,24 @@
 
 namespace tolvane::user_words {
 
+// A single change checked and built, not yet written: the file it goes to and its records.
+struct PreparedChange {
+  std::filesystem::path file;
+  std::u16string records;
+};
+
+// Everything ChangeUserWord checks before it touches the file; nothing (with `error`) when it
+// would refuse. The records are then appended here or by the background writer.
+std::optional<PreparedChange> PrepareUserWordChange(
+    const UserWordScope& scope, std::string_view schema, std::u16string_view code,
+    std::u16string_view word, bool remove, platform::Error* error,
+    std::u16string_view directive = {}, std::size_t repeat = 1);
+// The same for TLAdjustUserWord, its directive check included.
+std::optional<PreparedChange> PrepareUserWordAdjustment(
+    const UserWordScope& scope, std::string_view schema, std::u16string_view code,
+    std::u16string_view word, std::u16string_view directive, platform::Error* error,
+    std::size_t repeat = 1);
+
 // Builds one record and appends it `repeat` times in one write. An addition (`remove` off, no
 // directive) parses the word as an entry token ("display=>commit", escapes); removals and
 // directives take it verbatim.

@@ -28,6 +28,7 @@
 #include "rime/rime_bridge.h"
 #include "rime/rime_schema_naming.h"
 #include "skins/library/skin_library.h"
+#include "user_words/adjustment_writer.h"
 
 namespace tolvane::app {
 namespace {
@@ -61,8 +62,10 @@ void configureSkinLibrary(const fs::path& resources) {
 }
 
 // Once the catalog exists, preparations and the Rime deployment run on worker threads that
-// live as long as the process; the program then ends without unwinding what they still use.
+// live as long as the process; the program then ends without unwinding what they still use,
+// once the user's words queued for the disk are written.
 [[noreturn]] void endProcess(int status) {
+  user_words::WaitForQueuedWrites();
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(status);
@@ -137,6 +140,7 @@ int run(int argc, char** argv) {
     platform::LogToSystem("Tolvane: no display to show the input method's windows");
     endProcess(service ? kExitNoServer : kExitBuiltinFailure);
   }
+  platform::QuitMainLoopOnTermination();
   // The desktop hands opened "tolvane://" URLs to a new copy of the program as --uri.
   InstallDesktopServices();
   std::string portError;

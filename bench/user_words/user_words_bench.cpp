@@ -1,15 +1,13 @@
-// Prints:
-//   adjust_p99_ms   main-thread time of one "{置顶}" while typing in the full 五笔86 table whose
-//                   adjustment file holds 10,000 records: the patched lexicon installed and the
-//                   records written, with the data root in memory (/dev/shm) so that the disk
-//                   flush costs nothing; target at most 16
+// Prints, for "{置顶}" of a candidate while typing in the full 五笔86 table whose adjustment
+// file holds 10,000 records, with the data root in the system's temporary folder on its disk:
+//   adjust_p99_ms   main-thread time of the pin: the patched lexicon installed and the records
+//                   handed to the background writer; target at most 16
 //   patch_p99_ms    of that, the patched lexicon alone (row read, copy, posting list rewritten)
-//   flush_p99_ms    the same write to a file of the same size in the system's temporary folder,
-//                   flushed to its disk: what the disk adds to adjust_p99_ms
+//   flush_p99_ms    the background write that follows, until the file is on the disk; typing
+//                   never waits for it
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -20,6 +18,7 @@
 #include "core/table/text/text_primitives.h"
 #include "core/table/text/utf8.h"
 #include "platform/main_loop.h"
+#include "user_words/adjustment_writer.h"
 #include "user_words/candidate_row.h"
 #include "user_words/live/catalog_user_words.h"
 #include "user_words/live/user_schema_loader.h"
@@ -34,22 +33,6 @@ constexpr int kRecords = 10000;
 constexpr int kPins = 100;
 constexpr char kSchema[] = "五笔86";
 
-// A folder in memory when the system has one, so that flushing it costs nothing.
-std::unique_ptr<bench::TemporaryFolder> MemoryFolder() {
-  const char* previous = std::getenv("TMPDIR");
-  const std::string kept = previous ? previous : "";
-  if (fs::is_directory("/dev/shm")) {
-    setenv("TMPDIR", "/dev/shm", 1);
-  }
-  auto folder = std::make_unique<bench::TemporaryFolder>();
-  if (previous) {
-    setenv("TMPDIR", kept.c_str(), 1);
-  } else {
-    unsetenv("TMPDIR");
-  }
-  return folder;
-}
-
 // 10,000 added words spread over the table's codes.
 std::string AdjustmentRecords(const core::CompactLexicon& lexicon) {
   std::string text;
@@ -63,19 +46,14 @@ std::string AdjustmentRecords(const core::CompactLexicon& lexicon) {
 }  // namespace
 
 int main() {
-  bench::TemporaryFolder disk;
-  const auto memory = MemoryFolder();
-  const bench::TemporaryFolder& root = *memory;
+  const bench::TemporaryFolder root;
   const fs::path tables = fs::path(TOLVANE_BUNDLE_RESOURCES) / "Tables";
   const fs::path config = root.Path() / "config.txt";
   const auto plain = user_words::TLLoadUserSchema(tables, config, kSchema);
   const std::string records = AdjustmentRecords(plain->lexicon);
-  for (const fs::path& data : {root.Path(), disk.Path()}) {
-    fs::create_directories(data / "码表" / kSchema);
-    std::ofstream(data / "码表" / kSchema / "用户调整.txt", std::ios::binary) << records;
-  }
+  fs::create_directories(root.Path() / "码表" / kSchema);
+  std::ofstream(root.Path() / "码表" / kSchema / "用户调整.txt", std::ios::binary) << records;
   std::ofstream(root.Path() / "model.bin") << "NRSKNM01";
-  const auto diskScope = user_words::CatalogScope(disk.Path() / "config.txt");
 
   catalog::CatalogServices services;
   services.loadSchema = user_words::TLLoadUserSchema;
@@ -111,21 +89,18 @@ int main() {
     const auto patched = user_words::TLReplaceCandidateRow(lexicon, stored, row);
     patch.push_back(patching.Microseconds() / 1000);
 
-    bench::Stopwatch writing;
-    platform::Error error;
-    if (!user_words::TLAdjustUserWord(diskScope, kSchema, stored, word, u"{置顶}", &error)) {
-      std::fprintf(stderr, "write failed: %s\n", error.message.c_str());
-      return 1;
-    }
-    flush.push_back(writing.Microseconds() / 1000);
-
     bench::Stopwatch pinning;
+    platform::Error error;
     if (!words.adjustWord(word, stored, u"{置顶}", kSchema, false, &error)) {
       std::fprintf(stderr, "pin refused: %s\n", error.message.c_str());
       return 1;
     }
     adjust.push_back(pinning.Microseconds() / 1000);
-    // The reload the pin started lands before the next keystroke's pin.
+
+    bench::Stopwatch flushing;
+    user_words::WaitForQueuedWrites();
+    flush.push_back(flushing.Microseconds() / 1000);
+    // The reload that follows the write lands before the next keystroke's pin.
     const auto installed = catalog.schema(kSchema);
     platform::RunMainLoopUntil([&] { return catalog.schema(kSchema) != installed; },
                                std::chrono::seconds(60));

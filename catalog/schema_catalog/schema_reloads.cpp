@@ -267,6 +267,8 @@ void TolvaneSchemaCatalog::importNativeSchemaDirectory(const fs::path& folder,
 void TolvaneSchemaCatalog::installAdjustedLexicon(
     std::string_view name, std::shared_ptr<const core::SchemaLexicon> lexicon) {
   const std::string key(name);
+  // A reload that began before the adjustment read a file without it; it must not land.
+  ++lexiconEpochs_[key];
   schemas_[key] = std::move(lexicon);
   lexiconGenerations_[key] = lexiconGeneration(key) + 1;
 }

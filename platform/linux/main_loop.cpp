@@ -1,6 +1,8 @@
 #include "platform/main_loop.h"
 
+#include <glib-unix.h>
 #include <glib.h>
+#include <signal.h>
 
 #include <mutex>
 #include <vector>
@@ -33,6 +35,20 @@ void QuitMainLoop() {
     if (!runningLoops().empty())
       g_main_loop_quit(runningLoops().back());
   });
+}
+
+void QuitMainLoopOnTermination() {
+  AssertMainThread("Termination is observed on the main thread");
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(
+        signal,
+        [](gpointer) -> gboolean {
+          for (GMainLoop* loop : runningLoops())
+            g_main_loop_quit(loop);
+          return G_SOURCE_CONTINUE;
+        },
+        nullptr);
+  }
 }
 
 bool RunMainLoopUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

@@ -33,12 +33,14 @@ class AddWordDraftTest : public ::testing::Test {
       requests_.push_back({std::u16string(word), schema, std::move(completion)});
     };
     services.addWord = [this](std::u16string_view word, std::u16string_view code,
-                              const std::string&, platform::Error* error) {
+                              const std::string&, platform::Error* error,
+                              AddWordServices::SaveCompletion saved) {
       if (word.empty() || code.empty()) {
         error->message = "编码和词条都不能为空。";
         return false;
       }
       saved_.emplace_back(word, code);
+      writes_.push_back(std::move(saved));
       return true;
     };
     services.startTimer = [this](std::chrono::milliseconds delay, std::function<void()> fired) {
@@ -58,6 +60,7 @@ class AddWordDraftTest : public ::testing::Test {
   std::set<std::string> schemas_{"五笔86"};
   std::vector<Request> requests_;
   std::vector<std::pair<std::u16string, std::u16string>> saved_;
+  std::vector<AddWordServices::SaveCompletion> writes_;  // the writes under way
   std::function<void()> fire_;
   int changes_ = 0;
   std::unique_ptr<TLAddWordDraft> draft_;
@@ -159,15 +162,33 @@ TEST_F(AddWordDraftTest, AnUnsavedDraftIsNeverReplaced) {
             "已保留当前加词草稿；没有覆盖为文档选中文字。保存并关闭窗口后可再次带入。");
 }
 
-TEST_F(AddWordDraftTest, SavingKeepsTheFieldsOnFailureAndEmptiesThemOnSuccess) {
+TEST_F(AddWordDraftTest, SavingKeepsTheFieldsOnFailureAndEmptiesThemOnceWritten) {
   draft_->prepare("五笔86", u"工式", std::nullopt, false);
   EXPECT_FALSE(draft_->save());  // no code yet: the catalog's own message
   EXPECT_EQ(draft_->message(), "编码和词条都不能为空。");
   EXPECT_EQ(draft_->word(), u"工式");
 
+  // The write fails on the disk: the fields stay for another try.
   draft_->codeEdited(u"aaaa");
-  ASSERT_TRUE(draft_->save());
-  EXPECT_EQ(saved_, (std::vector<std::pair<std::u16string, std::u16string>>{{u"工式", u"aaaa"}}));
+  int closed = 0;
+  ASSERT_TRUE(draft_->save([&] { ++closed; }));
+  EXPECT_TRUE(draft_->saving());
+  EXPECT_FALSE(draft_->save());  // one save at a time
+  ASSERT_EQ(writes_.size(), 1u);
+  writes_[0](platform::Error{"posix", 28, "No space left on device"});
+  EXPECT_FALSE(draft_->saving());
+  EXPECT_EQ(draft_->message(), "No space left on device");
+  EXPECT_EQ(draft_->word(), u"工式");
+  EXPECT_EQ(draft_->code(), u"aaaa");
+  EXPECT_EQ(closed, 0);
+
+  // Written: the fields are emptied only now, and the window may close.
+  ASSERT_TRUE(draft_->save([&] { ++closed; }));
+  EXPECT_EQ(draft_->word(), u"工式");
+  writes_[1](std::nullopt);
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(saved_,
+            (std::vector<std::pair<std::u16string, std::u16string>>(2, {u"工式", u"aaaa"})));
   EXPECT_EQ(draft_->word(), u"");
   EXPECT_EQ(draft_->code(), u"");
   EXPECT_FALSE(draft_->manualCode());
@@ -177,7 +198,17 @@ TEST_F(AddWordDraftTest, SavingKeepsTheFieldsOnFailureAndEmptiesThemOnSuccess) {
   draft_->reloaded("其他", std::nullopt);
   EXPECT_EQ(draft_->message(), "用户词库重新载入失败。");
 
-  draft_->prepare("五笔86", u"子", std::nullopt, false);  // saved: a new request is taken
+  // A word begun while the save was under way is kept.
+  draft_->wordEdited(u"以");
+  draft_->codeEdited(u"cc");
+  ASSERT_TRUE(draft_->save());
+  draft_->wordEdited(u"以子");
+  writes_[2](std::nullopt);
+  EXPECT_EQ(draft_->word(), u"以子");
+
+  draft_->wordEdited(u"");
+  draft_->codeEdited(u"");
+  draft_->prepare("五笔86", u"子", std::nullopt, false);  // nothing unsaved: a new request is taken
   EXPECT_EQ(draft_->word(), u"子");
   schemas_.clear();
   draft_->refreshSchemas();
@@ -185,7 +216,7 @@ TEST_F(AddWordDraftTest, SavingKeepsTheFieldsOnFailureAndEmptiesThemOnSuccess) {
   draft_->codeEdited(u"bb");
   EXPECT_FALSE(draft_->save());
   EXPECT_EQ(draft_->message(), "原方案不可用，草稿保留。");
-  EXPECT_EQ(saved_.size(), 1u);
+  EXPECT_EQ(saved_.size(), 3u);
 }
 
 // Through the real catalog: the suggestion comes from the schema's construction rules, and the
@@ -197,6 +228,8 @@ TEST_F(LiveCatalogTest, SavedWordIsWrittenAndReloaded) {
   ASSERT_TRUE(platform::RunMainLoopUntil([&] { return !draft.code().empty(); }, 20s));
   EXPECT_EQ(draft.code(), u"aaaa");
   ASSERT_TRUE(draft.save()) << draft.message();
+  ASSERT_TRUE(platform::RunMainLoopUntil([&] { return !draft.saving(); }, 20s));
+  EXPECT_EQ(draft.message(), "词条已保存，正在后台更新码表；当前输入完成后应用。");
   EXPECT_EQ(ReadAll(AdjustmentFile("五笔86")), "{添加}aaaa\t工式\r\n");
   ASSERT_TRUE(platform::RunMainLoopUntil(
       [&] { return Row("五笔86", u"aaaa") == std::vector<std::u16string>{u"工式"}; }, 20s));

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 
+#include "core/table/text/utf8.h"
 #include "live_catalog_fixture.h"
 #include "platform/main_loop.h"
+#include "platform/system_log.h"
 
 namespace tolvane::user_words::testing {
 namespace {
@@ -42,6 +45,7 @@ TEST_P(AdjustWordTest, ShowsAtOnceAndWritesWhatTheReloadReads) {
   ASSERT_EQ(notices_.size(), 1u);
   EXPECT_EQ(notices_[0].userInfo, (nlohmann::json{{"schema", "五笔86"}, {"code", "aa"}}))
       << notices_[0].userInfo.dump();
+  WaitForQueuedWrites();
   EXPECT_EQ(ReadAll(AdjustmentFile("五笔86")), c.records);
   const auto patched = Catalog().schema("五笔86");
   ASSERT_TRUE(
@@ -83,11 +87,84 @@ INSTANTIATE_TEST_SUITE_P(
                    "{删除}aa\t𠀀\r\n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Pins made faster than the disk takes them each show at once, reach the file in the order
+// made and stay undoable one by one; a single reload follows the last write and reads back
+// exactly what was shown.
+TEST_F(LiveCatalogTest, QuickAdjustmentsReachTheFileInTheOrderMade) {
+  Load("五笔86");
+  constexpr int kPins = 30;
+  std::string records;
+  std::vector<std::size_t> ends;  // where each record ends in the file
+  for (int pin = 0; pin < kPins; ++pin) {
+    const std::u16string last = Row("五笔86", u"aa").back();
+    ASSERT_TRUE(Words().adjustWord(last, u"aa", u"{置顶}", "五笔86", false, &error_));
+    ASSERT_EQ(Row("五笔86", u"aa").front(), last);
+    records += "{置顶}aa\t" + core::Utf8String(last) + "\r\n";
+    ends.push_back(records.size());
+  }
+  const Strings shown = Row("五笔86", u"aa");
+  const auto reloaded = [&] {
+    return std::count_if(notices_.begin(), notices_.end(),
+                         [](const Notice& notice) { return !notice.userInfo.contains("code"); });
+  };
+  ASSERT_TRUE(platform::RunMainLoopUntil([&] { return reloaded() > 0; }, kWait));
+  EXPECT_EQ(notices_.size(), kPins + 1u);
+  EXPECT_FALSE(notices_.back().userInfo.contains("error")) << notices_.back().userInfo.dump();
+  EXPECT_EQ(Row("五笔86", u"aa"), shown);
+  EXPECT_EQ(ReadAll(AdjustmentFile("五笔86")), records);
+
+  const auto history = Words().userWordUndoHistory("五笔86");
+  ASSERT_EQ(history.size(), kHistoryEntryLimit);
+  ASSERT_TRUE(Words().undoUserWords(history[1].id, "五笔86", &error_)) << error_.message;
+  EXPECT_EQ(ReadAll(AdjustmentFile("五笔86")), records.substr(0, ends[kPins - 3]));
+}
+
+// The disk refuses a write after the call returned: the failure is logged without the typed
+// text, an adjustment's failure reaches the session as the reload notice's error, the addition's
+// reaches its caller, and the schema shows what the file holds again.
+TEST_F(LiveCatalogTest, AWriteTheDiskRefusesIsReportedAndUndoneInMemory) {
+  Load("五笔86");
+  const Strings before = Row("五笔86", u"aa");
+  std::vector<std::string> logged;
+  platform::SetSystemLogCapture([&](const std::string& line) { logged.push_back(line); });
+  std::optional<std::optional<platform::Error>> added;
+  {
+    const FileSizeLimit full(1);
+    ASSERT_TRUE(Words().adjustWord(u"式", u"aa", u"{置顶}", "五笔86", false, &error_));
+    EXPECT_EQ(Row("五笔86", u"aa").front(), u"式");
+    ASSERT_TRUE(
+        Words().addWord(u"工式", u"aabb", "五笔86", &error_,
+                        [&](const std::optional<platform::Error>& failure) { added = failure; }));
+    WaitForQueuedWrites();
+  }
+  ASSERT_TRUE(platform::RunMainLoopUntil(
+      [&] { return added.has_value() && Row("五笔86", u"aa") == before; }, kWait));
+  platform::SetSystemLogCapture({});
+  ASSERT_TRUE(added->has_value());
+  EXPECT_EQ((*added)->code, EFBIG);
+  std::vector<std::string> errors;
+  for (const Notice& notice : notices_) {
+    if (notice.userInfo.contains("error")) {
+      errors.push_back(notice.userInfo["error"].get<std::string>());
+    }
+  }
+  EXPECT_EQ(errors, std::vector<std::string>{"词库调整保存失败：" + (*added)->message});
+  ASSERT_EQ(logged.size(), 2u);
+  for (const std::string& line : logged) {
+    EXPECT_NE(line.find("五笔86"), std::string::npos) << line;
+    EXPECT_EQ(line.find("式"), std::string::npos) << line;
+    EXPECT_EQ(line.find("aa"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(Row("五笔86", u"aabb").empty());
+  EXPECT_FALSE(fs::exists(AdjustmentFile("五笔86")));
+}
+
 TEST_F(LiveCatalogTest, DeletingAWordRemovesEveryEntryCommittingIt) {
   Load("五笔86");
   ASSERT_EQ(Row("五笔86", u"bb"), (Strings{u"了", u"子", u"瞭\x1e了"}));
   ASSERT_TRUE(Words().adjustWord(u"了", u"bb", u"{删除}", "五笔86", false, &error_));
   EXPECT_EQ(Row("五笔86", u"bb"), (Strings{u"子"}));
+  WaitForQueuedWrites();
   EXPECT_EQ(ReadAll(AdjustmentFile("五笔86")), "{删除}bb\t了\r\n");
   ASSERT_TRUE(Words().adjustWord(u"子", u"bb", u"{删除}", "五笔86", false, &error_));
   EXPECT_FALSE(Catalog().schema("五笔86")->lexicon.Find(u"bb"));
@@ -121,13 +198,23 @@ TEST_F(LiveCatalogTest, RefusedAdjustmentsWriteNothingAndSayNothing) {
   EXPECT_FALSE(fs::exists(AdjustmentFile("五笔86")));
 }
 
-TEST_F(LiveCatalogTest, AddedWordLoadsAndUndoRefusesToOverwriteAHandEdit) {
+// An added word shows at once (after the code's own candidates, as the file will have it) and
+// again in the reload after the write.
+TEST_F(LiveCatalogTest, AddedWordShowsAtOnceAndUndoRefusesToOverwriteAHandEdit) {
   Load("五笔86");
+  ASSERT_TRUE(Words().addWord(u"子式", u" AA ", "五笔86", &error_)) << error_.message;
+  EXPECT_EQ(Row("五笔86", u"aa"), (Strings{u"工", u"𠀀", u"𠀁", u"式", u"子式"}));
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_EQ(notices_[0].userInfo, (nlohmann::json{{"schema", "五笔86"}, {"code", "aa"}}));
   ASSERT_TRUE(Words().addWord(u"工式", u"aabb", "五笔86", &error_)) << error_.message;
-  ASSERT_TRUE(platform::RunMainLoopUntil([&] { return Row("五笔86", u"aabb") == Strings{u"工式"}; },
-                                         kWait));
+  EXPECT_EQ(Row("五笔86", u"aabb"), Strings{u"工式"});
+  const auto patched = Catalog().schema("五笔86");
+  ASSERT_TRUE(
+      platform::RunMainLoopUntil([&] { return Catalog().schema("五笔86") != patched; }, kWait));
+  EXPECT_EQ(Row("五笔86", u"aabb"), Strings{u"工式"});
+  EXPECT_EQ(Row("五笔86", u"aa"), (Strings{u"工", u"𠀀", u"𠀁", u"式", u"子式"}));
   const auto history = Words().userWordUndoHistory("五笔86");
-  ASSERT_EQ(history.size(), 1u);
+  ASSERT_EQ(history.size(), 2u);
 
   const std::string edited = ReadAll(AdjustmentFile("五笔86")) + "{添加}cc\t手改\r\n";
   WriteAll(AdjustmentFile("五笔86"), edited);
@@ -143,8 +230,9 @@ TEST_F(LiveCatalogTest, AHandEditReloadsOnlyThatSchema) {
   Load("五笔86");
   Load("桐码单字");
   ASSERT_TRUE(Words().addWord(u"工式", u"aabb", "五笔86", &error_)) << error_.message;
-  ASSERT_TRUE(platform::RunMainLoopUntil([&] { return Row("五笔86", u"aabb") == Strings{u"工式"}; },
-                                         kWait));
+  const auto patched = Catalog().schema("五笔86");
+  ASSERT_TRUE(
+      platform::RunMainLoopUntil([&] { return Catalog().schema("五笔86") != patched; }, kWait));
   notices_.clear();
   WriteAll(AdjustmentFile("五笔86"), ReadAll(AdjustmentFile("五笔86")) + "{添加}zz\t手改\r\n");
   ASSERT_TRUE(

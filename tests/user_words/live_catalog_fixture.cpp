@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/main_loop.h"
+#include "user_words/adjustment_writer.h"
 #include "user_words/candidate_row.h"
 #include "user_words/live/user_lexicon_watch.h"
 #include "user_words/live/user_schema_loader.h"
@@ -23,6 +24,7 @@ LiveCatalogTest::LiveCatalogTest() {
 }
 
 LiveCatalogTest::~LiveCatalogTest() {
+  WaitForQueuedWrites();  // before the data root goes
   tokens_.clear();
   words_.reset();
   catalog_.reset();

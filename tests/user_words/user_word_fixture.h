@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -41,6 +42,20 @@ class UserWordTest : public ::testing::Test {
   TempFolder root_;
   UserWordScope scope_;
   platform::Error error_;
+};
+
+// A disk that takes no file longer than `bytes` while this lives (RLIMIT_FSIZE, with SIGXFSZ
+// ignored so that a refused write fails with EFBIG instead of ending the test).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  std::uint64_t previous_ = 0;
+  void (*handler_)(int) = nullptr;
 };
 
 std::string ReadAll(const std::filesystem::path& path);

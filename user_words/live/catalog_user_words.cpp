@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <system_error>
 
 #include "core/table/lexicon/character_set.h"
+#include "core/table/lexicon/lexicon_text_format.h"
+#include "core/table/lexicon/user_adjustment.h"
 #include "core/table/lexicon/word_code_construction.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/text/text_primitives.h"
@@ -14,6 +17,8 @@
 #include "platform/dispatch.h"
 #include "platform/distributed_notification_center.h"
 #include "platform/notification_center.h"
+#include "platform/system_beep.h"
+#include "platform/system_log.h"
 #include "user_words/candidate_row.h"
 #include "user_words/live/user_schema_loader.h"
 #include "user_words/support/file_bytes.h"
@@ -80,6 +85,22 @@ std::optional<std::pair<Row, std::size_t>> AdjustedRow(Row row, std::u16string_v
   return std::pair{std::move(row), move->records};
 }
 
+// The code's row once `records` (records of that one code) are applied, exactly as the engine
+// applies them when it reads the file back.
+Row RowAfterRecords(const core::CompactLexicon& lexicon, const std::u16string& code,
+                    std::u16string_view records) {
+  std::vector<core::AssembledRow> rows;
+  if (Row row = TLCandidateRow(lexicon, code); !row.empty()) {
+    rows.push_back({code, std::move(row)});
+  }
+  std::vector<std::u16string> lines;
+  core::SplitLexiconLines(records, [&](std::u16string_view line) { lines.emplace_back(line); });
+  core::ApplyAdjustments(rows, lines);
+  const auto found = std::find_if(rows.begin(), rows.end(),
+                                  [&](const core::AssembledRow& row) { return row.code == code; });
+  return found == rows.end() ? Row{} : found->candidates;
+}
+
 fs::path Resolved(const fs::path& path) {
   std::error_code code;
   fs::path resolved = fs::weakly_canonical(path, code);
@@ -112,6 +133,63 @@ void TLCatalogUserWords::announce(const std::string& schema) {
        {{"schema", schema}, {"origin", static_cast<long long>(::getpid())}}});
 }
 
+void TLCatalogUserWords::showAtOnce(const std::string& schema,
+                                    std::shared_ptr<const core::SchemaLexicon> lexicon,
+                                    std::u16string_view code) {
+  catalog_.installAdjustedLexicon(schema, std::move(lexicon));
+  platform::NotificationCenter::Default().Post(
+      {catalog::kLexiconReloadedNotification,
+       &catalog_,
+       {{"schema", schema}, {"code", core::Utf8String(code)}}});
+}
+
+void TLCatalogUserWords::queueWrite(const std::string& schema, PreparedChange change,
+                                    bool adjustment, WriteCompletion saved) {
+  ++queued_[schema].pending;
+  QueueAppendRecords(std::move(change.file), std::move(change.records),
+                     [weak = std::weak_ptr(anchor_), schema, adjustment,
+                      saved = std::move(saved)](const std::optional<platform::Error>& failure) {
+                       if (const auto self = weak.lock()) {
+                         (*self)->writeFinished(schema, failure, adjustment);
+                       }
+                       if (saved) {
+                         saved(failure);
+                       }
+                     });
+}
+
+void TLCatalogUserWords::writeFinished(const std::string& schema,
+                                       const std::optional<platform::Error>& failure,
+                                       bool adjustment) {
+  QueuedWrites& writes = queued_[schema];
+  --writes.pending;
+  if (failure) {
+    writes.failed = true;
+    // The typed word and code stay out of the log.
+    platform::LogToSystem("用户词库未能保存（" + schema + "）：" + failure->message);
+    if (adjustment) {
+      platform::NotificationCenter::Default().Post(
+          {catalog::kLexiconReloadedNotification,
+           &catalog_,
+           {{"schema", schema}, {"error", "词库调整保存失败：" + failure->message}}});
+      platform::SystemBeep();
+    }
+  } else {
+    writes.written = true;
+  }
+  if (writes.pending > 0) {
+    return;  // the last write of the run reloads once for all of them
+  }
+  const QueuedWrites done = writes;
+  queued_.erase(schema);
+  if (done.written) {
+    announce(schema);
+  } else {
+    // Back to what the file holds: the patched lexicon showed a change that was not saved.
+    catalog_.reloadUserSchema(schema);
+  }
+}
+
 bool TLCatalogUserWords::adjustWord(std::u16string_view word, std::u16string_view code,
                                     std::u16string_view operation, const std::string& schema,
                                     bool commonOnly, platform::Error* error) {
@@ -125,30 +203,45 @@ bool TLCatalogUserWords::adjustWord(std::u16string_view word, std::u16string_vie
   if (!adjusted) {
     return false;
   }
-  auto patched = TLReplaceCandidateRow(lexicon, code, adjusted->first);
-  if (!TLAdjustUserWord(scope_, schema, code, word, operation, error, adjusted->second)) {
+  std::optional<PreparedChange> change =
+      PrepareUserWordAdjustment(scope_, schema, code, word, operation, error, adjusted->second);
+  if (!change) {
     return false;
   }
-  catalog_.installAdjustedLexicon(schema, std::move(patched));
-  platform::NotificationCenter::Default().Post(
-      {catalog::kLexiconReloadedNotification,
-       &catalog_,
-       {{"schema", schema}, {"code", core::Utf8String(code)}}});
-  announce(schema);
+  showAtOnce(schema, TLReplaceCandidateRow(lexicon, code, adjusted->first), code);
+  queueWrite(schema, std::move(*change), true, {});
   return true;
 }
 
 bool TLCatalogUserWords::addWord(std::u16string_view word, std::u16string_view code,
-                                 const std::string& schema, platform::Error* error) {
-  if (!TLSaveUserWord(scope_, schema, code, word, error)) {
+                                 const std::string& schema, platform::Error* error,
+                                 WriteCompletion saved) {
+  platform::AssertMainThread("User words belong to the main thread");
+  std::optional<PreparedChange> change =
+      PrepareUserWordChange(scope_, schema, code, word, false, error);
+  if (!change) {
     return false;
   }
-  announce(schema);
+  // Typeable at once, like an adjustment; the reload after the write confirms it.
+  const auto lexicon = nativeSchema(schema) ? catalog_.schema(schema) : nullptr;
+  if (lexicon) {
+    const std::u16string stored = core::NormalizeCode(code);
+    try {
+      showAtOnce(schema,
+                 TLReplaceCandidateRow(lexicon, stored,
+                                       RowAfterRecords(lexicon->lexicon, stored, change->records)),
+                 stored);
+    } catch (const std::exception&) {
+      // A row the engine refuses to patch waits for the reload.
+    }
+  }
+  queueWrite(schema, std::move(*change), false, std::move(saved));
   return true;
 }
 
 bool TLCatalogUserWords::deleteWord(std::u16string_view word, std::u16string_view code,
                                     const std::string& schema, platform::Error* error) {
+  WaitForQueuedWrites();
   if (!TLDeleteUserWord(scope_, schema, code, word, error)) {
     return false;
   }
@@ -189,15 +282,18 @@ void TLCatalogUserWords::suggestCodeForWord(std::u16string_view word, const std:
 
 std::optional<std::vector<ListedWord>> TLCatalogUserWords::userWords(const std::string& schema,
                                                                      platform::Error* error) {
+  WaitForQueuedWrites();
   return TLListUserWords(scope_, schema, error);
 }
 
 std::vector<HistoryItem> TLCatalogUserWords::userWordUndoHistory(const std::string& schema) {
+  WaitForQueuedWrites();
   return TLUserWordUndoHistory(scope_, schema);
 }
 
 bool TLCatalogUserWords::undoUserWords(std::string_view id, const std::string& schema,
                                        platform::Error* error) {
+  WaitForQueuedWrites();
   if (!TLUndoUserWords(scope_, schema, id, error)) {
     return false;
   }
@@ -206,6 +302,7 @@ bool TLCatalogUserWords::undoUserWords(std::string_view id, const std::string& s
 }
 
 bool TLCatalogUserWords::redoUserWords(const std::string& schema, platform::Error* error) {
+  WaitForQueuedWrites();
   if (!TLRedoUserWords(scope_, schema, error)) {
     return false;
   }
@@ -215,6 +312,7 @@ bool TLCatalogUserWords::redoUserWords(const std::string& schema, platform::Erro
 
 bool TLCatalogUserWords::importUserWords(std::u16string_view text, const std::string& schema,
                                          platform::Error* error) {
+  WaitForQueuedWrites();
   if (!TLImportUserWords(scope_, schema, text, error)) {
     return false;
   }
@@ -224,11 +322,13 @@ bool TLCatalogUserWords::importUserWords(std::u16string_view text, const std::st
 
 std::optional<Bytes> TLCatalogUserWords::userWordBackup(const std::string& schema,
                                                         platform::Error* error) {
+  WaitForQueuedWrites();
   return TLUserWordBackup(scope_, schema, error);
 }
 
 bool TLCatalogUserWords::exportUserWords(const std::string& schema, const fs::path& target,
                                          platform::Error* error) {
+  WaitForQueuedWrites();
   const fs::path resolved = Resolved(target);
   if (target.empty() || !target.is_absolute() || IsWithin(resolved, Resolved(scope_.DataRoot())) ||
       IsWithin(resolved, Resolved(catalog_.bundledTablesDirectory()))) {

@@ -6,12 +6,20 @@
 // processes of the data root ("org.tolvane.LexiconChanged", origin = this process's id).
 // Main thread only; code suggestions run on the catalog's construction queue.
 //
+// Candidate adjustments and added words are written by the background writer, so the main
+// thread never waits on the disk: the reload and the notice to other processes follow once the
+// schema has no write left in the queue. A write that fails there is logged and undone in
+// memory by a reload from disk; a failed adjustment also posts "TolvaneLexiconReloaded" with
+// "error" ("词库调整保存失败：" and the reason) and sounds the beep. The other changes first let
+// the queued writes finish, so every change reaches the file in the order it was made.
+//
 // A method that returns false without filling `error` refused quietly: the caller shows no
 // message.
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,8 +29,10 @@
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "platform/error.h"
 #include "user_words/adjustment_file.h"
+#include "user_words/adjustment_writer.h"
 #include "user_words/undo_history.h"
 #include "user_words/user_word_scope.h"
+#include "user_words/user_word_store.h"
 
 namespace tolvane::user_words {
 
@@ -46,8 +56,12 @@ class TLCatalogUserWords {
   bool adjustWord(std::u16string_view word, std::u16string_view code, std::u16string_view operation,
                   const std::string& schema, bool commonOnly, platform::Error* error);
 
+  // False with `error` when the word or code is refused; otherwise the write is queued and
+  // `saved` (may be empty) learns on the main queue whether it reached the file.
+  // The word shows at once under its code, as the file will have it, with the same
+  // "TolvaneLexiconReloaded" {"schema", "code"} as an adjustment.
   bool addWord(std::u16string_view word, std::u16string_view code, const std::string& schema,
-               platform::Error* error);
+               platform::Error* error, WriteCompletion saved = {});
   bool deleteWord(std::u16string_view word, std::u16string_view code, const std::string& schema,
                   platform::Error* error);
 
@@ -69,12 +83,29 @@ class TLCatalogUserWords {
   const UserWordScope& scope() const { return scope_; }
 
  private:
+  // A schema's writes still in the background writer's queue.
+  struct QueuedWrites {
+    std::size_t pending = 0;
+    bool written = false;  // one of them reached the file
+    bool failed = false;   // one of them did not
+  };
+
   bool nativeSchema(const std::string& schema) const;
   // Starts the background reload and tells the other processes.
   void announce(const std::string& schema);
+  // Installs the patched lexicon and posts "TolvaneLexiconReloaded" with the code.
+  void showAtOnce(const std::string& schema, std::shared_ptr<const core::SchemaLexicon> lexicon,
+                  std::u16string_view code);
+  void queueWrite(const std::string& schema, PreparedChange change, bool adjustment,
+                  WriteCompletion saved);
+  void writeFinished(const std::string& schema, const std::optional<platform::Error>& failure,
+                     bool adjustment);
 
   catalog::TolvaneSchemaCatalog& catalog_;
   UserWordScope scope_;
+  std::map<std::string, QueuedWrites> queued_;
+  // Lets a completion that outlives this object do nothing.
+  std::shared_ptr<TLCatalogUserWords*> anchor_ = std::make_shared<TLCatalogUserWords*>(this);
 };
 
 // The program's one user-word interface over TLCatalog, set by the program entry after the

@@ -16,6 +16,7 @@ constexpr char kSuggested[] =
     "已生成建议编码，可修改后保存。手动改码后，修改词条不会覆盖手动编码。";
 constexpr char kNoSuggestion[] = "没有可用的构词编码，请手动填写。";
 constexpr char kSchemaUnavailable[] = "原方案不可用，草稿保留。";
+constexpr char kSaving[] = "正在保存词条…";
 constexpr char kSaved[] = "词条已保存，正在后台更新码表；当前输入完成后应用。";
 constexpr char kSaveFailed[] = "保存失败，输入已保留。";
 constexpr char kReloaded[] = "用户词库已更新。正在组字的文档会在本次输入完成后使用新词条。";
@@ -176,25 +177,57 @@ void TLAddWordDraft::generateCode() {
                         });
 }
 
-bool TLAddWordDraft::save() {
+bool TLAddWordDraft::save(std::function<void()> saved) {
+  if (saving_) {
+    return false;  // the buttons wait for the save under way
+  }
   if (!services_.nativeSchema || !services_.nativeSchema(schema_)) {
     message_ = kSchemaUnavailable;
     return false;
   }
   platform::Error error;
   error.message.clear();
-  if (!services_.addWord || !services_.addWord(word_, code_, schema_, &error)) {
+  const auto finished = [alive = std::weak_ptr<bool>(alive_), this,
+                         saved = std::move(saved)](const std::optional<platform::Error>& failure) {
+    if (alive.lock()) {
+      saveFinished(failure, saved);
+    }
+  };
+  if (!services_.addWord || !services_.addWord(word_, code_, schema_, &error, finished)) {
     message_ = error.message.empty() ? kSaveFailed : error.message;
     return false;
   }
-  savedWord_ = word_;
-  savedCode_ = code_;
-  savedSchema_ = schema_;
-  ++suggestGeneration_;
-  stopTimer();
-  message_ = kSaved;
-  clearSavedFields();
+  saving_ = true;
+  savingWord_ = word_;
+  savingCode_ = code_;
+  savingSchema_ = schema_;
+  message_ = kSaving;
   return true;
+}
+
+void TLAddWordDraft::saveFinished(const std::optional<platform::Error>& failure,
+                                  const std::function<void()>& saved) {
+  saving_ = false;
+  if (failure) {
+    message_ = failure->message.empty() ? kSaveFailed : failure->message;
+  } else {
+    savedWord_ = savingWord_;
+    savedCode_ = savingCode_;
+    savedSchema_ = savingSchema_;
+    message_ = kSaved;
+    // A word the user began while the save was under way is theirs to keep.
+    if (word_ == savedWord_ && code_ == savedCode_ && schema_ == savedSchema_) {
+      ++suggestGeneration_;
+      stopTimer();
+      clearSavedFields();
+    }
+  }
+  if (changed_) {
+    changed_();
+  }
+  if (!failure && saved) {
+    saved();
+  }
 }
 
 void TLAddWordDraft::clearSavedFields() {

@@ -47,8 +47,11 @@ struct AddWordServices {
   std::function<bool(const std::string& schema)> nativeSchema;
   std::function<void(std::u16string_view word, const std::string& schema, SuggestCompletion)>
       suggestCode;
+  // Learns on the main queue whether a save that was taken reached the file.
+  using SaveCompletion = std::function<void(const std::optional<platform::Error>& failure)>;
+  // False with the message when the catalog refuses at once; otherwise the write is under way.
   std::function<bool(std::u16string_view word, std::u16string_view code, const std::string& schema,
-                     platform::Error* error)>
+                     platform::Error* error, SaveCompletion saved)>
       addWord;
   std::function<void()> refreshNativeSchemas;
   // A one-shot timer (platform::Timer::OneShot when empty).
@@ -77,8 +80,11 @@ class TLAddWordDraft {
   bool adjustRange(bool more);
   // Asks for a suggestion now ("生成编码").
   void generateCode();
-  // Saves the word; on success the fields are emptied for the next word.
-  bool save();
+  // Saves the word: false when refused at once; true when the write is under way. Once it
+  // reached the file the fields are emptied for the next word (unless the user has already
+  // started one) and `saved` runs; a failed write keeps the fields and shows why.
+  bool save(std::function<void()> saved = {});
+  bool saving() const { return saving_; }
   void reloaded(const std::string& schema, const std::optional<std::string>& error);
   void refreshSchemas();
   void becameKey();
@@ -100,6 +106,8 @@ class TLAddWordDraft {
   void scheduleSuggestion();
   void stopTimer();
   void clearSavedFields();
+  void saveFinished(const std::optional<platform::Error>& failure,
+                    const std::function<void()>& saved);
 
   AddWordServices services_;
   std::function<void()> changed_;
@@ -111,12 +119,17 @@ class TLAddWordDraft {
   std::u16string savedWord_;
   std::u16string savedCode_;
   std::string savedSchema_;
+  // The fields of the save under way.
+  std::u16string savingWord_;
+  std::u16string savingCode_;
+  std::string savingSchema_;
   std::u16string history_;
   TLWordRange range_;
   platform::Timer timer_;
   std::uint64_t suggestGeneration_ = 0;
   std::uint64_t wordResets_ = 0;
   bool manualCode_ = false;
+  bool saving_ = false;
 };
 
 }  // namespace tolvane::user_words

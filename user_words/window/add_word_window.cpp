@@ -216,20 +216,22 @@ void TLAddWordController::showDraft() {
   message_.set_text(draft_->message());
   button(kMore).set_sensitive(draft_->canTakeMore());
   button(kFewer).set_sensitive(draft_->canTakeFewer());
+  for (const char* name : {kContinue, kSaveClose}) {
+    button(name).set_sensitive(!draft_->saving());
+  }
   showing_ = false;
 }
 
 void TLAddWordController::saveAndThen(bool close) {
-  const bool saved = draft_->save();
+  // The draft outlives no window: it is destroyed with this controller.
+  draft_->save([this, close] {
+    if (close) {
+      window_.hide();
+    } else {
+      wordView_.grab_focus();
+    }
+  });
   showDraft();
-  if (!saved) {
-    return;
-  }
-  if (close) {
-    window_.hide();
-  } else {
-    wordView_.grab_focus();
-  }
 }
 
 void TLAddWordController::prepareForSchema(const std::string& schema,
@@ -259,8 +261,9 @@ AddWordServices CatalogAddWordServices(catalog::TolvaneSchemaCatalog& catalog,
     userWords.suggestCodeForWord(word, schema, std::move(completion));
   };
   services.addWord = [&userWords](std::u16string_view word, std::u16string_view code,
-                                  const std::string& schema, platform::Error* error) {
-    return userWords.addWord(word, code, schema, error);
+                                  const std::string& schema, platform::Error* error,
+                                  AddWordServices::SaveCompletion saved) {
+    return userWords.addWord(word, code, schema, error, std::move(saved));
   };
   services.refreshNativeSchemas = [&catalog] { catalog.refreshNativeSchemas(); };
   return services;

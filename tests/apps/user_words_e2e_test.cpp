@@ -1,0 +1,446 @@
+// User words on the desktop, through the program as its users run it: the add-word shortcut
+// opens the window with the code the schema's rules suggest, the saved word is typeable at once
+// and again after the program has started anew over the same data, and a candidate pinned
+// while typing comes first at once and stays first.
+//
+// Run outside a session, the test starts itself through scripts/run twice over one data root:
+// the first session adds the word and pins a candidate, the second (a new program process)
+// types both again.
+
+#include <fcntl.h>
+#include <gdk/gdk.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "catalog/profile/profile_files.h"
+#include "catalog/settings/shortcut_rules.h"
+#include "core/table/lexicon/character_set.h"
+#include "core/table/text/utf8.h"
+#include "platform/main_loop.h"
+#include "platform_fixture.h"
+
+extern char** environ;
+
+namespace tolvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::testing::ReadText;
+using platform::testing::TempDir;
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+constexpr char kSchema[] = "桐码单字";  // the schema of a new data root
+constexpr char kPhase[] = "TOLVANE_USER_WORDS_PHASE";
+constexpr char kWindowTitle[] = "栖桐 · 手动加词";
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `arguments` with the environment changed by `changes` (nothing removes a variable).
+Outcome run(const std::vector<std::string>& arguments, const Environment& changes = {}) {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const auto equals = text.find('=');
+    if (equals != std::string::npos)
+      variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& [name, value] : changes) {
+    if (value)
+      variables[name] = *value;
+    else
+      variables.erase(name);
+  }
+  std::vector<std::string> texts;
+  for (const auto& [name, value] : variables)
+    texts.push_back(name + "=" + value);
+  std::vector<char*> envp, argv;
+  for (auto& text : texts)
+    envp.push_back(text.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> copies = arguments;
+  for (auto& argument : copies)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  TempDir output;
+  const std::string out = (output.Path() / "out").string(), err = (output.Path() / "err").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  Outcome outcome;
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  outcome.out = ReadText(out);
+  outcome.err = ReadText(err);
+  return outcome;
+}
+
+// xdotool with a bound on how long a --sync search may wait.
+Outcome xdotool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{"timeout", "30", "xdotool"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return run(command);
+}
+
+void keys(const std::vector<std::string>& names) {
+  std::vector<std::string> arguments{"key", "--delay", "40"};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  ASSERT_EQ(xdotool(arguments).status, 0);
+}
+
+void typed(const std::string& text) {
+  ASSERT_EQ(xdotool({"type", "--delay", "40", text}).status, 0);
+}
+
+// Gives the keyboard to the first window titled `title`. A search that meets a window being
+// unmapped fails with an X error, so it is asked again.
+::testing::AssertionResult activate(const std::string& title) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const Outcome found = xdotool({"search", "--sync", "--onlyvisible", "--name", title});
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    if (found.status == 0 && xdotool({"windowactivate", "--sync", window}).status == 0)
+      return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "no window " << title;
+}
+
+// A picture of the whole screen, kept in $TOLVANE_SCREENSHOTS when it is set.
+void screenshot(const std::string& name) {
+  const char* shots = std::getenv("TOLVANE_SCREENSHOTS");
+  if (shots == nullptr || !gdk_init_check(nullptr, nullptr))
+    return;
+  fs::create_directories(shots);
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* picture = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
+                                                  gdk_window_get_height(root));
+  ASSERT_NE(picture, nullptr);
+  gdk_pixbuf_save(picture, (std::string(shots) + "/" + name + ".png").c_str(), "png", nullptr,
+                  nullptr);
+  g_object_unref(picture);
+}
+
+fs::path dataRoot() {
+  return fs::path(std::getenv("TOLVANE_TEST_CONFIG")).parent_path();
+}
+
+fs::path adjustmentFile() {
+  return dataRoot() / "码表" / kSchema / "用户调整.txt";
+}
+
+// The bundled table of the schema and its characters' full codes.
+struct Table {
+  std::map<std::string, std::vector<std::string>> rows;  // code to words, in file order
+  std::vector<std::string> codes;                        // in file order
+  std::map<std::string, std::string> fullCodes;          // character to full code
+};
+
+Table readTable() {
+  const fs::path folder = fs::path(TOLVANE_BUNDLE_RESOURCES) / "Tables" / kSchema;
+  Table table;
+  std::ifstream source(folder / (std::string(kSchema) + ".txt"));
+  for (std::string line; std::getline(source, line);) {
+    std::istringstream fields(line);
+    std::string code, word;
+    if (line.starts_with('#') || !(fields >> code >> word))
+      continue;
+    if (!table.rows.contains(code))
+      table.codes.push_back(code);
+    table.rows[code].push_back(word);
+  }
+  std::ifstream construction(folder / "构词.txt");
+  for (std::string line; std::getline(construction, line);) {
+    std::istringstream fields(line);
+    std::string code, character;
+    if (!line.starts_with('#') && fields >> code >> character)
+      table.fullCodes.emplace(character, code);
+  }
+  return table;
+}
+
+// Whether the common-character set of a new data root shows `word`.
+bool common(const std::string& word) {
+  const std::optional<std::u16string> text = core::DecodeStrictUtf8(word);
+  return text && core::CharacterSet::Bundled()->Allows(*text, true);
+}
+
+// Two characters early in the table, each the only candidate of its two-letter code, whose
+// word code (the first two letters of each one's full code) no entry holds yet.
+struct NewWord {
+  std::string first, firstCode, second, secondCode, code;
+};
+
+std::optional<NewWord> chooseWord(const Table& table) {
+  std::vector<std::pair<std::string, std::string>> singles;  // code, character
+  for (const std::string& code : table.codes) {
+    const auto& words = table.rows.at(code);
+    if (code.size() == 2 && words.size() == 1 && common(words[0]) &&
+        table.fullCodes.contains(words[0]) && table.fullCodes.at(words[0]).size() >= 2)
+      singles.emplace_back(code, words[0]);
+  }
+  for (std::size_t a = 0; a < singles.size() && a < 40; ++a) {
+    for (std::size_t b = 0; b < singles.size() && b < 40; ++b) {
+      const std::string code = table.fullCodes.at(singles[a].second).substr(0, 2) +
+                               table.fullCodes.at(singles[b].second).substr(0, 2);
+      if (a != b && !table.rows.contains(code))
+        return NewWord{singles[a].second, singles[a].first, singles[b].second, singles[b].first,
+                       code};
+    }
+  }
+  return std::nullopt;
+}
+
+// An early code of at most three letters with two common candidates, so that a second one
+// shows.
+std::string choosePinCode(const Table& table) {
+  for (const std::string& code : table.codes) {
+    const auto& words = table.rows.at(code);
+    if (code.size() <= 3 && std::count_if(words.begin(), words.end(), common) >= 2)
+      return code;
+  }
+  return {};
+}
+
+// The GTK window of the platform tests: three entries, state written to a file.
+class EntryWindow {
+ public:
+  explicit EntryWindow(const fs::path& state) : state_(state) {
+    std::string program = TOLVANE_E2E_WINDOW;
+    std::string path = state.string();
+    char* argv[] = {program.data(), path.data(), nullptr};
+    posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ);
+  }
+  ~EntryWindow() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  EntryWindow(const EntryWindow&) = delete;
+  EntryWindow& operator=(const EntryWindow&) = delete;
+
+  std::map<std::string, std::string> fields() const {
+    std::map<std::string, std::string> fields;
+    std::istringstream in(ReadText(state_));
+    for (std::string line; std::getline(in, line);) {
+      const auto tab = line.find('\t');
+      if (tab != std::string::npos)
+        fields[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return fields;
+  }
+
+  ::testing::AssertionResult reaches(const std::map<std::string, std::string>& want) {
+    std::map<std::string, std::string> seen;
+    const bool held = platform::RunMainLoopUntil(
+        [&] {
+          seen = fields();
+          for (const auto& [key, value] : want)
+            if (seen[key] != value)
+              return false;
+          return true;
+        },
+        15s);
+    if (held)
+      return ::testing::AssertionSuccess();
+    std::ostringstream text;
+    for (const auto& [key, value] : seen)
+      text << key << "=" << value << " ";
+    return ::testing::AssertionFailure() << "window state: " << text.str();
+  }
+
+  // Types `code` into the focused entry and commits its first candidate (Space, unless the
+  // code committed by itself); the entry then holds `before` followed by what was committed.
+  std::string commit(const std::string& code, const std::string& before) {
+    typed(code);
+    std::map<std::string, std::string> seen;
+    platform::RunMainLoopUntil(
+        [&] {
+          seen = fields();
+          return seen["preedit"] == code || (seen["preedit"].empty() && seen["first"] != before);
+        },
+        15s);
+    if (seen["preedit"] == code)
+      keys({"space"});
+    platform::RunMainLoopUntil(
+        [&] {
+          seen = fields();
+          return seen["preedit"].empty() && seen["first"] != before;
+        },
+        15s);
+    return seen["first"].starts_with(before) ? seen["first"].substr(before.size()) : "";
+  }
+
+  // Types `code`, presses the adjustment `key` on its candidates, then Space; what committed.
+  std::string adjustThenCommit(const std::string& code, const std::string& before,
+                               const std::string& key) {
+    typed(code);
+    EXPECT_TRUE(reaches({{"preedit", code}}));
+    screenshot("before-" + key);
+    keys({key});
+    keys({"space"});
+    std::map<std::string, std::string> seen;
+    platform::RunMainLoopUntil(
+        [&] {
+          seen = fields();
+          return seen["preedit"].empty() && seen["first"] != before;
+        },
+        15s);
+    return seen["first"].starts_with(before) ? seen["first"].substr(before.size()) : "";
+  }
+
+ private:
+  fs::path state_;
+  pid_t pid_ = -1;
+};
+
+class UserWordsE2E : public ::testing::Test {
+ protected:
+  // Outside the session: runs this very test inside one in each phase, over one data root.
+  bool rerunInsideSessions() {
+    if (std::getenv("TOLVANE_RUN_INSIDE") != nullptr)
+      return false;
+    enableAddWordShortcut();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    const std::string script = std::string(TOLVANE_SOURCE_DIR) + "/scripts/run";
+    for (const char* phase : {"first", "restart"}) {
+      const Outcome outcome = run({script, "--no-build", "--", TOLVANE_E2E_SELF, filter},
+                                  {{"TOLVANE_BUILD", TOLVANE_E2E_BUILD_DIR},
+                                   {"TOLVANE_RUN_ENGINE", std::nullopt},
+                                   {"TOLVANE_TEST_CONFIG", config().string()},
+                                   {"HOME", temp_.Path().string()},
+                                   {"DISPLAY", std::nullopt},
+                                   {"WAYLAND_DISPLAY", std::nullopt},
+                                   {kPhase, phase}});
+      EXPECT_EQ(outcome.status, 0) << phase << "\n" << outcome.out << outcome.err;
+      if (outcome.status != 0)
+        break;
+    }
+    return true;
+  }
+
+  fs::path config() const { return temp_.Path() / "run" / "config.txt"; }
+
+  // Control+= opens the add-word window; the shortcut is off in a new data root.
+  void enableAddWordShortcut() {
+    catalog::SettingsDocument shortcuts = catalog::TLDefaultShortcuts();
+    shortcuts["addWord"] = catalog::ShortcutBinding{true, 24, catalog::kControlFlag, "="}.ToJson();
+    fs::create_directories(config().parent_path());
+    platform::Error error;
+    ASSERT_TRUE(catalog::TLWriteProfile(config(), {{"shortcuts", shortcuts}}, &error))
+        << error.message;
+  }
+
+  TempDir temp_;
+};
+
+TEST_F(UserWordsE2E, AddedWordsAndPinsShowAtOnceAndAfterARestart) {
+  if (rerunInsideSessions())
+    return;
+  const Table table = readTable();
+  const std::optional<NewWord> word = chooseWord(table);
+  const std::string pinCode = choosePinCode(table);
+  ASSERT_TRUE(word);
+  ASSERT_FALSE(pinCode.empty());
+  const std::string added = word->first + word->second;
+  const std::string addition = "{添加}" + word->code + "\t" + added + "\r\n";
+  const bool restarted = std::string(std::getenv(kPhase)) == "restart";
+
+  EntryWindow window(temp_.Path() / "state");
+  ASSERT_TRUE(window.reaches({{"focus", "first"}}));
+  if (restarted) {
+    // A new program over the same data: the saved word and the pin are read from the file.
+    const std::string stored = ReadText(adjustmentFile());
+    ASSERT_TRUE(stored.starts_with(addition)) << stored;
+    const std::string pinned = stored.substr(stored.find('\t', addition.size()) + 1);
+    EXPECT_EQ(window.commit(word->code, ""), added);
+    // Pinned, then passed by the first one, which was deleted after.
+    EXPECT_EQ(window.commit(pinCode, added), pinned.substr(0, pinned.find('\r')));
+    return;
+  }
+
+  // The two characters just typed are proposed in the window, with the suggested code.
+  ASSERT_EQ(window.commit(word->firstCode, ""), word->first);
+  ASSERT_EQ(window.commit(word->secondCode, word->first), word->second);
+  keys({"ctrl+equal"});
+  ASSERT_TRUE(activate(kWindowTitle));
+  platform::RunMainLoopUntil([] { return false; }, 600ms);  // the suggestion and a frame
+  screenshot("add-word-window");
+  // Control+Return saves once the code is there; a save before it is refused and kept.
+  bool saved = false;
+  for (int attempt = 0; attempt < 20 && !saved; ++attempt) {
+    keys({"ctrl+Return"});
+    saved = platform::RunMainLoopUntil([&] { return ReadText(adjustmentFile()) == addition; }, 1s);
+  }
+  ASSERT_TRUE(saved) << ReadText(adjustmentFile());
+  screenshot("add-word-saved");
+
+  // Typeable at once, in the document the window was opened from.
+  ASSERT_TRUE(activate("Tolvane entries"));
+  ASSERT_TRUE(window.reaches({{"focus", "first"}}));
+  std::string text = added;
+  EXPECT_EQ(window.commit(word->code, text), added);
+  text += added;
+
+  // Under the common-character set of a new data root, Control+2 pins the second candidate,
+  // Alt+2 moves the second one forward and Control+Shift+1 deletes the first: each shows at
+  // once, in the very next commit.
+  const std::string first = window.commit(pinCode, text);
+  text += first;
+  const std::string pinned = window.adjustThenCommit(pinCode, text, "ctrl+2");
+  EXPECT_NE(pinned, first);
+  text += pinned;
+  EXPECT_EQ(window.commit(pinCode, text), pinned);
+  text += pinned;
+  EXPECT_EQ(window.adjustThenCommit(pinCode, text, "alt+2"), first);
+  text += first;
+  EXPECT_EQ(window.adjustThenCommit(pinCode, text, "ctrl+shift+1"), pinned);
+
+  // The file holds the addition and the three adjustments, a move forward past hidden
+  // candidates being one record per place.
+  const std::string pin = "{置顶}" + pinCode + "\t" + pinned + "\r\n";
+  const std::string forward = "{前移}" + pinCode + "\t" + first + "\r\n";
+  const std::string removal = "{删除}" + pinCode + "\t" + first + "\r\n";
+  std::string stored;
+  ASSERT_TRUE(platform::RunMainLoopUntil(
+      [&] {
+        stored = ReadText(adjustmentFile());
+        return stored.ends_with(removal);
+      },
+      15s))
+      << stored;
+  ASSERT_TRUE(stored.starts_with(addition + pin + forward)) << stored;
+  std::string moves = stored.substr(addition.size() + pin.size());
+  moves.resize(moves.size() - removal.size());
+  for (std::size_t at = 0; at < moves.size(); at += forward.size())
+    EXPECT_EQ(moves.substr(at, forward.size()), forward) << stored;
+}
+
+}  // namespace
+}  // namespace tolvane::app
