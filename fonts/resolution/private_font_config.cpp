@@ -8,6 +8,16 @@
 
 namespace tolvane::fonts {
 
+std::string FontVariationSettings(const FontVariationValues& values) {
+  std::string text;
+  for (const auto& [axis, value] : values) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", value);
+    text += (text.empty() ? "" : ",") + FontAxisTag(axis) + "=" + number;
+  }
+  return text;
+}
+
 PrivateFontConfig::PrivateFontConfig(const Font& font) : config_(FcConfigCreate()) {
   std::vector<FontDescriptor> chain = {font.descriptor};
   chain.insert(chain.end(), font.cascade.begin(), font.cascade.end());
@@ -19,11 +29,7 @@ PrivateFontConfig::PrivateFontConfig(const Font& font) : config_(FcConfigCreate(
     if (!face.family.empty() && families.insert(face.family).second)
       families_ += (families_.empty() ? "" : ",") + face.family;
   }
-  for (const auto& [axis, value] : font.descriptor.variations) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%g", value);
-    variations_ += (variations_.empty() ? "" : ",") + FontAxisTag(axis) + "=" + number;
-  }
+  variations_ = FontVariationSettings(font.descriptor.variations);
 }
 
 PrivateFontConfig::~PrivateFontConfig() {

@@ -13,6 +13,9 @@ using FcConfig = struct _FcConfig;
 
 namespace tolvane::fonts {
 
+// Variation values as Pango's font descriptions write them: "wght=700,wdth=80" ("" for none).
+std::string FontVariationSettings(const FontVariationValues& values);
+
 class PrivateFontConfig {
  public:
   explicit PrivateFontConfig(const Font& font);

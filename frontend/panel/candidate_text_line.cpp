@@ -87,8 +87,10 @@ CandidateFont::CandidateFont(const fonts::Font& font, double size) : size_(size)
     description_ = "Sans";
   }
   description_ += ",";  // keeps a family name ending in a style word from being parsed as style
-  if (!config_->fontConfig.variations().empty()) {
-    description_ += " @" + config_->fontConfig.variations();
+  // The set-up is shared by the faces' files alone; the values are this font's own.
+  if (const std::string variations = fonts::FontVariationSettings(font.descriptor.variations);
+      !variations.empty()) {
+    description_ += " @" + variations;
   }
 }
 

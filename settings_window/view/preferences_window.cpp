@@ -4,6 +4,7 @@
 
 #include "platform/property_list.h"
 #include "platform/system_beep.h"
+#include "settings_window/model/settings_page_memory.h"
 #include "settings_window/model/settings_pages.h"
 #include "settings_window/view/shortcut_recorder.h"
 
@@ -92,6 +93,11 @@ PreferencesWindow::PreferencesWindow(catalog::TolvaneSchemaCatalog* catalog,
   }
   show_all_children();
   save_.grab_default();  // Return in a field saves
+  const RememberedPage remembered =
+      ReadRememberedPage(TLUserDefaultsFile(), TestConfigurationSet());
+  model_.setSection(remembered.section);
+  if (remembered.offset)
+    offsets_[remembered.section] = *remembered.offset;
   model_.reloadPreferences();
   model_.restoreMaintenanceDraft();
 }
@@ -383,6 +389,8 @@ bool PreferencesWindow::on_delete_event(GdkEventAny*) {
 
 void PreferencesWindow::on_hide() {
   model_.windowWillClose();
+  RememberPage(TLUserDefaultsFile(), model_.section(), scroll_.get_vadjustment()->get_value(),
+               TestConfigurationSet());
   search_.set_text("");
   Gtk::Window::on_hide();
 }

@@ -1,7 +1,5 @@
 // The rows of the settings pages: one control per key, each writing straight into the draft.
 
-#include <pango/pangocairo.h>
-
 #include <algorithm>
 
 #include "catalog/schema_catalog/schema_catalog.h"
@@ -13,7 +11,7 @@
 #include "frontend/urls/management_urls.h"
 #include "rime/rime_schema_catalog.h"
 #include "settings_window/model/shortcut_recording.h"
-#include "settings_window/view/font_sequence_dialog.h"
+#include "settings_window/view/font_editor.h"
 #include "settings_window/view/preferences_window.h"
 #include "settings_window/view/selection_key_dialog.h"
 #include "settings_window/view/shortcut_recorder.h"
@@ -181,18 +179,8 @@ Gtk::Widget* PreferencesWindow::schemaControl(bool enabled) {
 }
 
 const std::vector<std::string>& PreferencesWindow::fontFamilies() {
-  if (!fontFamilies_) {
-    fontFamilies_.emplace();
-    PangoFontFamily** families = nullptr;
-    int count = 0;
-    pango_font_map_list_families(pango_cairo_font_map_get_default(), &families, &count);
-    for (int i = 0; i < count; ++i)
-      fontFamilies_->push_back(pango_font_family_get_name(families[i]));
-    g_free(families);
-    std::sort(fontFamilies_->begin(), fontFamilies_->end(), [](const auto& a, const auto& b) {
-      return g_utf8_collate(a.c_str(), b.c_str()) < 0;
-    });
-  }
+  if (!fontFamilies_)
+    fontFamilies_ = InstalledFontFamilies();
   return *fontFamilies_;
 }
 
@@ -407,13 +395,9 @@ void PreferencesWindow::editSelection() {
 }
 
 void PreferencesWindow::editFonts() {
-  std::vector<std::string> names = model_.draft().fontSequence();
-  std::vector<std::string> offered = fontFamilies();
-  offered.insert(offered.begin(), kDefaultFontName);
-  for (const auto& imported : fonts::TLImportedFontNames())
-    offered.push_back(imported);
   sheetOpen_ = true;
-  const auto edited = TLEditFontSequence(*this, names, offered);
+  const auto edited = TLEditFontSequence(*this, model_.draft().value("fontSequence"),
+                                         model_.draft().value("fontSize"));
   sheetOpen_ = false;
   if (edited) {
     model_.draft().set("fontSequence", *edited);

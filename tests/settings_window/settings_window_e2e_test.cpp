@@ -2,7 +2,9 @@
 
 #include "display_fixture.h"
 #include "platform/main_loop.h"
+#include "settings_window/model/settings_page_memory.h"
 #include "settings_window/settings_window.h"
+#include "settings_window/view/font_editor.h"
 #include "settings_window/view/preferences_window.h"
 #include "settings_window_fixture.h"
 #include "settings_window_view.h"
@@ -17,6 +19,8 @@ class SettingsWindowE2E : public ::testing::Test {
     Gtk::Main::init_gtkmm_internals();
   }
   static void TearDownTestSuite() { delete display_; }
+  // Every test starts without a page remembered by an earlier one.
+  SettingsWindowE2E() { std::filesystem::remove(TLUserDefaultsFile()); }
 
   static frontend::testing::PrivateDisplay* display_;
   DataRoot root_;
@@ -132,6 +136,72 @@ TEST_F(SettingsWindowE2E, NoMatchClearsTheSidebarAndSaysSo) {
   window.openSupport();
   Settle();
   EXPECT_EQ(window.section(), 6u);
+}
+
+TEST_F(SettingsWindowE2E, TheFontSheetChangesTheDraftOnlyWhenAdded) {
+  PreferencesWindow window(catalog_.get(), root_.path());
+  window.show();
+  window.setSearch("回退字体");
+  Settle();
+  window.model().draft().set("fontSize", "abc");  // typed into the size field, not saved
+  const Settings before = window.model().draft().value("fontSequence");
+  auto* open = FindWidget<Gtk::Button>(window, "字体回退…");
+  ASSERT_NE(open, nullptr);
+  for (const int answer : {Gtk::RESPONSE_CANCEL, Gtk::RESPONSE_OK}) {
+    double previewSize = 0;
+    Glib::signal_idle().connect_once([&, answer] {
+      for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+        auto* editor = dynamic_cast<FontEditor*>(top);
+        if (!editor || !editor->get_visible())
+          continue;
+        previewSize = editor->model().size();
+        FindWidget<Gtk::SearchEntry>(*editor, "搜索字体")->set_text("Some Missing Font");
+        FindWidget<Gtk::Button>(*editor, "添加 →")->clicked();
+        editor->response(answer);
+      }
+    });
+    open->clicked();
+    Settle();
+    EXPECT_EQ(previewSize, FontEditorPreviewSize(Settings())) << "text as a size draws the default";
+    if (answer == Gtk::RESPONSE_CANCEL) {
+      EXPECT_EQ(window.model().draft().value("fontSequence"), before);
+    } else {
+      Settings expected = before;
+      expected.push_back("Some Missing Font");
+      EXPECT_EQ(window.model().draft().value("fontSequence"), expected);
+      EXPECT_NE(FindWidget<Gtk::Label>(window, "Some Missing Font"), nullptr)
+          << "the fallback line";
+    }
+    open = FindWidget<Gtk::Button>(window, "字体回退…");  // the page was drawn again
+    ASSERT_NE(open, nullptr);
+  }
+}
+
+TEST_F(SettingsWindowE2E, ReopensOnThePageLastShownInAnEarlierRun) {
+  {
+    PreferencesWindow window(catalog_.get(), root_.path());
+    window.show();
+    window.model().setSection(2);
+    window.displayPage();
+    Settle();
+    window.hide();
+  }
+  {
+    ::setenv("TOLVANE_TEST_CONFIG", root_.config().c_str(), 1);
+    PreferencesWindow window(catalog_.get(), root_.path());
+    window.show();
+    Settle();
+    EXPECT_EQ(window.section(), 2u) << "the remembered page is read with the test configuration";
+    window.model().setSection(3);
+    window.displayPage();
+    window.hide();  // and not written
+    ::unsetenv("TOLVANE_TEST_CONFIG");
+  }
+  PreferencesWindow window(catalog_.get(), root_.path());
+  window.show();
+  Settle();
+  EXPECT_EQ(window.section(), 2u);
+  EXPECT_EQ(window.sidebarTitles()[2], "按键");
 }
 
 }  // namespace

@@ -19,6 +19,22 @@ const bool kNoSessionBus = [] {
   return true;
 }();
 
+// The window keeps its page in the user's configuration folder: a home of the tests' own.
+struct PrivateHome {
+  PrivateHome() {
+    std::string pattern = (fs::temp_directory_path() / "settings-home-XXXXXX").string();
+    path = ::mkdtemp(pattern.data());
+    ::setenv("HOME", path.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (path / ".config").c_str(), 1);
+  }
+  ~PrivateHome() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+const PrivateHome kPrivateHome;
+
 }  // namespace
 
 DataRoot::DataRoot() {

@@ -3,6 +3,7 @@
 // display (an X server of its own, for instance).
 
 #include <gtkmm.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -30,16 +31,22 @@ void Linger() {
   }
 }
 
+// What GTK draws for the window, not what the screen shows: a pop-up that has just left the
+// screen cannot show through.
 void Capture(Gtk::Window& window, const std::string& name) {
   sw::testing::Settle();
   Linger();
-  auto gdk = window.get_window();
-  if (!gdk)
+  if (!window.get_window())
     return;
-  gdk->process_updates(true);
-  sw::testing::Settle();
-  auto pixbuf = Gdk::Pixbuf::create(gdk, 0, 0, gdk->get_width(), gdk->get_height());
-  pixbuf->save((folder / (name + ".png")).string(), "png");
+  gtk_container_check_resize(GTK_CONTAINER(window.gobj()));
+  const int width = window.get_allocated_width();
+  const int height = window.get_allocated_height();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  gtk_widget_draw(GTK_WIDGET(window.gobj()), cr);
+  cairo_destroy(cr);
+  cairo_surface_write_to_png(surface, (folder / (name + ".png")).c_str());
+  cairo_surface_destroy(surface);
   std::cout << name << ".png\n";
 }
 
@@ -61,6 +68,58 @@ void CaptureSheet(sw::PreferencesWindow& window, const std::string& button,
     open->clicked();
 }
 
+// The top dialog shown other than `except`, or null.
+Gtk::Dialog* TopDialog(const Gtk::Window* except) {
+  for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+    if (auto* dialog = dynamic_cast<Gtk::Dialog*>(top);
+        dialog && dialog != except && dialog->get_visible())
+      return dialog;
+  }
+  return nullptr;
+}
+
+// The font editor with real fonts in its sequence (one of them missing), then its axis sheet.
+void CaptureFontSheets(sw::PreferencesWindow& window, const std::string& theme) {
+  Glib::signal_timeout().connect_once(
+      [theme] {
+        Gtk::Dialog* editor = TopDialog(nullptr);
+        if (!editor)
+          return;
+        Capture(*editor, theme + "-sheet-fonts");
+        Glib::signal_timeout().connect_once(
+            [theme, editor] {
+              if (Gtk::Dialog* axes = TopDialog(editor)) {
+                Capture(*axes, theme + "-sheet-font-axes");
+                axes->response(Gtk::RESPONSE_CANCEL);
+              }
+              editor->response(Gtk::RESPONSE_CANCEL);
+            },
+            400);
+        if (auto* open = sw::testing::FindWidget<Gtk::Button>(*editor, "可变字体轴…"))
+          open->clicked();
+      },
+      400);
+  if (auto* open = sw::testing::FindWidget<Gtk::Button>(window, "字体回退…"))
+    open->clicked();
+}
+
+// Real Debian fonts in the data root's font folder: a loose TrueType font, a collection and a
+// variable font, so that the font sheets show what a user's library looks like.
+void PutFonts(const std::filesystem::path& dataRoot) {
+  const std::filesystem::path fonts = dataRoot / "字体";
+  const std::string collection = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+  const std::string variable = "0E984725-C51C-4BF4-9960-E1C80E27ABA0";
+  std::filesystem::create_directories(fonts / collection);
+  std::filesystem::create_directories(fonts / variable);
+  std::error_code ignored;
+  std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                             fonts / "DejaVuSans.ttf", ignored);
+  std::filesystem::copy_file("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+                             fonts / collection / "wqy-microhei.ttc", ignored);
+  std::filesystem::copy_file("/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf",
+                             fonts / variable / "Inter.ttf", ignored);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +131,8 @@ int main(int argc, char** argv) {
   folder = argv[1];
   std::filesystem::create_directories(folder);
   sw::testing::DataRoot root;
+  ::setenv("TOLVANE_TEST_CONFIG", root.config().c_str(), 1);
+  PutFonts(root.path());
   auto catalog = root.makeCatalog();
   for (const bool dark : {false, true}) {
     Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = dark;
@@ -103,7 +164,11 @@ int main(int argc, char** argv) {
     CaptureSheet(window, "编辑选重键…", theme + "-sheet-selection-keys");
     window.model().setSection(3);
     window.displayPage();
-    CaptureSheet(window, "字体回退…", theme + "-sheet-fonts");
+    window.model().draft().set("fontSequence",
+                               {"@font/0E984725-C51C-4BF4-9960-E1C80E27ABA0/Inter.ttf",
+                                "@font/6F9619FF-8B86-D011-B42D-00C04FC964FF/wqy-microhei.ttc/1",
+                                "#DejaVu Sans", "Not Installed Sans"});
+    CaptureFontSheets(window, theme);
     window.resize(696, 492);
     window.model().setSection(2);
     window.displayPage();

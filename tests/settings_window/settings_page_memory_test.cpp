@@ -1,0 +1,95 @@
+#include "settings_window/model/settings_page_memory.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "platform/property_list.h"
+
+namespace tolvane::settings_window {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsPageMemoryTest : public ::testing::Test {
+ protected:
+  SettingsPageMemoryTest() {
+    std::string pattern = (fs::temp_directory_path() / "page-memory-XXXXXX").string();
+    folder_ = ::mkdtemp(pattern.data());
+  }
+  ~SettingsPageMemoryTest() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  void write(const std::string& text) { std::ofstream(defaults()) << text; }
+  fs::path defaults() const { return folder_ / "config" / "org.tolvane.inputmethod.Tolvane.plist"; }
+
+  fs::path folder_;
+};
+
+std::string Plist(const std::string& members) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>" + members +
+         "</dict></plist>";
+}
+
+TEST_F(SettingsPageMemoryTest, ReadsTheTitleAndTheOffsetOfAKnownPage) {
+  fs::create_directories(defaults().parent_path());
+  struct Case {
+    std::string members;
+    bool test;
+    std::size_t section;
+    std::optional<double> offset;
+  };
+  const std::vector<Case> cases = {
+      {"<key>SettingsPage</key><string>按键</string><key>SettingsPageOffset</key><real>120.5</"
+       "real>",
+       false, 2, 120.5},
+      {"<key>SettingsPage</key><string>按键</string><key>SettingsPageOffset</key><integer>7</"
+       "integer>",
+       false, 2, 7},
+      {"<key>SettingsPage</key><string>按键</string><key>SettingsPageOffset</key><real>120.5</"
+       "real>",
+       true, 2, std::nullopt},
+      {"<key>SettingsPage</key><string>没有这页</string><key>SettingsPageOffset</key><real>9</"
+       "real>",
+       false, 0, std::nullopt},
+      {"<key>SettingsPageOffset</key><real>9</real>", false, 0, std::nullopt},
+      {"<key>SettingsPage</key><integer>3</integer>", false, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    write(Plist(c.members));
+    const RememberedPage page = ReadRememberedPage(defaults(), c.test);
+    EXPECT_EQ(page.section, c.section) << c.members;
+    EXPECT_EQ(page.offset, c.offset) << c.members;
+  }
+  write("not a property list");
+  EXPECT_EQ(ReadRememberedPage(defaults(), false).section, 0u);
+  EXPECT_EQ(ReadRememberedPage(folder_ / "absent.plist", false).section, 0u);
+}
+
+TEST_F(SettingsPageMemoryTest, RememberingKeepsTheOtherDefaultsAndReadsBack) {
+  EXPECT_TRUE(RememberPage(defaults(), 3, 42, true));
+  EXPECT_FALSE(fs::exists(defaults())) << "the test configuration writes nothing";
+
+  fs::create_directories(defaults().parent_path());
+  write(Plist("<key>TolvanePreferences</key><string>frame</string>"));
+  ASSERT_TRUE(RememberPage(defaults(), 3, 42, false));
+  const RememberedPage page = ReadRememberedPage(defaults(), false);
+  EXPECT_EQ(page.section, 3u);
+  EXPECT_EQ(page.offset, 42);
+  const auto values = platform::ReadPropertyListFile(defaults());
+  ASSERT_NE(values.Find("TolvanePreferences"), nullptr);
+  EXPECT_EQ(*values.Find("SettingsPage")->Get<std::string>(), "候选窗");
+}
+
+TEST_F(SettingsPageMemoryTest, TheDefaultsLiveInTheConfigurationFolder) {
+  ::setenv("XDG_CONFIG_HOME", (folder_ / "xdg").c_str(), 1);
+  EXPECT_EQ(TLUserDefaultsFile(), folder_ / "xdg" / "org.tolvane.inputmethod.Tolvane.plist");
+  ::setenv("XDG_CONFIG_HOME", "relative", 1);
+  ::setenv("HOME", folder_.c_str(), 1);
+  EXPECT_EQ(TLUserDefaultsFile(), folder_ / ".config" / "org.tolvane.inputmethod.Tolvane.plist");
+}
+
+}  // namespace
+}  // namespace tolvane::settings_window
