@@ -1,8 +1,10 @@
 #include "platform/property_list.h"
 
+#include <glib.h>
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -29,6 +31,16 @@ using MallocPtr = std::unique_ptr<char, MallocFree>;
   throw std::runtime_error("Invalid property list");
 }
 
+// Keys and strings of a property list are text: a NUL inside or ill-formed UTF-8 makes the list
+// invalid, so it never reaches a JSON document or a path as if it were text.
+std::string text(const char* value, std::size_t length) {
+  if (value == nullptr)
+    return {};
+  if (std::strlen(value) != length || !g_utf8_validate(value, length, nullptr))
+    invalid();
+  return std::string(value, length);
+}
+
 PropertyValue fromNode(plist_t node);
 
 PropertyValue fromDictionary(plist_t node) {
@@ -43,7 +55,7 @@ PropertyValue fromDictionary(plist_t node) {
     MallocPtr ownedKey(key);
     if (value == nullptr)
       break;
-    dictionary.insert_or_assign(std::string(key != nullptr ? key : ""), fromNode(value));
+    dictionary.insert_or_assign(text(key, key != nullptr ? std::strlen(key) : 0), fromNode(value));
   }
   return dictionary;
 }
@@ -67,10 +79,10 @@ PropertyValue fromNode(plist_t node) {
       return value;
     }
     case PLIST_STRING: {
-      char* value = nullptr;
-      plist_get_string_val(node, &value);
-      MallocPtr owned(value);
-      return std::string(value != nullptr ? value : "");
+      // Not plist_get_string_val: it asserts (aborting the process) on a NUL inside the string.
+      std::uint64_t length = 0;
+      const char* value = plist_get_string_ptr(node, &length);
+      return text(value, static_cast<std::size_t>(length));
     }
     case PLIST_DATA: {
       char* value = nullptr;

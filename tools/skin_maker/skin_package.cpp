@@ -150,7 +150,10 @@ Bytes ZipSkin(const SkinFiles& files) {
   Bytes out;
   Bytes central;
   std::uint16_t count = 0;
-  for (const auto& [name, data] : files) {
+  for (const auto& file : files) {
+    // Named references rather than a structured binding: the header lambda captures them.
+    const auto& name = file.first;
+    const auto& data = file.second;
     const Bytes packed = Deflate(data, -15);
     const std::uint32_t crc = Crc(data.data(), data.size());
     const auto offset = static_cast<std::uint32_t>(out.size());
