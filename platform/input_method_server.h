@@ -49,6 +49,9 @@ using InputControllerFactory = std::function<std::unique_ptr<InputController>()>
 struct InputMethodServerConfiguration {
   std::string engineName = "org.tolvane.inputmethod.Tolvane.Hans";
   std::string componentName = "org.tolvane.inputmethod.Tolvane.Hans";
+  // The name the installed component file gives the program: IBus takes a program it started
+  // from that file as the engine's factory only once the program owns this name on its bus.
+  std::string busName = "org.tolvane.inputmethod.Tolvane";
   std::string displayName = "栖桐输入法";
   std::string language = "zh_CN";
   std::string executable;  // the program the desktop would start; informative only

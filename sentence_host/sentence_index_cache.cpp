@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/table/lexicon/character_set.h"
+#include "sentence_host/freed_memory.h"
 
 namespace tolvane::mac {
 
@@ -24,22 +25,28 @@ std::shared_ptr<const SentenceIndexCache::PreparedLexicon> SentenceIndexCache::G
   } else if (SameSentenceIndexSettings(prepared->settings, settings)) {
     return prepared;
   }
-  std::lock_guard lock(mutex_);
-  if (base_ != prepared) {
-    base_ = prepared;
-    commonLexicon_.reset();
-    fullEntry_.reset();
-    commonEntry_.reset();
+  std::shared_ptr<const PreparedLexicon> built;
+  {
+    std::lock_guard lock(mutex_);
+    if (base_ != prepared) {
+      base_ = prepared;
+      commonLexicon_.reset();
+      fullEntry_.reset();
+      commonEntry_.reset();
+    }
+    std::shared_ptr<const PreparedLexicon>& entry = commonOnly ? commonEntry_ : fullEntry_;
+    if (entry && SameSentenceIndexSettings(entry->settings, settings)) {
+      return entry;
+    }
+    std::shared_ptr<const core::SchemaLexicon> source =
+        commonOnly ? CommonLexicon(*prepared, *settings.characterFilter) : prepared->schema;
+    entry = core::RuntimeSentenceDecoder::Prepare(std::move(source), prepared->pinyin, settings,
+                                                  prepared->modelPath);
+    built = entry;
   }
-  std::shared_ptr<const PreparedLexicon>& entry = commonOnly ? commonEntry_ : fullEntry_;
-  if (entry && SameSentenceIndexSettings(entry->settings, settings)) {
-    return entry;
-  }
-  std::shared_ptr<const core::SchemaLexicon> source =
-      commonOnly ? CommonLexicon(*prepared, *settings.characterFilter) : prepared->schema;
-  entry = core::RuntimeSentenceDecoder::Prepare(std::move(source), prepared->pinyin, settings,
-                                                prepared->modelPath);
-  return entry;
+  // The preparation freed far more than it keeps; the pages go back to the system.
+  TLReturnFreedMemory();
+  return built;
 }
 
 std::shared_ptr<const core::SchemaLexicon> SentenceIndexCache::CommonLexicon(

@@ -66,12 +66,18 @@ int runWizard(const BundleRole& role, bool session) {
   std::unique_ptr<wizard::WizardWindow> window;
   application->signal_startup().connect([&] {
     window = std::make_unique<wizard::WizardWindow>(options(role, false), runner(role));
-    // "退出安装与维护": Control+Q, refused while a tool runs like closing the window.
+    // "退出安装与维护": Control+Q or the window's menu bar, refused while a tool runs like
+    // closing the window.
     application->add_action("quit", [&] {
       if (window->installer().mayClose())
         window->hide();
     });
     application->set_accel_for_action("app.quit", "<Primary>q");
+    auto commands = Gio::Menu::create();
+    commands->append("退出安装与维护", "app.quit");
+    auto menubar = Gio::Menu::create();
+    menubar->append_submenu("栖桐安装与维护", commands);
+    application->set_menubar(menubar);
     window->signal_hide().connect([&] { application->remove_window(*window); });
     window->installer().refresh();
   });

@@ -72,6 +72,9 @@ void configureSkinLibrary(const fs::path& resources) {
 }
 
 bool openDisplay(int& argc, char**& argv) {
+  // Nothing here draws with OpenGL; without this GTK loads the GL driver (tens of MiB resident)
+  // only to choose window visuals. A value the user set is kept.
+  setenv("GDK_GL", "disable", 0);
   if (!gtk_init_check(&argc, &argv))
     return false;
   Gtk::Main::init_gtkmm_internals();

@@ -115,6 +115,8 @@ class Typist {
   }
 
   std::size_t committedLength() const { return client_.committed().size(); }
+  // The document stops keeping its list of writes, which is the test client's, not ours.
+  void stopRecordingCalls() { client_.stopRecordingCalls(); }
 
  private:
   std::shared_ptr<frontend::TolvaneCandidatePanel> panel_;
@@ -147,6 +149,7 @@ bool MeasureInProcess() {
   }
   Print("key_to_paint_p99_ms", bench::Percentile(latencies, 0.99));
 
+  typist.stopRecordingCalls();
   const std::uint64_t before = bench::ResidentBytes();
   std::size_t keys = 0;
   for (bool first = true; keys < 100000; first = !first) {

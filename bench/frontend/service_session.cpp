@@ -13,12 +13,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/table/bench_measures.h"
+#include "core/table/lexicon/character_set.h"
 #include "core/table/text/utf8.h"
 
 extern char** environ;
@@ -31,8 +33,12 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kSingle[] = "桐码单字";
+constexpr char kSentenceSelection[] = "native:桐整句";
 constexpr std::size_t kKeysPerMode = 5000;
+// The default "最大码长": a code of this length with one candidate commits it at once.
+constexpr std::size_t kMaximumCodeLength = 4;
 constexpr auto kPreparationLimit = 60s;
+constexpr auto kFirstSentenceLimit = 120s;
 // A burst of the sentence schema, as code and as the sentence it writes.
 constexpr char kSentenceBurst[] = "trwukhlgwwna ";
 constexpr char kSentenceText[] = "我们中国人民";
@@ -42,15 +48,22 @@ std::string ReadText(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Starts `arguments` with this environment; -1 when it cannot start.
-pid_t Spawn(const std::vector<std::string>& arguments) {
+// Starts `arguments` with this environment and the `extra` variables ("NAME=value"); -1 when
+// it cannot start.
+pid_t Spawn(const std::vector<std::string>& arguments, std::vector<std::string> extra = {}) {
   std::vector<std::string> copies = arguments;
   std::vector<char*> argv;
   for (std::string& argument : copies)
     argv.push_back(argument.data());
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& variable : extra)
+    envp.push_back(variable.data());
+  for (char** variable = environ; *variable != nullptr; ++variable)
+    envp.push_back(*variable);
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+  return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
 }
 
 int Wait(pid_t pid) {
@@ -106,11 +119,16 @@ double ResidentMib(pid_t pid) {
   return 0;
 }
 
-// The GTK window of entries whose state file tells what each entry holds.
+// The GTK window of entries whose state file tells what each entry holds; with `withoutInputMethod`
+// its entries use GTK's own simple input context instead of IBus.
 class EntryWindow {
  public:
-  explicit EntryWindow(const fs::path& state)
-      : state_(state), pid_(Spawn({TOLVANE_E2E_WINDOW, state.string()})) {}
+  explicit EntryWindow(const fs::path& state, bool withoutInputMethod = false)
+      : state_(state),
+        pid_(Spawn({TOLVANE_E2E_WINDOW, state.string()},
+                   withoutInputMethod
+                       ? std::vector<std::string>{"GTK_IM_MODULE=gtk-im-context-simple"}
+                       : std::vector<std::string>{})) {}
   ~EntryWindow() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
@@ -131,6 +149,7 @@ class EntryWindow {
     return fields;
   }
   std::string text() const { return fields()["first"]; }
+  bool focused() const { return fields()["focus"] == "first"; }
 
   // The entry's text once nothing is composed and it has not changed for two seconds.
   std::string settledText() const {
@@ -160,8 +179,11 @@ int Xdotool(const std::vector<std::string>& arguments) {
   return Run(command);
 }
 
-// Codes of the built-in table whose one candidate is a single character, with that character.
+// Codes of the built-in table whose one candidate is a single character that the default
+// character set ("常用字集") shows, with that character: a code whose only candidate is hidden
+// writes nothing.
 std::vector<std::pair<std::string, std::string>> SingleCandidateCodes() {
+  const auto shown = core::CharacterSet::Bundled();
   std::ifstream in(fs::path(TOLVANE_BUNDLE_RESOURCES) / "Tables" / fs::u8path(kSingle) /
                    fs::u8path(std::string(kSingle) + ".txt"));
   std::map<std::string, std::vector<std::string>> words;
@@ -174,7 +196,7 @@ std::vector<std::pair<std::string, std::string>> SingleCandidateCodes() {
   std::vector<std::pair<std::string, std::string>> codes;
   for (const auto& [code, list] : words) {
     const auto units = core::DecodeStrictUtf8(list.front());
-    if (list.size() == 1 && units && units->size() == 1)
+    if (list.size() == 1 && units && units->size() == 1 && shown->Allows(*units, false))
       codes.emplace_back(code, list.front());
   }
   return codes;
@@ -198,6 +220,84 @@ long LostOrDoubled(const std::string& expected, const std::string& seen) {
 // The text after `before` in `after`; all of `after` if the entry was changed before it.
 std::string Added(const std::string& before, const std::string& after) {
   return after.rfind(before, 0) == 0 ? after.substr(before.size()) : after;
+}
+
+// The schema the running program has stored as selected; it is saved before the newly chosen
+// schema takes its first key.
+std::string SelectedSchema() {
+  const char* config = getenv("TOLVANE_TEST_CONFIG");
+  if (config == nullptr)
+    return {};
+  static const std::regex schema(R"re("schema"\s*:\s*"([^"]*)")re");
+  std::smatch match;
+  const std::string text = ReadText(fs::path(config).parent_path() / "selection.json");
+  return std::regex_search(text, match, schema) ? match[1].str() : std::string();
+}
+
+bool SentenceSelected() {
+  return SelectedSchema() == kSentenceSelection;
+}
+
+// Presses the sentence shortcut, a toggle, once to reach `sentence`; true once the selection
+// says so.
+bool ToggleSentence(bool sentence) {
+  if (SentenceSelected() != sentence)
+    Xdotool({"key", "ctrl+shift+j"});
+  if (WaitFor([&] { return SentenceSelected() == sentence; }, 5s))
+    return true;
+  std::fprintf(stderr, "the sentence shortcut did not change the schema\n");
+  return false;
+}
+
+// Chooses 桐整句 and waits for its first sentence. Before its data is prepared the shortcut only
+// beeps, so it is pressed again only while the selection still names another schema; once
+// chosen, the first sentence may take long (the decoder starts), and is awaited, not toggled.
+bool ChooseSentence(const EntryWindow& window, Clock::time_point deadline) {
+  while (!SentenceSelected()) {
+    if (Clock::now() >= deadline)
+      return false;
+    Xdotool({"key", "ctrl+shift+j"});
+    WaitFor(SentenceSelected, 1s);
+  }
+  const std::string before = window.settledText();
+  Xdotool({"key", "--delay", "40", "t", "r", "w", "u", "space"});
+  return WaitFor([&] { return Added(before, window.text()) == "我们"; },
+                 std::chrono::duration_cast<std::chrono::milliseconds>(kFirstSentenceLimit));
+}
+
+// Keys to type and the text they should write.
+struct KeyStream {
+  std::string typed;
+  std::string expected;
+};
+
+// Codes of one single-character candidate, each with Space; a code of the maximum length
+// commits its candidate at once, and the Space after it is typed as a space.
+KeyStream TableStream(const std::vector<std::pair<std::string, std::string>>& codes) {
+  KeyStream stream;
+  for (std::size_t i = 0; stream.typed.size() < kKeysPerMode; ++i) {
+    const auto& [code, word] = codes[(i * 7919) % codes.size()];
+    stream.typed += code + " ";
+    stream.expected += word + (code.size() >= kMaximumCodeLength ? " " : "");
+  }
+  return stream;
+}
+
+KeyStream SentenceStream() {
+  KeyStream stream;
+  while (stream.typed.size() < kKeysPerMode) {
+    stream.typed += kSentenceBurst;
+    stream.expected += kSentenceText;
+  }
+  return stream;
+}
+
+// Types `typed` with no delay between keys; the characters lost or doubled against `expected`.
+long TypeAtFullSpeed(const EntryWindow& window, const std::string& typed,
+                     const std::string& expected) {
+  const std::string before = window.settledText();
+  Xdotool({"type", "--delay", "0", typed});
+  return LostOrDoubled(expected, Added(before, window.settledText()));
 }
 
 void Print(const char* key, double value) {
@@ -229,24 +329,38 @@ int MeasureService() {
     std::fprintf(stderr, "the running program of this session was not found\n");
     return 1;
   }
-  EntryWindow window(fs::path(getenv("HOME")) / "entry-state");
-  if (!WaitFor([&] { return window.fields()["focus"] == "first"; }, 20s)) {
+  const auto codes = SingleCandidateCodes();
+  if (codes.empty())
+    return 1;
+  // The entry window rewrites its state file at every change. On a disk each rewrite waits for
+  // the disk, the window falls seconds behind a full-speed typist and the X server then drops
+  // keys before any input method sees them; so its state lives in memory.
+  if (fs::is_directory("/dev/shm"))
+    setenv("TMPDIR", "/dev/shm", 1);
+  const TemporaryFolder states;
+  const KeyStream table = TableStream(codes);
+  const KeyStream sentence = SentenceStream();
+
+  // What X delivers at full speed to the same window without an input method: the share of
+  // the figures below that is not ours.
+  {
+    EntryWindow plain(states.Path() / "plain-state", true);
+    if (!WaitFor([&] { return plain.focused(); }, 20s)) {
+      std::fprintf(stderr, "the entry window did not take the focus\n");
+      return 1;
+    }
+    Print("lost_without_input_method",
+          static_cast<double>(TypeAtFullSpeed(plain, table.typed, table.typed)));
+  }
+
+  EntryWindow window(states.Path() / "entry-state");
+  if (!WaitFor([&] { return window.focused(); }, 20s)) {
     std::fprintf(stderr, "the entry window did not take the focus\n");
     return 1;
   }
-
-  // The sentence shortcut chooses 桐整句 only once its data is prepared, the last built-in to
-  // be prepared; the resident size is read then, or at the limit, once it stops growing.
-  auto probeSentence = [&](Clock::duration limit) {
-    bool chosen = false;
-    while (!chosen && Clock::now() - started < limit) {
-      const std::string before = window.text();
-      Xdotool({"key", "--delay", "40", "ctrl+shift+j", "t", "r", "w", "u", "space"});
-      chosen = WaitFor([&] { return Added(before, window.text()) == "我们"; }, 1s);
-    }
-    return chosen;
-  };
-  bool sentence = probeSentence(kPreparationLimit);
+  // The sentence schema is the last built-in to be prepared; the resident size is read once it
+  // writes its first sentence, or at the limit, once it stops growing.
+  const bool sentenceReady = ChooseSentence(window, started + kPreparationLimit);
   double resident = ResidentMib(service);
   WaitFor(
       [&] {
@@ -259,38 +373,21 @@ int MeasureService() {
   Print("service_resident_mib", resident);
 
   // Table input in 桐码单字: codes of one single-character candidate, each with Space.
-  if (sentence)
-    Xdotool({"key", "ctrl+shift+j"});
-  const auto codes = SingleCandidateCodes();
-  if (codes.empty())
+  if (sentenceReady && !ToggleSentence(false))
     return 1;
-  std::string typed, expected;
-  for (std::size_t i = 0; typed.size() < kKeysPerMode; ++i) {
-    const auto& [code, word] = codes[(i * 7919) % codes.size()];
-    typed += code + " ";
-    expected += word;
-  }
-  std::string before = window.settledText();
-  Xdotool({"type", "--delay", "0", typed});
-  const long tableFaults = LostOrDoubled(expected, Added(before, window.settledText()));
+  const long tableFaults = TypeAtFullSpeed(window, table.typed, table.expected);
+  std::printf("lost_or_doubled_table %ld\n", tableFaults);
+  std::fflush(stdout);
 
   // Sentence input in 桐整句: bursts each ended by Space.
-  if (sentence) {
-    Xdotool({"key", "ctrl+shift+j"});
-  } else if (!probeSentence(kPreparationLimit * 3)) {
-    std::printf("lost_or_doubled_table %ld\n", tableFaults);
+  if (!sentenceReady && !ChooseSentence(window, Clock::now() + 2 * kPreparationLimit)) {
     std::fprintf(stderr, "the sentence schema never became ready: sentence input not measured\n");
     return 1;
   }
-  typed.clear();
-  expected.clear();
-  while (typed.size() < kKeysPerMode) {
-    typed += kSentenceBurst;
-    expected += kSentenceText;
-  }
-  before = window.settledText();
-  Xdotool({"type", "--delay", "0", typed});
-  const long sentenceFaults = LostOrDoubled(expected, Added(before, window.settledText()));
+  if (sentenceReady && !ToggleSentence(true))
+    return 1;
+  const long sentenceFaults = TypeAtFullSpeed(window, sentence.typed, sentence.expected);
+  std::printf("lost_or_doubled_sentence %ld\n", sentenceFaults);
   std::printf("lost_or_doubled %ld\n", tableFaults + sentenceFaults);
   std::fflush(stdout);
   return 0;

@@ -6,6 +6,7 @@
 
 #include "catalog/library/lexicon_collation.h"
 #include "catalog/library/native_schema_library.h"
+#include "catalog/library/shared_side_tables.h"
 
 namespace tolvane::catalog {
 
@@ -17,8 +18,9 @@ std::shared_ptr<const core::SchemaLexicon> TLLoadUserSchema(const std::filesyste
   if (!folder || !std::filesystem::is_directory(*folder, error)) {
     throw std::runtime_error("Native schema directory is unavailable");
   }
-  auto lexicon = std::make_shared<const core::SchemaLexicon>(
-      core::LoadSchemaLexicon(*folder, TLLexiconCollation()));
+  core::SchemaLexicon loaded = core::LoadSchemaLexicon(*folder, TLLexiconCollation());
+  TLShareSideTables(loaded);
+  auto lexicon = std::make_shared<const core::SchemaLexicon>(std::move(loaded));
   const auto& builtin = TLBuiltinNativeSchemas();
   if (lexicon->lexicon.CodeCount() == 0 &&
       std::find(builtin.begin(), builtin.end(), name) == builtin.end()) {

@@ -5,20 +5,20 @@
 #include <cmath>
 #include <exception>
 
+#include "catalog/data_directory/data_directory_preparation.h"
 #include "catalog/library/native_schema_library.h"
 #include "catalog/library/user_schema_loader.h"
 #include "catalog/profile/profile_font_rules.h"
 #include "catalog/profile/rime_schema_names.h"
 #include "catalog/schema_catalog/option_values.h"
 #include "catalog/schema_catalog/settings_reading.h"
-#include "catalog/settings/catalog_text.h"
 #include "catalog/settings/input_option_conversions.h"
 #include "catalog/settings/input_option_definitions.h"
 #include "catalog/settings/shortcut_rules.h"
 #include "core/table/composition/pinyin_reverse_lookup.h"
-#include "core/table/settings/config_defaults.h"
 #include "platform/distributed_notification_center.h"
 #include "platform/system_log.h"
+#include "sentence_host/freed_memory.h"
 #include "sentence_host/neural/neural_configuration.h"
 
 namespace tolvane::catalog {
@@ -32,28 +32,6 @@ namespace {
 
 constexpr char kFontDefault[] = "#LXGWWenKaiGBScreen";
 constexpr char kCommonCharacters[] = "常用字集";
-
-std::u16string_view ConfigDefault(std::u16string_view key) {
-  for (const core::ConfigDefault& row : core::ConfigDefaults) {
-    if (row.first == key) {
-      return row.second;
-    }
-  }
-  return {};
-}
-
-double DefaultFontSize() {
-  const std::string text = U8(ConfigDefault(u"字体大小"));
-  try {
-    std::size_t used = 0;
-    const double value = std::stod(text, &used);
-    if (used == text.size() && std::isfinite(value) && value >= 3 && value <= 200) {
-      return value;
-    }
-  } catch (const std::exception&) {
-  }
-  return 20;
-}
 
 }  // namespace
 
@@ -85,8 +63,8 @@ TolvaneSchemaCatalog::TolvaneSchemaCatalog(fs::path tables, fs::path model, fs::
   fontSequence_ = {kFontDefault};
   inputOptions_ = TLDefaultInputOptions();
   savedInputOptions_ = inputOptions_;
-  skinName_ = U8(ConfigDefault(u"SSF皮肤"));
-  fontSize_ = DefaultFontSize();
+  skinName_ = TLDefaultSkinName();
+  fontSize_ = TLDefaultAppearanceFontSize();
   constructionQueue_ = std::make_unique<platform::SerialQueue>(kConstructionQueueLabel);
   preferences_ = std::move(preferences);
   tables_ = std::move(tables);
@@ -200,7 +178,7 @@ void TolvaneSchemaCatalog::applySettings(const SettingsDocument& settings) {
   applyAppearanceFlags(settings);
   if (auto it = settings.find("fontSize"); it != settings.end() && it->is_number()) {
     const double size = it->get<double>();
-    fontSize_ = std::isfinite(size) ? std::clamp(size, 3.0, 200.0) : DefaultFontSize();
+    fontSize_ = std::isfinite(size) ? std::clamp(size, 3.0, 200.0) : TLDefaultAppearanceFontSize();
   }
   if (auto it = settings.find("schema"); it != settings.end() && acceptableSchemaSetting(*it)) {
     selectedName_ = it->get<std::string>();
@@ -258,6 +236,7 @@ void TolvaneSchemaCatalog::startBackgroundPreparation() {
   if (prepareModels_) {
     const fs::path root = tables_.parent_path();
     platform::AsyncGlobal(QueueClass::kUtility, [root, weak] {
+      const mac::TLFreedMemoryOnExit release;
       std::shared_ptr<const core::CompactLexicon> pinyin;
       try {
         pinyin = core::LoadSharedPinyinLexicon(root, false);
@@ -274,6 +253,7 @@ void TolvaneSchemaCatalog::startBackgroundPreparation() {
     } else if (prepareModels_ && !schemas_.contains(name)) {
       platform::AsyncGlobal(QueueClass::kUtility, [load = services_.loadSchema, tables = tables_,
                                                    preferences = preferences_, name, weak] {
+        const mac::TLFreedMemoryOnExit release;
         std::shared_ptr<const core::SchemaLexicon> lexicon;
         try {
           lexicon = load(tables, preferences, name);
@@ -316,6 +296,7 @@ void TolvaneSchemaCatalog::startSentencePreparation(const std::string& name) {
   platform::AsyncGlobal(
       queueClass, [load = services_.loadSchema, tables = tables_, preferences = preferences_, name,
                    weak, options = inputOptions_, model = model_, promise, preload, cache] {
+        const mac::TLFreedMemoryOnExit release;
         std::shared_ptr<const core::SchemaLexicon> lexicon;
         try {
           lexicon = load(tables, preferences, name);
@@ -354,6 +335,7 @@ void TolvaneSchemaCatalog::checkCommonPreload(
     return;
   }
   platform::AsyncGlobal(QueueClass::kUserInitiated, [cache, prepared, options = inputOptions_] {
+    const mac::TLFreedMemoryOnExit release;
     try {
       cache->Get(prepared, TLApplySentenceDecoderOptions(options, prepared->settings), true);
     } catch (...) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/table/text/utf8.h"
 #include "frontend/candidates/candidate_viewport.h"
@@ -25,6 +26,12 @@ std::uint32_t ModifiersOf(guint state) {
   if ((state & (GDK_SUPER_MASK | GDK_META_MASK)) != 0)
     modifiers |= platform::kModifierCommand;
   return modifiers;
+}
+
+// The window's size in whole points for a frame; never empty.
+std::pair<int, int> WindowSize(const PointRect& frame) {
+  return {std::max(1, static_cast<int>(std::lround(frame.width))),
+          std::max(1, static_cast<int>(std::lround(frame.height)))};
 }
 
 bool Contains(const PointRect& rect, double x, double y) {
@@ -138,7 +145,11 @@ TolvaneCandidatePanel::TolvaneCandidatePanel()
   area.show();
 }
 
-TolvaneCandidatePanel::~TolvaneCandidatePanel() = default;
+TolvaneCandidatePanel::~TolvaneCandidatePanel() {
+  if (paintSource_ != 0) {
+    g_source_remove(paintSource_);
+  }
+}
 
 void* TolvaneCandidatePanel::nativeWindow() const {
   return widgets_->window.gobj();
@@ -158,8 +169,7 @@ bool TolvaneCandidatePanel::isVisible() const {
 
 void TolvaneCandidatePanel::applyFrame() {
   Gtk::Window& window = widgets_->window;
-  const int width = std::max(1, static_cast<int>(std::lround(frame_.width)));
-  const int height = std::max(1, static_cast<int>(std::lround(frame_.height)));
+  const auto [width, height] = WindowSize(frame_);
   const int x = static_cast<int>(std::lround(frame_.x));
   const int top = static_cast<int>(std::lround(-(frame_.y + frame_.height)));
   window.set_size_request(width, height);
@@ -186,6 +196,45 @@ void TolvaneCandidatePanel::setFrame(const PointRect& frame) {
 }
 
 void TolvaneCandidatePanel::displayIfNeeded() {
+  auto* window = GTK_WIDGET(widgets_->window.gobj());
+  GdkWindow* native = gtk_widget_get_window(window);
+  if (!visible_ || native == nullptr || !gtk_widget_get_mapped(window)) {
+    return;
+  }
+  // A pop-up window takes a new size as soon as it is checked, so the paint below already has
+  // the final size. The paint takes the window's invalid area, so the frame clock then finds
+  // nothing left to draw; it does not wait for the server to report a new window mapped, as
+  // a pop-up is on screen as soon as the server reads the request. Double buffered: the change
+  // appears whole.
+  gtk_container_check_resize(GTK_CONTAINER(window));
+  cairo_region_t* invalid = gdk_window_get_update_area(native);
+  if (invalid == nullptr) {
+    return;
+  }
+  GdkDrawingContext* context = gdk_window_begin_draw_frame(native, invalid);
+  gtk_widget_draw(window, gdk_drawing_context_get_cairo_context(context));
+  gdk_window_end_draw_frame(native, context);
+  cairo_region_destroy(invalid);
+  gdk_display_flush(gdk_window_get_display(native));
+}
+
+void TolvaneCandidatePanel::displaySoon() {
+  if (paintSource_ != 0) {
+    return;
+  }
+  // Above the priority of GTK's resizing and redrawing, below every input source.
+  paintSource_ = g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer data) -> gboolean {
+        auto* panel = static_cast<TolvaneCandidatePanel*>(data);
+        panel->paintSource_ = 0;
+        panel->displayIfNeeded();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
+void TolvaneCandidatePanel::setNeedsDisplay() {
   widgets_->area.queue_draw();
 }
 
@@ -332,6 +381,11 @@ PointLocation TolvaneCandidatePanel::contextMenuLocation(const CandidatePointerE
 
 bool TolvaneCandidatePanel::draw(cairo_t* cr) {
   ++paints_;
+  const auto [width, height] = WindowSize(frame_);
+  if (widgets_->area.get_allocated_width() != width ||
+      widgets_->area.get_allocated_height() != height) {
+    ++mismatchedPaints_;
+  }
   const bool translucent = widgets_->translucent;
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -341,14 +395,14 @@ bool TolvaneCandidatePanel::draw(cairo_t* cr) {
   if (content_ == nullptr) {
     return true;
   }
-  const double width = frozen_ ? widgets_->frozenSize.width : frame_.width;
-  double height = frozen_ ? widgets_->frozenSize.height : frame_.height;
+  const double contentWidth = frozen_ ? widgets_->frozenSize.width : frame_.width;
+  double contentHeight = frozen_ ? widgets_->frozenSize.height : frame_.height;
   cairo_save(cr);
   if (scrolled_) {
     cairo_translate(cr, 0, -scroll_);
-    height = contentSize_.height;
+    contentHeight = contentSize_.height;
   }
-  content_->draw(cr, width, height, translucent);
+  content_->draw(cr, contentWidth, contentHeight, translucent);
   cairo_restore(cr);
   return true;
 }

@@ -53,6 +53,8 @@ class TolvaneCandidatePanel : public CandidatePanelWindow {
   double backingScale() const override;
   bool isVisible() const override;
   void setFrame(const PointRect& frame) override;
+  // Paints what changed at once, at the frame's size, when the window is on screen; otherwise
+  // the change waits for the window's next frame.
   void displayIfNeeded() override;
   bool contentFollowsFrame() const override;
   void freezeContent() override;
@@ -74,6 +76,10 @@ class TolvaneCandidatePanel : public CandidatePanelWindow {
   void unwrapViewport() override;
   void scrollRectToVisible(const PointRect& rect) override;
   std::vector<CandidateScreen> screens() const override;
+  void displaySoon() override;
+
+  // Marks the content as changed; it is painted at the next displayIfNeeded or frame.
+  void setNeedsDisplay();
 
   // The tooltip at window point (x, y): a candidate button's, else the content view's; empty for
   // none.
@@ -84,6 +90,8 @@ class TolvaneCandidatePanel : public CandidatePanelWindow {
   // How many times the window has been painted; a paint follows every change of content or
   // frame.
   std::uint64_t paints() const { return paints_; }
+  // How many paints found the window at another size than its frame (a resize still pending).
+  std::uint64_t mismatchedPaints() const { return mismatchedPaints_; }
 
   struct Widgets;
 
@@ -104,6 +112,8 @@ class TolvaneCandidatePanel : public CandidatePanelWindow {
   bool scrolled_ = false;
   double scroll_ = 0;
   std::uint64_t paints_ = 0;
+  std::uint64_t mismatchedPaints_ = 0;
+  unsigned int paintSource_ = 0;  // the pending displaySoon, 0 for none
 };
 
 }  // namespace tolvane::frontend

@@ -468,6 +468,8 @@ void CandidatePanelPresenter::refreshPanelUsingPresentedCaret(TolvaneDocumentSes
     candidateOrientation_ = pass.orientation;
   }
   motion_->presentFrom(pass.frameBefore, animate, CandidateStyle{}.animationMs);
+  // The new content is on screen once the waiting keys are handled, not at the next frame.
+  panel_->displaySoon();
 }
 
 void CandidatePanelPresenter::prepareSkin(const std::string& requested) {

@@ -64,6 +64,10 @@ class CandidatePanelWindow : public CandidateMotionPanel {
   virtual void scrollRectToVisible(const PointRect& rect) = 0;
 
   virtual std::vector<CandidateScreen> screens() const = 0;
+
+  // Paints the window's changes as soon as the events already waiting are handled, without
+  // waiting for the window's next frame: a single key paints at once, a burst of keys once.
+  virtual void displaySoon() { displayIfNeeded(); }
 };
 
 }  // namespace tolvane::frontend

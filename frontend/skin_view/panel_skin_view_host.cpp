@@ -8,7 +8,7 @@ SkinViewHost PanelSkinViewHost(TolvaneCandidatePanel& panel) {
   TolvaneCandidatePanel* window = &panel;
   SkinViewHost host;
   host.visible = [window] { return window->isVisible(); };
-  host.setNeedsDisplay = [window] { window->displayIfNeeded(); };
+  host.setNeedsDisplay = [window] { window->setNeedsDisplay(); };
   host.backingScale = [window] { return window->backingScale(); };
   host.visibleRect = [window] {
     const PointRect frame = window->frame();

@@ -10,6 +10,7 @@
 
 #include "maintenance/tool/installation.h"
 #include "maintenance/tool/path_rules.h"
+#include "maintenance/tool/url_scheme_handler.h"
 #include "platform/linux/glib_ptr.h"
 #include "platform/main_loop.h"
 
@@ -205,8 +206,9 @@ class IBusSources final : public InputSourceSystem {
     const std::string folder = componentFolder();
     if (!plainPath(program) || !plainPath(folder) || !IsFolder(program))
       return kFailed;
+    // The bundle's URL scheme is registered with its input source, as one registration.
     if (!writeText(componentPath(), componentXml(program)) ||
-        !writeText(environmentPath(), environmentLine())) {
+        !writeText(environmentPath(), environmentLine()) || !RegisterUrlSchemeHandler(program)) {
       return kFailed;
     }
     forgetComponentCache();
@@ -220,7 +222,8 @@ class IBusSources final : public InputSourceSystem {
     const bool removed = g_remove(componentPath().c_str()) == 0 || !Exists(componentPath());
     g_rmdir(componentFolder().c_str());
     forgetComponentCache();
-    return removed ? 0 : kFailed;
+    const bool forgotten = UnregisterUrlSchemeHandler();
+    return removed && forgotten ? 0 : kFailed;
   }
 
   int enable(const std::string& identifier) override {

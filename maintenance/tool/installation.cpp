@@ -1,7 +1,6 @@
 #include "maintenance/tool/installation.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,11 +20,12 @@ namespace {
 
 constexpr std::size_t kDigestChunk = 1048576;
 
+// The same home as the input method's, which finds its receipts under $HOME.
 std::string currentHome() {
-  const passwd* entry = getpwuid(getuid());
-  if (entry == nullptr || entry->pw_dir == nullptr)
+  std::string home = HomeFolder();
+  if (home.empty())
     Fail("此账户的主目录当前无法访问。");
-  return entry->pw_dir;
+  return home;
 }
 
 // An Info.plist or a package description as JSON; null when unreadable.

@@ -30,15 +30,6 @@ std::vector<std::string> components(std::string_view path) {
   return parts;
 }
 
-std::string homeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
-    return home;
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    return entry->pw_dir;
-  }
-  return "/";
-}
-
 std::string workingFolder() {
   std::string buffer(4096, '\0');
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
@@ -83,10 +74,19 @@ std::vector<std::string> mountPoints() {
 
 }  // namespace
 
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+    return home;
+  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+    return entry->pw_dir;
+  }
+  return {};
+}
+
 std::string Absolute(std::string_view path) {
   std::string full;
   if (path == "~" || path.starts_with("~/")) {
-    full = homeFolder() + "/" + std::string(path.substr(1));
+    full = HomeFolder() + "/" + std::string(path.substr(1));
   } else if (path.starts_with("/")) {
     full = path;
   } else {

@@ -16,6 +16,10 @@ namespace tolvane::maintenance {
 // components dropped, ".." resolved. Never ends with "/" except for the root itself.
 std::string Absolute(std::string_view path);
 
+// The running account's home folder: $HOME when it is absolute (as every program of the login,
+// the input method included, reads it), else the user database's entry; empty when neither.
+std::string HomeFolder();
+
 // `folder` joined with a relative `name` ("a" + "b" is "a/b").
 std::string Join(std::string_view folder, std::string_view name);
 // The path without its last component ("/" for a top-level item).

@@ -210,7 +210,7 @@ bool WizardWindow::on_key_press_event(GdkEventKey* event) {
       installer_->cancel();
     return true;
   }
-  return Gtk::Window::on_key_press_event(event);
+  return Gtk::ApplicationWindow::on_key_press_event(event);
 }
 
 void WizardWindow::showDetails(const std::string& detail) {

@@ -2,6 +2,7 @@
 
 // The wizard's window: a fixed 550 × 380 gtkmm window that draws the model's current page and
 // answers its hooks with sheets, panels and the desktop. All drawing decisions are the model's.
+// Added to an application, it shows the application's menu bar above the page.
 
 #include <gtkmm.h>
 
@@ -13,7 +14,7 @@
 
 namespace tolvane::maintenance::wizard {
 
-class WizardWindow : public Gtk::Window {
+class WizardWindow : public Gtk::ApplicationWindow {
  public:
   // The window owns the model it makes from `options` and `runner`.
   WizardWindow(Installer::Options options, std::unique_ptr<ToolRunner> runner);

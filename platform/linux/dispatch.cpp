@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/linux/block_runner.h"
+#include "platform/linux/main_queue.h"
 #include "platform/linux/worker_pool.h"
 
 namespace tolvane::platform {
@@ -50,9 +51,25 @@ struct MainQueue {
     }
     linux_glib::RunBlock(block);
   }
+
+  std::size_t Count() {
+    std::lock_guard lock(mutex);
+    return blocks.size();
+  }
 };
 
 }  // namespace
+
+namespace linux_glib {
+
+// The idle sources of the blocks run here find the queue shorter and do nothing.
+void RunQueuedMainBlocks() {
+  MainQueue& queue = MainQueue::Shared();
+  for (std::size_t count = queue.Count(); count > 0; --count)
+    queue.RunOldest();
+}
+
+}  // namespace linux_glib
 
 // On Linux the thread that starts a process has the process's own id.
 bool IsMainThread() {

@@ -203,17 +203,16 @@ Outcome AsUser(const std::function<Json()>& body) {
   return outcome;
 }
 
-ToolRun RunTool(const std::vector<std::string>& arguments,
-                const std::vector<std::string>& environment, bool asRoot) {
+ToolRun RunCommand(const std::vector<std::string>& words,
+                   const std::vector<std::string>& environment, bool asRoot) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0)
     throw std::runtime_error("pipe");
-  std::vector<std::string> words = {TOLVANE_MAINTENANCE_PROGRAM};
-  words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry)
     env.emplace_back(*entry);
   env.insert(env.end(), environment.begin(), environment.end());
+  std::vector<std::string> copy = words;
   const pid_t child = fork();
   if (child == 0) {
     dup2(out[1], 1);
@@ -223,13 +222,13 @@ ToolRun RunTool(const std::vector<std::string>& arguments,
     if (!asRoot)
       dropPrivileges();
     std::vector<char*> argv, envp;
-    for (auto& word : words)
+    for (auto& word : copy)
       argv.push_back(word.data());
     for (auto& entry : env)
       envp.push_back(entry.data());
     argv.push_back(nullptr);
     envp.push_back(nullptr);
-    execve(argv[0], argv.data(), envp.data());
+    execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(out[1]);
@@ -238,6 +237,13 @@ ToolRun RunTool(const std::vector<std::string>& arguments,
   drain(out[0], err[0], run.out, run.err);
   run.exitCode = waitFor(child);
   return run;
+}
+
+ToolRun RunTool(const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment, bool asRoot) {
+  std::vector<std::string> words = {TOLVANE_MAINTENANCE_PROGRAM};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return RunCommand(words, environment, asRoot);
 }
 
 }  // namespace tolvane::maintenance::test

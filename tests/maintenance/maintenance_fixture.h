@@ -61,6 +61,10 @@ struct ToolRun {
   std::string out;
   std::string err;
 };
+// Runs `words` (the program found on PATH) as an ordinary account (or as the superuser when
+// `asRoot`), with extra environment entries "NAME=value"; both streams are read to their ends.
+ToolRun RunCommand(const std::vector<std::string>& words,
+                   const std::vector<std::string>& environment = {}, bool asRoot = false);
 // Runs the built tool with `arguments` as an ordinary account (or as the superuser when
 // `asRoot`), with extra environment entries "NAME=value".
 ToolRun RunTool(const std::vector<std::string>& arguments,

@@ -15,6 +15,7 @@
 #include "platform/linux/glib_ptr.h"
 #include "platform/linux/ibus/code_point_offsets.h"
 #include "platform/linux/ibus/ibus_text_client.h"
+#include "platform/linux/main_queue.h"
 #include "platform/system_log.h"
 
 namespace tolvane::platform {
@@ -27,6 +28,22 @@ using linux_glib::GObjectPtr;
 constexpr std::size_t kMaximumIdleContexts = 32;
 constexpr guint kPurposePassword = 8;
 constexpr guint kPurposePin = 9;
+
+// A plain printable key the controller leaves to the application, while nothing is composed.
+// Answered "not handled", the application's input module puts the key back at the end of its
+// event queue, behind the text of keys typed after it: at full speed a Space passed on after a
+// commit would land after the next commit. Its character is written in order instead.
+bool WritesInOrder(const KeyEvent& event, const IBusTextClient& client) {
+  constexpr std::uint32_t kCommandModifiers =
+      kModifierControl | kModifierOption | kModifierCommand | kModifierFunction;
+  if (event.type != KeyEventType::kKeyDown || (event.modifierFlags & kCommandModifiers) != 0 ||
+      event.characters.empty() || !client.markedText().empty() || client.isSecure())
+    return false;
+  for (const char16_t unit : event.characters)
+    if (unit < 0x20 || unit == 0x7F)
+      return false;
+  return true;
+}
 
 struct InputContext {
   std::string path;
@@ -106,6 +123,7 @@ void IBusInputMethodServer::start() {
   engineFactory_.reset(ibus_factory_new(connection));
   g_object_ref_sink(engineFactory_.get());
   g_signal_connect(engineFactory_.get(), "create-engine", G_CALLBACK(createEngine), this);
+  ibus_bus_request_name(bus_.get(), configuration_.busName.c_str(), 0);
 
   IBusComponent* component = ibus_component_new(
       configuration_.componentName.c_str(), configuration_.displayName.c_str(),
@@ -260,6 +278,10 @@ void IBusInputMethodServer::closeAll() {
 
 gboolean IBusInputMethodServer::onKey(IBusEngine*, guint keyval, guint keycode, guint state,
                                       gpointer self) {
+  // What was queued for the main thread before this key is done before it, as between two events
+  // of the system's run loop: a key burst must not hold back the updates of work started by
+  // earlier keys (the sentence host gives each update one second to be taken).
+  linux_glib::RunQueuedMainBlocks();
   auto* server = static_cast<IBusInputMethodServer*>(self);
   InputContext* context = server->focused_;
   // A password field gets its keys untouched: no composition may be shown there.
@@ -274,6 +296,10 @@ gboolean IBusInputMethodServer::onKey(IBusEngine*, guint keyval, guint keycode, 
   server->withFocused([&](InputContext& c) {
     consumed = true;  // a controller that throws has consumed the key
     consumed = c.controller->handleEvent(*event, c.client);
+    if (!consumed && WritesInOrder(*event, c.client)) {
+      c.client.insertText(event->characters, {});
+      consumed = true;
+    }
   });
   return consumed ? TRUE : FALSE;
 }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "catalog/settings/builtin_theme_names.h"
 #include "frontend/panel/candidate_panel.h"
@@ -277,6 +278,68 @@ TEST_F(CandidatePanelE2E, MouseGesturesReachTheirHandlersWithoutFocus) {
   EXPECT_GT(wheel.deltaY, 0);  // button 4 scrolls up
   EXPECT_FALSE(wheel.precise);
   EXPECT_TRUE(selections.empty());
+}
+
+// A key's change reaches the screen as soon as the waiting events are handled, without waiting
+// for the window's next frame (the steps follow each other within one frame), already at the
+// window's new size; nothing is ever painted at a stale size.
+TEST_F(CandidatePanelE2E, ARefreshPaintsAtOnceAtTheNewSize) {
+  build(1);
+  struct Step {
+    const char* name;
+    std::vector<std::u16string> strings;
+    platform::ScreenRect caret;
+  } steps[] = {
+      {"shown", {u"甲", u"乙"}, {300, 200, 2, 22}},
+      {"grown", {u"甲乙丙丁戊", u"己庚辛", u"壬癸"}, {300, 200, 2, 22}},
+      {"shrunk", {u"甲"}, {300, 200, 2, 22}},
+      {"moved", {u"甲"}, {420, 260, 2, 22}},
+  };
+  auto* window = static_cast<GtkWidget*>(panel->nativeWindow());
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    session->strings = step.strings;
+    client.caret = step.caret;
+    refresh();
+    ASSERT_TRUE(panel->isVisible());
+    platform::RunPendingEvents();
+    EXPECT_GT(panel->paints(), paintsBefore);
+    GdkWindow* native = gtk_widget_get_window(window);
+    ASSERT_NE(native, nullptr);
+    const PointRect frame = panel->frame();
+    EXPECT_EQ(gdk_window_get_width(native), std::lround(frame.width));
+    EXPECT_EQ(gdk_window_get_height(native), std::lround(frame.height));
+    EXPECT_EQ(panel->mismatchedPaints(), 0u);
+    // The paint is on the screen already: a point inside the outline shows the theme's fill.
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(native, &x, &y);
+    GdkPixbuf* picture =
+        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x + 8, y + 10, 1, 1);
+    ASSERT_NE(picture, nullptr);
+    const guchar* pixel = gdk_pixbuf_get_pixels(picture);
+    const RgbaColour fill = TLThemeColour(candidateTheme("默认").background);
+    EXPECT_NEAR(pixel[0], 255 * fill.red, 3);
+    EXPECT_NEAR(pixel[1], 255 * fill.green, 3);
+    EXPECT_NEAR(pixel[2], 255 * fill.blue, 3);
+    g_object_unref(picture);
+  }
+  // Let the slide of the last step run out.
+  ASSERT_TRUE(platform::RunMainLoopUntil([&] { return !presenter->motion().isRunning(); },
+                                         std::chrono::seconds(3)));
+  platform::RunPendingEvents();
+  EXPECT_EQ(panel->mismatchedPaints(), 0u);
+
+  // A window on screen paints a new size at once when asked, not at its next frame.
+  const PointRect frame = panel->frame();
+  panel->setContentSize({frame.width + 40, frame.height + 10});
+  const std::uint64_t before = panel->paints();
+  panel->displayIfNeeded();
+  EXPECT_GT(panel->paints(), before);
+  GdkWindow* native = gtk_widget_get_window(window);
+  EXPECT_EQ(gdk_window_get_width(native), std::lround(frame.width + 40));
+  EXPECT_EQ(gdk_window_get_height(native), std::lround(frame.height + 10));
+  EXPECT_EQ(panel->mismatchedPaints(), 0u);
 }
 
 // Every theme in both orientations at scales 1 and 2, as the screen shows it. Without a

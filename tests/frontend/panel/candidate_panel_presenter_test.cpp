@@ -94,6 +94,7 @@ class PresenterTest : public ::testing::Test {
 TEST_F(PresenterTest, ShowsTheCandidatesBelowTheCaretWithTheirRevision) {
   refresh();
   ASSERT_TRUE(panel->visible_);
+  EXPECT_EQ(panel->displaySoons, 1);  // painted without waiting for the window's next frame
   EXPECT_EQ(panel->content_, &presenter->themeView());
   ASSERT_EQ(panel->buttons_.size(), 3u);
   const std::uint64_t revision = session->candidateContentRevisionForScheme("桐码单字");
@@ -156,6 +157,7 @@ TEST_F(PresenterTest, HidesWithoutCompositionOrUsableCaret) {
   session->rawText.clear();  // candidates alone show nothing
   refresh();
   EXPECT_FALSE(panel->visible_);
+  EXPECT_EQ(panel->displaySoons, 1);  // a hidden window asks for no paint
 
   session->rawText = u"ab";
   client.caret = platform::ScreenRect{200, 300, 2, 0};

@@ -27,6 +27,7 @@ class FakePanelWindow : public CandidatePanelWindow {
   std::vector<TolvaneCandidateButton> buttons_;
   int orderOuts = 0;
   int orderFronts = 0;
+  int displaySoons = 0;
 
   PointRect frame() const override { return frame_; }
   double backingScale() const override { return screenList.front().scale; }
@@ -65,6 +66,7 @@ class FakePanelWindow : public CandidatePanelWindow {
   void unwrapViewport() override {}
   void scrollRectToVisible(const PointRect&) override {}
   std::vector<CandidateScreen> screens() const override { return screenList; }
+  void displaySoon() override { ++displaySoons; }
 
   // The frame's top edge in desktop coordinates (y downward).
   double top() const { return -(frame_.y + frame_.height); }

@@ -23,7 +23,8 @@ void FakeTextClient::maybeFail() {
 
 void FakeTextClient::insertText(std::u16string_view text, platform::TextRange replacementRange) {
   maybeFail();
-  calls_.push_back({Call::kInsert, std::u16string(text), replacementRange});
+  if (recording_)
+    calls_.push_back({Call::kInsert, std::u16string(text), replacementRange});
   marked_.clear();
   committed_ += text;
 }
@@ -31,7 +32,8 @@ void FakeTextClient::insertText(std::u16string_view text, platform::TextRange re
 void FakeTextClient::setMarkedText(std::u16string_view text, platform::TextRange,
                                    platform::TextRange replacementRange) {
   maybeFail();
-  calls_.push_back({Call::kMark, std::u16string(text), replacementRange});
+  if (recording_)
+    calls_.push_back({Call::kMark, std::u16string(text), replacementRange});
   marked_ = std::u16string(text);
 }
 
@@ -56,6 +58,12 @@ bool FakeTextClient::deleteBackward(std::u16string_view text) {
   }
   committed_.resize(committed_.size() - text.size());
   return true;
+}
+
+void FakeTextClient::stopRecordingCalls() {
+  recording_ = false;
+  calls_.clear();
+  calls_.shrink_to_fit();
 }
 
 std::size_t FakeTextClient::insertCount() const {

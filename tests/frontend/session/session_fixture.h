@@ -51,6 +51,8 @@ class FakeTextClient : public platform::TextClient {
 
   const std::u16string& committed() const { return committed_; }
   const std::vector<Call>& calls() const { return calls_; }
+  // Keeps no list of writes from now on, so that a long run holds only the document itself.
+  void stopRecordingCalls();
   std::size_t insertCount() const;
   void setCaret(platform::ScreenRect rect) { caret_ = rect; }
 
@@ -60,6 +62,7 @@ class FakeTextClient : public platform::TextClient {
   std::u16string committed_;
   std::u16string marked_;
   std::vector<Call> calls_;
+  bool recording_ = true;
   std::optional<platform::ScreenRect> caret_;
   int failures_ = 0;
   std::function<void()> observer_;

@@ -1,0 +1,23 @@
+#pragma once
+
+// Loading a schema or preparing sentence data frees far more than it keeps (file text, line
+// lists, sort buffers), mostly on worker threads whose allocator arenas keep the freed pages
+// resident. After such a load the freed pages are handed back to the system.
+
+namespace tolvane::mac {
+
+// Returns the allocator's free pages to the system; nothing where the allocator offers no way.
+// Takes a few milliseconds: call it on a worker, after a load.
+void TLReturnFreedMemory();
+
+// Returns the free pages when the scope ends, after every local declared later is gone: put it
+// first in the body of a load.
+class TLFreedMemoryOnExit {
+ public:
+  TLFreedMemoryOnExit() = default;
+  ~TLFreedMemoryOnExit() { TLReturnFreedMemory(); }
+  TLFreedMemoryOnExit(const TLFreedMemoryOnExit&) = delete;
+  TLFreedMemoryOnExit& operator=(const TLFreedMemoryOnExit&) = delete;
+};
+
+}  // namespace tolvane::mac
