@@ -10,7 +10,11 @@
 //   resident_mib             resident memory of the loaded schema, model and decoder
 //   wrong_early_commit_rate  share of runs (1,000 spread over the text) typed key by key into the
 //                            input driver with automatic commits on, whose early commits are not
-//                            a beginning of the run's text; each key waits for its decode
+//                            a beginning of the run's text; each key waits for its decode. Each
+//                            such run is also listed on standard error.
+//
+// The default text is the test share the model's trainer held out; tune against the other share
+// it held out, data/sentence-calibration.txt of the build folder, given as FILE.
 
 #include <algorithm>
 #include <cstdio>
@@ -270,7 +274,12 @@ EarlyCommits TypeWithEarlyCommits(core::RuntimeSentenceDecoder& decoder,
       throw std::runtime_error("Space left a composition behind");
     ++commits.runs;
     commits.committedEarly += early.empty() ? 0 : 1;
-    commits.wrong += sample.text.starts_with(early) ? 0 : 1;
+    if (!sample.text.starts_with(early)) {
+      ++commits.wrong;
+      std::fprintf(stderr, "wrong_early_commit %s keys %s committed %s\n",
+                   core::Utf8String(sample.text).c_str(), sample.keys.c_str(),
+                   core::Utf8String(early).c_str());
+    }
   }
   return commits;
 }

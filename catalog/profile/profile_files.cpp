@@ -23,6 +23,7 @@
 #include "catalog/settings/windows_settings_lines.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/settings/utf8_text.h"
+#include "core/table/text/text_primitives.h"
 #include "core/table/text/utf8.h"
 
 namespace tolvane::catalog {
@@ -377,7 +378,10 @@ std::optional<SettingsDocument> ReadGroup(const path& configuration, platform::E
   if (!keys)
     return std::nullopt;
   if (!keys->empty()) {
-    std::optional<std::string> selection = TLImportSelectionText(U16(*keys), error);
+    // Text that is not UTF-8 is refused as such, not read as replacement characters.
+    std::optional<std::u16string> text = core::DecodeStrictUtf8(AsBytes(*keys));
+    std::optional<std::string> selection =
+        TLImportSelectionText(text ? std::u16string_view(*text) : std::u16string_view(), error);
     if (!selection)
       return std::nullopt;
     result["ordinarySelectionKeys"] = *selection;
@@ -420,7 +424,9 @@ std::optional<std::string> OptionLineValue(const json& value) {
     text = value.get<std::string>();
   else
     return std::nullopt;
-  if (HasLineBreak(text))
+  // A line's value is read back trimmed; a value with white space at an end keeps its exact
+  // form in the trailer instead.
+  if (HasLineBreak(text) || U8(core::TrimText(U16(text))) != text)
     return std::nullopt;
   return text;
 }

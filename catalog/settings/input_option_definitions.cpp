@@ -86,11 +86,9 @@ bool BooleanValue(const json& value) {
   return number && (*number == 0 || *number == 1);
 }
 
+// Any text within the limit; one with a line break is stored in the trailer, not as a line.
 bool FreeText(const json& value) {
-  if (!value.is_string())
-    return false;
-  const auto& text = value.get_ref<const std::string&>();
-  return text.size() <= kFreeTextLimit && !HasLineBreak(text);
+  return value.is_string() && value.get_ref<const std::string&>().size() <= kFreeTextLimit;
 }
 
 }  // namespace

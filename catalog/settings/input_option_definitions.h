@@ -36,8 +36,8 @@ InputOptions TLDefaultInputOptions();
 // Whether `value` is acceptable for `key`; a key outside the table is invalid. Booleans take
 // true, false, 1 or 0; integers take whole numbers in range; choices take an equal member
 // (the string "5" is not the number 5). The two free texts ("codeMask",
-// "sentenceFullCodeWhitelist") take strings of at most 65536 UTF-8 bytes without a line
-// break; "ordinarySelectionKeys" takes what TLSelectionKeyGroups accepts.
+// "sentenceFullCodeWhitelist") take strings of at most 65536 UTF-8 bytes, line breaks
+// included; "ordinarySelectionKeys" takes what TLSelectionKeyGroups accepts.
 bool TLValidateInputOption(std::string_view key, const nlohmann::json& value);
 
 }  // namespace tolvane::catalog

@@ -175,4 +175,9 @@ bool RuntimeSentenceDecoder::IsProperCodePrefix(std::u16string_view code) const 
   return lexicon_->prefixes.contains(FoldOrdinalCode(normalized));
 }
 
+bool RuntimeSentenceDecoder::IsSentenceCode(std::u16string_view code) const {
+  const std::u16string normalized = NormalizeSentenceRaw(code);
+  return !normalized.empty() && lexicon_->Find(FoldOrdinalCode(normalized)) != nullptr;
+}
+
 }  // namespace tolvane::core

@@ -78,6 +78,9 @@ class RuntimeSentenceDecoder {
 
   // Whether the code begins a longer code of the sentence lexicon. Takes no lock.
   bool IsProperCodePrefix(std::u16string_view code) const;
+  // Whether the code, normalised like a raw code, is a code of the sentence lexicon. Takes no
+  // lock.
+  bool IsSentenceCode(std::u16string_view code) const;
 
   // The three-token transition over the n-gram image. Throws std::logic_error "Fivegram search
   // requires complete history" with a five-gram model.

@@ -25,6 +25,10 @@ class SentencePendingBucket {
   void Add(const SentenceBeamState& parent, std::uint64_t parentHash, const SentenceEdge& edge,
            const SentenceBeamGrowth& growth);
   bool Empty() const { return entries_.empty(); }
+  // Drops every entry, keeping the storage.
+  void Clear();
+  // Whether the bucket holds storage worth keeping for another position.
+  bool HasStorage() const { return entries_.capacity() > 0; }
 
   // Fills `bucket`, which holds no state, with what bucket.Add of every full state followed by
   // bucket.Limit(width, byScore, keepLearnedExtras) would leave; then empties this bucket,
@@ -44,7 +48,6 @@ class SentencePendingBucket {
   static bool SameText(const Entry& a, const Entry& b);
   static bool TextBefore(const Entry& a, const Entry& b);
   void Grow();
-  void Clear();
 
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> slots_;  // open addressing by hash: entry position + 1, 0 empty

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sentence/sentence_boundary_arena.h"
 #include "core/table/text/utf16_code_points.h"
 
 namespace tolvane::core {
@@ -116,6 +117,80 @@ double ScoreFragment(const SentenceLearningSnapshot& snapshot, SentenceLearningQ
   return score + earlier;
 }
 
+bool HasSurrogate(std::u16string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; });
+}
+
+// The word ends a learning walk from one state can reach, latest first: those whose text end
+// lies within the fragment limit of the state's text end. Remembered for the last state asked
+// about, since the search grows each state along several edges in a row. Used by one thread.
+class ReachableWordEnds {
+ public:
+  struct End {
+    std::uint64_t textEnd;
+    std::uint64_t codeEnd;
+    double learnedScore;
+  };
+
+  const std::vector<End>& Of(const SentenceBeamState& state) {
+    if (state.boundary != boundary_ || state.text.size() != textSize_) {
+      boundary_ = state.boundary;
+      textSize_ = state.text.size();
+      ends_.clear();
+      const std::uint64_t reach =
+          textSize_ > kSentenceLearnedFragmentLimit ? textSize_ - kSentenceLearnedFragmentLimit : 0;
+      for (const SentenceBoundary* b = boundary_.get(); b != nullptr && b->textEnd >= reach;
+           b = b->previous.get()) {
+        ends_.push_back({b->textEnd, b->codeEnd, b->learnedScore});
+      }
+      // The sentence start counts as a word end with text end, code end and learned score 0.
+      reachesStart_ = reach == 0;
+    }
+    return ends_;
+  }
+  bool ReachesStart() const { return reachesStart_; }
+
+ private:
+  std::shared_ptr<const SentenceBoundary> boundary_;  // held, so that the address stays its own
+  std::size_t textSize_ = 0;
+  std::vector<End> ends_;
+  bool reachesStart_ = true;
+};
+
+// ApplyLearning for texts without surrogates, where code points are code units: the walk over
+// the word ends stops at the first fragment longer than the limit.
+double ApplyLearningByUnits(const SentenceBeamState& state, std::u16string_view text,
+                            SentenceBeamGrowth& next, const SentenceEdge& edge,
+                            SentenceLearningQuery& learning, std::u16string_view raw) {
+  const SentenceLearningSnapshot& snapshot = *learning.snapshot;
+  thread_local CodeSpanMemo memo;
+  const bool memoised = memo.Bind(learning, raw);
+  thread_local ReachableWordEnds reachable;
+  const std::uint64_t codeEnd = std::min<std::uint64_t>(edge.end, raw.size());
+  double best = state.learnedScore;
+  const auto visit = [&](std::uint64_t textEnd, std::uint64_t wordCodeEnd, double earlier) {
+    if (text.size() - textEnd > kSentenceLearnedFragmentLimit)
+      return false;
+    const std::uint64_t codeStart = std::min<std::uint64_t>(wordCodeEnd, codeEnd);
+    const std::u16string_view code = raw.substr(codeStart, codeEnd - codeStart);
+    if (memoised ? memo.MayScore(snapshot, codeStart, codeEnd) : MayScoreCode(snapshot, code)) {
+      const std::uint64_t contextStart = textEnd >= 2 ? textEnd - 2 : 0;
+      const LearnedFragment fragment{code, text.substr(textEnd),
+                                     text.substr(contextStart, textEnd - contextStart), earlier};
+      best = std::max(best, ScoreFragment(snapshot, learning, fragment, next));
+    }
+    return true;
+  };
+  for (const ReachableWordEnds::End& end : reachable.Of(state)) {
+    if (!visit(end.textEnd, end.codeEnd, end.learnedScore))
+      return best;
+  }
+  if (reachable.ReachesStart())
+    visit(0, 0, 0);
+  return best;
+}
+
 // Learned scores of the fragments that end with the new word `text` (the whole new sentence
 // text), one per earlier word end; returns the best learned sum S and updates the prefix score
 // and confidence bonus of `next`.
@@ -207,7 +282,8 @@ SentenceBeamGrowth GrowSentenceBeam(const SentenceBeamState& state, const Senten
     thread_local std::u16string text;
     text.assign(state.text);
     text += word.text;
-    learned = ApplyLearning(state, text, next, edge, *learning, raw);
+    learned = HasSurrogate(text) ? ApplyLearning(state, text, next, edge, *learning, raw)
+                                 : ApplyLearningByUnits(state, text, next, edge, *learning, raw);
   }
   next.learnedScore = learned;
   next.score = state.score + model + supplementSum + bonus + (learned - state.learnedScore);
@@ -254,16 +330,16 @@ SentenceBeamState GrownSentenceBeamState(const SentenceBeamState& state, const S
   next.kind = growth.kind;
   next.directRank = growth.directRank;
   next.neuralScore = state.neuralScore;
-  auto boundary = std::make_shared<SentenceBoundary>();
-  boundary->previous = state.boundary;
-  boundary->textEnd = next.text.size();
-  boundary->codeEnd = edge.end;
-  boundary->learnedScore = growth.learnedScore;
-  boundary->lengthBonus = growth.lengthBonus;
-  boundary->isolationRelief = longWordIsolationFactor < 1 && word.tokens.size() == 1 &&
-                              (word.optimalCode || edge.rank != 0);
-  boundary->codeLength = edge.codeLength;
-  next.boundary = std::move(boundary);
+  SentenceBoundary boundary;
+  boundary.previous = state.boundary;
+  boundary.textEnd = next.text.size();
+  boundary.codeEnd = edge.end;
+  boundary.learnedScore = growth.learnedScore;
+  boundary.lengthBonus = growth.lengthBonus;
+  boundary.isolationRelief = longWordIsolationFactor < 1 && word.tokens.size() == 1 &&
+                             (word.optimalCode || edge.rank != 0);
+  boundary.codeLength = edge.codeLength;
+  next.boundary = MakeSentenceBoundary(std::move(boundary));
   return next;
 }
 

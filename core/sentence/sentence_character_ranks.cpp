@@ -52,6 +52,12 @@ SentenceCharacterRanks SentenceCharacterRanks::FromText(std::u16string_view text
     result.ranks_.emplace_back(std::move(key), rank);
   });
   std::sort(result.ranks_.begin(), result.ranks_.end());
+  result.unitRanks_.assign(std::size_t{1} << 16, 0);
+  for (const auto& [key, rank] : result.ranks_) {
+    if (key.size() == 1) {
+      result.unitRanks_[key[0]] = rank;
+    }
+  }
   return result;
 }
 
@@ -62,6 +68,10 @@ const SentenceCharacterRanks& SentenceCharacterRanks::Default() {
 }
 
 std::int32_t SentenceCharacterRanks::GetRank(std::u16string_view text) const {
+  if (text.size() == 1 && !unitRanks_.empty()) {
+    const std::int32_t rank = unitRanks_[text[0]];
+    return rank == 0 ? kUnranked : rank;
+  }
   auto found = std::lower_bound(
       ranks_.begin(), ranks_.end(), text,
       [](const auto& entry, std::u16string_view wanted) { return entry.first < wanted; });

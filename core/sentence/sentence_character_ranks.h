@@ -31,6 +31,8 @@ class SentenceCharacterRanks {
 
  private:
   std::vector<std::pair<std::u16string, std::int32_t>> ranks_;  // sorted by text
+  // The ranks of the one-unit texts, which most are, by unit; 0 when the unit has none.
+  std::vector<std::int32_t> unitRanks_;
 };
 
 }  // namespace tolvane::core

@@ -155,10 +155,6 @@ void Validator::ReadOrder(int n, SentenceFivegramModel::Data& out) const {
   Require(groupSum == groupTotal && entrySum == entryTotal);
 }
 
-std::size_t MixHash(std::uint64_t h, std::uint64_t value) {
-  return static_cast<std::size_t>((h ^ value) * 16777619ULL);
-}
-
 }  // namespace
 
 SentenceFivegramModel::Data::Data(const std::filesystem::path& path)
@@ -196,6 +192,12 @@ SentenceFivegramModel::Data::Data(const std::filesystem::path& path)
     return found != tokens.end() && found->second == id;
   };
   Require(hasId(u"<s>", startId) && hasId(u"</s>", endId) && hasId(u"<unk>", unknownId));
+  unitTokens.assign(std::size_t{1} << 16, kNoUnitToken);
+  for (const auto& [text, id] : tokens) {
+    if (text.size() == 1) {
+      unitTokens[text[0]] = id;
+    }
+  }
   for (int n = 2; n <= 5; ++n) {
     validator.ReadOrder(n, *this);
   }
@@ -206,11 +208,18 @@ std::uint64_t SentenceFivegramModel::Data::Code(std::uint64_t offset) const {
 }
 
 std::optional<std::uint16_t> SentenceFivegramModel::Data::Token(std::u16string_view text) const {
-  if (text == u"\u0003") {
-    return endId;
-  }
-  if (text == u"\u0002") {
-    return startId;
+  if (text.size() == 1) {
+    if (text[0] == u'\u0003') {
+      return endId;
+    }
+    if (text[0] == u'\u0002') {
+      return startId;
+    }
+    const std::int32_t id = unitTokens[text[0]];
+    if (id == kNoUnitToken) {
+      return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(id);
   }
   auto found = tokens.find(text);
   if (found == tokens.end()) {
@@ -294,46 +303,31 @@ bool SentenceFivegramModel::Data::FindProbability(const Block& block, std::uint1
   return false;
 }
 
-std::size_t SentenceFivegramModel::Query::Cache::KeyHash::operator()(const Key& key) const {
-  std::uint64_t h = static_cast<std::uint32_t>(key.count);
-  for (std::uint32_t id : key.ids) {
-    h = MixHash(h, id);
-  }
-  return MixHash(h, key.token);
-}
-
 SentenceFivegramModel::Data::Block SentenceFivegramModel::Query::Cache::Context(
     const Data& data, SentenceLmHistory history, int k) {
-  Key key{{}, k, 0};
+  SentenceFivegramMemoKey key{{}, k, 0};
   for (int i = 0; i < k && i < 4; ++i) {
     key.ids[static_cast<std::size_t>(i)] = history.ids[static_cast<std::size_t>(i)];
   }
-  if (auto found = contexts_.find(key); found != contexts_.end()) {
-    return found->second;
+  if (const Data::Block* found = contexts_.Find(key)) {
+    return *found;
   }
   Data::Block block = data.FindBlock(history, k);
-  if (contexts_.size() >= kMemoLimit) {
-    contexts_.clear();
-  }
-  contexts_.emplace(key, block);
+  contexts_.Insert(key, block);
   return block;
 }
 
 std::optional<double> SentenceFivegramModel::Query::Cache::Probability(
     const SentenceLmHistory& history, std::uint16_t token) const {
-  auto found = probabilities_.find(Key{history.ids, history.count, token});
-  if (found == probabilities_.end()) {
-    return std::nullopt;
+  if (const double* found = probabilities_.Find({history.ids, history.count, token})) {
+    return *found;
   }
-  return found->second;
+  return std::nullopt;
 }
 
 void SentenceFivegramModel::Query::Cache::StoreProbability(const SentenceLmHistory& history,
                                                            std::uint16_t token, double value) {
-  if (probabilities_.size() >= kMemoLimit) {
-    probabilities_.clear();
-  }
-  probabilities_.emplace(Key{history.ids, history.count, token}, value);
+  probabilities_.Insert({history.ids, history.count, token}, value);
 }
 
 SentenceFivegramModel::Query::Query(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
@@ -386,10 +380,12 @@ bool SentenceFivegramModel::Query::HasObservedBigram(std::u16string_view first,
 }
 
 SentenceFivegramModel::SentenceFivegramModel(const std::filesystem::path& path) {
-  static std::mutex registryMutex;
-  static std::map<std::filesystem::path, std::weak_ptr<const Data>> registry;
+  // Never destroyed: a sentence worker may still open a model while the process exits.
+  static auto* const registryMutex = new std::mutex;
+  static auto* const registryMap = new std::map<std::filesystem::path, std::weak_ptr<const Data>>;
+  auto& registry = *registryMap;
   std::filesystem::path key = std::filesystem::absolute(path).lexically_normal();
-  std::lock_guard lock(registryMutex);
+  std::lock_guard lock(*registryMutex);
   if (auto found = registry.find(key); found != registry.end()) {
     data_ = found->second.lock();
   }

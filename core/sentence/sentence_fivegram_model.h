@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/sentence/read_only_mapping.h"
+#include "core/sentence/sentence_fivegram_memo.h"
 #include "core/sentence/sentence_lm_history.h"
 
 namespace tolvane::core {
@@ -77,6 +78,9 @@ class SentenceFivegramModel {
       }
     };
     std::unordered_map<std::u16string, std::uint16_t, TextHash, std::equal_to<>> tokens;
+    // The ids of the one-unit texts, which most tokens are, by unit; kNoUnitToken when absent.
+    static constexpr std::int32_t kNoUnitToken = -1;
+    std::vector<std::int32_t> unitTokens;
     std::vector<double> unigrams;
 
    private:
@@ -95,21 +99,11 @@ class SentenceFivegramModel {
       std::optional<double> Probability(const SentenceLmHistory& history,
                                         std::uint16_t token) const;
       void StoreProbability(const SentenceLmHistory& history, std::uint16_t token, double value);
-      std::size_t ProbabilityCount() const { return probabilities_.size(); }
+      std::size_t ProbabilityCount() const { return probabilities_.Size(); }
 
      private:
-      struct Key {
-        std::array<std::uint32_t, 4> ids{};
-        std::int32_t count = 0;
-        std::uint32_t token = 0;
-        bool operator==(const Key&) const = default;
-      };
-      struct KeyHash {
-        std::size_t operator()(const Key& key) const;
-      };
-
-      std::unordered_map<Key, Data::Block, KeyHash> contexts_;
-      std::unordered_map<Key, double, KeyHash> probabilities_;
+      SentenceFivegramMemo<Data::Block, kMemoLimit> contexts_;
+      SentenceFivegramMemo<double, kMemoLimit> probabilities_;
     };
 
     explicit Query(std::shared_ptr<const Data> data);

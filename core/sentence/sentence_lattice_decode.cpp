@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/sentence/sentence_beam_pending_bucket.h"
+#include "core/sentence/sentence_boundary_arena.h"
 #include "core/sentence/sentence_edges.h"
 #include "core/sentence/sentence_lexical_prior.h"
 #include "core/table/text/text_primitives.h"
@@ -93,6 +94,30 @@ std::vector<SentenceBeamState> TopStates(const SentenceBeamBucket& bucket, std::
   return top;
 }
 
+// The pending buckets of the decodes of one thread, kept from decode to decode so that their
+// storage is allocated once: `pending` by position, `spare` the emptied ones.
+struct PendingScratch {
+  std::vector<SentencePendingBucket> pending;
+  std::vector<SentencePendingBucket> spare;
+  std::vector<std::uint64_t> textHashes;
+
+  // Empties the buckets of the last decode, also one that ended by an exception.
+  void Recycle() {
+    for (SentencePendingBucket& bucket : pending) {
+      if (!bucket.HasStorage())
+        continue;  // moved to `spare` already, or never used
+      bucket.Clear();
+      spare.push_back(std::move(bucket));
+    }
+    pending.clear();
+  }
+};
+
+PendingScratch& ThreadScratch() {
+  thread_local PendingScratch scratch;
+  return scratch;
+}
+
 class LatticeDecode {
  public:
   LatticeDecode(const SentenceLexicon& lexicon, const SentenceTransition& transition,
@@ -156,9 +181,10 @@ class LatticeDecode {
   std::vector<SentenceHistoryBucket> buckets_;
   // Expansions that end at each position, until the position is trimmed; spare_ keeps the
   // storage of those already trimmed for reuse.
-  std::vector<SentencePendingBucket> pending_;
-  std::vector<SentencePendingBucket> spare_;
-  std::vector<std::uint64_t> textHashes_;
+  PendingScratch& scratch_ = ThreadScratch();
+  std::vector<SentencePendingBucket>& pending_ = scratch_.pending;
+  std::vector<SentencePendingBucket>& spare_ = scratch_.spare;
+  std::vector<std::uint64_t>& textHashes_ = scratch_.textHashes;
   std::uint64_t expansions_ = 0;
 };
 
@@ -376,6 +402,9 @@ void LatticeDecode::KeepBestComposed(std::vector<SentenceBeamState>& list) const
 SentenceLatticeResult LatticeDecode::Run(std::u16string raw, const SentenceLatticeResult* previous,
                                          const SentenceLockedPrefix* locked) {
   raw_ = std::move(raw);
+  scratch_.Recycle();
+  SentenceBoundaryArena arena;
+  const SentenceBoundaryArena::Scope boundaries(arena);
   SentenceLatticeResult result;
   // An undecodable code still answers for itself, so that the caller can tell the result is
   // the one for its request.

@@ -521,6 +521,44 @@ TEST_F(ProgramE2E, ServiceWithoutAnInputMethodBusEndsWithTwo) {
   EXPECT_EQ(outcome.status, 2) << outcome.err;
 }
 
+// The session bus's answer to `method` of the bus itself.
+Outcome askSessionBus(const std::vector<std::string>& method) {
+  std::vector<std::string> call{"timeout",
+                                "10",
+                                "gdbus",
+                                "call",
+                                "--session",
+                                "--dest",
+                                "org.freedesktop.DBus",
+                                "--object-path",
+                                "/org/freedesktop/DBus",
+                                "--method"};
+  call.insert(call.end(), method.begin(), method.end());
+  return run(call);
+}
+
+TEST_F(ProgramE2E, ServiceEndsWhenItsIBusDaemonEnds) {
+  if (rerunInsideSession())
+    return;
+  // The service scripts/run started holds its settings port on the session bus while it runs.
+  static const std::regex port(R"(org\.tolvane\.inputmethod\.settings\.[^']+)");
+  std::smatch match;
+  const std::string names = askSessionBus({"org.freedesktop.DBus.ListNames"}).out;
+  ASSERT_TRUE(std::regex_search(names, match, port)) << names;
+  const std::string name = match.str();
+  const Outcome exited =
+      run({"timeout", "10", "gdbus", "call", "--address", std::getenv("IBUS_ADDRESS"), "--dest",
+           "org.freedesktop.IBus", "--object-path", "/org/freedesktop/IBus", "--method",
+           "org.freedesktop.IBus.Exit", "false"});
+  EXPECT_EQ(exited.status, 0) << exited.err;
+  EXPECT_TRUE(platform::RunMainLoopUntil(
+      [&] {
+        return askSessionBus({"org.freedesktop.DBus.NameHasOwner", name}).out.find("false") !=
+               std::string::npos;
+      },
+      30s));
+}
+
 // The GTK window of the platform tests: three entries, state written to a file.
 class EntryWindow {
  public:

@@ -53,10 +53,10 @@ TEST(InputOptionDefinitions, ValidatesOneValue) {
       {"codeMask", std::string(65536, 'a'), true},
       {"codeMask", std::string(65537, 'a'), false},
       {"codeMask", 3, false},
-      // A line break would turn into a second settings line when written.
-      {"codeMask", "ab\ncd", false},
-      {"codeMask", "ab\rcd", false},
-      {"sentenceFullCodeWhitelist", "的\u2028是", false},
+      // Line breaks are text like any other; the profile keeps such a value in its trailer.
+      {"codeMask", "ab\ncd", true},
+      {"sentenceFullCodeWhitelist", "的\n是\u2028了", true},
+      {"sentenceFullCodeWhitelist", std::string(65537, '\n'), false},
       {"sentenceFullCodeWhitelist", "的 是", true},
       {"showCode", 1, true},
       {"showCode", 0, true},

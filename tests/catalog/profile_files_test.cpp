@@ -143,11 +143,14 @@ TEST_F(ProfileFiles, LineBreakInAnyValueNeverBecomesALine) {
   Write({{"skin", "evil\n每页候选个数\t9"},
          {"fontSequence", {"x\ny"}},
          {"builtinTheme", "a\rb"},
+         {"codeMask", " ab "},  // a line's value is read back trimmed
          {"pageSize", 5}});
   json read = Read();
   EXPECT_EQ(read["pageSize"], 5);
   EXPECT_EQ(read["skin"], "evil\n每页候选个数\t9");
+  EXPECT_EQ(read["codeMask"], " ab ");
   EXPECT_EQ(LinesStarting("每页候选个数"), std::vector<std::string>{"每页候选个数\t5"});
+  EXPECT_TRUE(LinesStarting("编码伪装").empty());
 }
 
 TEST_F(ProfileFiles, FailedReadsNeverVoidTheSettings) {
@@ -156,6 +159,7 @@ TEST_F(ProfileFiles, FailedReadsNeverVoidTheSettings) {
     std::string config;
     std::string selection;
     std::string message;
+    std::string keys = {};  // "自定义选重键.txt"
   } cases[] = {
       {"bad value", "每页候选个数\t77\n", "", ""},
       {"over 1 MiB of lines", "每页候选个数\t7\n" + std::string(1100000, 'x') + " 1\n", "", ""},
@@ -166,11 +170,13 @@ TEST_F(ProfileFiles, FailedReadsNeverVoidTheSettings) {
        "selection.json 的方案标识无效。"},
       {"schema empty", "", R"({"schema":""})", "selection.json 的方案标识无效。"},
       {"selection array", "", "[1]", "配置文件损坏。"},
+      {"selection keys not UTF-8", "", "", "选重文件为空、编码无效或超过 64K 字符。", "1=\xff\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteText(Config(), c.config);
     WriteText(Member("selection.json"), c.selection);
+    WriteText(Member("自定义选重键.txt"), c.keys);
     std::string message = ReadFailure();
     if (!c.message.empty()) {
       EXPECT_EQ(message, c.message);

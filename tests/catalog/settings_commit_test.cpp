@@ -78,6 +78,22 @@ TEST_F(SettingsCommitTest, SchemaCommitsKeepTheSelectionBookkeeping) {
   EXPECT_EQ(catalog->settingsSnapshot()["schema"], "五笔86");
 }
 
+TEST_F(SettingsCommitTest, MultiLineFreeTextsAreCommittedAndReadBack) {
+  auto catalog = root_.make();
+  // A whitelist typed over several lines in the settings window, and a code mask with a break.
+  const json changes = {{"sentenceFullCodeWhitelist", "的是\n了在\n"}, {"codeMask", "a\nb"}};
+  platform::Error error;
+  ASSERT_TRUE(catalog->commitChanges(changes, &error)) << error.message;
+  for (const auto& [key, value] : changes.items()) {
+    EXPECT_EQ(stored()[key], value) << key;
+    EXPECT_EQ(catalog->inputOptions()[key], value) << key;
+  }
+  EXPECT_EQ(ReadText(root_.config()).find("编码伪装"), std::string::npos);
+  auto reopened = root_.make();
+  EXPECT_EQ(reopened->inputOptions()["codeMask"], "a\nb");
+  EXPECT_FALSE(reopened->settingsReadDiagnostic());
+}
+
 TEST_F(SettingsCommitTest, RefusedCommitsWriteNothing) {
   struct Case {
     const char* what;

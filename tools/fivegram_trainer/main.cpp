@@ -1,16 +1,17 @@
 // Trains the sentence engine's five-gram character model and writes it as an "NRSKNM03" file.
 //
-// Usage: tolvane_fivegram_trainer --output MODEL --heldout HELDOUT
+// Usage: tolvane_fivegram_trainer --output MODEL --heldout HELDOUT --calibration CALIBRATION
 //          [--variants UNIHAN_VARIANTS] [--words LIST CHARACTERS]...
 //          [--traditional-words LIST CHARACTERS]... [--text FILE]...
 //
 // Word lists ("word count" lines) become text in proportion to their counts, about CHARACTERS
 // characters each; traditional lists are mapped to simplified characters first. Running text
-// is used as it stands, except every tenth line with Han text, which is held out: written to
-// HELDOUT and used to choose the discount scale: the likelihood per token is averaged over the
-// texts, so that the largest does not decide alone, and of the scales within a small tolerance
-// of the best the least confident is taken; the model is then no more confident than unseen
-// text bears out.
+// is used as it stands, except two lines in ten with Han text, which are held out. One share,
+// written to HELDOUT, is test text that nothing here looks at. The other, written to
+// CALIBRATION, chooses the discount scale: the likelihood per token is averaged over the texts,
+// so that the largest does not decide alone, and of the scales within a small tolerance of the
+// best the least confident is taken; the model is then no more confident than unseen text
+// bears out.
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +47,7 @@ constexpr double kLikelihoodTolerance = 0.002;
 struct Options {
   std::filesystem::path output;
   std::filesystem::path heldOut;
+  std::filesystem::path calibration;
   std::filesystem::path variants;
   std::vector<std::pair<std::filesystem::path, std::uint64_t>> words;
   std::vector<std::pair<std::filesystem::path, std::uint64_t>> traditionalWords;
@@ -56,15 +58,17 @@ bool Parse(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     std::string flag = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (flag == "--output" || flag == "--heldout" || flag == "--variants" || flag == "--text") {
+    if (flag == "--output" || flag == "--heldout" || flag == "--calibration" ||
+        flag == "--variants" || flag == "--text") {
       const char* v = value();
       if (v == nullptr) {
         return false;
       }
-      (flag == "--output"     ? options.output
-       : flag == "--heldout"  ? options.heldOut
-       : flag == "--variants" ? options.variants
-                              : options.texts.emplace_back()) = v;
+      (flag == "--output"        ? options.output
+       : flag == "--heldout"     ? options.heldOut
+       : flag == "--calibration" ? options.calibration
+       : flag == "--variants"    ? options.variants
+                                 : options.texts.emplace_back()) = v;
     } else if (flag == "--words" || flag == "--traditional-words") {
       const char* list = value();
       const char* budget = value();
@@ -77,7 +81,7 @@ bool Parse(int argc, char** argv, Options& options) {
       return false;
     }
   }
-  return !options.output.empty() && !options.heldOut.empty() &&
+  return !options.output.empty() && !options.heldOut.empty() && !options.calibration.empty() &&
          (options.traditionalWords.empty() || !options.variants.empty());
 }
 
@@ -155,19 +159,21 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 int Train(const Options& options) {
   const auto start = std::chrono::steady_clock::now();
   TrainingCorpus corpus;
-  std::vector<std::vector<std::vector<std::u16string>>> heldOutTexts;
+  std::vector<std::vector<std::vector<std::u16string>>> calibrationTexts;
   {
     std::filesystem::create_directories(options.heldOut.parent_path());
-    std::ofstream heldOut(options.heldOut, std::ios::binary | std::ios::trunc);
+    std::filesystem::create_directories(options.calibration.parent_path());
+    std::ofstream test(options.heldOut, std::ios::binary | std::ios::trunc);
+    std::ofstream calibration(options.calibration, std::ios::binary | std::ios::trunc);
     for (const auto& text : options.texts) {
       std::ostringstream lines;
-      corpus.AddRunningText(text, 1, kHeldOutEvery, &lines);
-      heldOut << lines.str();
+      corpus.AddRunningText(text, 1, {kHeldOutEvery, &test, &lines});
+      calibration << lines.str();
       if (auto sentences = HeldOutSentences(lines.str()); !sentences.empty()) {
-        heldOutTexts.push_back(std::move(sentences));
+        calibrationTexts.push_back(std::move(sentences));
       }
     }
-    if (!heldOut.flush()) {
+    if (!test.flush() || !calibration.flush()) {
       throw std::runtime_error("Cannot write the held-out text");
     }
   }
@@ -195,10 +201,10 @@ int Train(const Options& options) {
     kn.discountScale = scale;
     WriteFivegramFile(candidate, corpus.Vocabulary().Texts(), EstimateKneserNey(counts, kn));
     double likelihood = 0;
-    std::cout << "discount_scale " << scale << " heldout_perplexity";
-    for (const auto& sentences : heldOutTexts) {
+    std::cout << "discount_scale " << scale << " calibration_perplexity";
+    for (const auto& sentences : calibrationTexts) {
       double text = HeldOutLogLikelihood(candidate, sentences);
-      likelihood += text / static_cast<double>(heldOutTexts.size());
+      likelihood += text / static_cast<double>(calibrationTexts.size());
       std::cout << ' ' << std::exp(-text);
     }
     std::cout << " mean " << std::exp(-likelihood) << "\n";
@@ -219,7 +225,7 @@ int Train(const Options& options) {
     }
   }
   std::cout << "chosen_discount_scale " << kDiscountScales[chosen] << "\n";
-  for (const auto& sentences : heldOutTexts) {
+  for (const auto& sentences : calibrationTexts) {
     CheckNormalised(options.output, corpus.Vocabulary().Texts(), sentences);
   }
   std::cout << "model_bytes " << std::filesystem::file_size(options.output) << "\nseconds "
@@ -232,9 +238,10 @@ int Train(const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!Parse(argc, argv, options)) {
-    std::cerr << "usage: tolvane_fivegram_trainer --output MODEL --heldout HELDOUT"
-                 " [--variants UNIHAN_VARIANTS] [--words LIST CHARACTERS]..."
-                 " [--traditional-words LIST CHARACTERS]... [--text FILE]...\n";
+    std::cerr
+        << "usage: tolvane_fivegram_trainer --output MODEL --heldout HELDOUT"
+           " --calibration CALIBRATION [--variants UNIHAN_VARIANTS] [--words LIST CHARACTERS]..."
+           " [--traditional-words LIST CHARACTERS]... [--text FILE]...\n";
     return 64;
   }
   try {

@@ -128,7 +128,7 @@ TrainingSentence TrainingCorpus::Sentence(const std::u32string& run, std::uint32
 }
 
 void TrainingCorpus::AddRunningText(const std::filesystem::path& path, std::uint32_t weight,
-                                    std::uint32_t heldOutEvery, std::ostream* heldOut) {
+                                    const HeldOut& heldOut) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     throw std::runtime_error("Cannot read training text");
@@ -141,9 +141,15 @@ void TrainingCorpus::AddRunningText(const std::filesystem::path& path, std::uint
       continue;
     }
     ++hanLines;
-    if (heldOutEvery != 0 && heldOut != nullptr && hanLines % heldOutEvery == 0) {
-      *heldOut << line << '\n';
-      continue;
+    if (heldOut.every != 0) {
+      const std::uint64_t place = hanLines % heldOut.every;
+      std::ostream* out = place == 0                   ? heldOut.test
+                          : place == heldOut.every / 2 ? heldOut.calibration
+                                                       : nullptr;
+      if (out != nullptr) {
+        *out << line << '\n';
+        continue;
+      }
     }
     for (const std::u32string& run : runs) {
       if (run.size() >= 2) {

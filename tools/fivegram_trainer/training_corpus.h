@@ -48,11 +48,18 @@ std::vector<std::u32string> HanRuns(std::string_view line);
 
 class TrainingCorpus {
  public:
+  // Lines kept out of training: every `every`-th line with Han text goes to `test`, and the
+  // line halfway between two of them to `calibration` (each may be null; `every` 0: none).
+  struct HeldOut {
+    std::uint32_t every = 0;
+    std::ostream* test = nullptr;
+    std::ostream* calibration = nullptr;
+  };
+
   // Every run of two or more Han characters of the text becomes a sentence of the given weight,
-  // except that each `heldOutEvery`-th line with Han text (0: none) is written to `heldOut`
-  // instead. Throws std::runtime_error "Cannot read training text".
+  // except the held-out lines. Throws std::runtime_error "Cannot read training text".
   void AddRunningText(const std::filesystem::path& path, std::uint32_t weight,
-                      std::uint32_t heldOutEvery, std::ostream* heldOut);
+                      const HeldOut& heldOut);
 
   // Word occurrences in proportion to their counts, about `characterBudget` characters in all
   // and every word at least once, shuffled and cut into sentences of 2 to 10 words. Words with

@@ -172,8 +172,11 @@ SentenceControlResult RuntimeSentenceInput::KeyDown(int key, bool shift) {
   const SentenceProperPrefixTest properPrefix = [this](std::u16string_view code) {
     return decoder.IsProperCodePrefix(code);
   };
+  const SentenceCodeTest isCode = [this](std::u16string_view code) {
+    return decoder.IsSentenceCode(code);
+  };
   auto commit = session.AppendWithAutoCommit(*unit, settings.autoCommit, settings.minimumTail, hook,
-                                             properPrefix);
+                                             properPrefix, isCode);
   ScheduleWhenChanged(before);
   return {true, false, std::move(commit)};
 }

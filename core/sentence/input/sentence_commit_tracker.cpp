@@ -103,7 +103,10 @@ std::optional<SentenceCommitProposal> SentenceCommitTracker::Observe(
         updated.emplace(key, std::move(t));
       }
     } else if (evidence.ambiguous || evidence.pending) {
-      for (const auto& [key, entry] : entries) {
+      for (const auto& item : entries) {
+        // Named references rather than a structured binding: lambdas below capture them.
+        const auto& key = item.first;
+        const auto& entry = item.second;
         const auto q = std::find_if(
             evidence.prefixes.begin(), evidence.prefixes.end(),
             [&](const auto& p) { return p.text == entry.text && p.codeEnd == entry.codeLength; });

@@ -116,7 +116,7 @@ void SentenceCompositionSession::Append(char16_t unit) {
 
 std::optional<std::u16string> SentenceCompositionSession::AppendWithAutoCommit(
     char16_t unit, bool autoCommit, std::uint64_t minimumTail, const SentenceCommitHook& commitHook,
-    const SentenceProperPrefixTest& properPrefix) {
+    const SentenceProperPrefixTest& properPrefix, const SentenceCodeTest& isCode) {
   if (context.Unlocked().size() >= kSentenceUnlockedCodeLimit)
     return std::nullopt;
   RememberValid();
@@ -150,8 +150,8 @@ std::optional<std::u16string> SentenceCompositionSession::AppendWithAutoCommit(
   commit.lockedLength = context.lockedLength;
   commit.commitLength = context.commitLength;
   commit.minimumTail = 3;
-  const auto proposal =
-      pending.Append(result, evidence, commit, next.raw, minimumTail, commitHook, properPrefix);
+  const auto proposal = pending.Append(result, evidence, commit, next.raw, minimumTail, commitHook,
+                                       properPrefix, isCode);
 
   if (proposal) {
     SentenceCandidateList kept;

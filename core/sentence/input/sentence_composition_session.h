@@ -58,7 +58,8 @@ class SentenceCompositionSession {
   std::optional<std::u16string> AppendWithAutoCommit(char16_t unit, bool autoCommit,
                                                      std::uint64_t minimumTail,
                                                      const SentenceCommitHook& commitHook,
-                                                     const SentenceProperPrefixTest& properPrefix);
+                                                     const SentenceProperPrefixTest& properPrefix,
+                                                     const SentenceCodeTest& isCode = {});
   void Backspace(bool wholeSegment);
   std::uint64_t LastCharacterCodeLength() const;
 

@@ -36,7 +36,8 @@ bool Dominates(const std::vector<const SentenceBeamState*>& kept) {
 std::optional<SentenceCommitProposal> SentenceEmptyCodeTracker::Append(
     const SentenceLatticeResult& result, const SentenceEarlyEvidence& evidence,
     const SentenceCommitContext& context, std::u16string_view raw, std::uint64_t minimumTail,
-    const SentenceCommitHook& commitHook, const SentenceProperPrefixTest& properPrefix) {
+    const SentenceCommitHook& commitHook, const SentenceProperPrefixTest& properPrefix,
+    const SentenceCodeTest& isCode) {
   const std::u16string_view before = context.raw;
   if (!context.allowed || context.navigated || !context.enabled ||
       raw.size() != before.size() + 1 || !raw.starts_with(before) || !IsAsciiLetter(raw.back())) {
@@ -79,8 +80,13 @@ std::optional<SentenceCommitProposal> SentenceEmptyCodeTracker::Append(
     pending.reset();
     return std::nullopt;
   }
-  if (properPrefix && properPrefix(raw.substr(pending->lastWordStart)))
+  const std::u16string_view lastWord = raw.substr(pending->lastWordStart);
+  if (properPrefix && properPrefix(lastWord))
     return std::nullopt;
+  if (isCode && isCode(lastWord)) {
+    pending.reset();
+    return std::nullopt;
+  }
   if (raw.size() - pending->code.size() < minimumTail)
     return std::nullopt;
   if (pending->onlyCandidate && commitHook &&

@@ -18,6 +18,8 @@ using SentenceCommitHook = std::function<bool(std::u16string_view, std::u16strin
                                               std::optional<std::u16string_view>, bool)>;
 // Whether a code is a proper prefix of a sentence-lexicon code.
 using SentenceProperPrefixTest = std::function<bool(std::u16string_view)>;
+// Whether a code is itself a code of the sentence lexicon.
+using SentenceCodeTest = std::function<bool(std::u16string_view)>;
 
 class SentenceEmptyCodeTracker {
  public:
@@ -29,13 +31,17 @@ class SentenceEmptyCodeTracker {
     bool onlyCandidate = false;       // it was the only candidate that qualified
   };
 
-  // Called with the raw code after one more typed unit; may update or drop the record.
+  // Called with the raw code after one more typed unit; may update or drop the record. When the
+  // last word's code with the letters typed after it has become a complete code (`isCode`), the
+  // typist chose that longer word: the record is dropped rather than the shorter word
+  // committed. An empty `isCode` never drops.
   std::optional<SentenceCommitProposal> Append(const SentenceLatticeResult& result,
                                                const SentenceEarlyEvidence& evidence,
                                                const SentenceCommitContext& context,
                                                std::u16string_view raw, std::uint64_t minimumTail,
                                                const SentenceCommitHook& commitHook,
-                                               const SentenceProperPrefixTest& properPrefix);
+                                               const SentenceProperPrefixTest& properPrefix,
+                                               const SentenceCodeTest& isCode = {});
   void Reset() { pending.reset(); }
 
   std::optional<Pending> pending;

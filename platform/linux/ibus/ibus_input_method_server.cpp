@@ -16,6 +16,7 @@
 #include "platform/linux/ibus/code_point_offsets.h"
 #include "platform/linux/ibus/ibus_text_client.h"
 #include "platform/linux/main_queue.h"
+#include "platform/main_loop.h"
 #include "platform/system_log.h"
 
 namespace tolvane::platform {
@@ -79,6 +80,7 @@ class IBusInputMethodServer final : public InputMethodServer {
   static void onProperty(IBusEngine*, const gchar* name, guint state, gpointer self);
   static void onDestroy(IBusEngine*, gpointer self);
   static void engineSelected(GObject* bus, GAsyncResult* result, gpointer self);
+  static void onDisconnected(IBusBus*, gpointer self);
 
   void focusIn(IBusEngine* engine, const std::string& path);
   void focusOut(const std::string& path);
@@ -105,6 +107,8 @@ class IBusInputMethodServer final : public InputMethodServer {
 
 IBusInputMethodServer::~IBusInputMethodServer() {
   closeAll();
+  if (bus_)
+    g_signal_handlers_disconnect_by_data(bus_.get(), this);
   if (engineFactory_)
     g_signal_handlers_disconnect_by_data(engineFactory_.get(), this);
   for (auto& engine : engines_)
@@ -124,6 +128,7 @@ void IBusInputMethodServer::start() {
   g_object_ref_sink(engineFactory_.get());
   g_signal_connect(engineFactory_.get(), "create-engine", G_CALLBACK(createEngine), this);
   ibus_bus_request_name(bus_.get(), configuration_.busName.c_str(), 0);
+  g_signal_connect(bus_.get(), "disconnected", G_CALLBACK(onDisconnected), this);
 
   IBusComponent* component = ibus_component_new(
       configuration_.componentName.c_str(), configuration_.displayName.c_str(),
@@ -142,6 +147,13 @@ void IBusInputMethodServer::start() {
   if (configuration_.selectAsCurrent)
     ibus_bus_set_global_engine_async(bus_.get(), configuration_.engineName.c_str(), -1, nullptr,
                                      engineSelected, this);
+}
+
+// The daemon is gone (it ended or restarts): a restarted daemon starts its own copy of the
+// program, so this one ends rather than hold the user's data beside it.
+void IBusInputMethodServer::onDisconnected(IBusBus*, gpointer) {
+  LogToSystem("Tolvane: the IBus daemon closed the connection; the input-method service ends");
+  QuitMainLoop();
 }
 
 void IBusInputMethodServer::engineSelected(GObject* bus, GAsyncResult* result, gpointer) {

@@ -141,5 +141,36 @@ TEST(SentenceEmptyCodeTracker, WaitsForTheMinimumTail) {
   EXPECT_FALSE(tracker.pending.has_value());
 }
 
+// A record kept while the letters after a code may still continue it commits the shorter word
+// only when they lead nowhere; when they complete a longer code, that word was meant.
+TEST(SentenceEmptyCodeTracker, DropsTheRecordWhenTheLettersCompleteALongerCode) {
+  struct Case {
+    const char16_t* raw;
+    bool proposes;
+  };
+  const auto noHook = [](auto, auto, auto, bool) { return false; };
+  const auto isPrefix = [](std::u16string_view code) { return code == u"hhh"; };
+  const auto isCode = [](std::u16string_view code) { return code == u"hh" || code == u"hhhh"; };
+  for (const auto& c : {Case{u"hhhh", false}, Case{u"hhhx", true}}) {
+    SentenceLatticeResult result;
+    result.raw = u"hh";
+    result.candidates = {SentenceOf({{u"hh", u"止"}})};
+    SentenceEmptyCodeTracker tracker;
+    EXPECT_FALSE(tracker.Append(result, {}, ContextFor(u"hh", 0, false), u"hhh", 0, noHook,
+                                isPrefix, isCode));
+    ASSERT_TRUE(tracker.pending.has_value()) << "kept while the code may continue";
+    const std::u16string raw = c.raw;
+    const auto proposal =
+        tracker.Append(result, {}, ContextFor(u"hhh", 0, false), raw, 0, noHook, isPrefix, isCode);
+    EXPECT_EQ(proposal.has_value(), c.proposes)
+        << (c.proposes ? "letters lead nowhere" : "a longer code");
+    if (proposal) {
+      EXPECT_EQ(proposal->text, u"止");
+      EXPECT_EQ(proposal->codeLength, 2u);
+    }
+    EXPECT_FALSE(tracker.pending.has_value());
+  }
+}
+
 }  // namespace
 }  // namespace tolvane::core

@@ -1,0 +1,44 @@
+#pragma once
+
+// The word ends made during one decode, carved from large blocks rather than allocated one by
+// one: the search makes one for every state it keeps, and freeing them one by one cost as much
+// as making them. Every boundary holds its arena's blocks, so boundaries outlive the decode and
+// the arena object freely; the blocks are freed with the last boundary made from them.
+//
+// A decode installs its arena for the calling thread with SentenceBoundaryArena::Scope;
+// MakeSentenceBoundary then uses it, and plain allocation when none is installed.
+
+#include <memory>
+
+#include "core/sentence/sentence_beam_state.h"
+
+namespace tolvane::core {
+
+class SentenceBoundaryArena {
+ public:
+  SentenceBoundaryArena();
+
+  std::shared_ptr<const SentenceBoundary> Make(SentenceBoundary value);
+
+  // Installs an arena for the calling thread until the scope ends; scopes nest.
+  class Scope {
+   public:
+    explicit Scope(SentenceBoundaryArena& arena);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    SentenceBoundaryArena* previous_;
+  };
+
+  struct Blocks;
+
+ private:
+  std::shared_ptr<Blocks> blocks_;
+};
+
+// A shared boundary from the calling thread's arena, or allocated alone when none is installed.
+std::shared_ptr<const SentenceBoundary> MakeSentenceBoundary(SentenceBoundary value);
+
+}  // namespace tolvane::core
