@@ -6,6 +6,12 @@ include(GoogleTest)
 # folder's tests from running beside any other test.
 function(tolvane_add_tests)
   cmake_parse_arguments(ARG "SERIAL" "" "LINK" ${ARGN})
+  # Under the address sanitizer, leaks known to live in third-party libraries are suppressed.
+  set(sanitizer_environment "")
+  if(TOLVANE_SANITIZE STREQUAL "address")
+    set(sanitizer_environment ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0")
+  endif()
   get_filename_component(label "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   file(GLOB fixtures CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_fixture.cpp")
@@ -20,7 +26,7 @@ function(tolvane_add_tests)
       TOLVANE_BUNDLE_RESOURCES="${TOLVANE_BUNDLE_RESOURCES}")
     gtest_discover_tests(${target}
       TEST_PREFIX "${label}."
-      PROPERTIES LABELS "${label}" RUN_SERIAL ${ARG_SERIAL}
+      PROPERTIES LABELS "${label}" RUN_SERIAL ${ARG_SERIAL} ${sanitizer_environment}
       DISCOVERY_TIMEOUT 60)
     if(name MATCHES "_e2e_test$")
       # A second label cannot pass through the discovery's property list (it would be read as

@@ -40,8 +40,11 @@ void ObserveScreenParameters(std::function<void()> changed) {
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !changed)
     return;
-  // Lives as long as the display, which is the rest of the process.
+  // Lives as long as the display: freed when it is finalised, with the monitors it owns.
   auto* callback = new Callback(std::move(changed));
+  g_object_weak_ref(
+      G_OBJECT(display), +[](gpointer data, GObject*) { delete static_cast<Callback*>(data); },
+      callback);
   for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
     Watch(gdk_display_get_monitor(display, i), callback);
   g_signal_connect(display, "monitor-added", G_CALLBACK(MonitorAdded), callback);

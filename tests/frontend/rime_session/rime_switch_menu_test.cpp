@@ -81,7 +81,9 @@ TEST_F(RimeSwitchMenuTest, WithoutASessionOrEngineOneDisabledItemExplains) {
     EXPECT_EQ(menu->items[0].action, MenuAction::kNone);
   }
   session_->deactivate(client_);
-  for (const MenuItem& entry : populate(session_)->items)
+  // Held by name: a range over a temporary pointer's member would outlive the menu.
+  const MenuPointer inactive = populate(session_);
+  for (const MenuItem& entry : inactive->items)
     EXPECT_FALSE(entry.submenu->items[0].enabled) << entry.title;
 }
 

@@ -10,7 +10,8 @@
 namespace tolvane::frontend::testing {
 namespace {
 
-constexpr auto kPumpLimit = std::chrono::seconds(5);
+// A bound for conditions, not a wait: the real back end prepares slowly in sanitizer builds.
+constexpr auto kPumpLimit = std::chrono::seconds(30);
 
 }  // namespace
 
