@@ -29,6 +29,7 @@
 #include "core/table/text/utf8.h"
 #include "platform/main_loop.h"
 #include "platform_fixture.h"
+#include "program_session_fixture.h"
 
 extern char** environ;
 
@@ -44,72 +45,37 @@ using platform::testing::TempDir;
 // Space typed after it is the user's space.
 constexpr std::size_t kMaximumCodeLength = 4;
 
-int run(std::vector<std::string> arguments, const std::map<std::string, std::string>& set = {},
-        const std::vector<std::string>& unset = {}) {
-  std::map<std::string, std::string> variables;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    const auto equals = text.find('=');
-    if (equals != std::string::npos)
-      variables[text.substr(0, equals)] = text.substr(equals + 1);
-  }
-  for (const auto& [name, value] : set)
-    variables[name] = value;
-  for (const auto& name : unset)
-    variables.erase(name);
-  std::vector<std::string> texts;
-  for (const auto& [name, value] : variables)
-    texts.push_back(name + "=" + value);
-  std::vector<char*> envp, argv;
-  for (auto& text : texts)
-    envp.push_back(text.data());
-  envp.push_back(nullptr);
-  for (auto& argument : arguments)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int status = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0 ||
-      waitpid(pid, &status, 0) != pid)
-    return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// xdotool's status; a burst of thousands of keys may take two minutes.
+int xdotool(const std::vector<std::string>& arguments) {
+  return testing::Xdotool(arguments, 120).status;
 }
 
-int xdotool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command{"timeout", "120", "xdotool"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return run(command);
-}
+// A folder in memory for the window's state, removed with the object.
+class MemoryFolder {
+ public:
+  MemoryFolder() {
+    std::string pattern = fs::is_directory("/dev/shm")
+                              ? "/dev/shm/tolvane-window-XXXXXX"
+                              : (fs::temp_directory_path() / "tolvane-window-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("Cannot create the window's state folder");
+    path_ = pattern;
+  }
+  ~MemoryFolder() { fs::remove_all(path_); }
+  MemoryFolder(const MemoryFolder&) = delete;
+  MemoryFolder& operator=(const MemoryFolder&) = delete;
+
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
 
 // The platform tests' window of three entries; its state file lives in memory.
-class EntryWindow {
+class EntryWindow : private MemoryFolder, public testing::EntryWindow {
  public:
-  EntryWindow() : state_(folder() / "state") {
-    std::string program = TOLVANE_E2E_WINDOW;
-    std::string path = state_.string();
-    char* argv[] = {program.data(), path.data(), nullptr};
-    posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ);
-  }
-  ~EntryWindow() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    fs::remove_all(state_.parent_path());
-  }
-  EntryWindow(const EntryWindow&) = delete;
-  EntryWindow& operator=(const EntryWindow&) = delete;
+  EntryWindow() : testing::EntryWindow(path() / "state") {}
 
-  std::map<std::string, std::string> fields() const {
-    std::map<std::string, std::string> fields;
-    std::istringstream in(ReadText(state_));
-    for (std::string line; std::getline(in, line);) {
-      const auto tab = line.find('\t');
-      if (tab != std::string::npos)
-        fields[line.substr(0, tab)] = line.substr(tab + 1);
-    }
-    return fields;
-  }
   bool focused() const { return fields()["focus"] == "first"; }
 
   // The first entry's text once it holds `length` bytes and nothing is composed, or once it
@@ -130,19 +96,6 @@ class EntryWindow {
         180s);
     return last;
   }
-
- private:
-  static fs::path folder() {
-    std::string pattern = fs::is_directory("/dev/shm")
-                              ? "/dev/shm/tolvane-window-XXXXXX"
-                              : (fs::temp_directory_path() / "tolvane-window-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("Cannot create the window's state folder");
-    return pattern;
-  }
-
-  fs::path state_;
-  pid_t pid_ = -1;
 };
 
 // Codes of the built-in 桐码单字 whose one candidate is a single character the default
@@ -177,33 +130,10 @@ KeyStream tableStream(std::size_t keys, std::size_t stride) {
   return stream;
 }
 
-// The schema the running program has stored as selected.
-std::string selectedSchema() {
-  const fs::path config = fs::path(std::getenv("TOLVANE_TEST_CONFIG")).parent_path();
-  static const std::regex schema(R"re("schema"\s*:\s*"([^"]*)")re");
-  std::smatch match;
-  const std::string text = ReadText(config / "selection.json");
-  return std::regex_search(text, match, schema) ? match[1].str() : std::string();
-}
-
 class FullSpeedTypingE2E : public ::testing::Test {
  protected:
   // Outside the session: runs this very test again inside one and reports its result.
-  bool rerunInsideSession() {
-    if (std::getenv("TOLVANE_RUN_INSIDE") != nullptr)
-      return false;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter =
-        std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    const int status = run({std::string(TOLVANE_SOURCE_DIR) + "/scripts/run", "--no-build", "--",
-                            TOLVANE_E2E_SELF, filter},
-                           {{"TOLVANE_BUILD", TOLVANE_E2E_BUILD_DIR},
-                            {"TOLVANE_TEST_CONFIG", (temp_.Path() / "run/config.txt").string()},
-                            {"HOME", temp_.Path().string()}},
-                           {"TOLVANE_RUN_ENGINE", "DISPLAY", "WAYLAND_DISPLAY"});
-    EXPECT_EQ(status, 0);
-    return true;
-  }
+  bool rerunInsideSession() { return testing::RerunInsideSession(temp_.Path()); }
 
   TempDir temp_;
 };
@@ -235,11 +165,11 @@ TEST_F(FullSpeedTypingE2E, SentenceBurstsWriteEverySentenceOnceInOrder) {
   ASSERT_TRUE(platform::RunMainLoopUntil([&] { return window.focused(); }, 20s));
   // The shortcut toggles and only beeps before the sentence data is prepared: it is pressed
   // again only while the selection still names another schema.
-  for (int attempt = 0; attempt < 90 && selectedSchema() != "native:桐整句"; ++attempt) {
+  for (int attempt = 0; attempt < 90 && testing::SelectedSchema() != "native:桐整句"; ++attempt) {
     ASSERT_EQ(xdotool({"key", "ctrl+shift+j"}), 0);
-    platform::RunMainLoopUntil([] { return selectedSchema() == "native:桐整句"; }, 1s);
+    platform::RunMainLoopUntil([] { return testing::SelectedSchema() == "native:桐整句"; }, 1s);
   }
-  ASSERT_EQ(selectedSchema(), "native:桐整句");
+  ASSERT_EQ(testing::SelectedSchema(), "native:桐整句");
   ASSERT_EQ(xdotool({"key", "--delay", "40", "t", "r", "w", "u", "space"}), 0);
   ASSERT_EQ(window.textReaching(std::string("我们").size()), "我们");
   std::string typed, expected = "我们";

@@ -27,6 +27,7 @@
 
 #include "platform/main_loop.h"
 #include "platform_fixture.h"
+#include "program_session_fixture.h"
 
 extern char** environ;
 
@@ -38,71 +39,14 @@ using namespace std::chrono_literals;
 using platform::testing::ReadText;
 using platform::testing::TempDir;
 using platform::testing::WriteText;
-using Environment = std::map<std::string, std::optional<std::string>>;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs `arguments` with the environment changed by `changes` (nothing removes a variable).
-Outcome run(const std::vector<std::string>& arguments, const Environment& changes = {}) {
-  std::map<std::string, std::string> variables;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    const auto equals = text.find('=');
-    if (equals != std::string::npos)
-      variables[text.substr(0, equals)] = text.substr(equals + 1);
-  }
-  for (const auto& [name, value] : changes) {
-    if (value)
-      variables[name] = *value;
-    else
-      variables.erase(name);
-  }
-  std::vector<std::string> texts;
-  for (const auto& [name, value] : variables)
-    texts.push_back(name + "=" + value);
-  std::vector<char*> envp, argv;
-  for (auto& text : texts)
-    envp.push_back(text.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> copies = arguments;
-  for (auto& argument : copies)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  TempDir output;
-  const std::string out = (output.Path() / "out").string(), err = (output.Path() / "err").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  Outcome outcome;
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  outcome.out = ReadText(out);
-  outcome.err = ReadText(err);
-  return outcome;
-}
-
-// xdotool with a bound on how long a --sync search may wait.
-Outcome xdotool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command{"timeout", "30", "xdotool"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return run(command);
-}
-
-bool insideSession() {
-  return std::getenv("TOLVANE_RUN_INSIDE") != nullptr;
-}
-
+using testing::EntryWindow;
+using testing::Environment;
+using testing::InsideSession;
+using testing::Outcome;
+using testing::PressKeys;
+using testing::RunProgram;
+using testing::SelectedSchema;
+using testing::Xdotool;
 std::string hexPayload(const std::u16string& text) {
   std::string hex;
   for (const char16_t unit : text) {
@@ -134,24 +78,7 @@ std::string onlyCandidate(const std::string& schema, const std::string& code) {
 class ProgramE2E : public ::testing::Test {
  protected:
   // Outside the session: runs this very test again inside one and reports its result.
-  bool rerunInsideSession() {
-    if (insideSession())
-      return false;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter =
-        std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    const std::string script = std::string(TOLVANE_SOURCE_DIR) + "/scripts/run";
-    const Outcome outcome =
-        run({script, "--no-build", "--", TOLVANE_E2E_SELF, filter},
-            {{"TOLVANE_BUILD", TOLVANE_E2E_BUILD_DIR},
-             {"TOLVANE_RUN_ENGINE", std::nullopt},
-             {"TOLVANE_TEST_CONFIG", (temp_.Path() / "run/config.txt").string()},
-             {"HOME", temp_.Path().string()},
-             {"DISPLAY", std::nullopt},
-             {"WAYLAND_DISPLAY", std::nullopt}});
-    EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
-    return true;
-  }
+  bool rerunInsideSession() { return testing::RerunInsideSession(temp_.Path()); }
 
   // A folder handler of the desktop that records what it was asked to open.
   Environment recordingFolderHandler() {
@@ -274,7 +201,7 @@ TEST_F(ProgramE2E, OneShotModesAnswerOnTheirStreamsWithTheirStatus) {
   for (const Case& c : cases) {
     std::vector<std::string> arguments{TOLVANE_PROGRAM};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const Outcome outcome = run(arguments, dataIn("data"));
+    const Outcome outcome = RunProgram(arguments, dataIn("data"));
     const std::string shown = c.arguments.empty() ? "" : c.arguments.front();
     EXPECT_EQ(outcome.status, c.status) << shown << outcome.err;
     EXPECT_TRUE(std::regex_match(outcome.out, std::regex(c.out))) << shown << ": " << outcome.out;
@@ -285,8 +212,8 @@ TEST_F(ProgramE2E, OneShotModesAnswerOnTheirStreamsWithTheirStatus) {
 TEST_F(ProgramE2E, PrepareDataMakesAFolderADataRootAndNothingElse) {
   const fs::path folder = temp_.Path() / "prepared";
   const Outcome made =
-      run({TOLVANE_PROGRAM, "--prepare-data", folder.string()},
-          {{"HOME", temp_.Path().string()}, {"TOLVANE_TEST_CONFIG", std::nullopt}});
+      RunProgram({TOLVANE_PROGRAM, "--prepare-data", folder.string()},
+                 {{"HOME", temp_.Path().string()}, {"TOLVANE_TEST_CONFIG", std::nullopt}});
   EXPECT_EQ(made.status, 0) << made.err;
   EXPECT_TRUE(fs::is_regular_file(folder / "config.txt"));
   EXPECT_TRUE(fs::is_directory(folder / "码表"));
@@ -294,8 +221,8 @@ TEST_F(ProgramE2E, PrepareDataMakesAFolderADataRootAndNothingElse) {
   EXPECT_FALSE(fs::exists(temp_.Path() / "Library/Application Support/Tolvane"));
   // A path where no folder can be made.
   WriteText(temp_.Path() / "file", "x");
-  EXPECT_EQ(run({TOLVANE_PROGRAM, "--prepare-data", (temp_.Path() / "file/sub").string()},
-                {{"HOME", temp_.Path().string()}})
+  EXPECT_EQ(RunProgram({TOLVANE_PROGRAM, "--prepare-data", (temp_.Path() / "file/sub").string()},
+                       {{"HOME", temp_.Path().string()}})
                 .status,
             5);
 }
@@ -319,7 +246,7 @@ TEST_F(ProgramE2E, FolderURLsOpenThroughTheDesktopAndMalformedOnesDoNothing) {
       {"tolvane://folder/", 0, root},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = run({TOLVANE_PROGRAM, "--uri", c.url}, handler);
+    const Outcome outcome = RunProgram({TOLVANE_PROGRAM, "--uri", c.url}, handler);
     EXPECT_EQ(outcome.status, c.status) << c.url << outcome.err;
     if (c.folder.empty())
       continue;
@@ -334,18 +261,19 @@ TEST_F(ProgramE2E, FolderURLsOpenThroughTheDesktopAndMalformedOnesDoNothing) {
   EXPECT_EQ(count, 4);
 
   // The selected schema's own folder; the program ends without a loop.
-  const Outcome schema =
-      run({TOLVANE_PROGRAM, "--uri", "tolvane://native-folder/" + hexPayload(u"native:桐码单字")},
-          handler);
+  const Outcome schema = RunProgram(
+      {TOLVANE_PROGRAM, "--uri", "tolvane://native-folder/" + hexPayload(u"native:桐码单字")},
+      handler);
   EXPECT_EQ(schema.status, 0) << schema.err;
   EXPECT_TRUE(folderOpened(root / "码表/桐码单字"));
 
   // Without a folder handler the action fails.
   TempDir bare;
-  const Outcome refused = run({TOLVANE_PROGRAM, "--uri", "tolvane://folder/"},
-                              joined(dataIn("data"), {{"XDG_DATA_HOME", bare.Path().string()},
-                                                      {"XDG_CONFIG_HOME", bare.Path().string()},
-                                                      {"XDG_DATA_DIRS", bare.Path().string()}}));
+  const Outcome refused =
+      RunProgram({TOLVANE_PROGRAM, "--uri", "tolvane://folder/"},
+                 joined(dataIn("data"), {{"XDG_DATA_HOME", bare.Path().string()},
+                                         {"XDG_CONFIG_HOME", bare.Path().string()},
+                                         {"XDG_DATA_DIRS", bare.Path().string()}}));
   EXPECT_EQ(refused.status, 1);
 }
 
@@ -358,16 +286,16 @@ TEST_F(ProgramE2E, TableExportURLWritesTheChosenFileAndShowsIt) {
   const fs::path target = temp_.Path() / "exports/table.txt";
   fs::create_directories(target.parent_path());
   auto program = std::async(std::launch::async, [&] {
-    return run({"timeout", "90", TOLVANE_PROGRAM, "--uri",
-                "tolvane://export-table/" + hexPayload(u"native:桐码单字")},
-               environment);
+    return RunProgram({"timeout", "90", TOLVANE_PROGRAM, "--uri",
+                       "tolvane://export-table/" + hexPayload(u"native:桐码单字")},
+                      environment);
   });
-  const Outcome dialog = xdotool({"search", "--sync", "--onlyvisible", "--name", "导出"});
+  const Outcome dialog = Xdotool({"search", "--sync", "--onlyvisible", "--name", "导出"});
   ASSERT_EQ(dialog.status, 0);
   const std::string window = dialog.out.substr(0, dialog.out.find('\n'));
-  ASSERT_EQ(xdotool({"windowactivate", "--sync", window, "key", "ctrl+a"}).status, 0);
-  ASSERT_EQ(xdotool({"type", "--delay", "20", target.string()}).status, 0);
-  ASSERT_EQ(xdotool({"key", "Return"}).status, 0);
+  ASSERT_EQ(Xdotool({"windowactivate", "--sync", window, "key", "ctrl+a"}).status, 0);
+  ASSERT_EQ(Xdotool({"type", "--delay", "20", target.string()}).status, 0);
+  ASSERT_EQ(Xdotool({"key", "Return"}).status, 0);
   // The program ends once the file is written and its folder shown.
   ASSERT_EQ(program.wait_for(60s), std::future_status::ready);
   EXPECT_EQ(program.get().status, 0);
@@ -410,8 +338,8 @@ TEST_F(ProgramE2E, DamagedOrOfflineReceiptsStopTheStart) {
   for (const Case& c : cases) {
     WriteText(receipts / "base.plist", c.receipt);
     const Outcome outcome =
-        run({TOLVANE_PROGRAM, "--uri", wubi},
-            {{"HOME", temp_.Path().string()}, {"TOLVANE_TEST_CONFIG", c.testConfig}});
+        RunProgram({TOLVANE_PROGRAM, "--uri", wubi},
+                   {{"HOME", temp_.Path().string()}, {"TOLVANE_TEST_CONFIG", c.testConfig}});
     EXPECT_EQ(outcome.status, c.status) << c.name << outcome.err;
   }
   EXPECT_FALSE(fs::exists(temp_.Path() / "unplugged"));
@@ -467,7 +395,7 @@ TEST_F(ProgramE2E, BundleChecksFailWithTheirOwnStatus) {
       fs::create_directory_symlink(tables / table, bundle / "Contents/Resources/Tables" / table);
     }
     const Outcome outcome =
-        run({(bundle / "Contents/MacOS/Tolvane").string(), c.option}, dataIn("data"));
+        RunProgram({(bundle / "Contents/MacOS/Tolvane").string(), c.option}, dataIn("data"));
     EXPECT_EQ(outcome.status, c.status) << c.name << " " << c.option << outcome.err;
     EXPECT_EQ(outcome.err, c.err) << c.name;
   }
@@ -479,17 +407,19 @@ TEST_F(ProgramE2E, SecondSettingsReachesTheRunningCopyOfTheSameBundleAndData) {
   // scripts/run started the service over TOLVANE_TEST_CONFIG: a hand-over ends this copy at
   // once with 0, while a copy nobody answers opens its own window and stays until it closes
   // (here until `timeout` ends it with 124).
-  const Outcome handed = run({TOLVANE_PROGRAM, "--settings"});
+  const Outcome handed = RunProgram({TOLVANE_PROGRAM, "--settings"});
   EXPECT_EQ(handed.status, 0) << handed.err;
   EXPECT_EQ(handed.err, "");
-  const Outcome byURL = run({TOLVANE_PROGRAM, "--uri", "tolvane://settings/"});
+  const Outcome byURL = RunProgram({TOLVANE_PROGRAM, "--uri", "tolvane://settings/"});
   EXPECT_EQ(byURL.status, 0) << byURL.err;
   // Another data root's request is not answered; nor is a copy of another bundle path asked.
-  EXPECT_EQ(run({"timeout", "10", TOLVANE_PROGRAM, "--settings"}, dataIn("other")).status, 124);
+  EXPECT_EQ(RunProgram({"timeout", "10", TOLVANE_PROGRAM, "--settings"}, dataIn("other")).status,
+            124);
   const fs::path copy = copyBundle(infoDeclaring("TolvaneInputController"));
   fs::remove(copy / "Contents/Resources");
   fs::create_directory_symlink(bundleResources(), copy / "Contents/Resources");
-  EXPECT_EQ(run({"timeout", "10", (copy / "Contents/MacOS/Tolvane").string(), "--settings"}).status,
+  EXPECT_EQ(RunProgram({"timeout", "10", (copy / "Contents/MacOS/Tolvane").string(), "--settings"})
+                .status,
             124);
 }
 
@@ -498,14 +428,14 @@ TEST_F(ProgramE2E, ManualWindowModeEndsWhenItsWindowCloses) {
     return;
   for (const char* option : {"--manual", "--show-help"}) {
     auto program = std::async(std::launch::async, [&] {
-      return run({"timeout", "90", TOLVANE_PROGRAM, option}, dataIn("data"));
+      return RunProgram({"timeout", "90", TOLVANE_PROGRAM, option}, dataIn("data"));
     });
     const Outcome found =
-        xdotool({"search", "--sync", "--onlyvisible", "--name", "栖桐输入法说明书"});
+        Xdotool({"search", "--sync", "--onlyvisible", "--name", "栖桐输入法说明书"});
     ASSERT_EQ(found.status, 0) << option;
     EXPECT_EQ(program.wait_for(0s), std::future_status::timeout) << option;
     const std::string window = found.out.substr(0, found.out.find('\n'));
-    EXPECT_EQ(xdotool({"windowactivate", "--sync", window, "key", "alt+F4"}).status, 0);
+    EXPECT_EQ(Xdotool({"windowactivate", "--sync", window, "key", "alt+F4"}).status, 0);
     ASSERT_EQ(program.wait_for(20s), std::future_status::ready) << option;
     EXPECT_EQ(program.get().status, 0) << option;
   }
@@ -514,7 +444,7 @@ TEST_F(ProgramE2E, ManualWindowModeEndsWhenItsWindowCloses) {
 TEST_F(ProgramE2E, ServiceWithoutAnInputMethodBusEndsWithTwo) {
   if (rerunInsideSession())
     return;
-  const Outcome outcome = run(
+  const Outcome outcome = RunProgram(
       {TOLVANE_PROGRAM},
       joined(dataIn("alone"), {{"IBUS_ADDRESS", "unix:path=" + (temp_.Path() / "none").string()},
                                {"XDG_CONFIG_HOME", temp_.Path().string()}}));
@@ -534,7 +464,7 @@ Outcome askSessionBus(const std::vector<std::string>& method) {
                                 "/org/freedesktop/DBus",
                                 "--method"};
   call.insert(call.end(), method.begin(), method.end());
-  return run(call);
+  return RunProgram(call);
 }
 
 TEST_F(ProgramE2E, ServiceEndsWhenItsIBusDaemonEnds) {
@@ -547,9 +477,9 @@ TEST_F(ProgramE2E, ServiceEndsWhenItsIBusDaemonEnds) {
   ASSERT_TRUE(std::regex_search(names, match, port)) << names;
   const std::string name = match.str();
   const Outcome exited =
-      run({"timeout", "10", "gdbus", "call", "--address", std::getenv("IBUS_ADDRESS"), "--dest",
-           "org.freedesktop.IBus", "--object-path", "/org/freedesktop/IBus", "--method",
-           "org.freedesktop.IBus.Exit", "false"});
+      RunProgram({"timeout", "10", "gdbus", "call", "--address", std::getenv("IBUS_ADDRESS"),
+                  "--dest", "org.freedesktop.IBus", "--object-path", "/org/freedesktop/IBus",
+                  "--method", "org.freedesktop.IBus.Exit", "false"});
   EXPECT_EQ(exited.status, 0) << exited.err;
   EXPECT_TRUE(platform::RunMainLoopUntil(
       [&] {
@@ -557,65 +487,6 @@ TEST_F(ProgramE2E, ServiceEndsWhenItsIBusDaemonEnds) {
                std::string::npos;
       },
       30s));
-}
-
-// The GTK window of the platform tests: three entries, state written to a file.
-class EntryWindow {
- public:
-  explicit EntryWindow(const fs::path& state) : state_(state) {
-    std::string program = TOLVANE_E2E_WINDOW;
-    std::string path = state.string();
-    char* argv[] = {program.data(), path.data(), nullptr};
-    posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ);
-  }
-  ~EntryWindow() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  EntryWindow(const EntryWindow&) = delete;
-  EntryWindow& operator=(const EntryWindow&) = delete;
-
-  std::map<std::string, std::string> fields() const {
-    std::map<std::string, std::string> fields;
-    std::istringstream in(ReadText(state_));
-    for (std::string line; std::getline(in, line);) {
-      const auto tab = line.find('\t');
-      if (tab != std::string::npos)
-        fields[line.substr(0, tab)] = line.substr(tab + 1);
-    }
-    return fields;
-  }
-
-  ::testing::AssertionResult reaches(const std::map<std::string, std::string>& want) {
-    std::map<std::string, std::string> seen;
-    const bool held = platform::RunMainLoopUntil(
-        [&] {
-          seen = fields();
-          for (const auto& [key, value] : want)
-            if (seen[key] != value)
-              return false;
-          return true;
-        },
-        15s);
-    if (held)
-      return ::testing::AssertionSuccess();
-    std::ostringstream text;
-    for (const auto& [key, value] : seen)
-      text << key << "=" << value << " ";
-    return ::testing::AssertionFailure() << "window state: " << text.str();
-  }
-
- private:
-  fs::path state_;
-  pid_t pid_ = -1;
-};
-
-void keys(const std::vector<std::string>& names) {
-  std::vector<std::string> arguments{"key", "--delay", "40"};
-  arguments.insert(arguments.end(), names.begin(), names.end());
-  ASSERT_EQ(xdotool(arguments).status, 0);
 }
 
 TEST_F(ProgramE2E, TableCodeShowsMarkedTextAndCommitsOnce) {
@@ -628,22 +499,12 @@ TEST_F(ProgramE2E, TableCodeShowsMarkedTextAndCommitsOnce) {
   ASSERT_FALSE(next.empty());
   EntryWindow window(temp_.Path() / "state");
   ASSERT_TRUE(window.reaches({{"focus", "first"}}));
-  keys({"a", "a"});
+  PressKeys({"a", "a"});
   ASSERT_TRUE(window.reaches({{"preedit", "aa"}, {"first", ""}}));
-  keys({"space"});
+  PressKeys({"space"});
   ASSERT_TRUE(window.reaches({{"first", first}, {"preedit", ""}}));
-  keys({"a", "b", "space"});
+  PressKeys({"a", "b", "space"});
   ASSERT_TRUE(window.reaches({{"first", first + next}, {"preedit", ""}}));
-}
-
-// The identity of the running program's stored schema selection; the toggle shortcut saves it
-// before the new schema takes its first key.
-std::string selectedSchema() {
-  const fs::path config = fs::path(std::getenv("TOLVANE_TEST_CONFIG")).parent_path();
-  static const std::regex schema(R"re("schema"\s*:\s*"([^"]*)")re");
-  std::smatch match;
-  const std::string text = ReadText(config / "selection.json");
-  return std::regex_search(text, match, schema) ? match[1].str() : std::string();
 }
 
 TEST_F(ProgramE2E, SentenceBurstThenSpaceCommitsOnceInOrder) {
@@ -655,14 +516,14 @@ TEST_F(ProgramE2E, SentenceBurstThenSpaceCommitsOnceInOrder) {
   // is pressed again only while the selection still names another schema.
   bool sentence = false;
   for (int attempt = 0; attempt < 90 && !sentence; ++attempt) {
-    keys({"ctrl+shift+j"});
-    sentence = platform::RunMainLoopUntil([] { return selectedSchema() == "native:桐整句"; }, 1s);
+    PressKeys({"ctrl+shift+j"});
+    sentence = platform::RunMainLoopUntil([] { return SelectedSchema() == "native:桐整句"; }, 1s);
   }
-  ASSERT_TRUE(sentence) << selectedSchema();
-  keys({"t", "r", "w", "u", "space"});
+  ASSERT_TRUE(sentence) << SelectedSchema();
+  PressKeys({"t", "r", "w", "u", "space"});
   ASSERT_TRUE(window.reaches({{"first", "我们"}, {"preedit", ""}}));
   // 我们 中国 人民 typed as one burst, then Space.
-  ASSERT_EQ(xdotool({"type", "--delay", "1", "trwukhlgwwna "}).status, 0);
+  ASSERT_EQ(Xdotool({"type", "--delay", "1", "trwukhlgwwna "}).status, 0);
   ASSERT_TRUE(window.reaches({{"first", "我们我们中国人民"}, {"preedit", ""}}));
 }
 

@@ -32,6 +32,7 @@
 #include "core/table/text/utf8.h"
 #include "platform/main_loop.h"
 #include "platform_fixture.h"
+#include "program_session_fixture.h"
 
 extern char** environ;
 
@@ -42,88 +43,27 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::testing::ReadText;
 using platform::testing::TempDir;
-using Environment = std::map<std::string, std::optional<std::string>>;
+using testing::Environment;
+using testing::Outcome;
+using testing::PressKeys;
+using testing::RunProgram;
+using testing::Xdotool;
 
 constexpr char kSchema[] = "桐码单字";  // the schema of a new data root
 constexpr char kPhase[] = "TOLVANE_USER_WORDS_PHASE";
 constexpr char kWindowTitle[] = "栖桐 · 手动加词";
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs `arguments` with the environment changed by `changes` (nothing removes a variable).
-Outcome run(const std::vector<std::string>& arguments, const Environment& changes = {}) {
-  std::map<std::string, std::string> variables;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    const auto equals = text.find('=');
-    if (equals != std::string::npos)
-      variables[text.substr(0, equals)] = text.substr(equals + 1);
-  }
-  for (const auto& [name, value] : changes) {
-    if (value)
-      variables[name] = *value;
-    else
-      variables.erase(name);
-  }
-  std::vector<std::string> texts;
-  for (const auto& [name, value] : variables)
-    texts.push_back(name + "=" + value);
-  std::vector<char*> envp, argv;
-  for (auto& text : texts)
-    envp.push_back(text.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> copies = arguments;
-  for (auto& argument : copies)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  TempDir output;
-  const std::string out = (output.Path() / "out").string(), err = (output.Path() / "err").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  Outcome outcome;
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  outcome.out = ReadText(out);
-  outcome.err = ReadText(err);
-  return outcome;
-}
-
-// xdotool with a bound on how long a --sync search may wait.
-Outcome xdotool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command{"timeout", "30", "xdotool"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return run(command);
-}
-
-void keys(const std::vector<std::string>& names) {
-  std::vector<std::string> arguments{"key", "--delay", "40"};
-  arguments.insert(arguments.end(), names.begin(), names.end());
-  ASSERT_EQ(xdotool(arguments).status, 0);
-}
-
 void typed(const std::string& text) {
-  ASSERT_EQ(xdotool({"type", "--delay", "40", text}).status, 0);
+  ASSERT_EQ(Xdotool({"type", "--delay", "40", text}).status, 0);
 }
 
 // Gives the keyboard to the first window titled `title`. A search that meets a window being
 // unmapped fails with an X error, so it is asked again.
 ::testing::AssertionResult activate(const std::string& title) {
   for (int attempt = 0; attempt < 10; ++attempt) {
-    const Outcome found = xdotool({"search", "--sync", "--onlyvisible", "--name", title});
+    const Outcome found = Xdotool({"search", "--sync", "--onlyvisible", "--name", title});
     const std::string window = found.out.substr(0, found.out.find('\n'));
-    if (found.status == 0 && xdotool({"windowactivate", "--sync", window}).status == 0)
+    if (found.status == 0 && Xdotool({"windowactivate", "--sync", window}).status == 0)
       return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "no window " << title;
@@ -226,52 +166,10 @@ std::string choosePinCode(const Table& table) {
 }
 
 // The GTK window of the platform tests: three entries, state written to a file.
-class EntryWindow {
+// The platform tests' window, typed into code by code.
+class EntryWindow : public testing::EntryWindow {
  public:
-  explicit EntryWindow(const fs::path& state) : state_(state) {
-    std::string program = TOLVANE_E2E_WINDOW;
-    std::string path = state.string();
-    char* argv[] = {program.data(), path.data(), nullptr};
-    posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ);
-  }
-  ~EntryWindow() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  EntryWindow(const EntryWindow&) = delete;
-  EntryWindow& operator=(const EntryWindow&) = delete;
-
-  std::map<std::string, std::string> fields() const {
-    std::map<std::string, std::string> fields;
-    std::istringstream in(ReadText(state_));
-    for (std::string line; std::getline(in, line);) {
-      const auto tab = line.find('\t');
-      if (tab != std::string::npos)
-        fields[line.substr(0, tab)] = line.substr(tab + 1);
-    }
-    return fields;
-  }
-
-  ::testing::AssertionResult reaches(const std::map<std::string, std::string>& want) {
-    std::map<std::string, std::string> seen;
-    const bool held = platform::RunMainLoopUntil(
-        [&] {
-          seen = fields();
-          for (const auto& [key, value] : want)
-            if (seen[key] != value)
-              return false;
-          return true;
-        },
-        15s);
-    if (held)
-      return ::testing::AssertionSuccess();
-    std::ostringstream text;
-    for (const auto& [key, value] : seen)
-      text << key << "=" << value << " ";
-    return ::testing::AssertionFailure() << "window state: " << text.str();
-  }
+  using testing::EntryWindow::EntryWindow;
 
   // Types `code` into the focused entry and commits its first candidate (Space, unless the
   // code committed by itself); the entry then holds `before` followed by what was committed.
@@ -285,7 +183,7 @@ class EntryWindow {
         },
         15s);
     if (seen["preedit"] == code)
-      keys({"space"});
+      PressKeys({"space"});
     platform::RunMainLoopUntil(
         [&] {
           seen = fields();
@@ -301,8 +199,8 @@ class EntryWindow {
     typed(code);
     EXPECT_TRUE(reaches({{"preedit", code}}));
     screenshot("before-" + key);
-    keys({key});
-    keys({"space"});
+    PressKeys({key});
+    PressKeys({"space"});
     std::map<std::string, std::string> seen;
     platform::RunMainLoopUntil(
         [&] {
@@ -312,10 +210,6 @@ class EntryWindow {
         15s);
     return seen["first"].starts_with(before) ? seen["first"].substr(before.size()) : "";
   }
-
- private:
-  fs::path state_;
-  pid_t pid_ = -1;
 };
 
 class UserWordsE2E : public ::testing::Test {
@@ -330,14 +224,14 @@ class UserWordsE2E : public ::testing::Test {
         std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
     const std::string script = std::string(TOLVANE_SOURCE_DIR) + "/scripts/run";
     for (const char* phase : {"first", "restart"}) {
-      const Outcome outcome = run({script, "--no-build", "--", TOLVANE_E2E_SELF, filter},
-                                  {{"TOLVANE_BUILD", TOLVANE_E2E_BUILD_DIR},
-                                   {"TOLVANE_RUN_ENGINE", std::nullopt},
-                                   {"TOLVANE_TEST_CONFIG", config().string()},
-                                   {"HOME", temp_.Path().string()},
-                                   {"DISPLAY", std::nullopt},
-                                   {"WAYLAND_DISPLAY", std::nullopt},
-                                   {kPhase, phase}});
+      const Outcome outcome = RunProgram({script, "--no-build", "--", TOLVANE_E2E_SELF, filter},
+                                         {{"TOLVANE_BUILD", TOLVANE_E2E_BUILD_DIR},
+                                          {"TOLVANE_RUN_ENGINE", std::nullopt},
+                                          {"TOLVANE_TEST_CONFIG", config().string()},
+                                          {"HOME", temp_.Path().string()},
+                                          {"DISPLAY", std::nullopt},
+                                          {"WAYLAND_DISPLAY", std::nullopt},
+                                          {kPhase, phase}});
       EXPECT_EQ(outcome.status, 0) << phase << "\n" << outcome.out << outcome.err;
       if (outcome.status != 0)
         break;
@@ -388,14 +282,14 @@ TEST_F(UserWordsE2E, AddedWordsAndPinsShowAtOnceAndAfterARestart) {
   // The two characters just typed are proposed in the window, with the suggested code.
   ASSERT_EQ(window.commit(word->firstCode, ""), word->first);
   ASSERT_EQ(window.commit(word->secondCode, word->first), word->second);
-  keys({"ctrl+equal"});
+  PressKeys({"ctrl+equal"});
   ASSERT_TRUE(activate(kWindowTitle));
   platform::RunMainLoopUntil([] { return false; }, 600ms);  // the suggestion and a frame
   screenshot("add-word-window");
   // Control+Return saves once the code is there; a save before it is refused and kept.
   bool saved = false;
   for (int attempt = 0; attempt < 20 && !saved; ++attempt) {
-    keys({"ctrl+Return"});
+    PressKeys({"ctrl+Return"});
     saved = platform::RunMainLoopUntil([&] { return ReadText(adjustmentFile()) == addition; }, 1s);
   }
   ASSERT_TRUE(saved) << ReadText(adjustmentFile());

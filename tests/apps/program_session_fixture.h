@@ -1,0 +1,68 @@
+#pragma once
+
+// The program's e2e tests reach a private desktop session through scripts/run: a test run
+// outside one starts itself again inside one. Inside, it runs programs with a changed
+// environment, types with xdotool into the platform tests' entry window and reads the running
+// program's stored schema selection.
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvane::app::testing {
+
+// Variables to set, or with no value to remove, for a program run.
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `arguments` with this process's environment changed by `changes`; its exit status (-1
+// when it did not exit) and what it wrote.
+Outcome RunProgram(const std::vector<std::string>& arguments, const Environment& changes = {});
+
+// xdotool, bounded by `seconds` in case a --sync search never ends.
+Outcome Xdotool(const std::vector<std::string>& arguments, int seconds = 30);
+
+// Presses `names` with xdotool, 40 ms apart.
+void PressKeys(const std::vector<std::string>& names);
+
+// Whether this process runs inside the session of scripts/run.
+bool InsideSession();
+
+// Outside a session: runs the current test again inside one, with its data and home under
+// `temp`, `changes` added, and expects it to pass; returns true. Inside: returns false.
+bool RerunInsideSession(const std::filesystem::path& temp, const Environment& changes = {});
+
+// The identity of the running program's stored schema selection, such as "native:桐整句".
+std::string SelectedSchema();
+
+// The GTK window of the platform tests: three entries, their state written to `state`.
+class EntryWindow {
+ public:
+  explicit EntryWindow(std::filesystem::path state);
+  ~EntryWindow();
+  EntryWindow(const EntryWindow&) = delete;
+  EntryWindow& operator=(const EntryWindow&) = delete;
+
+  // "focus", "first", "second", "secret" and "preedit", as the window last wrote them.
+  std::map<std::string, std::string> fields() const;
+  // Waits until every field of `want` holds its value; the state seen last when not.
+  ::testing::AssertionResult reaches(const std::map<std::string, std::string>& want,
+                                     std::chrono::milliseconds timeout = std::chrono::seconds(15));
+
+ private:
+  std::filesystem::path state_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace tolvane::app::testing
