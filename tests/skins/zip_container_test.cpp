@@ -227,7 +227,11 @@ TEST_F(ZipProgramTest, FileWrittenInPlaceOpens) {
 
 TEST_F(ZipProgramTest, StoredSymbolicLinkIsRefused) {
   std::filesystem::create_symlink("../skin.ini", dir_.path() / "img" / "link.png");
-  EXPECT_EQ(test::archiveError(zipped({"-y"})), "ZIP links/special files rejected");
+  // zip stores a link's target uncompressed, which it refuses to stream into a pipe.
+  ASSERT_EQ(test::runProgram(dir_.path(), {"zip", "-q", "-r", "-y", "skin.ssf", "skin.ini", "img"}),
+            0);
+  EXPECT_EQ(test::archiveError(test::readFile(dir_.path() / "skin.ssf")),
+            "ZIP links/special files rejected");
 }
 
 }  // namespace
