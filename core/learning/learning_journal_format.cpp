@@ -50,14 +50,16 @@ std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t d
   return era * 146097 + dayOfEra - 719468;
 }
 
-bool ReadDigits(std::string_view text, std::size_t begin, std::size_t count, std::int64_t& out) {
+// Reads `count` digits at `begin` into `out` when they give a value from `least` to `most`.
+bool ReadDigits(std::string_view text, std::size_t begin, std::size_t count, std::int64_t least,
+                std::int64_t most, std::int64_t& out) {
   out = 0;
   for (std::size_t i = begin; i < begin + count; ++i) {
     if (text[i] < '0' || text[i] > '9')
       return false;
     out = out * 10 + (text[i] - '0');
   }
-  return true;
+  return out >= least && out <= most;
 }
 
 bool ValidId(std::string_view id) {
@@ -158,13 +160,15 @@ std::string SentenceLearningStore::date(std::int64_t time) {
 }
 
 std::int64_t SentenceLearningStore::readDate(std::string_view text) {
-  // Shape "YYYY-MM-DDTHH:MM:SSZ"; the round trip through date() rejects out-of-range fields.
+  // Shape "YYYY-MM-DDTHH:MM:SSZ" with the field ranges of the date pattern (a second may be a
+  // leap second); the round trip through date() rejects days a month does not have.
   std::int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  const bool shaped = text.size() == 20 && text[4] == '-' && text[7] == '-' && text[10] == 'T' &&
-                      text[13] == ':' && text[16] == ':' && text[19] == 'Z' &&
-                      ReadDigits(text, 0, 4, year) && ReadDigits(text, 5, 2, month) &&
-                      ReadDigits(text, 8, 2, day) && ReadDigits(text, 11, 2, hour) &&
-                      ReadDigits(text, 14, 2, minute) && ReadDigits(text, 17, 2, second);
+  const bool shaped =
+      text.size() == 20 && text[4] == '-' && text[7] == '-' && text[10] == 'T' && text[13] == ':' &&
+      text[16] == ':' && text[19] == 'Z' && ReadDigits(text, 0, 4, 0, 9999, year) &&
+      ReadDigits(text, 5, 2, 1, 12, month) && ReadDigits(text, 8, 2, 1, 31, day) &&
+      ReadDigits(text, 11, 2, 0, 23, hour) && ReadDigits(text, 14, 2, 0, 59, minute) &&
+      ReadDigits(text, 17, 2, 0, 61, second);
   if (!shaped)
     throw std::runtime_error("Invalid learning date");
   const std::int64_t time =

@@ -6,6 +6,7 @@
 #include <map>
 #include <tuple>
 
+#include "core/learning/learning_policy.h"
 #include "core/learning/learning_text.h"
 #include "core/table/text/text_primitives.h"
 
@@ -37,11 +38,6 @@ bool PlainUnits(std::u16string_view text) {
   return std::none_of(text.begin(), text.end(), [](char16_t u) {
     return u < 0x20 || u == u'{' || u == u'}' || u == 0x7F || (u >= 0xE000 && u <= 0xF8FF);
   });
-}
-
-bool Learnable(std::u16string_view fragment) {
-  return !fragment.empty() && learningWellFormed(fragment) &&
-         CodePoints(fragment) <= kFragmentCodePoints && PlainUnits(fragment);
 }
 
 std::u16string AsciiLower(std::u16string_view text) {
@@ -177,10 +173,6 @@ void MatchKnownPhrase(std::vector<SentenceLearningEvent>& d, std::u16string_view
 
 }  // namespace
 
-bool IsOldLearningPolicy(std::u16string_view policy) {
-  return policy.starts_with(u"fusion-v1|") || policy.starts_with(u"exact-correction-v1|");
-}
-
 void SentenceLearningSelection::Configure(std::shared_ptr<const SentenceLearningSnapshot> snap,
                                           std::u16string newPolicy) {
   if (newPolicy != policy)
@@ -245,7 +237,7 @@ void SentenceLearningSelection::Capture(std::u16string_view raw,
 void SentenceLearningSelection::Release(std::u16string_view text, std::uint64_t codeLength,
                                         std::u16string_view committed) {
   for (const auto& e : staged) {
-    const bool inside = e.policy == policy && !IsOldLearningPolicy(policy) &&
+    const bool inside = e.policy == policy && !IsRetiredLearningPolicy(policy) &&
                         codeLength >= static_cast<std::uint64_t>(std::max(e.codeEnd, 0)) &&
                         0 <= e.textBegin && e.textBegin <= e.textEnd &&
                         static_cast<std::uint64_t>(e.textEnd) <= text.size() &&
@@ -282,7 +274,7 @@ std::vector<SentenceLearningEvent> SentenceLearningSelection::Take(std::u16strin
 void filterSentenceLearningForMode(std::vector<SentenceLearningEvent>& events,
                                    std::u16string_view mode) {
   std::erase_if(events, [&](const auto& e) {
-    return mode.empty() || IsOldLearningPolicy(e.policy) || e.policy != mode;
+    return mode.empty() || IsRetiredLearningPolicy(e.policy) || e.policy != mode;
   });
 }
 
@@ -309,7 +301,7 @@ std::vector<SentenceLearningEvent> sentenceLearningDiff(
       const std::int32_t u = chosenEnd->second;
       const std::u16string_view fragment = chosen.substr(t, u - t);
       const std::int32_t ft = firstEnds.at(m);
-      if (Learnable(fragment) && fragment != first.substr(ft, firstEnd - ft)) {
+      if (learningStaticText(fragment) && fragment != first.substr(ft, firstEnd - ft)) {
         events.push_back(MakeEvent(LowerInvariant(raw.substr(m, o - m)), chosen, m, o, t, u,
                                    std::u16string_view()));
       }
@@ -325,7 +317,7 @@ std::vector<SentenceLearningEvent> sentenceLearningSelectionEvents(
     const SentenceLearningBoundaries& chosenBoundaries, std::int32_t lockedLength,
     std::u16string_view policy, const std::shared_ptr<const SentenceLearningSnapshot>& snapshot,
     const SentenceSupplementTest& isSupplementPhrase) {
-  if (policy.empty() || IsOldLearningPolicy(policy))
+  if (policy.empty() || IsRetiredLearningPolicy(policy))
     return {};
   auto d =
       sentenceLearningDiff(raw, first, chosen, firstBoundaries, chosenBoundaries, lockedLength);

@@ -58,9 +58,6 @@ class SentenceLearningSelection {
   std::vector<SentenceLearningEvent> ready;
 };
 
-// Policies of retired learning rules; their events are never made, released or taken.
-bool IsOldLearningPolicy(std::u16string_view policy);
-
 std::vector<SentenceLearningEvent> sentenceLearningSelectionEvents(
     std::u16string_view raw, std::u16string_view first, std::u16string_view chosen,
     const SentenceLearningBoundaries& firstBoundaries,

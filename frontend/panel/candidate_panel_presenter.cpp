@@ -22,6 +22,7 @@ struct CandidatePanelPresenter::Pass {
   CandidateSessionKind kind = CandidateSessionKind::table;
   bool blocked = false;
   bool composing = false;
+  bool reverseLookup = false;
   PointRect visibleFrame;
   PointRect caret;
   TLCandidateGeometry geometry;
@@ -134,6 +135,11 @@ void CandidatePanelPresenter::resetReveal() {
 
 void CandidatePanelPresenter::deactivate() {
   ++placementFrame_;
+  // The document may come back moved or on another screen: the composition's placement
+  // starts afresh.
+  presentedComposition_ = false;
+  candidateAnchor_.reset();
+  candidateOrientation_.reset();
   resetReveal();
   candidateWheel_.clear();
   hide();
@@ -210,8 +216,10 @@ void CandidatePanelPresenter::trackComposition(Pass& pass, TolvaneDocumentSessio
 // Holds candidates and annotations back for their delays.
 void CandidatePanelPresenter::applyReveal(Pass& pass) {
   Snapshot snapshot;
-  snapshot.kind =
-      pass.kind == CandidateSessionKind::sentence ? kSnapshotKindSentence : kSnapshotKindTable;
+  // A reverse lookup's notes are the codes looked for: they are never held back.
+  snapshot.kind = pass.reverseLookup                            ? kSnapshotKindReverseLookup
+                  : pass.kind == CandidateSessionKind::sentence ? kSnapshotKindSentence
+                                                                : kSnapshotKindTable;
   snapshot.raw = u"composition";
   for (std::size_t i = 0; i < pass.candidates.size(); ++i) {
     Candidate candidate;
@@ -293,7 +301,7 @@ void CandidatePanelPresenter::refreshPanelUsingPresentedCaret(TolvaneDocumentSes
   if (session.candidateDecodePending() && !pass.blocked && pass.candidates.empty()) {
     motion_->cancel();
     if (!hadCandidateFrame_ || !documentActive) {
-      panel_->orderOut();
+      hide();
     }
     return;
   }
@@ -339,7 +347,8 @@ void CandidatePanelPresenter::refreshPanelUsingPresentedCaret(TolvaneDocumentSes
   // Candidate texts and notes.
   pass.labels = session.candidateLabels();
   pass.immediate = session.immediateAnnotationIndexes();
-  if (!pass.immediate.empty() || session.reverseLookup() || pass.settings.showAnnotations ||
+  pass.reverseLookup = session.reverseLookup();
+  if (!pass.immediate.empty() || pass.reverseLookup || pass.settings.showAnnotations ||
       (!pass.settings.rimeSchema && pass.settings.showSplits)) {
     pass.notes = TLCandidateDisplayNotes(session.candidateAnnotations());
   }
@@ -357,7 +366,7 @@ void CandidatePanelPresenter::refreshPanelUsingPresentedCaret(TolvaneDocumentSes
 
   // The code line and the placeholder.
   std::u16string code = session.displayCode();
-  if (pass.kind != CandidateSessionKind::rime && !session.reverseLookup()) {
+  if (pass.kind != CandidateSessionKind::rime && !pass.reverseLookup) {
     const std::size_t n = std::min(code.size(), session.displayPrefixLength());
     code = code.substr(0, n) +
            TLMaskedCode(std::u16string_view(code).substr(n), pass.settings.codeMask);

@@ -102,8 +102,8 @@ class CandidatePanelPresenter {
   // Drops every skin preparation and the requested skin; late completions are ignored.
   void resetSkinPreparation();
 
-  // Deactivation: the running refresh generation ends, the reveal and the wheel are cleared
-  // and the window hides.
+  // Deactivation: the running refresh generation ends, the caret anchor, the orientation, the
+  // reveal and the wheel are cleared and the window hides.
   void deactivate();
   void hide();
   void resetReveal();

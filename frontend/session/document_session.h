@@ -140,7 +140,7 @@ class TolvaneDocumentSession : public std::enable_shared_from_this<TolvaneDocume
   virtual bool candidateDecodePending() const { return false; }
   virtual std::size_t pageIndex() const;
   virtual bool hasNextPage() const;
-  bool reverseLookup() const;
+  virtual bool reverseLookup() const;
   virtual std::string statusMessage() const { return adjustmentError_; }
 
   // Handlers the controller installs.

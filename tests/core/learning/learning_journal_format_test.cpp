@@ -65,9 +65,12 @@ TEST(LearningDate, RefusesLooseForms) {
   for (const char* text :
        {"2024-01-02T03:04:05", "2024-01-02T3:04:05Z", "2024-1-02T03:04:05Z", "2024-01-02 03:04:05Z",
         "1969-12-31T23:59:59Z", "2023-02-29T00:00:00Z", "2024-01-02T03:04:05Zx",
-        "2024-13-01T00:00:00Z", "", "+024-01-02T03:04:05Z"}) {
+        "2024-13-01T00:00:00Z", "", "+024-01-02T03:04:05Z", "9999-12-31T24:00:00Z",
+        "9999-12-31T23:60:00Z"}) {
     EXPECT_EQ(ErrorOf([&] { Store::readDate(text); }), "Invalid learning date") << text;
   }
+  // A leap second is a well-formed field; past the last instant it is out of range instead.
+  EXPECT_EQ(ErrorOf([] { Store::readDate("9999-12-31T23:59:60Z"); }), "Invalid learning timestamp");
 }
 
 TEST(LearningRow, WritesNineColumnsThatReadBack) {

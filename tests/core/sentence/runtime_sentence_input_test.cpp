@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -130,6 +132,7 @@ TEST_F(RuntimeSentenceInputTest, OneCodeSpaceTypesUnderscoresShownAsSpaces) {
   RuntimeSentenceInputSettings settings;
   settings.oneCodeSpace = true;
   auto input = Input(settings);
+  EXPECT_FALSE(input->settings.autoCommit) << "one-code space mode never commits early";
   Type(*input, u"aa");
   EXPECT_TRUE(input->KeyDown(kSpace, false).handled);
   EXPECT_TRUE(input->KeyDown(kSpace, false).handled);
@@ -149,6 +152,53 @@ TEST_F(RuntimeSentenceInputTest, CodeFirstBackspaceDeletesTheLastWordUnitByUnitT
     ASSERT_TRUE(input->KeyDown(8, false).handled);
     EXPECT_EQ(input->session.context.raw, expected);
   }
+}
+
+TEST_F(RuntimeSentenceInputTest, NeuralReranksWaitForThePublisherAndStopForACommit) {
+  RuntimeSentenceInputSettings settings;
+  settings.autoCommit = false;
+  std::atomic<int> calls = 0;
+  // Prefers the last text it is shown.
+  auto scorer = [&calls](const SentenceNeuralRequest& request, std::stop_token) {
+    ++calls;
+    std::vector<double> scores(request.texts.size(), -50.0);
+    scores.back() = 50.0;
+    return scores;
+  };
+  auto input = std::make_unique<RuntimeSentenceInput>(*decoder_, settings, scorer);
+  input->decodeOnWorker = true;
+  input->neuralShadow = true;
+  Type(*input, u"aabbcc");
+  input->EnsureCurrent();
+  ASSERT_GE(input->session.VisibleList().size(), 2u);
+  const std::u16string first = input->session.VisibleList().front().text;
+  ASSERT_TRUE(input->NeuralPending());
+  ASSERT_TRUE(input->neuralWorker->WaitIdle(std::chrono::seconds(10)));
+  EXPECT_TRUE(input->Pump());
+  ASSERT_TRUE(input->neuralSession);
+  EXPECT_NE(input->neuralSession->VisibleList().front().text, first);
+  EXPECT_EQ(input->session.VisibleList().front().text, first) << "the shown session waits";
+
+  Type(*input, u"a");
+  input->EnsureCurrent();
+  input->StopNeuralForCommit();
+  const int before = calls;
+  input->ScheduleNeural();
+  EXPECT_FALSE(input->NeuralPending());
+  ASSERT_TRUE(input->neuralWorker->WaitIdle(std::chrono::seconds(10)));
+  EXPECT_EQ(calls, before) << "nothing is sent for the stopped request";
+}
+
+TEST_F(RuntimeSentenceInputTest, DeletingIntoACodeWithoutCandidatesEchoesTheLongestShorterOne) {
+  auto input = Input();
+  input->session.ReplaceRaw(u"aaxq", 1);  // no echo list to fall back on
+  input->Schedule();
+  input->EnsureCurrent();
+  ASSERT_TRUE(input->session.VisibleList().empty());
+  ASSERT_TRUE(input->KeyDown(8, false).handled);
+  input->EnsureCurrent();
+  EXPECT_TRUE(input->session.Echoing());
+  EXPECT_EQ(input->session.echo.code, u"aa");
 }
 
 }  // namespace

@@ -295,5 +295,56 @@ TEST(SentenceCompositionSession, FailedDecodeDropsTheEchoButKeepsTheList) {
   EXPECT_FALSE(session.DecodeFailed(request)) << "a stale failure is ignored";
 }
 
+TEST(SentenceCompositionSession, AChoiceOnTheEchoListCommitsButLearnsNothing) {
+  auto session = Typed(u"ab");
+  session.ConfigureLearning(nullptr, u"policy");
+  ASSERT_TRUE(Deliver(session, {SentenceOf({{u"a", u"甲"}, {u"b", u"乙"}}),
+                                SentenceOf({{u"a", u"丙"}, {u"b", u"丁"}})}));
+  TypeUnits(session, u"x");
+  ASSERT_TRUE(Deliver(session, {}));
+  ASSERT_TRUE(session.Echoing());
+  ASSERT_TRUE(session.Select(1));
+  const auto r = session.ControlKey(32, false, 5, false, true);
+  EXPECT_EQ(r.commit, u"丙丁");
+  EXPECT_TRUE(session.learning.staged.empty() && session.learning.ready.empty());
+  EXPECT_FALSE(session.learning.firstChoice.has_value());
+}
+
+TEST(SentenceCompositionSession, AnEchoFoundForAShorterCodeDropsTheChosenHighlight) {
+  auto session = Typed(u"ni");
+  ASSERT_TRUE(Deliver(session, {SentenceOf({{u"ni", u"你"}}), SentenceOf({{u"ni", u"泥"}})}));
+  ASSERT_TRUE(session.Select(1));
+  TypeUnits(session, u"x");
+  ASSERT_TRUE(session.echoHighlightValid);
+  const auto request = session.Request();
+  SentenceLatticeResult lattice;
+  lattice.raw = request.raw;
+  SentencePreparedDisplay prepared;
+  prepared.display.code = request.raw;
+  prepared.echo = session.echo;
+  prepared.echoHighlight = 1;
+  prepared.shortenedEcho = true;
+  ASSERT_TRUE(session.Apply(request, lattice, {}, std::move(prepared)));
+  EXPECT_TRUE(session.Echoing());
+  EXPECT_EQ(session.highlight, 1u);
+  EXPECT_FALSE(session.highlightChosen);
+}
+
+TEST(SentenceCompositionSession, PublishesTheVisibleEntriesBeyondTheCommittedText) {
+  SentenceCompositionSession session;
+  session.context = {u"ni`abma", u"你", 2, 2};
+  auto lookedUp = SentenceOf({{u"ni", u"你"}, {u"`ab", u"好"}, {u"ma", u"吗"}});
+  auto direct = SentenceOf({{u"ni", u"你"}, {u"`abma", u"们"}}, SentenceBeamState::kDirect);
+  auto other = SentenceOf({{u"nib", u"泥"}, {u"`abma", u"巴"}});
+  // Set as shown rather than delivered: delivery would filter the sentence out already.
+  session.display.code = session.context.raw;
+  session.display.Replace({lookedUp, other, direct});
+  EXPECT_EQ(session.PublishedCandidates(0, 3), (std::vector<std::u16string>{u"好吗", u"们"}))
+      << "a sentence not extending the committed text is skipped";
+  EXPECT_TRUE(session.PublishedCandidates(3, 3).empty());
+  using Targets = std::vector<std::pair<std::u16string, std::u16string>>;
+  EXPECT_EQ(session.PublishedAnnotationTargets(0, 5), (Targets{{u"", u"好"}, {u"们", u"们"}}));
+}
+
 }  // namespace
 }  // namespace tolvane::core

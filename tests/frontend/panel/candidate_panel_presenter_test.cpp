@@ -224,6 +224,16 @@ TEST_F(PresenterTest, AnnotationDelayKeepsOnlyImmediateNotes) {
   EXPECT_EQ(panel->buttons_[0].toolTip, u"甲 一");
 }
 
+TEST_F(PresenterTest, ReverseLookupNotesAreNeverHeldBack) {
+  settings.annotationDelayMs = 500;
+  session->lookingUp = true;
+  session->notes = {u"一", u"二", u"三"};
+  refresh();
+  ASSERT_EQ(panel->buttons_.size(), 3u);
+  EXPECT_EQ(panel->buttons_[0].toolTip, u"甲 一");
+  EXPECT_EQ(panel->buttons_[2].toolTip, u"丙³ 三");
+}
+
 TEST_F(PresenterTest, CodeLineChoices) {
   struct Case {
     const char* name;
@@ -296,6 +306,24 @@ TEST_F(PresenterTest, PresentedCaretRedrawKeepsPlacementAndNeverAnimates) {
   refresh();
   ASSERT_TRUE(presenter->motion().isRunning());
   EXPECT_NEAR(presenter->motion().transition().to_.x, 260, 12);
+}
+
+TEST_F(PresenterTest, DeactivationForgetsTheLockedAnchor) {
+  refresh();
+  // The caret wraps to the start of the next line: the anchor locks and the window stays.
+  session->rawText = u"abc";
+  client.caret = platform::ScreenRect{20, 330, 2, 20};
+  refresh();
+  ASSERT_TRUE(presenter->candidateAnchor().anchor_.locked_);
+  EXPECT_NEAR(panel->frame_.x, 200, 12);
+
+  // The document comes back elsewhere with the same composition: the window follows the caret.
+  presenter->deactivate();
+  client.caret = platform::ScreenRect{600, 500, 2, 20};
+  refresh();
+  ASSERT_TRUE(panel->visible_);
+  EXPECT_NEAR(panel->frame_.x, 600, 12);
+  EXPECT_GE(panel->top(), 520);
 }
 
 TEST_F(PresenterTest, WheelStepsTheFontSizeWithinItsBounds) {

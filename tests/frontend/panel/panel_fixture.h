@@ -85,6 +85,7 @@ class FakeSession : public TolvaneDocumentSession {
   std::string status;
   bool decodePending = false;
   bool isBlocked = false;
+  bool lookingUp = false;
   std::size_t highlighted = 0;
   std::uint64_t rev = 1;
 
@@ -97,6 +98,7 @@ class FakeSession : public TolvaneDocumentSession {
   std::string statusMessage() const override { return status; }
   bool candidateDecodePending() const override { return decodePending; }
   bool blocked() const override { return isBlocked; }
+  bool reverseLookup() const override { return lookingUp; }
   std::size_t highlightedCandidateIndex() const override { return highlighted; }
   std::uint64_t revision() const override { return rev; }
   bool chinese() const override { return true; }
