@@ -6,11 +6,14 @@ include(GoogleTest)
 # folder's tests from running beside any other test.
 function(tolvane_add_tests)
   cmake_parse_arguments(ARG "SERIAL" "" "LINK" ${ARGN})
-  # Under the address sanitizer, leaks known to live in third-party libraries are suppressed.
+  # Under a sanitizer, leaks and hand-overs known to live in third-party libraries are suppressed.
   set(sanitizer_environment "")
   if(TOLVANE_SANITIZE STREQUAL "address")
     set(sanitizer_environment ENVIRONMENT
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0")
+  elseif(TOLVANE_SANITIZE STREQUAL "thread")
+    set(sanitizer_environment ENVIRONMENT
+      "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/tsan.supp:print_suppressions=0")
   endif()
   get_filename_component(label "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
@@ -19,7 +22,8 @@ function(tolvane_add_tests)
     get_filename_component(name "${source}" NAME_WE)
     set(target "${label}_${name}")
     add_executable(${target} ${source} ${fixtures})
-    target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${target} PRIVATE ${ARG_LINK} tolvane_test_support GTest::gtest
+      GTest::gtest_main GTest::gmock)
     target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
     target_compile_definitions(${target} PRIVATE
       TOLVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -31,6 +31,12 @@ void AsyncMain(Block block);
 // order, on worker threads that live as long as the process.
 void AsyncGlobal(QueueClass queueClass, Block block);
 
+// AsyncGlobal for a block that destroys what the process's statics may still use: the workers
+// outlive main(), so process exit waits until every block queued this way has run. The wait is
+// registered with the first such block and so comes before the destruction of every static
+// built until then.
+void AsyncGlobalAwaitedAtExit(QueueClass queueClass, Block block);
+
 // A queue that runs its blocks one at a time, in order, on a worker thread. Destroying it waits
 // for the blocks already queued, so it must not be destroyed by one of its own blocks.
 class SerialQueue {

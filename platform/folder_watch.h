@@ -21,7 +21,7 @@ class FolderWatch {
   static constexpr std::chrono::milliseconds kDefaultLatency{150};
 
   // Starts watching `root`. Must be called on the main thread.
-  FolderWatch(std::filesystem::path root, Changed changed,
+  FolderWatch(const std::filesystem::path& root, Changed changed,
               std::chrono::milliseconds latency = kDefaultLatency);
   // Stops watching; a report already gathered is dropped. Must be called on the main thread.
   ~FolderWatch();

@@ -14,7 +14,8 @@ struct PageHighlight {
 // The highlighted index and the number of candidates of the current page; none without a menu.
 PageHighlight Highlight(RimeApi* api, RimeSessionId session) {
   PageHighlight page;
-  RIME_STRUCT(RimeContext, context);
+  RimeContext context{};
+  RIME_STRUCT_INIT(RimeContext, context);
   if (!api->get_context(session, &context))
     return page;
   page = {context.menu.highlighted_candidate_index, context.menu.num_candidates};

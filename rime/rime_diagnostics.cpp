@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "catalog/profile/rime_schema_names.h"
 #include "platform/dispatch.h"
 #include "rime/lifecycle/bridge_state.h"
-#include "rime/rime_schema_naming.h"
 
 namespace tolvane::rime {
 namespace fs = std::filesystem;
@@ -22,7 +22,7 @@ std::string SchemaLines(const RimeSourceCatalog& catalog) {
                         : catalog.sourcePaths.contains(name)   ? "有用户源文件"
                                                                : "待准备";
     lines += (title != catalog.schemaTitles.end() ? title->second : name) + " [" +
-             TLRimeSchemaIdentifier(name).value_or("") + "] — " + state + "\n";
+             catalog::TLRimeSchemaIdentifier(name).value_or("") + "] — " + state + "\n";
   }
   return lines;
 }

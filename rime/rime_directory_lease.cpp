@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-namespace tolvane::mac {
+namespace tolvane::rime {
 
 RimeDirectoryLease::~RimeDirectoryLease() {
   Release();
@@ -40,4 +40,4 @@ int RimeDirectoryLease::Acquire(const std::filesystem::path& path) {
   return 0;
 }
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::rime

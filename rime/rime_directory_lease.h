@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-namespace tolvane::mac {
+namespace tolvane::rime {
 
 class RimeDirectoryLease {
  public:
@@ -26,4 +26,4 @@ class RimeDirectoryLease {
   int descriptor_ = -1;
 };
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::rime

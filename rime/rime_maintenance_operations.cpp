@@ -88,7 +88,7 @@ bool TLRestoreRimeSourceBackup(std::shared_ptr<TLPreparedRimeSources> prepared,
   };
   return RunInWindow<RestoredRimeSources>(
       "请先等待 Rime 就绪，再恢复源配置。", error, std::move(refreshed),
-      [prepared, shared, user, backupDestination](platform::Error* failure) {
+      [prepared = std::move(prepared), shared, user, backupDestination](platform::Error* failure) {
         if (!prepared) {
           *failure = {"TolvaneRimeRestore", 1, "没有已准备的源配置。"};
           return std::optional<RestoredRimeSources>();
@@ -112,7 +112,7 @@ bool TLImportRimeSourceDirectory(const std::filesystem::path& folder, RimeImport
   PostStateChanged();
   auto user = bridge.userDirectory.value_or(std::filesystem::path());
   auto shared = bridge.sharedDirectory.value_or(std::filesystem::path());
-  platform::AsyncGlobal(platform::QueueClass::kUtility, [=] {
+  platform::AsyncGlobal(platform::QueueClass::kUtility, [=, done = std::move(done)] {
     platform::Error failure;
     RimeSchemaReader reader =
         [api](const std::filesystem::path& file) -> std::optional<std::string> {

@@ -3,7 +3,19 @@
 set -euo pipefail
 
 TOLVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-TOLVANE_BUILD="${TOLVANE_BUILD:-$TOLVANE_ROOT/build}"
+
+# Tests run by the superuser do their unprivileged parts as "nobody", who must reach the build
+# folder (the maintenance tool keeps its test homes inside it). A checkout only the superuser can
+# enter, as one in /root, builds in a folder of its own under /var/tmp instead of build/.
+default_build_folder() {
+  if [ "$(id -u)" -eq 0 ] &&
+    ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$TOLVANE_ROOT" 2>/dev/null; then
+    echo "/var/tmp/tolvane-build-$(printf '%s' "$TOLVANE_ROOT" | sha256sum | cut -c1-16)"
+  else
+    echo "$TOLVANE_ROOT/build"
+  fi
+}
+TOLVANE_BUILD="${TOLVANE_BUILD:-$(default_build_folder)}"
 TOLVANE_NPM="$TOLVANE_ROOT/.deps/npm"
 
 as_root() {
@@ -83,6 +95,15 @@ build_jobs() {
 
 configure_and_build() {
   local preset="${TOLVANE_PRESET:-release}"
+  if [[ "$TOLVANE_BUILD" == /var/tmp/tolvane-build-* ]]; then
+    echo "Build folder: $TOLVANE_BUILD" >&2
+    # A folder in a shared place is used only when it is the superuser's own, and not a link.
+    [ -d "$TOLVANE_BUILD" ] || mkdir -m 0755 "$TOLVANE_BUILD"
+    if [ -L "$TOLVANE_BUILD" ] || [ ! -O "$TOLVANE_BUILD" ]; then
+      echo "$TOLVANE_BUILD belongs to another account; set TOLVANE_BUILD" >&2
+      return 1
+    fi
+  fi
   if [ ! -f "$TOLVANE_BUILD/build.ninja" ]; then
     cmake --preset "$preset" -S "$TOLVANE_ROOT" -B "$TOLVANE_BUILD"
   fi

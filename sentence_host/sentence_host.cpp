@@ -1,7 +1,6 @@
 #include "sentence_host/sentence_host.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <stdexcept>
 #include <utility>
 
@@ -31,43 +30,6 @@ SentenceUpdate RestoreOrFallback(SentenceBackend& backend, const std::u16string&
     return update;
   }
 }
-
-// Hosts whose destruction was handed to the utility queue and has not finished. The queue's
-// workers outlive main(), so a teardown still running at exit would race the destruction of
-// the shared data its back end uses; process exit therefore waits for every one of them.
-class PendingTeardowns {
- public:
-  static PendingTeardowns& Shared() {
-    static auto* pending = new PendingTeardowns;  // never destroyed: used while exiting
-    return *pending;
-  }
-
-  // Registers the exit wait on the first hand-off. Exit handlers run in reverse order of
-  // registration, so the wait comes before the destruction of every static built until then,
-  // including the shared data the first back end set up.
-  void Begin() {
-    static const bool registered = std::atexit([] { Shared().WaitForAll(); }) == 0;
-    (void)registered;
-    std::lock_guard lock(mutex_);
-    ++count_;
-  }
-
-  void End() {
-    std::lock_guard lock(mutex_);
-    if (--count_ == 0)
-      done_.notify_all();
-  }
-
- private:
-  void WaitForAll() {
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return count_ == 0; });
-  }
-
-  std::mutex mutex_;
-  std::condition_variable done_;
-  std::size_t count_ = 0;
-};
 
 }  // namespace
 
@@ -470,11 +432,7 @@ std::shared_ptr<SentenceHost> MakeSentenceHost(SentenceHost::BackendFactory fact
           delete host;
           return;
         }
-        PendingTeardowns::Shared().Begin();
-        platform::AsyncGlobal(platform::QueueClass::kUtility, [host] {
-          delete host;
-          PendingTeardowns::Shared().End();
-        });
+        platform::AsyncGlobalAwaitedAtExit(platform::QueueClass::kUtility, [host] { delete host; });
       });
 }
 

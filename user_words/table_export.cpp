@@ -10,6 +10,7 @@
 #include "core/table/lexicon/lexicon_text_escape.h"
 #include "core/table/lexicon/lexicon_text_format.h"
 #include "core/table/settings/utf8_text.h"
+#include "core/table/text/utf8.h"
 #include "platform/dispatch.h"
 #include "user_words/support/file_bytes.h"
 
@@ -21,6 +22,12 @@ constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
 platform::Error ExportError(int code, std::string message) {
   return {std::string(kTableExportErrorDomain), code, std::move(message)};
+}
+
+// The system's text for a failed call; a text in a locale's other encoding is not shown.
+std::string SystemText(int number) {
+  std::string text = std::strerror(number);
+  return core::IsValidUtf8(text) ? text : "码表导出失败。";
 }
 
 // The temporary file of one export: removed unless it was renamed into place.
@@ -42,12 +49,12 @@ class TemporaryExport {
     std::string name = target.string() + ".tolvane-XXXXXX";
     descriptor_ = ::mkstemp(name.data());
     if (descriptor_ < 0) {
-      return std::strerror(errno);
+      return SystemText(errno);
     }
     path_ = name;
     stream_ = ::fdopen(descriptor_, "wb");
     if (stream_ == nullptr) {
-      return std::strerror(errno);
+      return SystemText(errno);
     }
     return std::nullopt;
   }
@@ -66,7 +73,7 @@ class TemporaryExport {
 
   std::optional<std::string> RenameTo(const std::filesystem::path& target) {
     if (std::rename(path_.c_str(), target.c_str()) != 0) {
-      return std::strerror(errno);
+      return SystemText(errno);
     }
     path_.clear();
     return std::nullopt;
@@ -161,7 +168,7 @@ void ExportTable(std::string_view schema, std::shared_ptr<const core::CompactLex
     completion(ExportError(kTableExportRefused, "此原生码表尚未就绪，或当前方案属于 Rime。"));
     return;
   }
-  if (target.empty() || PathIsInside(target, dataRoot) || PathIsInside(target, tables)) {
+  if (!target.is_absolute() || PathIsInside(target, dataRoot) || PathIsInside(target, tables)) {
     completion(
         ExportError(kTableExportRefused, "请导出到栖桐数据与随包码表之外，避免覆盖运行文件。"));
     return;

@@ -310,11 +310,12 @@ std::optional<std::u16string> TLValidateUserWordImport(std::u16string_view text,
       }
     }
     std::vector<std::u16string_view> parts = SplitAt(line, u'\t');
-    if (parts.size() != 2 || line.starts_with(u'{')) {
+    std::u16string code = parts.size() == 2 ? core::NormalizeCode(parts[0]) : std::u16string();
+    // An unknown directive, also one that only normalising the code brings to the front.
+    if (parts.size() != 2 || line.starts_with(u'{') || code.starts_with(u'{')) {
       ok = FailAt(error, "第 ", number, " 行格式无效，需要编码、Tab、词条；整批未导入。");
       return;
     }
-    std::u16string code = core::NormalizeCode(parts[0]);
     std::u16string word = core::ParseLexiconEntryToken(parts[1]);
     if (!ValidCode(code) || word.empty() || word.size() > kMaxWordLength ||
         HasForbiddenBreak(word)) {

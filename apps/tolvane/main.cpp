@@ -14,7 +14,6 @@
 #include "apps/tolvane/verification.h"
 #include "apps/tolvane/window_mode.h"
 #include "catalog/data_directory/data_directory_preparation.h"
-#include "catalog/profile/rime_schema_names.h"
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "fonts/resolution/font_resolution.h"
 #include "frontend/urls/install_receipt.h"
@@ -26,7 +25,6 @@
 #include "platform/random_uuid.h"
 #include "platform/system_log.h"
 #include "rime/rime_bridge.h"
-#include "rime/rime_schema_naming.h"
 #include "skins/library/skin_library.h"
 #include "user_words/adjustment_writer.h"
 
@@ -133,8 +131,6 @@ int run(int argc, char** argv) {
     return *failed;
   if (const auto failed = CreateCatalog(resources, configuration, service))
     endProcess(*failed);
-  rime::TLSetRimeSchemaNaming(
-      {.name = catalog::TLRimeSchemaName, .identifier = catalog::TLRimeSchemaIdentifier});
   if (!service)
     rime::TLReadStandaloneRimeSources(resources / "Rime", dataRoot / "码表/Rime");
   fonts::TLConfigureBundledFonts(dataRoot / "字体");

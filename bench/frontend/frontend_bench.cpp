@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/frontend/service_session.h"
+#include "bench/inside_session.h"
 #include "bench/table/bench_measures.h"
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "frontend/controller/input_controller.h"

@@ -307,21 +307,6 @@ void Print(const char* key, double value) {
 
 }  // namespace
 
-int RunInsideSession(const char* self, const char* insideArgument) {
-  TemporaryFolder home;
-  const std::string config = (home.Path() / "run/config.txt").string();
-  setenv("HOME", home.Path().c_str(), 1);
-  setenv("TOLVANE_TEST_CONFIG", config.c_str(), 1);
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  unsetenv("TOLVANE_RUN_ENGINE");
-  // The session runs the program of the bundle this benchmark was built with.
-  const fs::path build = fs::weakly_canonical(fs::path(TOLVANE_BUNDLE_RESOURCES) / "../../..");
-  setenv("TOLVANE_BUILD", build.c_str(), 1);
-  const std::string script = std::string(TOLVANE_SOURCE_DIR) + "/scripts/run";
-  return Run({script, "--no-build", "--", self, insideArgument});
-}
-
 int MeasureService() {
   const auto started = Clock::now();
   const pid_t service = ServicePid();

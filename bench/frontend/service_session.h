@@ -6,10 +6,6 @@
 
 namespace tolvane::bench {
 
-// Runs this program again through scripts/run with `insideArgument`, with its own home and
-// settings in a temporary folder; the exit status of the run.
-int RunInsideSession(const char* self, const char* insideArgument);
-
 // Inside the session: measures and prints lost_without_input_method (the same keys typed into
 // the window with IBus bypassed: what X itself drops), service_resident_mib, then
 // lost_or_doubled_table, lost_or_doubled_sentence and their sum lost_or_doubled; the exit

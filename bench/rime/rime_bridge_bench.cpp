@@ -15,11 +15,9 @@
 #include <vector>
 
 #include "bench/table/bench_measures.h"
-#include "catalog/profile/rime_schema_names.h"
 #include "frontend/rime_session/rime_session.h"
 #include "platform/main_loop.h"
 #include "rime/rime_bridge.h"
-#include "rime/rime_schema_naming.h"
 #include "tests/frontend/session/session_fixture.h"
 
 namespace tolvane {
@@ -67,9 +65,6 @@ class BareSession {
 };
 
 void StartBridge(const fs::path& dataRoot) {
-  rime::TLSetRimeSchemaNaming(
-      {[](std::string_view id) { return catalog::TLRimeSchemaName(id); },
-       [](std::string_view name) { return catalog::TLRimeSchemaIdentifier(name); }});
   rime::TLStartRime(BundleRimeFolder(), dataRoot / "码表" / "Rime");
   platform::RunMainLoopUntil(
       [] { return rime::TLRimeEngineState() != rime::RimeEngineState::kWorking; },

@@ -76,7 +76,7 @@ std::u16string ReadText(const std::filesystem::path& path) {
 // Each character's optimal code, read off the sentence lexicon's flags.
 std::map<std::u16string, std::string> OptimalCodes(const core::SentenceLexicon& lexicon) {
   std::map<std::u16string, std::string> codes;
-  for (const auto& [code, candidates] : lexicon.entries) {
+  for (const auto& [code, candidates] : lexicon.TableEntries()) {
     for (const auto& candidate : candidates) {
       if (!candidate.optimalCode)
         continue;

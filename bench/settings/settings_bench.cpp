@@ -4,9 +4,7 @@
 // session of scripts/run, with a home and settings of its own, and is asked once it has
 // finished starting.
 
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,12 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench/inside_session.h"
 #include "bench/settings/first_paint_watch.h"
 #include "bench/table/bench_measures.h"
 #include "frontend/urls/settings_port.h"
 #include "platform/message_port.h"
-
-extern char** environ;
 
 namespace tolvane::bench {
 namespace {
@@ -36,34 +33,6 @@ using Clock = std::chrono::steady_clock;
 constexpr char kTitle[] = "栖桐输入法设置";
 constexpr std::chrono::seconds kPaintLimit{20};
 constexpr std::chrono::seconds kSettleLimit{180};
-
-int Run(std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  int status = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
-      waitpid(pid, &status, 0) != pid)
-    return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// This program again, inside a private session of scripts/run running the built program.
-int RunInsideSession() {
-  TemporaryFolder home;
-  const std::string config = (home.Path() / "run/config.txt").string();
-  setenv("HOME", home.Path().c_str(), 1);
-  setenv("TOLVANE_TEST_CONFIG", config.c_str(), 1);
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  unsetenv("TOLVANE_RUN_ENGINE");
-  const fs::path build = fs::weakly_canonical(fs::path(TOLVANE_BUNDLE_RESOURCES) / "../../..");
-  setenv("TOLVANE_BUILD", build.c_str(), 1);
-  return Run({std::string(TOLVANE_SOURCE_DIR) + "/scripts/run", "--no-build", "--",
-              fs::canonical("/proc/self/exe").string(), "--inside"});
-}
 
 // The settings port of the program serving this session's bus.
 std::optional<platform::MessagePortPeer> ServicePort() {
@@ -167,5 +136,6 @@ int MeasureInside() {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--inside") == 0)
     return tolvane::bench::MeasureInside();
-  return tolvane::bench::RunInsideSession();
+  return tolvane::bench::RunInsideSession(std::filesystem::canonical("/proc/self/exe").string(),
+                                          "--inside");
 }

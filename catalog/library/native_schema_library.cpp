@@ -123,9 +123,11 @@ std::optional<std::string> Stamp(const fs::path& folder) {
 }  // namespace
 
 const std::vector<std::string>& TLBuiltinNativeSchemas() {
-  static const std::vector<std::string> kNames = {"桐码单字",      "桐码字词", "五笔86",
-                                                  "桐字-繁体优先", "桐整句",   "五笔86整句"};
-  return kNames;
+  // Never destroyed: a schema still loading in the background may read it while the process
+  // exits.
+  static const auto* kNames = new std::vector<std::string>{
+      "桐码单字", "桐码字词", "五笔86", "桐字-繁体优先", "桐整句", "五笔86整句"};
+  return *kNames;
 }
 
 bool TLValidNativeSchemaName(std::string_view name) {

@@ -41,8 +41,10 @@ class SideTableRegistry {
 };
 
 SideTableRegistry& Registry() {
-  static SideTableRegistry registry;
-  return registry;
+  // Never destroyed: a schema still loading in the background may share its maps while the
+  // process exits.
+  static auto* registry = new SideTableRegistry;
+  return *registry;
 }
 
 }  // namespace

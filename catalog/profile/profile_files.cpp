@@ -445,8 +445,10 @@ std::string UpperKey(const std::string& key) {
   return TLWindowsLineKey(key + "\t").value_or(key);
 }
 
-// The new texts of the group, and the lines of "config.txt" this write manages.
-struct PlannedWrite {
+// The new texts of the group, and the lines of "config.txt" this write manages. The check flags
+// the implicit destructor: json's own destructor may allocate, and running out of memory there
+// ends the process as it would anywhere.
+struct PlannedWrite {  // NOLINT(bugprone-exception-escape)
   json trailer;
   std::map<std::string, std::string> lines;  // key to value
   std::set<std::string> managedKeys;         // upper-cased; old lines of these keys go

@@ -1,15 +1,15 @@
 #include "catalog/profile/profile_font_rules.h"
 
+#include "catalog/font_names/fallback_list.h"
+#include "catalog/font_names/stored_font_name.h"
 #include "catalog/settings/catalog_text.h"
-#include "fonts/names/fallback_list.h"
-#include "fonts/names/stored_font_name.h"
 
 namespace tolvane::catalog {
 namespace {
 
 std::vector<std::string> FallbackFonts(std::string_view list, std::string_view primary) {
   std::vector<std::string> names;
-  for (const std::u16string& name : fonts::parse(U16(list), U16(primary)))
+  for (const std::u16string& name : ParseFallbackList(U16(list), U16(primary)))
     names.push_back(U8(name));
   return names;
 }
@@ -17,7 +17,7 @@ std::vector<std::string> FallbackFonts(std::string_view list, std::string_view p
 }  // namespace
 
 WindowsFontRules TLProfileFontRules() {
-  return {fonts::TLValidFontSequence, FallbackFonts};
+  return {TLValidFontSequence, FallbackFonts};
 }
 
 }  // namespace tolvane::catalog

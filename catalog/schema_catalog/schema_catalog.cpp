@@ -47,7 +47,7 @@ void TolvaneSchemaCatalog::OnMain(std::weak_ptr<Anchor> anchor,
 std::shared_ptr<mac::SentenceIndexCache> NewSentenceIndexes() {
   return std::shared_ptr<mac::SentenceIndexCache>(
       new mac::SentenceIndexCache, [](mac::SentenceIndexCache* cache) {
-        platform::AsyncGlobal(QueueClass::kUtility, [cache] { delete cache; });
+        platform::AsyncGlobalAwaitedAtExit(QueueClass::kUtility, [cache] { delete cache; });
       });
 }
 

@@ -156,7 +156,7 @@ void TolvaneSchemaCatalog::commitChangesAsync(const SettingsChanges& changes,
                                               std::optional<SettingsSnapshot> baseline,
                                               CommitCompletion completion) {
   if (changes.empty()) {
-    platform::AsyncMain([completion] {
+    platform::AsyncMain([completion = std::move(completion)] {
       if (completion) {
         completion(true, std::nullopt);
       }
@@ -176,7 +176,7 @@ void TolvaneSchemaCatalog::commitChangesAsync(const SettingsChanges& changes,
   platform::AsyncGlobal(
       platform::QueueClass::kUtility,
       [weak, changes, baseline = std::move(baseline), context = std::move(context),
-       settings = preferences_, completion] {
+       settings = preferences_, completion = std::move(completion)] {
         platform::Error error;
         std::optional<SettingsDocument> committed;
         std::error_code created;
@@ -277,8 +277,9 @@ void TolvaneSchemaCatalog::transferSelectionKeys(std::optional<std::string> keys
                                                  SelectionKeysCompletion completion) {
   std::weak_ptr<Anchor> weak = anchor_;
   platform::AsyncGlobal(
-      platform::QueueClass::kUtility, [weak, keys = std::move(keys), baseline = std::move(baseline),
-                                       settings = preferences_, completion] {
+      platform::QueueClass::kUtility,
+      [weak, keys = std::move(keys), baseline = std::move(baseline), settings = preferences_,
+       completion = std::move(completion)] {
         platform::Error error;
         std::optional<std::string> result =
             keys ? TLSaveSelectionKeysAtURL(TLProfileAccess(), settings, *keys, baseline, &error)

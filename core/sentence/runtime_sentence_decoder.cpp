@@ -72,6 +72,10 @@ RuntimeSentenceDecoder::RuntimeSentenceDecoder(const SchemaLexicon& schema,
     const bool includeUnigram = atStart || atEnd ? settings_.boundaryScoring : true;
     return ngram_->Cached().LogProbability(older, last, next, includeUnigram);
   };
+  rank_ = DefaultRank;
+  bigram_ = [this](std::u16string_view a, std::u16string_view b) {
+    return HasObservedBigram(a, b);
+  };
   textPenalty_ = [this](std::u16string_view text) { return TextPenalty(text); };
   statePenalty_ = [this](const SentenceBeamState& state) { return StatePenalty(state); };
   supplement_ = [this](std::int32_t state, std::u16string_view token) {
@@ -90,24 +94,21 @@ bool RuntimeSentenceDecoder::HasObservedBigram(std::u16string_view first,
 }
 
 double RuntimeSentenceDecoder::TextPenalty(std::u16string_view text) {
-  const double penalty = SentenceIsolationPenalty(
-      text, DefaultRank,
-      [this](std::u16string_view a, std::u16string_view b) { return HasObservedBigram(a, b); },
-      settings_.isolation, nullptr, 1.0, kIsolationMinimumCodeLength);
-  penaltyText_.assign(text);
-  penaltyValue_ = penalty;
+  if (const double* known = penalties_.Find(text))
+    return *known;
+  const double penalty = SentenceIsolationPenalty(text, rank_, bigram_, settings_.isolation,
+                                                  nullptr, 1.0, kIsolationMinimumCodeLength);
+  penalties_.Store(text, penalty);
   return penalty;
 }
 
 double RuntimeSentenceDecoder::StatePenalty(const SentenceBeamState& state) {
   // Without relief (a factor of 1) the boundaries change nothing.
-  if (settings_.lattice.longWordIsolationFactor == 1.0 && state.text == penaltyText_)
-    return penaltyValue_;
-  return SentenceIsolationPenalty(
-      state.text, DefaultRank,
-      [this](std::u16string_view a, std::u16string_view b) { return HasObservedBigram(a, b); },
-      settings_.isolation, state.boundary.get(), settings_.lattice.longWordIsolationFactor,
-      kIsolationMinimumCodeLength);
+  if (settings_.lattice.longWordIsolationFactor == 1.0)
+    return TextPenalty(state.text);
+  return SentenceIsolationPenalty(state.text, rank_, bigram_, settings_.isolation,
+                                  state.boundary.get(), settings_.lattice.longWordIsolationFactor,
+                                  kIsolationMinimumCodeLength);
 }
 
 const SentenceHistoryTransition* RuntimeSentenceDecoder::History() const {

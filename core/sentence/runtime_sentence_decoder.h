@@ -21,9 +21,11 @@
 #include "core/sentence/sentence_beam_step.h"
 #include "core/sentence/sentence_early_evidence.h"
 #include "core/sentence/sentence_fivegram_model.h"
+#include "core/sentence/sentence_isolation_penalty.h"
 #include "core/sentence/sentence_lattice_decode.h"
 #include "core/sentence/sentence_lattice_result.h"
 #include "core/sentence/sentence_ngram.h"
+#include "core/sentence/sentence_penalty_memo.h"
 #include "core/table/lexicon/compact_lexicon.h"
 #include "core/table/lexicon/schema_lexicon.h"
 
@@ -113,12 +115,13 @@ class RuntimeSentenceDecoder {
   bool lastWantEvidence_ = false;
   std::mutex mutex_;
   // Built once; they refer to this decoder.
+  SentenceCharacterRank rank_;
+  SentenceBigramTest bigram_;
   SentenceTextPenalty textPenalty_;
   SentenceStatePenalty statePenalty_;
-  // The last text penalty: a finished sentence asks for the text penalty and then the state
-  // penalty of the same text, which are equal while no word relieves isolation.
-  std::u16string penaltyText_;
-  double penaltyValue_ = 0;
+  // Text penalties of recent texts; a finished sentence asks for the text penalty and then the
+  // state penalty of the same text, which are equal while no word relieves isolation.
+  SentencePenaltyMemo penalties_;
   SentenceSupplementStep supplement_;
   SentenceTransition transition_;
 };

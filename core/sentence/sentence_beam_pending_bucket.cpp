@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <numeric>
 #include <string_view>
 
 #include "core/sentence/sentence_beam_rules.h"
@@ -63,13 +62,14 @@ bool SentencePendingBucket::TextBefore(const Entry& a, const Entry& b) {
 }
 
 void SentencePendingBucket::Grow() {
-  slots_.assign(std::max(kFirstSlots, slots_.size() * 2), 0);
+  slots_.assign(std::max(kFirstSlots, slots_.size() * 2), Slot{});
+  generation_ = 1;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     std::size_t slot = entries_[i].hash & mask;
-    while (slots_[slot] != 0)
+    while (Live(slots_[slot]))
       slot = (slot + 1) & mask;
-    slots_[slot] = static_cast<std::uint32_t>(i + 1);
+    slots_[slot] = {generation_, static_cast<std::uint32_t>(i)};
   }
 }
 
@@ -84,27 +84,32 @@ void SentencePendingBucket::Add(const SentenceBeamState& parent, std::uint64_t p
     Grow();
   const std::size_t mask = slots_.size() - 1;
   std::size_t slot = entry.hash & mask;
-  for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
-    Entry& held = entries_[slots_[slot] - 1];
+  for (; Live(slots_[slot]); slot = (slot + 1) & mask) {
+    Entry& held = entries_[slots_[slot].entry];
     if (SameText(held, entry)) {
       MergeSentenceState(held, std::move(entry));
       return;
     }
   }
-  slots_[slot] = static_cast<std::uint32_t>(entries_.size() + 1);
+  slots_[slot] = {generation_, static_cast<std::uint32_t>(entries_.size())};
   entries_.push_back(entry);
 }
 
 void SentencePendingBucket::Clear() {
   entries_.clear();
-  std::fill(slots_.begin(), slots_.end(), 0);
+  if (++generation_ == 0) {  // after 2^32 clears, stale stamps could come back to life
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    generation_ = 1;
+  }
   truncated = false;
 }
 
 void SentencePendingBucket::LimitInto(SentenceBeamBucket& bucket, std::uint64_t width, bool byScore,
                                       bool keepLearnedExtras, double longWordIsolationFactor) {
+  // Builds the full state of an entry at the end of the bucket, in place.
   const auto build = [&](const Entry& entry) {
-    return GrownSentenceBeamState(*entry.parent, entry.edge, entry, longWordIsolationFactor);
+    BuildGrownSentenceBeamState(*entry.parent, entry.edge, entry, longWordIsolationFactor,
+                                bucket.states.emplace_back());
   };
   bucket.truncated = bucket.truncated || truncated;
   const bool anyLearned = std::any_of(entries_.begin(), entries_.end(),
@@ -115,21 +120,30 @@ void SentencePendingBucket::LimitInto(SentenceBeamBucket& bucket, std::uint64_t 
     // Direct readings among learned ones are placed by the full bucket's own rule.
     bucket.limited = false;
     for (const Entry& entry : entries_)
-      bucket.states.push_back(build(entry));
+      build(entry);
     bucket.Limit(width, byScore, keepLearnedExtras);
     Clear();
     return;
   }
-  const auto before = [&](std::uint32_t a, std::uint32_t b) {
-    return SentenceStateBefore(entries_[a], entries_[b], byScore, TextBefore);
+  const auto before = [&](const SortKey& a, const SortKey& b) {
+    if (a.first != b.first)
+      return a.first < b.first;
+    if (a.second != b.second)
+      return a.second < b.second;
+    return TextBefore(entries_[a.entry], entries_[b.entry]);
   };
   const std::size_t w = static_cast<std::size_t>(std::max<std::uint64_t>(width, 1));
   const bool cut = entries_.size() > w;
   const bool extras =
       cut && keepLearnedExtras &&
       width <= std::numeric_limits<std::uint64_t>::max() - kSentenceLearnedExtras - 1;
-  order_.resize(entries_.size());
-  std::iota(order_.begin(), order_.end(), 0u);
+  order_.clear();
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const std::uint64_t score = SentenceScoreOrderKey(entries_[i].score);
+    const std::uint64_t rank = entries_[i].maxRank;
+    order_.push_back(
+        {byScore ? score : rank, byScore ? rank : score, static_cast<std::uint32_t>(i)});
+  }
   std::size_t kept = order_.size();
   if (!cut) {
     std::sort(order_.begin(), order_.end(), before);
@@ -142,13 +156,13 @@ void SentencePendingBucket::LimitInto(SentenceBeamBucket& bucket, std::uint64_t 
     if (extras) {
       const std::size_t more = std::min<std::size_t>(kSentenceLearnedExtras, order_.size() - w);
       std::partial_sort(middle, middle + static_cast<std::ptrdiff_t>(more), order_.end(), before);
-      while (kept < w + more && entries_[order_[kept]].prefixLearnedScore > 0)
+      while (kept < w + more && entries_[order_[kept].entry].prefixLearnedScore > 0)
         ++kept;
     }
   }
   bucket.states.reserve(bucket.states.size() + kept);
   for (std::size_t i = 0; i < kept; ++i)
-    bucket.states.push_back(build(entries_[order_[i]]));
+    build(entries_[order_[i].entry]);
   bucket.truncated = bucket.truncated || cut;
   bucket.index = {};
   bucket.limited = true;

@@ -49,9 +49,26 @@ class SentencePendingBucket {
   static bool TextBefore(const Entry& a, const Entry& b);
   void Grow();
 
+  // An open-addressing slot: live only when stamped with the bucket's generation, so that
+  // emptying the bucket touches no slot.
+  struct Slot {
+    std::uint32_t generation = 0;
+    std::uint32_t entry = 0;  // position in entries_
+  };
+
+  bool Live(const Slot& slot) const { return slot.generation == generation_; }
+
   std::vector<Entry> entries_;
-  std::vector<std::uint32_t> slots_;  // open addressing by hash: entry position + 1, 0 empty
-  std::vector<std::uint32_t> order_;  // scratch of the trim
+  std::vector<Slot> slots_;  // open addressing by hash
+  std::uint32_t generation_ = 1;
+  // What the beam order compares first and second (the score as SentenceScoreOrderKey and the
+  // maxRank, in the order's sequence), kept apart from the large entries while sorting.
+  struct SortKey {
+    std::uint64_t first;
+    std::uint64_t second;
+    std::uint32_t entry;
+  };
+  std::vector<SortKey> order_;  // scratch of the trim
 };
 
 }  // namespace tolvane::core

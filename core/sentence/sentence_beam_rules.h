@@ -4,6 +4,7 @@
 // of full states and the pending buckets of the search, which must behave exactly alike.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -20,6 +21,20 @@ inline int CompareSentenceScores(double a, double b) {
   if (a < b)
     return 1;
   return 0;
+}
+
+// An integer that orders scores as CompareSentenceScores does: a smaller key goes first, equal
+// scores (−0 and +0, any two NaN) have equal keys, NaN has the largest.
+inline std::uint64_t SentenceScoreOrderKey(double score) {
+  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+  if (std::isnan(score))
+    return ~std::uint64_t{0};
+  if (score == 0)
+    score = 0.0;  // −0 is the same score
+  const auto bits = std::bit_cast<std::uint64_t>(score);
+  // Ascending in the score, then flipped so that the higher score goes first.
+  const std::uint64_t ascending = (bits & kSign) != 0 ? ~bits : bits | kSign;
+  return ~ascending;
 }
 
 inline int CompareSentenceRanks(std::uint64_t a, std::uint64_t b) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -66,8 +67,14 @@ class CodeSpanMemo {
   bool Bind(const SentenceLearningQuery& learning, std::u16string_view raw) {
     if (raw.size() > kLongestRaw)
       return false;
-    if (snapshot_.lock() != learning.snapshot || raw != raw_) {
+    // A live weak pointer to the same address is the same snapshot; the raw code is compared as
+    // bytes, which is cheaper than by units.
+    const bool sameSnapshot = learning.snapshot.get() == bound_ && !snapshot_.expired();
+    const bool sameRaw = raw.size() == raw_.size() &&
+                         std::memcmp(raw.data(), raw_.data(), raw.size() * sizeof(char16_t)) == 0;
+    if (!sameSnapshot || !sameRaw) {
       snapshot_ = learning.snapshot;
+      bound_ = learning.snapshot.get();
       raw_.assign(raw);
       width_ = raw.size() + 1;
       spans_.assign(width_ * width_, kUnknown);
@@ -85,6 +92,7 @@ class CodeSpanMemo {
  private:
   static constexpr std::int8_t kUnknown = -1;
   std::weak_ptr<const SentenceLearningSnapshot> snapshot_;
+  const SentenceLearningSnapshot* bound_ = nullptr;
   std::u16string raw_;
   std::size_t width_ = 0;
   std::vector<std::int8_t> spans_;
@@ -117,9 +125,26 @@ double ScoreFragment(const SentenceLearningSnapshot& snapshot, SentenceLearningQ
   return score + earlier;
 }
 
+// Four units at a time: a unit is a surrogate when its top five bits are 11011, that is when
+// its lane of (x & mask) ^ surrogate is zero, which the borrow test below finds.
 bool HasSurrogate(std::u16string_view text) {
-  return std::any_of(text.begin(), text.end(),
-                     [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; });
+  constexpr std::uint64_t kMask = 0xF800F800F800F800ull;
+  constexpr std::uint64_t kSurrogate = 0xD800D800D800D800ull;
+  constexpr std::uint64_t kLaneOne = 0x0001000100010001ull;
+  constexpr std::uint64_t kLaneTop = 0x8000800080008000ull;
+  std::size_t at = 0;
+  for (; at + 4 <= text.size(); at += 4) {
+    std::uint64_t units = 0;
+    std::memcpy(&units, text.data() + at, sizeof(units));
+    const std::uint64_t lanes = (units & kMask) ^ kSurrogate;
+    if (((lanes - kLaneOne) & ~lanes & kLaneTop) != 0)
+      return true;
+  }
+  for (; at < text.size(); ++at) {
+    if ((text[at] & 0xF800) == 0xD800)
+      return true;
+  }
+  return false;
 }
 
 // The word ends a learning walk from one state can reach, latest first: those whose text end
@@ -305,8 +330,15 @@ SentenceBeamGrowth GrowSentenceBeam(const SentenceBeamState& state, const Senten
 SentenceBeamState GrownSentenceBeamState(const SentenceBeamState& state, const SentenceEdge& edge,
                                          const SentenceBeamGrowth& growth,
                                          double longWordIsolationFactor) {
-  const SentenceLexiconCandidate& word = *edge.candidate;
   SentenceBeamState next;
+  BuildGrownSentenceBeamState(state, edge, growth, longWordIsolationFactor, next);
+  return next;
+}
+
+void BuildGrownSentenceBeamState(const SentenceBeamState& state, const SentenceEdge& edge,
+                                 const SentenceBeamGrowth& growth, double longWordIsolationFactor,
+                                 SentenceBeamState& next) {
+  const SentenceLexiconCandidate& word = *edge.candidate;
   next.score = growth.score;
   next.modelScore = growth.modelScore;
   next.supplementScore = growth.supplementScore;
@@ -340,7 +372,6 @@ SentenceBeamState GrownSentenceBeamState(const SentenceBeamState& state, const S
                              (word.optimalCode || edge.rank != 0);
   boundary.codeLength = edge.codeLength;
   next.boundary = MakeSentenceBoundary(std::move(boundary));
-  return next;
 }
 
 SentenceBeamState AdvanceSentenceBeam(const SentenceBeamState& state, const SentenceEdge& edge,

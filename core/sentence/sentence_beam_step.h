@@ -79,6 +79,10 @@ SentenceBeamGrowth GrowSentenceBeam(const SentenceBeamState& state, const Senten
 SentenceBeamState GrownSentenceBeamState(const SentenceBeamState& state, const SentenceEdge& edge,
                                          const SentenceBeamGrowth& growth,
                                          double longWordIsolationFactor);
+// GrownSentenceBeamState written into `next`, a default-constructed state, in place.
+void BuildGrownSentenceBeamState(const SentenceBeamState& state, const SentenceEdge& edge,
+                                 const SentenceBeamGrowth& growth, double longWordIsolationFactor,
+                                 SentenceBeamState& next);
 
 // The state after appending the edge's word to `state`, which is not changed. Throws
 // std::invalid_argument "Sentence edge and transition are required" for an empty transition or

@@ -35,15 +35,15 @@ std::uint64_t LastCodeEnd(const CandidateView& view) {
 }
 
 // FNV-1a over UTF-16 units, one value for every length 0 … text length.
-std::vector<std::uint64_t> RunningHashes(std::u16string_view text) {
-  std::vector<std::uint64_t> hashes(text.size() + 1);
+// Fills `hashes`, reusing its storage.
+void RunningHashes(std::u16string_view text, std::vector<std::uint64_t>& hashes) {
+  hashes.resize(text.size() + 1);
   std::uint64_t h = 0xcbf29ce484222325ULL;
   hashes[0] = h;
   for (std::size_t i = 0; i < text.size(); ++i) {
     h = (h ^ static_cast<std::uint64_t>(text[i])) * 0x100000001b3ULL;
     hashes[i + 1] = h;
   }
-  return hashes;
 }
 
 bool Matches(std::u16string_view text, std::u16string_view context) {
@@ -60,7 +60,8 @@ class ReadingTable {
   void Add(const CandidateView& view) {
     if (view.text.empty())
       return;
-    const auto key = std::make_pair(std::u16string(view.text), LastCodeEnd(view));
+    // The key views the first view's text, which the lattice keeps in place.
+    const auto key = std::make_pair(view.text, LastCodeEnd(view));
     const auto [it, inserted] = index_.try_emplace(key, views_.size());
     if (inserted) {
       views_.push_back(view);
@@ -79,13 +80,14 @@ class ReadingTable {
   const std::vector<CandidateView>& Views() const { return views_; }
 
  private:
+  using Key = std::pair<std::u16string_view, std::uint64_t>;
   struct KeyHash {
-    std::size_t operator()(const std::pair<std::u16string, std::uint64_t>& key) const {
-      return std::hash<std::u16string>{}(key.first) ^ (key.second * 0x9E3779B97F4A7C15ULL);
+    std::size_t operator()(const Key& key) const {
+      return std::hash<std::u16string_view>{}(key.first) ^ (key.second * 0x9E3779B97F4A7C15ULL);
     }
   };
   std::vector<CandidateView> views_;
-  std::unordered_map<std::pair<std::u16string, std::uint64_t>, std::size_t, KeyHash> index_;
+  std::unordered_map<Key, std::size_t, KeyHash> index_;
 };
 
 const SentenceHistoryBucket::Data* TrimBucket(SentenceHistoryBucket& holder, std::uint64_t width,
@@ -317,6 +319,8 @@ std::vector<SentencePrefixEvidence> BuildPrefixes(std::span<const CandidateView>
   std::vector<SentencePrefixEvidence> entries;
   std::vector<Mass> masses;
   std::unordered_map<PrefixKey, std::size_t, PrefixHash> index;
+  index.reserve(views.size());
+  std::vector<std::uint64_t> hashes;
   BoundaryMass boundaryMass;
   double totalModel = 0;
   double totalEvidence = 0;
@@ -324,7 +328,7 @@ std::vector<SentencePrefixEvidence> BuildPrefixes(std::span<const CandidateView>
     const CandidateView& view = views[v];
     const double l = std::exp(view.modelScore - bestModel);
     const double o = std::exp(EvidenceOf(view) - bestEvidence);
-    const std::vector<std::uint64_t> hashes = RunningHashes(view.text);
+    RunningHashes(view.text, hashes);
     const std::shared_ptr<const SentenceBoundary>* link = view.boundary;
     for (const SentenceBoundary* b = link != nullptr ? link->get() : nullptr; b != nullptr;
          link = &b->previous, b = b->previous.get()) {

@@ -373,10 +373,16 @@ bool SentenceFivegramModel::Query::HasObservedBigram(std::u16string_view first,
   if (!a || !b) {
     return false;
   }
+  const std::uint32_t pair = static_cast<std::uint32_t>(*a) << 16 | *b;
+  BigramSlot& slot = bigrams_[(pair * 0x9E3779B1u) >> 18 & (kBigramSlots - 1)];
+  if (slot.observed >= 0 && slot.pair == pair)
+    return slot.observed == 1;
   SentenceLmHistory history{{*a, 0, 0, 0}, 1};
   Data::Block block = cache_.Context(*data_, history, 1);
   double ignored = 0;
-  return block.count > 0 && data_->FindProbability(block, *b, 2, ignored);
+  const bool observed = block.count > 0 && data_->FindProbability(block, *b, 2, ignored);
+  slot = {pair, static_cast<std::int8_t>(observed ? 1 : 0)};
+  return observed;
 }
 
 SentenceFivegramModel::SentenceFivegramModel(const std::filesystem::path& path) {

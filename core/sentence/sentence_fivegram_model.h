@@ -119,8 +119,16 @@ class SentenceFivegramModel {
     const Cache& Memo() const { return cache_; }
 
    private:
+    // HasObservedBigram of token ids, direct-mapped: a slot answers only for its own pair.
+    struct BigramSlot {
+      std::uint32_t pair = 0;     // first id << 16 | second id
+      std::int8_t observed = -1;  // -1 while empty
+    };
+    static constexpr std::size_t kBigramSlots = 16384;
+
     std::shared_ptr<const Data> data_;
     Cache cache_;
+    std::vector<BigramSlot> bigrams_ = std::vector<BigramSlot>(kBigramSlots);
   };
 
   // Opens the file, or shares the Data of a model already open under the same normal path.

@@ -1,14 +1,50 @@
 #include "core/sentence/sentence_isolation_penalty.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
 
 #include "core/table/text/text_primitives.h"
+#include "core/table/text/unicode_tables.h"
+#include "core/table/text/utf16_code_points.h"
 
 namespace tolvane::core {
 namespace {
+
+// BMP units of the cluster class Other, which no rule joins to an Other neighbour. Sentence
+// texts are mostly Han characters, all of class Other.
+const std::bitset<0x10000>& OtherClassUnits() {
+  static const std::bitset<0x10000> units = [] {
+    std::bitset<0x10000> set;
+    for (std::uint32_t unit = 0; unit < 0x10000; ++unit) {
+      const bool surrogate = unit >= 0xD800 && unit <= 0xDFFF;
+      set.set(unit, !surrogate && GraphemeClassOf(unit) == kGraphemeOther);
+    }
+    return set;
+  }();
+  return units;
+}
+
+// TextElementStarts of `text`, found without the cluster rules when every code point is of class
+// Other: each is then a cluster of its own.
+std::vector<std::uint64_t> ClusterStarts(std::u16string_view text) {
+  const std::bitset<0x10000>& other = OtherClassUnits();
+  std::vector<std::uint64_t> starts;
+  starts.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t length = 1;
+    if (!other.test(text[at])) {
+      const std::uint32_t point = CodePointAt(text, at, length);
+      if (length == 1 || GraphemeClassOf(point) != kGraphemeOther)
+        return TextElementStarts(text);
+    }
+    starts.push_back(at);
+    at += length;
+  }
+  return starts;
+}
 
 // The word that holds the text offset `start`, walking back from `boundary`; null when none.
 const SentenceBoundary* WordAt(const SentenceBoundary* boundary, std::uint64_t start) {
@@ -31,7 +67,7 @@ double SentenceIsolationPenalty(std::u16string_view text, const SentenceCharacte
     return 0;
   if (!rank)
     throw std::invalid_argument("Sentence character rank provider is required");
-  const std::vector<std::uint64_t> starts = TextElementStarts(text);
+  const std::vector<std::uint64_t> starts = ClusterStarts(text);
   const auto cluster = [&](std::size_t i) {
     const std::uint64_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
     return text.substr(starts[i], end - starts[i]);

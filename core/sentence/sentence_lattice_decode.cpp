@@ -437,6 +437,8 @@ SentenceLatticeResult LatticeDecode::Run(std::u16string raw, const SentenceLatti
   result.learned = learning_ != nullptr && learning_->used;
   SentenceBeamBucket candidates;
   if (last != nullptr) {
+    result.finals.reserve(last->states.size());
+    candidates.states.reserve(last->states.size());
     for (const SentenceBeamState& state : last->states) {
       result.finals.push_back(Finish(state));
       candidates.Add(result.finals.back());

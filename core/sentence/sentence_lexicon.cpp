@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "core/table/lexicon/shared_tables.h"
 #include "core/table/text/text_primitives.h"
 
 namespace tolvane::core {
@@ -112,10 +113,36 @@ SentenceLexiconCandidate MakeCandidate(std::u16string_view text, std::uint64_t r
   return candidate;
 }
 
+// A lexicon holds its lists for its whole life: no spare capacity (the texts a filter or the
+// optimal-code rule dropped were reserved for).
+void KeepExactly(std::vector<SentenceLexiconCandidate>& candidates) {
+  if (candidates.size() < candidates.capacity())
+    candidates.shrink_to_fit();
+}
+
 void AddPrefixes(SentenceLexicon::CodeSet& prefixes, std::u16string_view code) {
   for (std::size_t length = 1; length < code.size(); ++length) {
     prefixes.insert(FoldOrdinalCode(code.substr(0, length)));
   }
+}
+
+// The pooled part equal to `part`, so that lexicons of equal rows hold one copy.
+std::shared_ptr<const SentenceLexicon::Part> SharePart(SentenceLexicon::Part part) {
+  return ShareEqualTable(std::make_shared<const SentenceLexicon::Part>(std::move(part)));
+}
+
+const std::vector<SentenceLexiconCandidate>* FindIn(
+    const std::shared_ptr<const SentenceLexicon::Part>& part, std::u16string_view foldedCode) {
+  if (!part)
+    return nullptr;
+  const auto it = part->entries.find(foldedCode);
+  return it == part->entries.end() ? nullptr : &it->second;
+}
+
+const SentenceLexicon::CandidateMap& EntriesOf(
+    const std::shared_ptr<const SentenceLexicon::Part>& part) {
+  static const SentenceLexicon::CandidateMap kNone;
+  return part ? part->entries : kNone;
 }
 
 void SortDistinct(std::vector<std::uint64_t>& lengths) {
@@ -133,9 +160,11 @@ SentenceLexicon SentenceLexicon::Build(std::span<const SentenceLexiconRow> rows,
   const std::unordered_map<std::u16string, CharacterCodes> characterCodes =
       CollectCharacterCodes(taken);
   SentenceLexicon lexicon;
+  SentenceLexicon::Part table;
   for (const SentenceLexiconRow& row : taken) {
     const std::u16string folded = FoldOrdinalCode(row.code);
     std::vector<SentenceLexiconCandidate> candidates;
+    candidates.reserve(row.texts.size());
     std::uint64_t rank = 0;
     for (const std::u16string& text : row.texts) {
       if (filter != nullptr && !filter->Allows(text, false))
@@ -157,10 +186,12 @@ SentenceLexicon SentenceLexicon::Build(std::span<const SentenceLexiconRow> rows,
     }
     if (candidates.empty())
       continue;
-    lexicon.entries[folded] = std::move(candidates);
+    KeepExactly(candidates);
+    table.entries[folded] = std::move(candidates);
     lexicon.codeLengths.push_back(row.code.size());
-    AddPrefixes(lexicon.prefixes, row.code);
+    AddPrefixes(table.prefixes, row.code);
   }
+  lexicon.prefixes.table_ = SharePart(std::move(table));
   SortDistinct(lexicon.codeLengths);
   return lexicon;
 }
@@ -168,13 +199,15 @@ SentenceLexicon SentenceLexicon::Build(std::span<const SentenceLexiconRow> rows,
 void SentenceLexicon::AddPinyin(std::span<const SentenceLexiconRow> rows,
                                 const CharacterSet* filter) {
   std::vector<std::uint64_t> lengths;
+  Part pinyin;
   for (const SentenceLexiconRow& row : rows) {
     const std::u16string code = NormalizeCode(row.code);
     if (code.empty() || code.find(kBackquote) != std::u16string::npos)
       continue;
-    const std::u16string pinyin = kBackquote + code;
-    lengths.push_back(pinyin.size());
+    const std::u16string key = kBackquote + code;
+    lengths.push_back(key.size());
     std::vector<SentenceLexiconCandidate> candidates;
+    candidates.reserve(row.texts.size());
     std::set<std::u16string_view> seen;
     for (const std::u16string& text : row.texts) {
       if (text.empty() || !seen.insert(text).second)
@@ -185,17 +218,35 @@ void SentenceLexicon::AddPinyin(std::span<const SentenceLexiconRow> rows,
     }
     if (candidates.empty())
       continue;
-    entries[FoldOrdinalCode(pinyin)] = std::move(candidates);
-    AddPrefixes(prefixes, pinyin);
+    KeepExactly(candidates);
+    pinyin.entries[FoldOrdinalCode(key)] = std::move(candidates);
+    AddPrefixes(pinyin.prefixes, key);
   }
+  prefixes.pinyin_ = SharePart(std::move(pinyin));
   SortDistinct(lengths);
   pinyinCodeLengths = std::move(lengths);
 }
 
 const std::vector<SentenceLexiconCandidate>* SentenceLexicon::Find(
     std::u16string_view foldedCode) const {
-  const auto it = entries.find(foldedCode);
-  return it == entries.end() ? nullptr : &it->second;
+  if (foldedCode.starts_with(kBackquote)) {
+    if (const auto* found = FindIn(prefixes.pinyin_, foldedCode))
+      return found;
+  }
+  return FindIn(prefixes.table_, foldedCode);
+}
+
+const SentenceLexicon::CandidateMap& SentenceLexicon::TableEntries() const {
+  return EntriesOf(prefixes.table_);
+}
+
+const SentenceLexicon::CandidateMap& SentenceLexicon::PinyinEntries() const {
+  return EntriesOf(prefixes.pinyin_);
+}
+
+bool SentenceLexicon::Prefixes::contains(std::u16string_view folded) const {
+  return (table_ && table_->prefixes.contains(folded)) ||
+         (pinyin_ && folded.starts_with(kBackquote) && pinyin_->prefixes.contains(folded));
 }
 
 }  // namespace tolvane::core

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@ struct SentenceLexiconCandidate {
   bool shortestCode = false;           // one cluster, and this code is its shortest code
   bool optimalCode = false;            // one cluster, and this code is its optimal code
   bool frequentSingle = false;         // one cluster, frequent and not whitelisted
+
+  bool operator==(const SentenceLexiconCandidate&) const = default;
 };
 
 // Hashes views and strings alike, so lookups by view never copy.
@@ -48,6 +51,28 @@ class SentenceLexicon {
                                           SentenceTextHash, std::equal_to<>>;
   using CodeSet = std::unordered_set<std::u16string, SentenceTextHash, std::equal_to<>>;
 
+  // Codes with their candidates and the folded proper prefixes of those codes. The table codes
+  // and the pinyin codes are a part each; parts are immutable, and lexicons built from equal rows
+  // share equal parts, so schemas of one table and one pinyin table hold them once.
+  struct Part {
+    CandidateMap entries;
+    CodeSet prefixes;
+
+    std::size_t size() const { return entries.size(); }
+    bool operator==(const Part&) const = default;
+  };
+
+  // Folded proper prefixes of every code, table and pinyin alike; it holds the lexicon's parts.
+  class Prefixes {
+   public:
+    bool contains(std::u16string_view folded) const;
+
+   private:
+    friend class SentenceLexicon;
+    std::shared_ptr<const Part> table_;
+    std::shared_ptr<const Part> pinyin_;
+  };
+
   // Codes are normalised and compared folded; a later row of an equal code replaces the texts of
   // the earlier one in its place. Texts rejected by `filter` use no rank; a `frequent` character
   // that is not in `whitelist` is dropped under every code of two or more units but its optimal
@@ -57,15 +82,20 @@ class SentenceLexicon {
                                const std::unordered_set<std::u16string>& whitelist,
                                const CharacterSet* filter);
 
-  // Adds the pinyin codes of reverse-lookup rows behind a backquote, replacing an equal key.
-  // Codes that hold a backquote are ignored; pinyin candidates carry no code flags.
+  // Adds the pinyin codes of reverse-lookup rows behind a backquote; a pinyin code hides a table
+  // code of the same key. Codes that hold a backquote are ignored; pinyin candidates carry no
+  // code flags.
   void AddPinyin(std::span<const SentenceLexiconRow> rows, const CharacterSet* filter);
 
   // The candidates of a folded code; null when it is no code.
   const std::vector<SentenceLexiconCandidate>* Find(std::u16string_view foldedCode) const;
 
-  CandidateMap entries;                          // folded code -> candidates in row order
-  CodeSet prefixes;                              // folded proper prefixes of every code
+  // The table codes' part (folded code -> candidates in row order), and the pinyin codes' part;
+  // the latter is empty before AddPinyin.
+  const CandidateMap& TableEntries() const;
+  const CandidateMap& PinyinEntries() const;
+
+  Prefixes prefixes;
   std::vector<std::uint64_t> codeLengths;        // distinct table code lengths, ascending
   std::vector<std::uint64_t> pinyinCodeLengths;  // distinct pinyin code lengths with backquote
 };

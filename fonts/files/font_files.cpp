@@ -8,9 +8,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "catalog/font_names/stored_font_name.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "fonts/library/font_library.h"
-#include "fonts/names/stored_font_name.h"
 #include "fonts/resolution/font_decoding.h"
 #include "fonts/resolution/font_resolution.h"
 #include "platform/dispatch.h"
@@ -73,7 +73,7 @@ bool CheckedFontBytes(const fs::path& file, std::vector<std::byte>& bytes, platf
   std::optional<std::vector<std::byte>> data = ReadFontFile(file);
   if (!data)
     return SystemFailure(error, std::error_code(errno ? errno : EIO, std::generic_category()));
-  bool decodes = HasCollectionExtension(file.filename().string())
+  bool decodes = catalog::HasCollectionExtension(file.filename().string())
                      ? CollectionDescriptors(*data, file).has_value()
                      : DecodeFont(*data, file).has_value();
   if (!decodes)
@@ -109,8 +109,8 @@ std::optional<std::string> TLImportFont(const fs::path& file, platform::Error* e
   std::error_code code;
   const std::string fileName = file.filename().string();
   std::uintmax_t size = fs::is_regular_file(file, code) ? fs::file_size(file, code) : 0;
-  if (!fs::is_regular_file(file, code) || code || !HasFontFileExtension(fileName) ||
-      size > kMaxFontFileBytes) {
+  if (!fs::is_regular_file(file, code) || code || !catalog::HasFontFileExtension(fileName) ||
+      size > catalog::kMaxFontFileBytes) {
     FontFailure(error, "请选择不超过 64 MiB 的 TTF、OTF、TTC 或 OTC 文件。");
     return std::nullopt;
   }
@@ -118,11 +118,11 @@ std::optional<std::string> TLImportFont(const fs::path& file, platform::Error* e
   errno = 0;
   if (!CheckedFontBytes(file, bytes, error))
     return std::nullopt;
-  const bool collection = HasCollectionExtension(fileName);
+  const bool collection = catalog::HasCollectionExtension(fileName);
   const std::string uuid = platform::RandomUuidString();
-  const std::string name = std::string(kImportedFontPrefix) + uuid + "/" + fileName;
+  const std::string name = std::string(catalog::kImportedFontPrefix) + uuid + "/" + fileName;
   const std::string longest = collection ? name + "/63" : name;
-  if (!TLValidFontSequence(nlohmann::json::array({longest}))) {
+  if (!catalog::TLValidFontSequence(nlohmann::json::array({longest}))) {
     FontFailure(error, "字体文件名过长，请缩短文件名后导入。");
     return std::nullopt;
   }
@@ -172,7 +172,8 @@ void TLImportFonts(std::vector<fs::path> files, FontBatchProgress progress,
 
 std::optional<fs::path> TLExportFontPackage(const std::string& name, const fs::path& destination,
                                             platform::Error* error) {
-  std::optional<fs::path> file = ParseImportedFontName(name) ? FontURL(name) : std::nullopt;
+  std::optional<fs::path> file =
+      catalog::ParseImportedFontName(name) ? FontURL(name) : std::nullopt;
   const std::string fontFolder = Resolved(TLUserFontDirectory()).string();
   const std::string target = Resolved(destination).string();
   std::error_code code;
@@ -262,8 +263,8 @@ std::vector<std::string> TLArchivedFontNames() {
     if (it->is_directory(kind))
       continue;
     const std::string name =
-        std::string(kImportedFontPrefix) + it->path().lexically_relative(archive).string();
-    if (ParseImportedFontName(name))
+        std::string(catalog::kImportedFontPrefix) + it->path().lexically_relative(archive).string();
+    if (catalog::ParseImportedFontName(name))
       names.push_back(name);
   }
   std::sort(names.begin(), names.end());
@@ -271,7 +272,7 @@ std::vector<std::string> TLArchivedFontNames() {
 }
 
 bool TLSetFontArchived(const std::string& name, bool archived, platform::Error* error) {
-  std::optional<ImportedFontName> parts = ParseImportedFontName(name);
+  std::optional<catalog::ImportedFontName> parts = catalog::ParseImportedFontName(name);
   std::optional<fs::path> file = parts ? FontURL(name) : std::nullopt;
   if (!file)
     return FontFailure(error, "只能移除或恢复个人导入字体。");
@@ -294,8 +295,8 @@ bool TLSetFontArchived(const std::string& name, bool archived, platform::Error* 
 }
 
 std::optional<fs::path> TLImportedFontFileURL(const std::string& name) {
-  std::optional<std::string> base = TLFontBaseName(name);
-  if (!base || !ParseImportedFontName(*base))
+  std::optional<std::string> base = catalog::TLFontBaseName(name);
+  if (!base || !catalog::ParseImportedFontName(*base))
     return std::nullopt;
   return FontURL(*base);
 }

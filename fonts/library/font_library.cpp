@@ -8,7 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "fonts/names/stored_font_name.h"
+#include "catalog/font_names/stored_font_name.h"
 #include "fonts/resolution/font_decoding.h"
 #include "fonts/resolution/font_resolution.h"
 #include "platform/dispatch.h"
@@ -90,12 +90,13 @@ void AddImportedNames(std::vector<std::string>& names, std::set<std::pair<fs::pa
   for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
        it.increment(error)) {
     const std::string name =
-        std::string(kImportedFontPrefix) + it->path().lexically_relative(folder).string();
-    std::optional<fs::path> file = ParseImportedFontName(name) ? FontURL(name) : std::nullopt;
+        std::string(catalog::kImportedFontPrefix) + it->path().lexically_relative(folder).string();
+    std::optional<fs::path> file =
+        catalog::ParseImportedFontName(name) ? FontURL(name) : std::nullopt;
     std::error_code kind;
     if (!file || !fs::is_regular_file(*file, kind))
       continue;
-    if (!HasCollectionExtension(name)) {
+    if (!catalog::HasCollectionExtension(name)) {
       names.push_back(name);
       listed.insert({*file, 0});
       continue;
@@ -117,7 +118,7 @@ std::vector<std::string> TLImportedFontNames() {
   std::set<std::pair<fs::path, int>> listed;
   AddImportedNames(names, listed);
   for (const auto& [name, record] : LooseFonts()) {
-    if (record.file.filename() == std::string(kDefaultFontFile) ||
+    if (record.file.filename() == std::string(catalog::kDefaultFontFile) ||
         !listed.insert({record.file, record.face}).second)
       continue;
     names.push_back("#" + name);

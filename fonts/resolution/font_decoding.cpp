@@ -9,8 +9,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "catalog/font_names/stored_font_name.h"
 #include "core/table/text/regular_file.h"
-#include "fonts/names/stored_font_name.h"
 
 namespace tolvane::fonts {
 namespace {
@@ -70,10 +70,11 @@ std::uint32_t BigEndian32(std::span<const std::byte> data, std::size_t offset) {
 
 // The face count of a collection's header and FreeType's, when they agree.
 std::optional<int> CollectionCount(FT_Library library, std::span<const std::byte> data) {
-  if (data.size() < 12 || data.size() > kMaxFontFileBytes || !StartsWithCollectionTag(data))
+  if (data.size() < 12 || data.size() > catalog::kMaxFontFileBytes ||
+      !StartsWithCollectionTag(data))
     return std::nullopt;
   std::uint32_t count = BigEndian32(data, 8);
-  if (count < 1 || count > static_cast<std::uint32_t>(kMaxCollectionFaces))
+  if (count < 1 || count > static_cast<std::uint32_t>(catalog::kMaxCollectionFaces))
     return std::nullopt;
   FaceHandle probe = OpenMemoryFace(library, data, -1);
   if (!probe || probe->num_faces != static_cast<FT_Long>(count))
@@ -99,7 +100,7 @@ std::string FontAxisTag(std::uint32_t identifier) {
 std::optional<std::vector<std::byte>> ReadFontFile(const std::filesystem::path& file) {
   static constexpr core::RegularFileErrors kErrors{"unreadable", "unreadable", "too large"};
   try {
-    return core::ReadRegularFile(file, kErrors, kMaxFontFileBytes);
+    return core::ReadRegularFile(file, kErrors, catalog::kMaxFontFileBytes);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -107,7 +108,7 @@ std::optional<std::vector<std::byte>> ReadFontFile(const std::filesystem::path& 
 
 std::optional<FontDescriptor> DecodeFont(std::span<const std::byte> data,
                                          const std::filesystem::path& file) {
-  if (data.size() < 4 || data.size() > kMaxFontFileBytes || StartsWithCollectionTag(data))
+  if (data.size() < 4 || data.size() > catalog::kMaxFontFileBytes || StartsWithCollectionTag(data))
     return std::nullopt;
   FreeTypeLibrary library;
   FaceHandle face = OpenMemoryFace(library.get(), data, 0);

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <set>
 
-#include "fonts/names/stored_font_name.h"
+#include "catalog/font_names/stored_font_name.h"
 #include "fonts/resolution/font_data_cache.h"
 #include "fonts/resolution/font_decoding.h"
 #include "fonts/resolution/system_fonts.h"
@@ -37,7 +37,7 @@ fs::path HomeFolder() {
 }
 
 fs::path DataRoot() {
-  const fs::path fallback = HomeFolder() / "Library/Application Support/Tolvane";
+  fs::path fallback = HomeFolder() / "Library/Application Support/Tolvane";
   if (const char* config = std::getenv("TOLVANE_TEST_CONFIG"))
     return *config ? fs::path(config).parent_path() : fallback;
   try {
@@ -63,17 +63,17 @@ fs::path DefaultFontFile() {
   std::lock_guard lock(LibraryMutex());
   fs::path folder =
       BundledFontFolder() ? *BundledFontFolder() : platform::BundleResourcesPath() / "Fonts";
-  return folder / std::string(kDefaultFontFile);
+  return folder / std::string(catalog::kDefaultFontFile);
 }
 
 bool IsListedFontFile(const fs::directory_entry& entry) {
   std::error_code error;
   const std::string name = entry.path().filename().string();
-  if (name.starts_with('.') || !HasFontFileExtension(name) || entry.is_symlink(error) ||
+  if (name.starts_with('.') || !catalog::HasFontFileExtension(name) || entry.is_symlink(error) ||
       !entry.is_regular_file(error))
     return false;
   std::uintmax_t size = entry.file_size(error);
-  return !error && size <= kMaxFontFileBytes;
+  return !error && size <= catalog::kMaxFontFileBytes;
 }
 
 std::map<std::string, LooseFontRecord> BuildLooseFonts() {
@@ -100,8 +100,8 @@ struct FontFileRef {
 };
 std::optional<FontFileRef> FileOfName(std::string_view name) {
   if (name.starts_with('#')) {
-    std::string resolved = TLResolvedFontName(name);
-    if (resolved == kDefaultFontResolvedName)
+    std::string resolved = catalog::TLResolvedFontName(name);
+    if (resolved == catalog::kDefaultFontResolvedName)
       return FontFileRef{DefaultFontFile(), 0};
     std::map<std::string, LooseFontRecord> fonts = LooseFonts();
     auto found = fonts.find(resolved);
@@ -109,7 +109,7 @@ std::optional<FontFileRef> FileOfName(std::string_view name) {
       return std::nullopt;
     return FontFileRef{found->second.file, found->second.face};
   }
-  std::optional<ImportedFontName> imported = ParseImportedFontName(name);
+  std::optional<catalog::ImportedFontName> imported = catalog::ParseImportedFontName(name);
   std::optional<fs::path> file = FontURL(name);
   if (!imported || !file)
     return std::nullopt;
@@ -120,7 +120,7 @@ std::optional<FontDescriptor> DecodeFile(const FontFileRef& ref) {
   std::optional<std::vector<std::byte>> data = ReadFontFile(ref.file);
   if (!data)
     return std::nullopt;
-  if (HasCollectionExtension(ref.file.filename().string()))
+  if (catalog::HasCollectionExtension(ref.file.filename().string()))
     return DecodeCollectionFace(*data, ref.file, ref.face);
   return DecodeFont(*data, ref.file);
 }
@@ -136,7 +136,7 @@ std::optional<Font> FontFromFile(std::string_view name, const FontFileRef& ref, 
   if (std::optional<FontDescriptor> cached = cache.Find(key))
     return Font{*cached, size, {}};
   std::uintmax_t length = fs::file_size(ref.file, error);
-  if (error || length > kMaxFontFileBytes)
+  if (error || length > catalog::kMaxFontFileBytes)
     return std::nullopt;
   std::optional<FontDescriptor> decoded = DecodeFile(ref);
   if (!decoded)
@@ -146,7 +146,7 @@ std::optional<Font> FontFromFile(std::string_view name, const FontFileRef& ref, 
 }
 
 std::optional<Font> VariationFont(std::string_view name, double size) {
-  std::optional<VariationRecordValue> record = VariationRecord(name);
+  std::optional<catalog::VariationRecordValue> record = catalog::VariationRecord(name);
   if (!record)
     return std::nullopt;
   std::optional<Font> base = TLFontFromStoredName(record->font, size);
@@ -173,7 +173,7 @@ void TLConfigureBundledFonts(const fs::path& folder) {
 }
 
 std::optional<fs::path> FontURL(std::string_view name) {
-  std::optional<ImportedFontName> parts = ParseImportedFontName(name);
+  std::optional<catalog::ImportedFontName> parts = catalog::ParseImportedFontName(name);
   if (!parts)
     return std::nullopt;
   const fs::path folder = TLUserFontDirectory();
@@ -199,9 +199,9 @@ void ClearFontCaches() {
 std::optional<Font> TLFontFromStoredName(std::string_view name, double size) {
   if (name.empty())
     return std::nullopt;
-  if (name.starts_with(kVariationPrefix))
+  if (name.starts_with(catalog::kVariationPrefix))
     return VariationFont(name, size);
-  if (!name.starts_with('#') && !name.starts_with(kImportedFontPrefix)) {
+  if (!name.starts_with('#') && !name.starts_with(catalog::kImportedFontPrefix)) {
     std::optional<FontDescriptor> system = SystemFontNamed(name);
     return system ? std::optional<Font>(Font{*system, size, {}}) : std::nullopt;
   }
@@ -215,7 +215,7 @@ Font TLSystemFont(double size) {
 
 Font TLFontForSequence(const std::optional<std::vector<std::string>>& sequence, double size) {
   const std::vector<std::string> names =
-      sequence ? *sequence : std::vector<std::string>{std::string(kDefaultFontName)};
+      sequence ? *sequence : std::vector<std::string>{std::string(catalog::kDefaultFontName)};
   std::set<std::string> seen;
   std::vector<FontDescriptor> resolved;
   for (const std::string& name : names) {
@@ -234,19 +234,19 @@ Font TLFontForSequence(const std::optional<std::vector<std::string>>& sequence, 
 }
 
 std::vector<FontAxis> TLFontVariationAxes(std::string_view name) {
-  std::optional<std::string> base = TLFontBaseName(name);
+  std::optional<std::string> base = catalog::TLFontBaseName(name);
   std::optional<Font> font = base ? TLFontFromStoredName(*base, kDecodePoints) : std::nullopt;
   return font ? FaceVariationAxes(font->descriptor) : std::vector<FontAxis>{};
 }
 
 std::string TLFontDisplayName(std::string_view name) {
-  if (name == kDefaultFontName)
-    return std::string(kDefaultFontDisplayName);
-  if (name.starts_with(kVariationPrefix)) {
-    std::optional<VariationRecordValue> record = VariationRecord(name);
+  if (name == catalog::kDefaultFontName)
+    return std::string(catalog::kDefaultFontDisplayName);
+  if (name.starts_with(catalog::kVariationPrefix)) {
+    std::optional<catalog::VariationRecordValue> record = catalog::VariationRecord(name);
     return record ? TLFontDisplayName(record->font) + " · 自定义轴" : "无效字体轴";
   }
-  std::optional<ImportedFontName> imported = ParseImportedFontName(name);
+  std::optional<catalog::ImportedFontName> imported = catalog::ParseImportedFontName(name);
   if (!imported)
     return std::string(name);
   std::optional<Font> font = TLFontFromStoredName(name, 14);

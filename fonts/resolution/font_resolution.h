@@ -1,6 +1,6 @@
 #pragma once
 
-// How stored font names (fonts/names/stored_font_name.h) become fonts: the font folder, the
+// How stored font names (catalog/font_names/stored_font_name.h) become fonts: the font folder, the
 // default font, loose fonts by name, imported fonts by path, variation axes clamped to the
 // font's ranges, system fonts by exact name, and a sequence as one font with its cascade.
 // Failures are absent results, never exceptions. Callable from any thread; the two caches

@@ -276,6 +276,11 @@ void TolvaneInputController::deactivateServer(platform::TextClient& client) {
   platform::AssertMainThread(kMainThreadMessage);
   if (!documentActive_ || &client != documentClient_)
     return;
+  // A submenu of the desktop's input menu is our own pop-up, which takes the keyboard while it
+  // is shown: the document loses its focus to the menu that serves it, and stays active so
+  // that the menu's choices (a schema among them) still act on it.
+  if (TLSystemMenuPresenter::shared().presenting())
+    return;
   documentActive_ = false;
   TLClearActiveCandidateController(this);
   endMenuPreview();

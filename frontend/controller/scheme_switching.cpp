@@ -221,6 +221,9 @@ bool TolvaneInputController::adjustCandidate(const std::weak_ptr<TolvaneDocument
   if (services_.adjustWord(word, code, operation, schemeName_, session->usingCommonCharacters(),
                            &error))
     return true;
+  // A refusal without an error (already first, not among the code's candidates...) says nothing.
+  if (error.domain.empty() && error.message.empty())
+    return false;
   session->reportAdjustmentError("词库调整保存失败：" + error.message);
   platform::SystemBeep();
   return false;

@@ -34,6 +34,22 @@ std::pair<int, int> WindowSize(const PointRect& frame) {
           std::max(1, static_cast<int>(std::lround(frame.height)))};
 }
 
+// The frame as the desktop places the window: whole points, top-left origin, y downward.
+GdkRectangle DesktopGeometry(const PointRect& frame) {
+  const auto [width, height] = WindowSize(frame);
+  return {static_cast<int>(std::lround(frame.x)),
+          static_cast<int>(std::lround(-(frame.y + frame.height))), width, height};
+}
+
+// What GDK takes the native window's geometry to be.
+GdkRectangle KnownGeometry(GdkWindow* native) {
+  GdkRectangle known{};
+  gdk_window_get_position(native, &known.x, &known.y);
+  known.width = gdk_window_get_width(native);
+  known.height = gdk_window_get_height(native);
+  return known;
+}
+
 bool Contains(const PointRect& rect, double x, double y) {
   return x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
 }
@@ -143,6 +159,11 @@ TolvaneCandidatePanel::TolvaneCandidatePanel()
       });
   window.add(area);
   area.show();
+  // Before GTK's own check (hence `false`), so that every layout of the window, from the frame
+  // clock or from displayIfNeeded, places it from the frame. GTK goes by what the server last
+  // reported, and on a busy machine the reports of earlier geometries arrive after the window
+  // has a newer one: GTK would allocate at the old size and hold the next resize and paint back.
+  window.signal_check_resize().connect([this] { place(); }, false);
 }
 
 TolvaneCandidatePanel::~TolvaneCandidatePanel() {
@@ -170,11 +191,15 @@ bool TolvaneCandidatePanel::isVisible() const {
 void TolvaneCandidatePanel::applyFrame() {
   Gtk::Window& window = widgets_->window;
   const auto [width, height] = WindowSize(frame_);
-  const int x = static_cast<int>(std::lround(frame_.x));
-  const int top = static_cast<int>(std::lround(-(frame_.y + frame_.height)));
+  // GTK's own request stays the frame's, so that its layout never asks for another size. The
+  // position goes to GTK only while the window is hidden: on screen GTK would send it at once,
+  // at the old size, as a request of its own; place() sends both in one.
   window.set_size_request(width, height);
   window.resize(width, height);
-  window.move(x, top);
+  if (!window.get_mapped()) {
+    const GdkRectangle geometry = DesktopGeometry(frame_);
+    window.move(geometry.x, geometry.y);
+  }
   if (!widgets_->translucent && content_ != nullptr) {
     // Without compositing the window is cut to the panel's outline instead of drawn clear.
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
@@ -190,6 +215,30 @@ void TolvaneCandidatePanel::applyFrame() {
   widgets_->area.queue_draw();
 }
 
+void TolvaneCandidatePanel::place() {
+  auto* window = GTK_WIDGET(widgets_->window.gobj());
+  GdkWindow* native = gtk_widget_get_window(window);
+  if (native == nullptr) {
+    return;
+  }
+  const GdkRectangle target = DesktopGeometry(frame_);
+  // GDK records the geometry of every report, a late one included; that one is put right here.
+  const GdkRectangle known = KnownGeometry(native);
+  if (!gdk_rectangle_equal(&known, &target)) {
+    gdk_window_move_resize(native, target.x, target.y, target.width, target.height);
+  }
+  // Allocated at once, as GTK does for a pop-up it resizes, so that a paint never finds the
+  // window at another size than the server's.
+  GtkAllocation allocation{};
+  gtk_widget_get_allocation(window, &allocation);
+  if (allocation.width != target.width || allocation.height != target.height) {
+    gtk_widget_get_preferred_size(window, nullptr, nullptr);
+    GtkAllocation wanted{0, 0, target.width, target.height};
+    gtk_widget_size_allocate(window, &wanted);
+    gtk_widget_queue_draw(window);
+  }
+}
+
 void TolvaneCandidatePanel::setFrame(const PointRect& frame) {
   frame_ = frame;
   applyFrame();
@@ -201,11 +250,11 @@ void TolvaneCandidatePanel::displayIfNeeded() {
   if (!visible_ || native == nullptr || !gtk_widget_get_mapped(window)) {
     return;
   }
-  // A pop-up window takes a new size as soon as it is checked, so the paint below already has
-  // the final size. The paint takes the window's invalid area, so the frame clock then finds
-  // nothing left to draw; it does not wait for the server to report a new window mapped, as
-  // a pop-up is on screen as soon as the server reads the request. Double buffered: the change
-  // appears whole.
+  // The check places the window (one request for position and size) and allocates it, so the
+  // paint below already has the final size. The paint takes the window's invalid area, so the
+  // frame clock then finds nothing left to draw; it does not wait for the server to report the
+  // new geometry, as a pop-up has it as soon as the server reads the request. Double buffered:
+  // the change appears whole.
   gtk_container_check_resize(GTK_CONTAINER(window));
   cairo_region_t* invalid = gdk_window_get_update_area(native);
   if (invalid == nullptr) {

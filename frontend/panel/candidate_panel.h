@@ -97,6 +97,8 @@ class TolvaneCandidatePanel : public CandidatePanelWindow {
 
  private:
   void applyFrame();
+  // Brings the native window and its allocation to the frame, in one request to the server.
+  void place();
   bool draw(cairo_t* cr);
   bool buttonPressed(const CandidatePointerEvent& event, double x, double y);
   bool buttonReleased(const CandidatePointerEvent& event);

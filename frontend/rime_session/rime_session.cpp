@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "catalog/profile/rime_schema_names.h"
 #include "core/table/text/utf8.h"
 #include "frontend/rime_session/rime_candidate_labels.h"
 #include "frontend/rime_session/rime_key_codes.h"
@@ -15,7 +16,6 @@
 #include "rime/rime_bridge.h"
 #include "rime/rime_candidate_deletion.h"
 #include "rime/rime_schema_catalog.h"
-#include "rime/rime_schema_naming.h"
 
 namespace tolvane::frontend {
 namespace {
@@ -265,7 +265,7 @@ bool TolvaneRimeSession::readCurrentSchema() {
   switcherActive_ = current == kSwitcherSchema;
   if (switcherActive_ || current == schemaName_)
     return false;
-  const auto name = rime::TLRimeSchemaName(current);
+  const auto name = catalog::TLRimeSchemaName(current);
   if (!name || !rime::TLRimeSchemaAvailable(*name))
     return false;
   schemaName_ = current;

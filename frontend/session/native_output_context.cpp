@@ -1,6 +1,5 @@
 #include "frontend/session/native_output_context.h"
 
-#include <memory>
 #include <random>
 
 #include "frontend/session/native_output_clock.h"
@@ -8,13 +7,14 @@
 namespace tolvane::frontend {
 
 core::OutputContext TLNativeOutputContext() {
-  auto engine = std::make_shared<std::minstd_rand>(std::random_device{}());
   core::OutputContext context;
-  context.random = [engine](std::size_t count) -> std::size_t {
+  // The engine lives in the function object: a copy of the context draws on its own.
+  context.random = [engine = std::minstd_rand(std::random_device{}())](
+                       std::size_t count) mutable -> std::size_t {
     if (count == 0) {
       return 0;
     }
-    return std::uniform_int_distribution<std::size_t>(0, count - 1)(*engine);
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(engine);
   };
   context.clock = TLNativeOutputClock;
   return context;

@@ -84,6 +84,7 @@ Finished runCapturing(const std::vector<std::string>& words) {
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   std::vector<std::string> copy = words;
   std::vector<char*> argv;
+  argv.reserve(copy.size() + 1);
   for (auto& word : copy)
     argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -149,7 +150,7 @@ Json RunAsAccount(const Account& account, const std::vector<std::string>& argume
     Fail("管理员授权已取消。");
   if (finished.status != 0)
     Fail(workerMessage(finished.err));
-  const Json report = Json::parse(finished.out, nullptr, false);
+  Json report = Json::parse(finished.out, nullptr, false);
   if (!report.is_object())
     Fail("其他账户维护工具返回无效结果。");
   return report;

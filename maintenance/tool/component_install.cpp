@@ -96,7 +96,7 @@ void migrateData(const Installation& installation, Transaction& transaction, con
   Make(stage);
 
   const auto sourceOf = [&](std::string_view name, const char* conflict) {
-    const std::string fromOld = Join(old, name);
+    std::string fromOld = Join(old, name);
     if (old != destination && present(Join(destination, name))) {
       if (present(fromOld))
         Fail(conflict + std::string(name));
@@ -164,8 +164,11 @@ void installBase(const Installation& installation, Transaction& transaction, con
   if (Inspect(staged, true) != version)
     Fail("复制后的基础包版本不匹配。");
 
-  const std::string program = installation.program();
-  if (Exists(Join(program, "Contents/Resources/Models")) &&
+  const std::string& program = installation.program();
+  // Only a program of the layout before receipts carries the extension's models; the models a
+  // receipted program ships for itself are replaced with it.
+  if (installation.status("base")["legacy"] == true &&
+      Exists(Join(program, "Contents/Resources/Models")) &&
       installation.status("sentence")["installed"] != true) {
     Json files = Json::object();
     for (const auto name : kModelFiles) {
@@ -269,7 +272,7 @@ std::string Inspect(const std::string& application, bool verify) {
     info = ReadPlist(infoPath);
   } catch (const std::exception&) {
   }
-  const std::string version = requireString(info, "CFBundleShortVersionString");
+  std::string version = requireString(info, "CFBundleShortVersionString");
   if (requireString(info, "CFBundleIdentifier") != kProgramIdentifier ||
       requireString(info, "CFBundleExecutable") != "Tolvane" || version.empty()) {
     Fail("Invalid Tolvane bundle identity/version");
@@ -289,7 +292,7 @@ Json Mark(Transaction& transaction, const std::string& root, std::string_view ki
           const std::string& version, const Json& previousReceipt) {
   const Json previousId =
       previousReceipt.is_object() ? previousReceipt.value("id", Json()) : Json();
-  const Json receipt = {
+  Json receipt = {
       {"component", kind},
       {"version", version},
       {"root", root},

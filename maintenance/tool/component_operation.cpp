@@ -150,7 +150,7 @@ Json applyChange(const Installation& installation, const Json& options, Json pla
   const std::string action = options["action"];
   const auto kinds = Kinds(options["component"].get<std::string>());
   const bool offline = installation.offline();
-  const std::string program = installation.program();
+  const std::string& program = installation.program();
   const Json& removal = plan.value("inventory", Json::object()).value("remove", Json::array());
   const bool stop =
       contains(kinds, "base") &&

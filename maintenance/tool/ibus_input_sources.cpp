@@ -17,7 +17,6 @@
 namespace tolvane::maintenance {
 namespace {
 
-using platform::linux_glib::ErrorOut;
 using platform::linux_glib::GCharPtr;
 using platform::linux_glib::GErrorPtr;
 using platform::linux_glib::GObjectPtr;
@@ -120,6 +119,7 @@ class GeneralSettings {
     if (!settings_)
       return false;
     std::vector<const gchar*> values;
+    values.reserve(items.size() + 1);
     for (const auto& item : items)
       values.push_back(item.c_str());
     values.push_back(nullptr);

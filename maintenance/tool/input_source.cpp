@@ -1,18 +1,12 @@
 #include "maintenance/tool/input_source.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
+#include <utility>
 
 #include "maintenance/tool/installation.h"
 #include "maintenance/tool/path_rules.h"
+#include "maintenance/tool/system_tool.h"
 #include "platform/bundle.h"
-
-extern char** environ;
 
 namespace tolvane::maintenance {
 namespace {
@@ -39,44 +33,14 @@ std::vector<InputSource> productSources(InputSourceSystem& system) {
   return product;
 }
 
-// Runs `program` with `arguments`, standard output into a pipe; the output, or nothing when the
-// program could not start or did not exit with 0.
+// The standard output of `program` run with `arguments`; nothing when the program could not
+// start or did not exit with 0.
 std::optional<std::string> capture(const std::string& program,
                                    const std::vector<std::string>& arguments) {
-  int channel[2];
-  if (pipe2(channel, O_CLOEXEC) != 0)
+  std::optional<ToolOutput> finished = Capture(program, arguments, false);
+  if (!finished || finished->exitStatus != 0)
     return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, channel[1], 1);
-  std::vector<std::string> words = {program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  const int started = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(channel[1]);
-  std::string output;
-  char buffer[4096];
-  for (ssize_t count; started == 0 && (count = read(channel[0], buffer, sizeof buffer)) != 0;) {
-    if (count < 0 && errno == EINTR)
-      continue;
-    if (count < 0)
-      break;
-    output.append(buffer, static_cast<std::size_t>(count));
-  }
-  close(channel[0]);
-  if (started != 0)
-    return std::nullopt;
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return std::nullopt;
-  return output;
+  return std::move(finished->output);
 }
 
 bool flag(const Json& state, const char* key) {
@@ -159,7 +123,11 @@ Json TLRegisterInput(InputSourceSystem& system, const SourceWorker& worker,
     }
   }
   const bool desiredEnabled = fresh || flag(before, "enabled");
-  const bool desiredSelected = fresh || (flag(before, "selected") && system.current() == temporary);
+  // The user chose nothing else meanwhile when the source put in the program's place is still
+  // current, or when none is (IBus names no engine once the stopped one's process has gone).
+  const std::string current = system.current();
+  const bool untouched = current == temporary || current.empty();
+  const bool desiredSelected = fresh || (flag(before, "selected") && untouched);
   if (source && desiredEnabled) {
     for (const auto& own : productSources(system)) {
       if (own.identifier == kProgramIdentifier && own.enableCapable && !own.enabled)

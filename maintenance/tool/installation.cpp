@@ -134,12 +134,10 @@ Json Installation::status(std::string_view kind) const {
       (flag.is_boolean() ? flag.get<bool>() : flag.is_number() && flag.get<double>() != 0) ||
       legacy;
   bool damaged = false;
-  if (receiptValue.value("damaged", false) == true) {
+  if (receiptValue.value("damaged", false) == true || (installed && !present)) {
     damaged = true;
   } else if (!installed) {
     damaged = present;
-  } else if (!present) {
-    damaged = true;
   } else if (!legacy) {
     const Json marker = readDictionary(Join(rootPath, kMarkerName));
     damaged = !marker.is_object() || !marker.contains("id") ||
@@ -196,7 +194,7 @@ Json Package(const std::string& installer, std::string_view kind) {
   }
   const std::string path = Join(installer, "Contents/Resources/Payload/Package.plist");
   NoLinks(path);
-  const Json description = readDictionary(path);
+  Json description = readDictionary(path);
   if (!description.is_object() || description.value("component", Json()) != Json(kind) ||
       !description.value("version", Json()).is_string() ||
       !description.value("format", Json()).is_number_integer() || description["format"] != 1) {

@@ -139,7 +139,7 @@ struct Inventory {
 
 void listBase(const Installation& installation, const Json& options, const std::string& root,
               const Json& receipt, bool owned, Inventory& inventory) {
-  const std::string program = installation.program();
+  const std::string& program = installation.program();
   const bool programOK = AppIdentity(program, kProgramIdentifier);
   if (Exists(program))
     (programOK ? inventory.remove : inventory.unconfirmed).push_back(program);
@@ -235,7 +235,7 @@ Json inventoryOf(const Installation& installation, const Json& options) {
     if (present(backups))
       inventory.keep.push_back(backups);
   }
-  const std::string installer = installation.installer();
+  const std::string& installer = installation.installer();
   if (present(installer)) {
     const bool ours = AppIdentity(installer, kInstallerIdentifier);
     bool remove = ours;

@@ -158,7 +158,7 @@ std::string TLStopInput(InputSourceSystem& system, const std::string& program,
         Fail("设置草稿尚未保存。请结束当前设置弹窗或保存操作，再重试维护。");
     }
   }
-  const std::string temporary =
+  std::string temporary =
       IsProductSource(system.current()) ? switchAway(system, selectedInstead) : std::string();
   if (options.disable) {
     for (const auto& source : system.sources()) {

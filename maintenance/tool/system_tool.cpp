@@ -25,21 +25,28 @@ class SpawnActions {
   posix_spawn_file_actions_t* get() { return &actions_; }
 
  private:
-  posix_spawn_file_actions_t actions_;
+  posix_spawn_file_actions_t actions_{};
 };
 
 }  // namespace
 
-std::string Run(const std::string& tool, const std::vector<std::string>& arguments) {
+std::optional<ToolOutput> Capture(const std::string& tool,
+                                  const std::vector<std::string>& arguments, bool withErrors,
+                                  int* startError) {
   int channel[2];
-  if (pipe2(channel, O_CLOEXEC) != 0)
-    Fail(std::strerror(errno));
+  if (pipe2(channel, O_CLOEXEC) != 0) {
+    if (startError != nullptr)
+      *startError = errno;
+    return std::nullopt;
+  }
   SpawnActions actions;
   posix_spawn_file_actions_adddup2(actions.get(), channel[1], 1);
-  posix_spawn_file_actions_adddup2(actions.get(), channel[1], 2);
+  if (withErrors)
+    posix_spawn_file_actions_adddup2(actions.get(), channel[1], 2);
   std::vector<std::string> words = {tool};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (auto& word : words)
     argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -49,9 +56,11 @@ std::string Run(const std::string& tool, const std::vector<std::string>& argumen
   close(channel[1]);
   if (started != 0) {
     close(channel[0]);
-    Fail(std::strerror(started));
+    if (startError != nullptr)
+      *startError = started;
+    return std::nullopt;
   }
-  std::string output;
+  ToolOutput result;
   char buffer[65536];
   while (true) {
     const ssize_t count = read(channel[0], buffer, sizeof buffer);
@@ -59,16 +68,26 @@ std::string Run(const std::string& tool, const std::vector<std::string>& argumen
       continue;
     if (count <= 0)
       break;
-    output.append(buffer, static_cast<std::size_t>(count));
+    result.output.append(buffer, static_cast<std::size_t>(count));
   }
   close(channel[0]);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-    return output;
+  if (WIFEXITED(status))
+    result.exitStatus = WEXITSTATUS(status);
+  return result;
+}
+
+std::string Run(const std::string& tool, const std::vector<std::string>& arguments) {
+  int startError = 0;
+  const std::optional<ToolOutput> finished = Capture(tool, arguments, true, &startError);
+  if (!finished)
+    Fail(std::strerror(startError));
+  if (finished->exitStatus == 0)
+    return finished->output;
   try {
-    Fail(output);
+    Fail(finished->output);
   } catch (const std::runtime_error& error) {
     if (std::string(error.what()) == "Maintenance failed")
       Fail("System tool failed");

@@ -173,8 +173,8 @@ void Transaction::make(const std::string& folder) {
 std::string Transaction::temp(const std::string& folder) {
   NoLinks(folder);
   make(folder);
-  const std::string path = Join(folder, ".tolvane-stage-" + journal_["id"].get<std::string>() +
-                                            "-" + std::to_string(journal_["temps"].size()));
+  std::string path = Join(folder, ".tolvane-stage-" + journal_["id"].get<std::string>() + "-" +
+                                      std::to_string(journal_["temps"].size()));
   NoLinks(path);
   struct stat info {};
   if (lstat(path.c_str(), &info) == 0)

@@ -275,7 +275,7 @@ void Installer::run(const std::vector<std::string>& arguments, const std::string
     draw();
   };
   runner_->run(arguments, registering,
-               [this, alive, remembered, done = std::move(done)](RunResult result) {
+               [this, alive, remembered, done = std::move(done)](const RunResult& result) {
                  if (alive.expired())
                    return;
                  busy_ = false;
@@ -310,15 +310,8 @@ void Installer::scanFor(int target, bool advance) {
           draw();
           return;
         }
-        const std::string required = text(*report, "required_action");
-        if (required == "clean") {
-          clean(true);
+        if (followRequiredAction(*report))
           return;
-        }
-        if (required == "recover") {
-          recovery();
-          return;
-        }
         int page = target;
         if (target == 5 && flag(*report, "needs_directory_confirmation") && !directoryConfirmed_)
           page = 4;
@@ -387,6 +380,17 @@ void Installer::recovery() {
   scanFor(10, false);
 }
 
+bool Installer::followRequiredAction(const Json& report) {
+  const std::string required = text(report, "required_action");
+  if (required == "clean")
+    clean(true);
+  else if (required == "recover")
+    recovery();
+  else
+    return false;
+  return true;
+}
+
 void Installer::purgeConfirmed(bool remove) {
   confirming_ = false;
   if (remove)
@@ -418,15 +422,8 @@ void Installer::applied(const std::optional<Json>& report, const std::string& er
     result(stopping_ ? "操作已停止" : "操作未完成", error, false);
     return;
   }
-  const std::string required = text(*report, "required_action");
-  if (required == "clean") {
-    clean(true);
+  if (followRequiredAction(*report))
     return;
-  }
-  if (required == "recover") {
-    recovery();
-    return;
-  }
   if (action_ == "recover") {
     refresh();
     return;

@@ -99,6 +99,9 @@ class Installer {
   std::vector<std::string> arguments() const;
   void clean(bool notice);
   void recovery();
+  // Starts the cleaning or recovery that a report of the maintenance tool demands; false when
+  // it demands none.
+  bool followRequiredAction(const Json& report);
   void apply();
   void applied(const std::optional<Json>& report, const std::string& error);
   void result(const std::string& heading, const std::string& detail, bool ok);

@@ -85,7 +85,7 @@ Installer::Hooks WizardWindow::hooks() {
   // sheets open the same way, outside the model's call that asked for them.
   // An idle callback queued by a window that is gone by then does nothing.
   auto later = [alive = std::weak_ptr<bool>(alive_)](std::function<void()> work) {
-    Glib::signal_idle().connect_once([alive, work] {
+    Glib::signal_idle().connect_once([alive, work = std::move(work)] {
       if (!alive.expired())
         work();
     });

@@ -50,7 +50,7 @@ struct Monitor {
 struct FolderWatch::State {
   fs::path root;
   Changed changed;
-  std::chrono::milliseconds latency;
+  std::chrono::milliseconds latency{};
   std::map<fs::path, Monitor> folders;  // the root and every folder below it
   fs::path anchorPath;                  // the nearest existing parent of the root
   Monitor anchor;
@@ -181,7 +181,7 @@ struct FolderWatch::State {
   }
 };
 
-FolderWatch::FolderWatch(fs::path root, Changed changed, std::chrono::milliseconds latency)
+FolderWatch::FolderWatch(const fs::path& root, Changed changed, std::chrono::milliseconds latency)
     : state_(std::make_unique<State>()) {
   AssertMainThread("Folder watches belong to the main thread");
   std::error_code error;

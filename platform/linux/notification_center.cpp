@@ -29,7 +29,7 @@ namespace {
 
 struct Entry {
   std::string name;
-  const void* object;
+  const void* object = nullptr;
   NotificationCenter::Observer observer;
   std::atomic<bool> registered{true};
 };

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "catalog/profile/rime_schema_names.h"
 #include "platform/dispatch.h"
 #include "rime/lifecycle/bridge_state.h"
 #include "rime/rime_schema_catalog.h"
-#include "rime/rime_schema_naming.h"
 #include "rime/rime_text.h"
 
 namespace tolvane::rime {
@@ -69,7 +69,7 @@ std::string TLRimeSchemaDisplayName(const std::string& name) {
 }
 
 bool TLRimeSchemaAvailable(const std::string& name) {
-  return TLRimeSchemaIdentifier(name) && TLRimeReady() &&
+  return catalog::TLRimeSchemaIdentifier(name) && TLRimeReady() &&
          Bridge().catalog.deployedSchemas.contains(name);
 }
 

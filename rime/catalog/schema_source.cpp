@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "catalog/profile/rime_schema_names.h"
 #include "core/table/text/utf8.h"
 #include "rime/rime_schema_catalog.h"
-#include "rime/rime_schema_naming.h"
 #include "rime/rime_text.h"
 
 namespace tolvane::rime {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::uint64_t kSourceLimit = 4 * 1024 * 1024;
+constexpr std::uint64_t kSourceLimit = std::uint64_t{4} * 1024 * 1024;
 constexpr std::size_t kSourceScanLimit = 256;
 constexpr std::size_t kNameLimit = 1024;
 constexpr const char* kCustomPrefix = "Rime · 自定义 · ";
@@ -92,7 +92,7 @@ std::optional<RimeSchemaSource> ReadSchemaSource(const fs::path& file, RimeApi* 
   if (!read)
     return std::nullopt;
   RimeSchemaSource source{"", name, id};
-  auto menuName = TLRimeSchemaName(source.id);
+  auto menuName = catalog::TLRimeSchemaName(source.id);
   if (!menuName || file.filename() != source.id + kSourceSuffix)
     return std::nullopt;
   if (source.title.empty() || source.title.size() > kNameLimit)

@@ -46,7 +46,7 @@ struct BridgeState {
   RimeSourceCatalog catalog;
   std::vector<RimeDictionaryTarget> dictionaryTargets;
   RimePreparationDone pendingPreparation;
-  mac::RimeDirectoryLease runtimeLease;  // worker only; held until the process ends
+  RimeDirectoryLease runtimeLease;  // worker only; held until the process ends
 
   // The source-folder watch.
   std::unique_ptr<platform::FolderWatch> watch;

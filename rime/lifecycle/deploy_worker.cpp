@@ -1,5 +1,6 @@
 #include "rime/lifecycle/deploy_worker.h"
 
+#include <glog/logging.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -8,12 +9,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "catalog/profile/rime_schema_names.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "platform/dispatch.h"
 #include "rime/lifecycle/bridge_state.h"
 #include "rime/lifecycle/custom_patches.h"
 #include "rime/lifecycle/editable_sources.h"
-#include "rime/rime_schema_naming.h"
 #include "rime/rime_text.h"
 
 namespace tolvane::rime {
@@ -59,6 +60,14 @@ std::string PrepareLogFolder(const fs::path& folder) {
   return {};
 }
 
+// The engine logs through glog, which keeps a symbolic link to the newest file of each
+// severity beside the logs. The log folder lies in the data directory, which holds no links
+// (the maintenance tool refuses to migrate one, so an update would fail): no links are made.
+void KeepLogFolderFreeOfLinks() {
+  for (int severity = 0; severity < google::NUM_SEVERITIES; ++severity)
+    google::SetLogSymlink(severity, "");
+}
+
 void InitializeEngine(const DeployJob& job) {
   BridgeState& bridge = Bridge();
   RimeApi* api = rime_get_api();
@@ -66,7 +75,8 @@ void InitializeEngine(const DeployJob& job) {
   std::string shared = job.shared.string(), user = job.user.string();
   std::string version = TLRimeDistributionVersion();
   std::string logFolder = PrepareLogFolder(job.logFolder);
-  RIME_STRUCT(RimeTraits, traits);
+  RimeTraits traits{};
+  RIME_STRUCT_INIT(RimeTraits, traits);
   traits.shared_data_dir = shared.c_str();
   traits.user_data_dir = user.c_str();
   traits.distribution_name = "Tolvane";
@@ -76,6 +86,7 @@ void InitializeEngine(const DeployJob& job) {
   traits.min_log_level = 1;
   traits.log_dir = logFolder.c_str();
   if (!bridge.setupDone) {
+    KeepLogFolderFreeOfLinks();
     api->setup(&traits);
     bridge.setupDone = true;
   }
@@ -137,7 +148,7 @@ void DeploySources(RimeApi* api, const DeployJob& job) {
   }
   std::vector<fs::path> listed;
   for (const char* id : kDefaultDeployment) {
-    auto name = TLRimeSchemaName(id);
+    auto name = catalog::TLRimeSchemaName(id);
     if (!name)
       continue;
     auto found = catalog.sourcePaths.find(*name);

@@ -2,13 +2,13 @@
 
 #include <ctime>
 
+#include "catalog/profile/rime_schema_names.h"
 #include "platform/bundle.h"
 #include "platform/dispatch.h"
 #include "platform/notification_center.h"
 #include "platform/property_list.h"
 #include "rime/lifecycle/bridge_state.h"
 #include "rime/lifecycle/deploy_worker.h"
-#include "rime/rime_schema_naming.h"
 
 namespace tolvane::rime {
 namespace fs = std::filesystem;
@@ -53,7 +53,7 @@ bool AnySessionBusy() {
 }
 
 // Finish, second half: publish and report on the main queue.
-void PublishFinish(bool success, std::string message, RimeSourceCatalog catalog,
+void PublishFinish(bool success, const std::string& message, RimeSourceCatalog catalog,
                    std::vector<RimeDictionaryTarget> targets) {
   BridgeState& bridge = Bridge();
   if (success) {
@@ -85,7 +85,7 @@ std::vector<RimeDictionaryTarget> CollectTargets(RimeApi* api, const RimeSourceC
   for (const auto& name : catalog.schemaList) {
     if (!catalog.deployedSchemas.contains(name))
       continue;
-    auto id = TLRimeSchemaIdentifier(name);
+    auto id = catalog::TLRimeSchemaIdentifier(name);
     RimeConfig config{};
     if (!id || !api->schema_open(id->c_str(), &config))
       continue;

@@ -8,6 +8,7 @@
 
 #include "core/table/lexicon/character_set.h"
 #include "core/table/output/chinese_punctuation.h"
+#include "core/table/output/output_state.h"
 #include "core/table/output/pass_through_text.h"
 #include "core/table/output/upper_case_composition.h"
 #include "sentence_host/backend/sentence_short_symbols.h"
@@ -30,10 +31,6 @@ core::UpperCaseServices SentenceUpperCaseServices() {
     // Sentence mode runs no reminder timer.
     throw std::logic_error("Unexpected timer in sentence punctuation");
   });
-}
-
-bool IsPassThroughDigit(int key, bool shift) {
-  return !shift && ((key >= 48 && key <= 57) || (key >= 96 && key <= 105));
 }
 
 }  // namespace
@@ -83,7 +80,10 @@ RuntimeSentenceBackend::RuntimeSentenceBackend(
     throw std::invalid_argument("Sentence schema is required");
   // The table session here has no mixed decoder bound: its codes are typed as plain codes.
   ordinary_.mixedInput = false;
-  decoderSettings_ = decoderSettings ? std::move(*decoderSettings) : prepared_->settings;
+  if (decoderSettings)
+    decoderSettings_ = std::move(*decoderSettings);
+  else
+    decoderSettings_ = prepared_->settings;
   decoderSettings_.lattice.singleCodeSpace = inputSettings_.oneCodeSpace;
   auto lexicon = indexes_ ? indexes_->Get(prepared_, decoderSettings_, false) : prepared_;
   state_ = std::make_unique<State>(std::move(lexicon), inputSettings_, scorer_, decoderSettings_);
@@ -281,7 +281,7 @@ std::optional<SentenceUpdate> RuntimeSentenceBackend::ApplyWithoutComposition(
       update.commitText = u" ";
       break;
     default:
-      if (IsPassThroughDigit(key.virtualKey, key.shift)) {
+      if (core::IsPassThroughOutputDigit(key.virtualKey, key.shift, false, false, false)) {
         update.commitText = core::GuessPassThroughText(key.virtualKey, false, false);
       }
   }

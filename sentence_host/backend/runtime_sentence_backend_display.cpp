@@ -7,6 +7,7 @@
 
 #include "core/table/lexicon/lexicon_metadata.h"
 #include "core/table/text/text_primitives.h"
+#include "sentence_host/backend/bracketed_annotation.h"
 #include "sentence_host/backend/runtime_sentence_backend.h"
 
 namespace tolvane::mac {
@@ -20,10 +21,6 @@ constexpr char16_t kDecodeTimedOut[] = u"整句计算超时，编码已保留";
 constexpr char16_t kNeuralTimedOut[] = u"神经重排等待超时，本次使用五阶候选";
 constexpr char16_t kNeuralFailedNow[] = u"神经评分失败，本次使用五阶候选";
 constexpr char16_t kNeuralFailed[] = u"神经评分失败，当前使用五阶候选";
-
-std::u16string Bracketed(std::u16string annotation) {
-  return annotation.empty() ? annotation : u"〔" + annotation + u"〕";
-}
 
 bool Current(const core::SentenceCompositionSession& s) {
   return s.appliedGeneration == s.generation && s.display.code == s.context.raw;
@@ -183,11 +180,9 @@ bool RuntimeSentenceBackend::AwaitImplicitCommit(bool allowWithoutCandidates) {
         return give(true);
       }
     }
-    if (loading) {
-      std::this_thread::sleep_for(kCommitSlice);
-    } else if (!current) {
+    if (!loading && !current) {
       input.decodeWorker.WaitIdle(kCommitSlice);
-    } else if (input.neuralWorker) {
+    } else if (!loading && input.neuralWorker) {
       input.neuralWorker->WaitIdle(kCommitSlice);
     } else {
       std::this_thread::sleep_for(kCommitSlice);

@@ -82,11 +82,12 @@ SentenceLearningProfile MakeSentenceLearningProfile(
 }
 
 std::function<std::size_t(std::size_t)> MakeSentenceOutputRandom() {
-  auto engine = std::make_shared<std::minstd_rand>(std::random_device{}());
-  return [engine](std::size_t n) -> std::size_t {
+  // The engine lives in the function itself: a display draws from a copy and leaves the
+  // generator that commits in place.
+  return [engine = std::minstd_rand(std::random_device{}())](std::size_t n) mutable -> std::size_t {
     if (n == 0)
       return 0;
-    return std::uniform_int_distribution<std::size_t>(0, n - 1)(*engine);
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(engine);
   };
 }
 
@@ -95,8 +96,12 @@ SentenceHost::BackendFactory MakeSentenceBackendFactory(
     core::RuntimeSentenceInputSettings inputSettings, core::SelectionBindings selectionBindings,
     std::optional<std::string> learningPath, NeuralScorerFunction scorer, NeuralPolicy policy,
     SentenceBackendOptions options) {
-  return [=]() -> std::unique_ptr<SentenceBackend> {
-    const auto data = prepared.get();  // a failed preparation rethrows here
+  return [prepared = std::move(prepared), indexes = std::move(indexes),
+          inputSettings = std::move(inputSettings),
+          selectionBindings = std::move(selectionBindings), learningPath = std::move(learningPath),
+          scorer = std::move(scorer), policy = std::move(policy),
+          options = std::move(options)]() -> std::unique_ptr<SentenceBackend> {
+    const auto& data = prepared.get();  // a failed preparation rethrows here
     core::RuntimeSentenceSettings decoderSettings = data->settings;
     if (options.decoderOptions)
       decoderSettings = options.decoderOptions(decoderSettings);

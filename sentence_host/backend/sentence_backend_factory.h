@@ -71,7 +71,7 @@ std::u16string LearningWhitelistSuffix(const Set& whitelist) {
 }
 
 // A random-index source for the output macros: a minimal-standard linear congruential engine
-// seeded once from the system's random source.
+// seeded once from the system's random source. A copy carries its own copy of the engine.
 std::function<std::size_t(std::size_t)> MakeSentenceOutputRandom();
 
 }  // namespace tolvane::mac

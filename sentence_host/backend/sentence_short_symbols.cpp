@@ -7,15 +7,12 @@
 #include "core/table/lexicon/lexicon_metadata.h"
 #include "core/table/output/output_action.h"
 #include "core/table/text/text_primitives.h"
+#include "sentence_host/backend/bracketed_annotation.h"
 
 namespace tolvane::mac {
 namespace {
 
 constexpr int kDigitOne = 49;
-
-std::u16string Bracketed(std::u16string annotation) {
-  return annotation.empty() ? annotation : u"〔" + annotation + u"〕";
-}
 
 // What the key left to commit: an action text, or the committed text.
 void TakeCommit(const core::PostProcessResult& result, SentenceUpdate& update) {
@@ -99,8 +96,10 @@ SentenceUpdate SentenceShortSymbols::Snapshot(core::ChineseInputSession& session
   for (const auto& entry : page.candidates) {
     if (entry.find(core::kCandidateEntrySeparator) == std::u16string::npos) {
       auto action = core::NormalizeOutputAction(entry, context);
-      update.candidates.push_back(action.kind == core::kOutputText ? std::move(action.text)
-                                                                   : entry);
+      if (action.kind == core::kOutputText)
+        update.candidates.push_back(std::move(action.text));
+      else
+        update.candidates.push_back(entry);
     } else {
       update.candidates.emplace_back(core::CandidateDisplayText(entry));
     }

@@ -83,12 +83,12 @@ NeuralScorerFunction TLNeuralScorer() {
   std::shared_ptr<MacSharedQwen> shared = Configuration().shared;
   if (!shared)
     return {};
-  return [shared](const core::SentenceNeuralRequest& request, std::stop_token stop) {
+  return [shared](const core::SentenceNeuralRequest& request, const std::stop_token& stop) {
     std::vector<std::string> texts;
     texts.reserve(request.texts.size());
     for (const std::u16string& text : request.texts)
       texts.push_back(Utf8(text));
-    return shared->Score(texts, std::move(stop));
+    return shared->Score(texts, stop);
   };
 }
 

@@ -66,7 +66,7 @@ MacSharedQwen::Status MacSharedQwen::GetStatus() const {
 }
 
 std::vector<double> MacSharedQwen::Score(const std::vector<std::string>& texts,
-                                         std::stop_token stop) {
+                                         const std::stop_token& stop) {
   const auto start = std::chrono::steady_clock::now();
   std::shared_ptr<MacQwenScorer> scorer;
   std::stop_token switched;
@@ -150,7 +150,8 @@ std::shared_ptr<MacSharedQwen> MakeSharedQwen(std::string modelPath, MacSharedQw
   return std::shared_ptr<MacSharedQwen>(
       new MacSharedQwen(std::move(modelPath), std::move(loader)), [](MacSharedQwen* instance) {
         if (platform::IsMainThread())
-          platform::AsyncGlobal(platform::QueueClass::kUtility, [instance] { delete instance; });
+          platform::AsyncGlobalAwaitedAtExit(platform::QueueClass::kUtility,
+                                             [instance] { delete instance; });
         else
           delete instance;
       });

@@ -58,7 +58,7 @@ class MacSharedQwen {
   // Scores UTF-8 texts with the loaded model within kScoreDeadline. Throws std::runtime_error
   // "Q8 model not ready; retain fivegram candidates" unless switched on and ready, and the
   // errors of MacQwenScorer::Score; a switch or destruction gives the cancel error.
-  std::vector<double> Score(const std::vector<std::string>& texts, std::stop_token stop);
+  std::vector<double> Score(const std::vector<std::string>& texts, const std::stop_token& stop);
 
  private:
   void Run();

@@ -40,7 +40,7 @@ std::string_view Trimmed(std::string_view text) {
 // The system's own copy of the default font is offered only as the default font itself.
 bool IsDefaultFontFamily(std::string name) {
   std::erase(name, ' ');
-  return name == fonts::kDefaultFontResolvedName || name == "霞鹜文楷GB屏幕阅读版";
+  return name == catalog::kDefaultFontResolvedName || name == "霞鹜文楷GB屏幕阅读版";
 }
 
 }  // namespace
@@ -78,10 +78,10 @@ std::string AxisLabel(const fonts::FontAxis& axis) {
 
 FontEditorModel::FontEditorModel(const Settings& sequence, double size, FontEditorFonts fonts)
     : fonts_(std::move(fonts)), size_(size) {
-  if (fonts::TLValidFontSequence(sequence))
+  if (catalog::TLValidFontSequence(sequence))
     sequence_ = sequence.get<std::vector<std::string>>();
   else
-    sequence_ = {std::string(fonts::kDefaultFontName)};
+    sequence_ = {std::string(catalog::kDefaultFontName)};
   buildAvailable(fonts_.systemFamilies());
   filter("");
   selectOrder(0);
@@ -91,7 +91,7 @@ void FontEditorModel::buildAvailable(std::vector<std::string> systemNames) {
   std::erase_if(systemNames, IsDefaultFontFamily);
   std::sort(systemNames.begin(), systemNames.end(), PeopleOrder);
   systemNames.erase(std::unique(systemNames.begin(), systemNames.end()), systemNames.end());
-  available_ = {std::string(fonts::kDefaultFontName)};
+  available_ = {std::string(catalog::kDefaultFontName)};
   available_.insert(available_.end(), systemNames.begin(), systemNames.end());
   for (std::string& name : fonts_.libraryNames())
     available_.push_back(std::move(name));
@@ -136,19 +136,19 @@ std::optional<std::string> FontEditorModel::chosenName() const {
 }
 
 bool FontEditorModel::acceptable(const std::optional<std::string>& name) const {
-  return name && fonts::TLValidFontSequence(Settings::array({*name}));
+  return name && catalog::TLValidFontSequence(Settings::array({*name}));
 }
 
 FontEditorControls FontEditorModel::controls() const {
   FontEditorControls controls;
   const bool chosen = acceptable(chosenName());
-  controls.add = chosen && sequence_.size() < fonts::kMaxSequenceNames;
+  controls.add = chosen && sequence_.size() < catalog::kMaxSequenceNames;
   controls.replace = selectedOrder_ && chosen;
   controls.up = selectedOrder_ && *selectedOrder_ > 0;
   controls.down = selectedOrder_ && *selectedOrder_ + 1 < sequence_.size();
   controls.remove = selectedOrder_ && sequence_.size() > 1;
   controls.axes = selectedOrder_ && !fonts_.variationAxes(sequence_[*selectedOrder_]).empty();
-  controls.done = fonts::TLValidFontSequence(Settings(sequence_));
+  controls.done = catalog::TLValidFontSequence(Settings(sequence_));
   return controls;
 }
 
@@ -169,7 +169,7 @@ std::string FontEditorModel::orderTitle(std::size_t row) const {
 
 void FontEditorModel::add() {
   const std::optional<std::string> name = chosenName();
-  if (!acceptable(name) || sequence_.size() >= fonts::kMaxSequenceNames)
+  if (!acceptable(name) || sequence_.size() >= catalog::kMaxSequenceNames)
     return;
   if (const auto at = indexOf(*name)) {
     selectOrder(*at);
@@ -217,7 +217,7 @@ void FontEditorModel::remove() {
 }
 
 void FontEditorModel::defaults() {
-  sequence_ = {std::string(fonts::kDefaultFontName)};
+  sequence_ = {std::string(catalog::kDefaultFontName)};
   selectOrder(0);
 }
 
@@ -227,10 +227,10 @@ void FontEditorModel::refreshLibrary() {
     selected.insert(filtered_[row]);
   std::vector<std::string> kept;
   for (const std::string& name : available_) {
-    if (!name.starts_with(fonts::kImportedFontPrefix) && !name.starts_with("#"))
+    if (!name.starts_with(catalog::kImportedFontPrefix) && !name.starts_with("#"))
       kept.push_back(name);
   }
-  available_ = {std::string(fonts::kDefaultFontName)};
+  available_ = {std::string(catalog::kDefaultFontName)};
   available_.insert(available_.end(), kept.begin(), kept.end());
   for (std::string& name : fonts_.libraryNames())
     available_.push_back(std::move(name));
@@ -252,7 +252,7 @@ bool FontEditorModel::openAxisSheet() {
   const std::vector<fonts::FontAxis> axes = fonts_.variationAxes(entry);
   if (axes.empty())
     return false;
-  const fonts::FontAxisValues stored = fonts::TLFontVariations(entry);
+  const catalog::FontAxisValues stored = catalog::TLFontVariations(entry);
   axisEntry_ = entry;
   axisRow_ = *selectedOrder_;
   axisFields_.clear();
@@ -284,10 +284,10 @@ void FontEditorModel::setAxisValue(std::size_t field, double value) {
   setAxisText(field, AxisValueText(value));
 }
 
-std::optional<fonts::FontAxisValues> FontEditorModel::axisValues() const {
+std::optional<catalog::FontAxisValues> FontEditorModel::axisValues() const {
   if (!axisEntry_)
     return std::nullopt;
-  fonts::FontAxisValues values = fonts::TLFontVariations(*axisEntry_);
+  catalog::FontAxisValues values = catalog::TLFontVariations(*axisEntry_);
   for (const AxisField& field : axisFields_) {
     const std::optional<double> value = ReadAxisNumber(field.text);
     if (!value || *value < field.axis.minimum || *value > field.axis.maximum)
@@ -304,7 +304,7 @@ std::string FontEditorModel::axisMessage() const {
 std::vector<std::string> FontEditorModel::axisPreviewSequence() const {
   std::vector<std::string> preview = sequence_;
   if (const auto values = axisValues(); values && axisRow_ < preview.size()) {
-    if (auto name = fonts::TLFontWithVariations(*axisEntry_, *values))
+    if (auto name = catalog::TLFontWithVariations(*axisEntry_, *values))
       preview[axisRow_] = *name;
   }
   return preview;
@@ -319,10 +319,10 @@ void FontEditorModel::endAxisSheet(AxisSheetEnd end) {
     return;
   const std::size_t row = axisRow_;
   if (end != AxisSheetEnd::cancel && row < sequence_.size() && sequence_[row] == *axisEntry_) {
-    const std::optional<fonts::FontAxisValues> values =
-        end == AxisSheetEnd::restoreDefault ? fonts::FontAxisValues{} : axisValues();
+    const std::optional<catalog::FontAxisValues> values =
+        end == AxisSheetEnd::restoreDefault ? catalog::FontAxisValues{} : axisValues();
     if (values) {
-      const auto name = fonts::TLFontWithVariations(*axisEntry_, *values);
+      const auto name = catalog::TLFontWithVariations(*axisEntry_, *values);
       if (acceptable(name))
         sequence_[row] = *name;
     }

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fonts/names/stored_font_name.h"
+#include "catalog/font_names/stored_font_name.h"
 #include "fonts/resolution/font_descriptor.h"
 #include "settings_window/model/settings_draft.h"
 
@@ -112,7 +112,7 @@ class FontEditorModel {
   void setAxisValue(std::size_t field, double value);
   // Every field read as a finite number within its axis, over the entry's stored axes; nothing
   // when any field is bad.
-  std::optional<fonts::FontAxisValues> axisValues() const;
+  std::optional<catalog::FontAxisValues> axisValues() const;
   std::string axisMessage() const;
   // The sequence the axis preview draws: the edited one with the entry's new values.
   std::vector<std::string> axisPreviewSequence() const;

@@ -174,7 +174,7 @@ std::optional<std::string> ValidateSettingsChanges(const Settings& changes) {
   const auto definitions = catalog::TLInputOptionDefinitions();
   for (const auto& [key, value] : changes.items()) {
     const auto definition = std::find_if(definitions.begin(), definitions.end(),
-                                         [&](const auto& d) { return d.key == key; });
+                                         [&key = key](const auto& d) { return d.key == key; });
     if (definition != definitions.end() && !catalog::TLValidateInputOption(key, value))
       return "请检查“" + definition->title + "”的取值。";
     if (key == "fontSize" && (!value.is_number() || !(value.get<double>() >= kSmallestFontSize &&

@@ -70,6 +70,8 @@ class PreferencesWindow : public Gtk::Window, public SettingsWindowHost {
   void drawRow(const SettingsRow& row);
   Gtk::Widget* controlFor(const SettingsRow& row, bool enabled);
   Gtk::Widget* schemaControl(bool enabled);
+  // Fills the schema pop-up from the catalog and selects the draft's schema.
+  void populateSchemas(Gtk::ComboBoxText& combo);
   Gtk::Widget* fontControl(bool enabled);
   Gtk::Widget* skinControl(bool enabled);
   Gtk::Widget* layoutControl(bool enabled);

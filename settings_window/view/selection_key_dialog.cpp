@@ -1,6 +1,7 @@
 #include "settings_window/view/selection_key_dialog.h"
 
 #include <array>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -33,6 +34,8 @@ constexpr char kInvalid[] =
     "每行最多 8 个有效键，用 | 分隔；None 或空行表示不绑定键。请修正重复键或未支持的键名。";
 constexpr std::uintmax_t kLargestImport = 131072;
 constexpr std::uint16_t kCapsLockKey = 57;
+// The first button waits this long for its save (the write lock is waited for 2 s at most).
+constexpr std::chrono::seconds kSaveWait{5};
 
 // A button that turns one key press, modifier press or non-left click into a token.
 class SelectionRecorder : public Gtk::Button {
@@ -180,9 +183,9 @@ class SelectionKeyDialog : public Gtk::Dialog {
   static constexpr int kImport = 1;
   static constexpr int kExport = 2;
 
-  Gtk::Button* addTool(Gtk::Box& box, const char* title, std::function<void()> action) {
+  Gtk::Button* addTool(Gtk::Box& box, const char* title, const std::function<void()>& action) {
     auto* button = Gtk::make_managed<Gtk::Button>(title);
-    button->signal_clicked().connect(std::move(action));
+    button->signal_clicked().connect(action);
     box.pack_start(*button, Gtk::PACK_EXPAND_WIDGET);
     controls_.push_back(button);
     return button;
@@ -201,7 +204,7 @@ class SelectionKeyDialog : public Gtk::Dialog {
     grid.attach(fields_[i], 1, row);
     auto* recorder = Gtk::make_managed<SelectionRecorder>();
     recorder->get_accessible()->set_name("为候选 " + number + " 录入选重键");
-    recorder->recorded = [this, i](const std::string& token) { return add(i, token); };
+    recorder->recorded = [this, i](const std::string& token) { return addToken(i, token); };
     grid.attach(*recorder, 2, row);
     auto* remove = Gtk::make_managed<Gtk::Button>("删除键…");
     remove->get_accessible()->set_name("删除候选 " + number + " 的选重键");
@@ -228,7 +231,7 @@ class SelectionKeyDialog : public Gtk::Dialog {
       fields_[i].set_text(rows_.row(i));
   }
 
-  bool add(std::size_t i, const std::string& token) {
+  bool addToken(std::size_t i, const std::string& token) {
     readRows();
     if (!rows_.add(i, token)) {
       info_.set_text("此键已绑定，或其他行格式无效。草稿未改变，请修正后重试。");
@@ -333,30 +336,37 @@ class SelectionKeyDialog : public Gtk::Dialog {
     const std::string text = rows_.text();
     if (text == baseline_ || !catalog_)
       return true;
-    std::optional<std::string> saved;
-    std::optional<platform::Error> failure;
-    bool answered = false;
+    // The answer may come after the wait gave up, so it owns what it writes.
+    const auto answer = std::make_shared<SaveAnswer>();
     catalog_->transferSelectionKeys(
         text, baseline_,
-        [&](std::optional<std::string> result, std::optional<platform::Error> error) {
-          saved = std::move(result);
-          failure = std::move(error);
-          answered = true;
+        [answer](std::optional<std::string> result, std::optional<platform::Error> error) {
+          answer->saved = std::move(result);
+          answer->failure = std::move(error);
+          answer->answered = true;
         });
     setControlsSensitive(false);
-    platform::RunMainLoopUntil([&] { return answered; }, std::chrono::seconds(5));
+    platform::RunMainLoopUntil([&answer] { return answer->answered; }, kSaveWait);
     setControlsSensitive(true);
-    if (saved) {
+    if (answer->saved) {
       if (completion_)
-        completion_(*saved);
+        completion_(*answer->saved);
       return true;
     }
     Gtk::MessageDialog alert(*this, "选重键未保存", false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK,
                              true);
-    alert.set_secondary_text(failure ? failure->message : std::string("选重操作失败，草稿保持。"));
+    alert.set_secondary_text(answer->failure && !answer->failure->message.empty()
+                                 ? answer->failure->message
+                                 : std::string("选重操作失败，草稿保持。"));
     alert.run();
     return false;
   }
+
+  struct SaveAnswer {
+    std::optional<std::string> saved;
+    std::optional<platform::Error> failure;
+    bool answered = false;
+  };
 
   void importFile() {
     Gtk::FileChooserDialog chooser(*this, "导入文件…", Gtk::FILE_CHOOSER_ACTION_OPEN);
@@ -440,7 +450,7 @@ class SelectionKeyDialog : public Gtk::Dialog {
 }  // namespace
 
 void TLEditSelectionKeys(Gtk::Window& parent, catalog::TolvaneSchemaCatalog* catalog,
-                         std::string text, std::string baseline,
+                         const std::string& text, std::string baseline,
                          std::function<void(const std::string&)> completion) {
   SelectionKeyDialog dialog(parent, catalog, text, std::move(baseline), std::move(completion));
   dialog.runLoop();

@@ -20,7 +20,7 @@ namespace tolvane::settings_window {
 // button is pressed (it then closes). `completion` runs with every text the editor saved or
 // reloaded.
 void TLEditSelectionKeys(Gtk::Window& parent, catalog::TolvaneSchemaCatalog* catalog,
-                         std::string text, std::string baseline,
+                         const std::string& text, std::string baseline,
                          std::function<void(const std::string&)> completion);
 
 }  // namespace tolvane::settings_window

@@ -1,6 +1,7 @@
 // The rows of the settings pages: one control per key, each writing straight into the draft.
 
 #include <algorithm>
+#include <utility>
 
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "catalog/settings/builtin_theme_names.h"
@@ -153,17 +154,34 @@ Gtk::Widget* PreferencesWindow::controlFor(const SettingsRow& row, bool enabled)
   return control;
 }
 
-Gtk::Widget* PreferencesWindow::schemaControl(bool enabled) {
-  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  std::vector<std::pair<std::string, std::string>> items;
+void PreferencesWindow::populateSchemas(Gtk::ComboBoxText& combo) {
+  const bool building = std::exchange(building_, true);  // the refill is no choice
+  combo.remove_all();
   if (auto* catalog = model_.catalog()) {
     for (const auto& name : catalog->names())
-      items.emplace_back(catalog->isRime(name) ? rime::TLRimeSchemaDisplayName(name) : name, name);
+      combo.append(name, catalog->isRime(name) ? rime::TLRimeSchemaDisplayName(name) : name);
   }
   const std::string current = TextForm(model_.draft().value("schema"));
-  auto* combo = Choice(items, current);
-  if (!current.empty() && combo->get_active_row_number() < 0)
-    combo->set_tooltip_text("已保存的方案“" + current + "”当前不可用，可选择其他方案。");
+  if (!combo.set_active_id(current) && !current.empty())
+    combo.set_tooltip_text("已保存的方案“" + current + "”当前不可用，可选择其他方案。");
+  else
+    combo.set_has_tooltip(false);
+  building_ = building;
+}
+
+Gtk::Widget* PreferencesWindow::schemaControl(bool enabled) {
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  auto* combo = Gtk::make_managed<Gtk::ComboBoxText>();
+  populateSchemas(*combo);
+  // Opening the list first looks for tables and Rime schemas added meanwhile.
+  combo->property_popup_shown().signal_changed().connect([this, combo] {
+    if (!combo->property_popup_shown().get_value())
+      return;
+    if (auto* catalog = model_.catalog())
+      catalog->refreshNativeSchemas();
+    rime::TLRefreshRimeSourceCatalog();
+    populateSchemas(*combo);
+  });
   combo->signal_changed().connect([this, combo] {
     if (building_ || combo->get_active_id().empty())
       return;

@@ -25,10 +25,7 @@ void ShortcutRecorder::stopRecording() {
 }
 
 void ShortcutRecorder::on_clicked() {
-  if (recording_) {
-    stopRecording();
-    return;
-  }
+  // A click always (re)starts recording; Escape or leaving the button cancels.
   recording_ = true;
   set_label(kShortcutRecordingTitle);
   grab_focus();

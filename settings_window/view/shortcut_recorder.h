@@ -1,7 +1,7 @@
 #pragma once
 
 // The button that records an action shortcut: a click starts recording, the next accepted
-// combination becomes its binding; Escape, a second click or leaving the button cancels.
+// combination becomes its binding; Escape or leaving the button cancels.
 
 #include <gtkmm.h>
 

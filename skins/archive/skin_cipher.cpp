@@ -1,6 +1,7 @@
 #include <openssl/evp.h>
 
 #include <array>
+#include <climits>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -40,12 +41,12 @@ void decryptSkinContainer(std::uint8_t* data, std::size_t length) {
   int written = 0;
   int final = 0;
   // Padding is checked by the caller, which reports it with its own message.
-  if (!context ||
+  if (length > static_cast<std::size_t>(INT_MAX) || !context ||
       EVP_DecryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, kKey.data(), kIv.data()) != 1 ||
       EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1 ||
       EVP_DecryptUpdate(context.get(), data, &written, data, static_cast<int>(length)) != 1 ||
       EVP_DecryptFinal_ex(context.get(), data + written, &final) != 1 ||
-      static_cast<std::size_t>(written + final) != length) {
+      static_cast<std::size_t>(written) + static_cast<std::size_t>(final) != length) {
     throw std::runtime_error("Invalid SSF ciphertext size");
   }
 }

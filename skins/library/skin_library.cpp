@@ -423,7 +423,7 @@ std::optional<std::string> TLRestoreSkin(const fs::path& removedFile, platform::
   std::error_code code;
   if (!fs::exists(fs::symlink_status(origin, code)))
     return TLImportSkin(removedFile, error);
-  const auto identifier = recordedIdentifier(origin, file, error);
+  auto identifier = recordedIdentifier(origin, file, error);
   if (!identifier)
     return std::nullopt;
   const auto target = TLSkinURL(*identifier);

@@ -102,16 +102,32 @@ bool RerunInsideSession(const fs::path& temp, const Environment& changes) {
   return true;
 }
 
-std::string SelectedSchema() {
-  const fs::path config = fs::path(std::getenv("TOLVANE_TEST_CONFIG")).parent_path();
+// A search that meets a window being unmapped fails with an X error, so it is asked again.
+::testing::AssertionResult ActivateWindow(const std::string& title) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const Outcome found = Xdotool({"search", "--sync", "--onlyvisible", "--name", title});
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    if (found.status == 0 && Xdotool({"windowactivate", "--sync", window}).status == 0)
+      return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "no window " << title;
+}
+
+std::string SelectedSchema(const fs::path& root) {
   static const std::regex schema(R"re("schema"\s*:\s*"([^"]*)")re");
   std::smatch match;
-  const std::string text = ReadText(config / "selection.json");
+  const std::string text = ReadText(root / "selection.json");
   return std::regex_search(text, match, schema) ? match[1].str() : std::string();
 }
 
-EntryWindow::EntryWindow(fs::path state) : state_(std::move(state)) {
-  std::string program = TOLVANE_E2E_WINDOW;
+std::string SelectedSchema() {
+  return SelectedSchema(fs::path(std::getenv("TOLVANE_TEST_CONFIG")).parent_path());
+}
+
+EntryWindow::EntryWindow(fs::path state) : EntryWindow(std::move(state), TOLVANE_E2E_WINDOW) {}
+
+EntryWindow::EntryWindow(fs::path state, const std::string& window) : state_(std::move(state)) {
+  std::string program = window;
   std::string path = state_.string();
   char* argv[] = {program.data(), path.data(), nullptr};
   posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ);
@@ -133,6 +149,26 @@ std::map<std::string, std::string> EntryWindow::fields() const {
       fields[line.substr(0, tab)] = line.substr(tab + 1);
   }
   return fields;
+}
+
+std::string EntryWindow::commit(const std::string& code, const std::string& before) {
+  EXPECT_EQ(Xdotool({"type", "--delay", "40", code}).status, 0);
+  std::map<std::string, std::string> seen;
+  platform::RunMainLoopUntil(
+      [&] {
+        seen = fields();
+        return seen["preedit"] == code || (seen["preedit"].empty() && seen["first"] != before);
+      },
+      std::chrono::seconds(15));
+  if (seen["preedit"] == code)
+    PressKeys({"space"});
+  platform::RunMainLoopUntil(
+      [&] {
+        seen = fields();
+        return seen["preedit"].empty() && seen["first"] != before;
+      },
+      std::chrono::seconds(15));
+  return seen["first"].starts_with(before) ? seen["first"].substr(before.size()) : "";
 }
 
 ::testing::AssertionResult EntryWindow::reaches(const std::map<std::string, std::string>& want,

@@ -43,13 +43,20 @@ bool InsideSession();
 // `temp`, `changes` added, and expects it to pass; returns true. Inside: returns false.
 bool RerunInsideSession(const std::filesystem::path& temp, const Environment& changes = {});
 
-// The identity of the running program's stored schema selection, such as "native:桐整句".
+// Gives the keyboard to the first visible window titled `title`.
+::testing::AssertionResult ActivateWindow(const std::string& title);
+
+// The identity of the running program's stored schema selection, such as "native:桐整句": of
+// the data root `root`, or of the one TOLVANE_TEST_CONFIG names.
+std::string SelectedSchema(const std::filesystem::path& root);
 std::string SelectedSchema();
 
 // The GTK window of the platform tests: three entries, their state written to `state`.
 class EntryWindow {
  public:
   explicit EntryWindow(std::filesystem::path state);
+  // The same window, run from `program` (a copy of it elsewhere).
+  EntryWindow(std::filesystem::path state, const std::string& program);
   ~EntryWindow();
   EntryWindow(const EntryWindow&) = delete;
   EntryWindow& operator=(const EntryWindow&) = delete;
@@ -59,6 +66,9 @@ class EntryWindow {
   // Waits until every field of `want` holds its value; the state seen last when not.
   ::testing::AssertionResult reaches(const std::map<std::string, std::string>& want,
                                      std::chrono::milliseconds timeout = std::chrono::seconds(15));
+  // Types `code` into the focused entry "first" and commits its first candidate (Space, unless
+  // the code committed by itself); what was committed after `before`, the entry's text.
+  std::string commit(const std::string& code, const std::string& before);
 
  private:
   std::filesystem::path state_;

@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -28,11 +27,10 @@
 
 #include "catalog/profile/profile_files.h"
 #include "catalog/settings/shortcut_rules.h"
-#include "core/table/lexicon/character_set.h"
-#include "core/table/text/utf8.h"
 #include "platform/main_loop.h"
 #include "platform_fixture.h"
 #include "program_session_fixture.h"
+#include "table_words_fixture.h"
 
 extern char** environ;
 
@@ -43,10 +41,15 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::testing::ReadText;
 using platform::testing::TempDir;
+using testing::ActivateWindow;
+using testing::ChooseNewWord;
+using testing::Common;
 using testing::Environment;
+using testing::NewWord;
 using testing::Outcome;
 using testing::PressKeys;
 using testing::RunProgram;
+using testing::Table;
 using testing::Xdotool;
 
 constexpr char kSchema[] = "桐码单字";  // the schema of a new data root
@@ -55,18 +58,6 @@ constexpr char kWindowTitle[] = "栖桐 · 手动加词";
 
 void typed(const std::string& text) {
   ASSERT_EQ(Xdotool({"type", "--delay", "40", text}).status, 0);
-}
-
-// Gives the keyboard to the first window titled `title`. A search that meets a window being
-// unmapped fails with an X error, so it is asked again.
-::testing::AssertionResult activate(const std::string& title) {
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    const Outcome found = Xdotool({"search", "--sync", "--onlyvisible", "--name", title});
-    const std::string window = found.out.substr(0, found.out.find('\n'));
-    if (found.status == 0 && Xdotool({"windowactivate", "--sync", window}).status == 0)
-      return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "no window " << title;
 }
 
 // A picture of the whole screen, kept in $TOLVANE_SCREENSHOTS when it is set.
@@ -92,66 +83,8 @@ fs::path adjustmentFile() {
   return dataRoot() / "码表" / kSchema / "用户调整.txt";
 }
 
-// The bundled table of the schema and its characters' full codes.
-struct Table {
-  std::map<std::string, std::vector<std::string>> rows;  // code to words, in file order
-  std::vector<std::string> codes;                        // in file order
-  std::map<std::string, std::string> fullCodes;          // character to full code
-};
-
 Table readTable() {
-  const fs::path folder = fs::path(TOLVANE_BUNDLE_RESOURCES) / "Tables" / kSchema;
-  Table table;
-  std::ifstream source(folder / (std::string(kSchema) + ".txt"));
-  for (std::string line; std::getline(source, line);) {
-    std::istringstream fields(line);
-    std::string code, word;
-    if (line.starts_with('#') || !(fields >> code >> word))
-      continue;
-    if (!table.rows.contains(code))
-      table.codes.push_back(code);
-    table.rows[code].push_back(word);
-  }
-  std::ifstream construction(folder / "构词.txt");
-  for (std::string line; std::getline(construction, line);) {
-    std::istringstream fields(line);
-    std::string code, character;
-    if (!line.starts_with('#') && fields >> code >> character)
-      table.fullCodes.emplace(character, code);
-  }
-  return table;
-}
-
-// Whether the common-character set of a new data root shows `word`.
-bool common(const std::string& word) {
-  const std::optional<std::u16string> text = core::DecodeStrictUtf8(word);
-  return text && core::CharacterSet::Bundled()->Allows(*text, true);
-}
-
-// Two characters early in the table, each the only candidate of its two-letter code, whose
-// word code (the first two letters of each one's full code) no entry holds yet.
-struct NewWord {
-  std::string first, firstCode, second, secondCode, code;
-};
-
-std::optional<NewWord> chooseWord(const Table& table) {
-  std::vector<std::pair<std::string, std::string>> singles;  // code, character
-  for (const std::string& code : table.codes) {
-    const auto& words = table.rows.at(code);
-    if (code.size() == 2 && words.size() == 1 && common(words[0]) &&
-        table.fullCodes.contains(words[0]) && table.fullCodes.at(words[0]).size() >= 2)
-      singles.emplace_back(code, words[0]);
-  }
-  for (std::size_t a = 0; a < singles.size() && a < 40; ++a) {
-    for (std::size_t b = 0; b < singles.size() && b < 40; ++b) {
-      const std::string code = table.fullCodes.at(singles[a].second).substr(0, 2) +
-                               table.fullCodes.at(singles[b].second).substr(0, 2);
-      if (a != b && !table.rows.contains(code))
-        return NewWord{singles[a].second, singles[a].first, singles[b].second, singles[b].first,
-                       code};
-    }
-  }
-  return std::nullopt;
+  return testing::ReadTable(fs::path(TOLVANE_BUNDLE_RESOURCES) / "Tables", kSchema);
 }
 
 // An early code of at most three letters with two common candidates, so that a second one
@@ -159,7 +92,7 @@ std::optional<NewWord> chooseWord(const Table& table) {
 std::string choosePinCode(const Table& table) {
   for (const std::string& code : table.codes) {
     const auto& words = table.rows.at(code);
-    if (code.size() <= 3 && std::count_if(words.begin(), words.end(), common) >= 2)
+    if (code.size() <= 3 && std::count_if(words.begin(), words.end(), Common) >= 2)
       return code;
   }
   return {};
@@ -170,28 +103,6 @@ std::string choosePinCode(const Table& table) {
 class EntryWindow : public testing::EntryWindow {
  public:
   using testing::EntryWindow::EntryWindow;
-
-  // Types `code` into the focused entry and commits its first candidate (Space, unless the
-  // code committed by itself); the entry then holds `before` followed by what was committed.
-  std::string commit(const std::string& code, const std::string& before) {
-    typed(code);
-    std::map<std::string, std::string> seen;
-    platform::RunMainLoopUntil(
-        [&] {
-          seen = fields();
-          return seen["preedit"] == code || (seen["preedit"].empty() && seen["first"] != before);
-        },
-        15s);
-    if (seen["preedit"] == code)
-      PressKeys({"space"});
-    platform::RunMainLoopUntil(
-        [&] {
-          seen = fields();
-          return seen["preedit"].empty() && seen["first"] != before;
-        },
-        15s);
-    return seen["first"].starts_with(before) ? seen["first"].substr(before.size()) : "";
-  }
 
   // Types `code`, presses the adjustment `key` on its candidates, then Space; what committed.
   std::string adjustThenCommit(const std::string& code, const std::string& before,
@@ -258,7 +169,7 @@ TEST_F(UserWordsE2E, AddedWordsAndPinsShowAtOnceAndAfterARestart) {
   if (rerunInsideSessions())
     return;
   const Table table = readTable();
-  const std::optional<NewWord> word = chooseWord(table);
+  const std::optional<NewWord> word = ChooseNewWord(table);
   const std::string pinCode = choosePinCode(table);
   ASSERT_TRUE(word);
   ASSERT_FALSE(pinCode.empty());
@@ -283,7 +194,7 @@ TEST_F(UserWordsE2E, AddedWordsAndPinsShowAtOnceAndAfterARestart) {
   ASSERT_EQ(window.commit(word->firstCode, ""), word->first);
   ASSERT_EQ(window.commit(word->secondCode, word->first), word->second);
   PressKeys({"ctrl+equal"});
-  ASSERT_TRUE(activate(kWindowTitle));
+  ASSERT_TRUE(ActivateWindow(kWindowTitle));
   platform::RunMainLoopUntil([] { return false; }, 600ms);  // the suggestion and a frame
   screenshot("add-word-window");
   // Control+Return saves once the code is there; a save before it is refused and kept.
@@ -296,7 +207,7 @@ TEST_F(UserWordsE2E, AddedWordsAndPinsShowAtOnceAndAfterARestart) {
   screenshot("add-word-saved");
 
   // Typeable at once, in the document the window was opened from.
-  ASSERT_TRUE(activate("Tolvane entries"));
+  ASSERT_TRUE(ActivateWindow("Tolvane entries"));
   ASSERT_TRUE(window.reaches({{"focus", "first"}}));
   std::string text = added;
   EXPECT_EQ(window.commit(word->code, text), added);

@@ -2,20 +2,10 @@
 
 #include <filesystem>
 
+#include "tests/support/temporary_folder.h"
+
 namespace tolvane::catalog::testing {
 
-// A fresh folder under the system's temporary folder, removed with its contents.
-class TemporaryFolder {
- public:
-  TemporaryFolder();
-  ~TemporaryFolder();
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TemporaryFolder = test_support::TemporaryFolder;
 
 }  // namespace tolvane::catalog::testing

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "fonts/names/stored_font_name.h"
+#include "catalog/font_names/stored_font_name.h"
 #include "fonts/resolution/font_resolution.h"
 #include "platform/bundle.h"
 
@@ -21,7 +21,7 @@ TEST(BundledDefaultFont, DefaultNamesResolveToTheBundleFont) {
   for (const char* name : {"#LXGWWenKaiGBScreen", "#霞鹜文楷 GB 屏幕阅读版"}) {
     std::optional<Font> font = TLFontFromStoredName(name, 20);
     ASSERT_TRUE(font) << name;
-    EXPECT_EQ(font->descriptor.file, resources / "Fonts" / std::string(kDefaultFontFile));
+    EXPECT_EQ(font->descriptor.file, resources / "Fonts" / std::string(catalog::kDefaultFontFile));
     EXPECT_EQ(font->descriptor.family, "LXGW WenKai");
   }
   EXPECT_EQ(TLFontForSequence(std::nullopt, 20).descriptor.family, "LXGW WenKai");

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "catalog/font_names/stored_font_name.h"
 #include "font_fixture.h"
 #include "fonts/library/font_library.h"
-#include "fonts/names/stored_font_name.h"
 #include "fonts/resolution/font_resolution.h"
 #include "platform/main_loop.h"
 
@@ -74,8 +74,8 @@ TEST(FontFiles, ImportRefusesWhatIsNotAFontAndLeavesNothing) {
       {sources.write("corrupt.ttf", "not a font at all"), kParse},
       {sources.write("claims.ttc", collection), kParse},
       {sources.copy(test::kDejaVuSans, "font.woff"), kSize},
-      {sources.sized("exact.ttf", kMaxFontFileBytes), kParse},
-      {sources.sized("over.ttf", kMaxFontFileBytes + 1), kSize},
+      {sources.sized("exact.ttf", catalog::kMaxFontFileBytes), kParse},
+      {sources.sized("over.ttf", catalog::kMaxFontFileBytes + 1), kSize},
       {sources.folder / "missing.ttf", kSize},
       {sources.folder, kSize},
   };
@@ -93,7 +93,7 @@ TEST(FontFiles, ImportCopiesTheLicencesBesideTheSource) {
   platform::Error error;
   std::optional<std::string> name = TLImportFont(font, &error);
   ASSERT_TRUE(name) << error.message;
-  std::optional<ImportedFontName> parts = ParseImportedFontName(*name);
+  std::optional<catalog::ImportedFontName> parts = catalog::ParseImportedFontName(*name);
   ASSERT_TRUE(parts);
   EXPECT_EQ(parts->file, "Sans.TTF");
   EXPECT_EQ(Entries(folders.fonts()), std::vector<std::string>{parts->folder});
@@ -155,7 +155,7 @@ TEST(FontFiles, ExportWritesOnePackageOutsideTheLibrary) {
       {hei, folders.fonts() / test::kUuidA},
       {"#DejaVuSans", out},
       {"DejaVu Sans", out},
-      {*TLFontWithVariations(hei, {{"2003265652", 700}}), out},
+      {*catalog::TLFontWithVariations(hei, {{"2003265652", 700}}), out},
       {hei, out / "missing"},
   };
   for (const Case& c : cases) {

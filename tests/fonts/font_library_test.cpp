@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "catalog/font_names/stored_font_name.h"
 #include "font_fixture.h"
-#include "fonts/names/stored_font_name.h"
 #include "fonts/resolution/font_resolution.h"
 #include "platform/main_loop.h"
 #include "platform/notification_center.h"
@@ -21,7 +21,7 @@ using test::FontFolders;
 TEST(FontLibrary, ListsLooseFacesOnceAndEveryCollectionFace) {
   FontFolders folders;
   folders.put(test::kDejaVuSans, "dejavu.ttf");
-  folders.put(test::kWenKai, std::string(kDefaultFontFile));
+  folders.put(test::kWenKai, std::string(catalog::kDefaultFontFile));
   const std::string hei = folders.imported(test::kMicroHeiCollection, test::kUuidA, "m.ttc");
   const std::string sans = folders.imported(test::kDejaVuSans, test::kUuidB, "s.TTF");
   folders.put(test::kDejaVuSans, ".import-" + test::kUuidA + "/hidden.ttf");

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "catalog/font_names/stored_font_name.h"
 #include "font_fixture.h"
-#include "fonts/names/stored_font_name.h"
 
 namespace tolvane::fonts {
 namespace {
@@ -14,7 +14,7 @@ using test::FontFolders;
 constexpr std::uint32_t kWeight = 2003265652;  // "wght"
 
 std::string Weighted(const std::string& base, double weight) {
-  return TLFontWithVariations(base, {{std::to_string(kWeight), weight}}).value();
+  return catalog::TLFontWithVariations(base, {{std::to_string(kWeight), weight}}).value();
 }
 
 TEST(FontResolution, DefaultFontAnswersToItsStoredNames) {
@@ -23,7 +23,7 @@ TEST(FontResolution, DefaultFontAnswersToItsStoredNames) {
   Font fallback = TLFontForSequence(std::nullopt, 20);
   EXPECT_EQ(fallback.descriptor, TLSystemFont(20).descriptor);
 
-  const fs::path file = folders.put(test::kWenKai, std::string(kDefaultFontFile));
+  const fs::path file = folders.put(test::kWenKai, std::string(catalog::kDefaultFontFile));
   ClearFontCaches();
   for (const char* name : {"#LXGWWenKaiGBScreen", "#霞鹜文楷 GB 屏幕阅读版"}) {
     std::optional<Font> font = TLFontFromStoredName(name, 20);
@@ -116,7 +116,8 @@ TEST(FontResolution, VariationAxesChangeTheDrawnGlyphsAndClamp) {
   EXPECT_EQ(test::Draw(*beyond, text).ink, blackText.ink);
 
   // An axis the font lacks is ignored: the base font draws.
-  std::optional<Font> unknown = TLFontFromStoredName(*TLFontWithVariations(inter, {{"1", 3}}), 40);
+  std::optional<Font> unknown =
+      TLFontFromStoredName(*catalog::TLFontWithVariations(inter, {{"1", 3}}), 40);
   ASSERT_TRUE(unknown);
   EXPECT_TRUE(unknown->descriptor.variations.empty());
   EXPECT_FALSE(TLFontFromStoredName(Weighted("#Missing", 700), 40));

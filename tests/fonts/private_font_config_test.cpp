@@ -5,8 +5,8 @@
 
 #include <set>
 
+#include "catalog/font_names/stored_font_name.h"
 #include "font_fixture.h"
-#include "fonts/names/stored_font_name.h"
 #include "fonts/resolution/font_resolution.h"
 
 namespace tolvane::fonts {
@@ -27,7 +27,7 @@ TEST(PrivateFontConfig, HoldsOnlyTheCascadeInOrder) {
   test::FontFolders folders;
   const std::string inter = folders.imported(test::kInterVariable, test::kUuidA, "Inter.ttf");
   const std::string hei = folders.imported(test::kMicroHeiCollection, test::kUuidB, "m.ttc");
-  const std::string weighted = *TLFontWithVariations(inter, {{"2003265652", 650}});
+  const std::string weighted = *catalog::TLFontWithVariations(inter, {{"2003265652", 650}});
   Font font = TLFontForSequence(std::vector<std::string>{weighted, hei + "/1", hei}, 20);
 
   PrivateFontConfig config(font);

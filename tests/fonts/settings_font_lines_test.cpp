@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "catalog/font_names/stored_font_name.h"
 #include "catalog/profile/profile_files.h"
-#include "fonts/names/stored_font_name.h"
 
 namespace tolvane::fonts {
 namespace {
@@ -44,9 +44,9 @@ TEST_F(SettingsFontLines, ValidSequencesComeBackWhole) {
   for (int i = 1; i <= 32; ++i)
     axes[std::to_string(1000000 + i)] = 1.25;
   const std::string longVariation =
-      std::string(kVariationPrefix) + json{{"axes", axes}, {"font", "#A"}}.dump();
-  ASSERT_GT(FontNameUnits(longImported), 256u);
-  ASSERT_GT(FontNameUnits(longVariation), 256u);
+      std::string(catalog::kVariationPrefix) + json{{"axes", axes}, {"font", "#A"}}.dump();
+  ASSERT_GT(catalog::FontNameUnits(longImported), 256u);
+  ASSERT_GT(catalog::FontNameUnits(longVariation), 256u);
 
   const json cases[] = {
       json::array({"#LXGWWenKaiGBScreen", "a|b", "c\\d"}),
@@ -56,7 +56,7 @@ TEST_F(SettingsFontLines, ValidSequencesComeBackWhole) {
       json::array({"#A", "#a", "x", "x", " y"}),
   };
   for (const json& sequence : cases) {
-    ASSERT_TRUE(TLValidFontSequence(sequence)) << sequence.dump();
+    ASSERT_TRUE(catalog::TLValidFontSequence(sequence)) << sequence.dump();
     EXPECT_EQ(RoundTrip(sequence), sequence) << sequence.dump();
   }
 }

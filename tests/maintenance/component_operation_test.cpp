@@ -106,6 +106,20 @@ TEST_F(ComponentOperationTest, InstallUninstallReinstallKeepsTheUsersData) {
   EXPECT_EQ(again.report["base"]["installed"], false);
 }
 
+// The program ships the five-gram model for use without the extension; an update replaces it
+// with the program instead of taking it for the models of a program from before receipts.
+TEST_F(ComponentOperationTest, AnUpdateReplacesTheModelTheProgramShips) {
+  ASSERT_TRUE(installBase().ok);
+  WriteFile(home /
+                "Library/Input Methods/Tolvane.app/Contents/Resources/Models/"
+                "sentence-fivegram-mobile.bin",
+            "shipped");
+  const Outcome updated = installBase();
+  ASSERT_TRUE(updated.ok) << updated.error;
+  EXPECT_FALSE(fs::exists(home / (std::string(kState) + "/sentence.plist")));
+  EXPECT_FALSE(fs::exists(home / (std::string(kData) + "/整句扩展")));
+}
+
 TEST_F(ComponentOperationTest, PurgeSparesBackupsAndForeignFiles) {
   ASSERT_TRUE(installBase().ok);
   const std::string data = home / kData;

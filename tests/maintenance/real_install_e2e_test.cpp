@@ -6,20 +6,12 @@
 // again, as at the next login, IBus's panel selects it again, IBus starts the installed program
 // from its component, and it types again. The "tolvane" URL scheme is the desktop's until the
 // uninstall takes it away.
-//
-// Run outside such a session, each test starts itself again inside one, as the account "nobody"
-// when the tests run as the superuser (the tool refuses the superuser).
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,11 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "login_session_fixture.h"
 #include "maintenance/tool/url_scheme_handler.h"
 #include "maintenance_fixture.h"
 #include "platform/main_loop.h"
-
-extern char** environ;
 
 namespace tolvane::maintenance::test {
 namespace {
@@ -39,42 +30,13 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr const char* kInsideVariable = "TOLVANE_LOGIN_SESSION";
-constexpr const char* kEngine = "org.tolvane.inputmethod.Tolvane.Hans";
-constexpr const char* kGenerator =
-    "/usr/lib/systemd/user-environment-generators/30-systemd-environment-d-generator";
 const std::string kPackage = std::string(TOLVANE_PACKAGES) + "/栖桐输入法安装.app";
 
 std::string home() {
-  return std::getenv("HOME");
+  return Home();
 }
 std::string program() {
-  return home() + "/Library/Input Methods/Tolvane.app";
-}
-std::string executable() {
-  return program() + "/Contents/MacOS/Tolvane";
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    result.push_back(line);
-  return result;
-}
-
-// The processes running the installed program.
-std::vector<int> engines() {
-  std::vector<int> found;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    std::error_code error;
-    if (name.find_first_not_of("0123456789") == std::string::npos &&
-        fs::read_symlink(entry.path() / "exe", error) == executable() && !error) {
-      found.push_back(std::stoi(name));
-    }
-  }
-  return found;
+  return InstalledProgram();
 }
 
 // Everything a process runs from: its executable, its arguments and every mapped file.
@@ -106,34 +68,6 @@ std::string onlyCandidate(const std::string& code) {
   return words.size() == 1 ? words.front() : std::string();
 }
 
-pid_t spawn(std::vector<std::string> words, const std::vector<std::string>& environment,
-            const std::string& log) {
-  std::vector<char*> argv, envp;
-  std::vector<std::string> entries = environment;
-  for (auto& word : words)
-    argv.push_back(word.data());
-  for (auto& entry : entries)
-    envp.push_back(entry.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t child = -1;
-  posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return child;
-}
-
-void stop(pid_t& child) {
-  if (child <= 0)
-    return;
-  kill(child, SIGTERM);
-  waitpid(child, nullptr, 0);
-  child = -1;
-}
-
 // The parent process id from "/proc/PID/stat" (its command name may hold any character).
 int parentOf(int pid) {
   const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
@@ -147,22 +81,16 @@ int parentOf(int pid) {
   return parent;
 }
 
-std::vector<std::string> currentEnvironment() {
-  std::vector<std::string> entries;
-  for (char** entry = environ; *entry != nullptr; ++entry)
-    entries.emplace_back(*entry);
-  return entries;
-}
-
 // The GTK window of the platform tests: entries "first", "second" and "secret", their text,
 // the preedit and the focused entry written to a state file after every change.
 class EntryWindow {
  public:
   EntryWindow() {
     fs::remove(state_);  // an earlier window's state is no sign of this one
-    child_ = spawn({TOLVANE_E2E_WINDOW, state_}, currentEnvironment(), home() + "/window.log");
+    child_ =
+        Spawn({Carried(TOLVANE_E2E_WINDOW), state_}, CurrentEnvironment(), home() + "/window.log");
   }
-  ~EntryWindow() { stop(child_); }
+  ~EntryWindow() { Stop(child_); }
   EntryWindow(const EntryWindow&) = delete;
   EntryWindow& operator=(const EntryWindow&) = delete;
 
@@ -171,7 +99,7 @@ class EntryWindow {
     const bool held = platform::RunMainLoopUntil(
         [&] {
           seen.clear();
-          for (const std::string& line : lines(ReadFile(state_))) {
+          for (const std::string& line : Lines(ReadFile(state_))) {
             const auto tab = line.find('\t');
             if (tab != std::string::npos)
               seen[line.substr(0, tab)] = line.substr(tab + 1);
@@ -196,91 +124,12 @@ class EntryWindow {
   pid_t child_ = -1;
 };
 
-class RealInstallE2E : public ::testing::Test {
+class RealInstallE2E : public LoginSessionTest {
  protected:
-  // Outside a session: this very test again inside one, in a fresh home outside the build.
   bool rerunInsideSession() {
-    if (std::getenv(kInsideVariable) != nullptr)
-      return false;
-    std::string folder = "/tmp/tolvane-login-XXXXXX";
-    EXPECT_NE(mkdtemp(folder.data()), nullptr);
-    if (geteuid() == 0) {
-      EXPECT_EQ(lchown(folder.c_str(), 65534, 65534), 0);
-    }
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const ToolRun run = RunCommand(
-        {"env", "-i", "PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8", "HOME=" + folder,
-         std::string(kInsideVariable) + "=1", "timeout", "600", "xvfb-run", "-a", "-s",
-         "-screen 0 1280x800x24", "dbus-run-session", "--", TOLVANE_E2E_SELF,
-         std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()});
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    return true;
+    return LoginSessionTest::rerunInsideSession({kPackage, TOLVANE_E2E_WINDOW});
   }
-
-  void SetUp() override {
-    if (std::getenv(kInsideVariable) == nullptr)
-      return;
-    // As a login makes them: a private runtime folder and a window manager.
-    const std::string runtime = home() + "/run";
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("GTK_IM_MODULE", "ibus", 1);
-    windowManager_ = spawn({"openbox", "--sm-disable"}, currentEnvironment(), log("openbox"));
-  }
-  void TearDown() override {
-    logout();
-    stop(windowManager_);
-  }
-
-  std::string log(const std::string& name) const { return home() + "/" + name + ".log"; }
-
-  // IBus as the systemd user manager starts it: its service's command line, in the manager's
-  // environment extended by the user's "environment.d" files.
-  void login() {
-    const ToolRun generated = RunCommand({kGenerator});
-    ASSERT_EQ(generated.exitCode, 0) << generated.err;
-    std::vector<std::string> environment = currentEnvironment();
-    for (const std::string& line : lines(generated.out)) {
-      if (line.find('=') != std::string::npos)
-        environment.push_back(line);
-    }
-    daemon_ = spawn({"sh", "-c", "exec /usr/bin/ibus-daemon $IBUS_DAEMON_ARGS"}, environment,
-                    log("ibus"));
-    ASSERT_TRUE(platform::RunMainLoopUntil(
-        [] {
-          return RunCommand({"ibus", "engine"}).exitCode == 0;
-        },
-        30s))
-        << ReadFile(log("ibus"));
-  }
-  // The end of the session, as the user manager ends it: IBus ends, then every program of the
-  // session is asked to end, and killed when it does not.
-  void logout() {
-    stop(daemon_);
-    for (const int signal : {SIGTERM, SIGKILL}) {
-      for (const int pid : engines())
-        kill(pid, signal);
-      if (platform::RunMainLoopUntil([] { return engines().empty(); }, 10s))
-        break;
-    }
-  }
-
-  // A confirmed run of the package's own tool, as the wizard makes it.
-  Json apply(const std::string& action) {
-    const std::string tool = kPackage + "/Contents/Helpers/TolvaneMaintenance";
-    std::vector<std::string> words = {tool, "component", action};
-    if (action == "install")
-      words.insert(words.end(), {"--package", kPackage});
-    const ToolRun plan = RunCommand(words);
-    EXPECT_EQ(plan.exitCode, 0) << plan.err;
-    words.insert(words.end(), {"--apply", "--expected-plan", plan.out});
-    const ToolRun applied = RunCommand(words);
-    EXPECT_EQ(applied.exitCode, 0) << applied.err;
-    return Json::parse(applied.out, nullptr, false);
-  }
+  Json apply(const std::string& action) { return ApplyWithPackage(Carried(kPackage), action); }
 
   void type(const std::string& code, const std::string& committed) {
     EntryWindow window;
@@ -292,9 +141,6 @@ class RealInstallE2E : public ::testing::Test {
     ASSERT_EQ(RunCommand(keys).exitCode, 0);
     EXPECT_TRUE(window.reaches({{"first", committed}, {"preedit", ""}}));
   }
-
-  pid_t windowManager_ = -1;
-  pid_t daemon_ = -1;
 };
 
 TEST_F(RealInstallE2E, AnInstallTypesAndStillTypesAfterIBusStartsAgainAsAtLogin) {
@@ -312,14 +158,14 @@ TEST_F(RealInstallE2E, AnInstallTypesAndStillTypesAfterIBusStartsAgainAsAtLogin)
   EXPECT_EQ(source["enabled"], true) << report.dump();
   EXPECT_EQ(source["selected"], true) << report.dump();
   EXPECT_EQ(source["needs_settings"], false) << report.dump();
-  EXPECT_EQ(RunCommand({"ibus", "engine"}).out, std::string(kEngine) + "\n");
+  EXPECT_EQ(RunCommand({"ibus", "engine"}).out, std::string(kEngineName) + "\n");
   for (const std::string file :
        {"/.local/share/tolvane/ibus-component/org.tolvane.inputmethod.Tolvane.xml",
         "/.config/environment.d/60-tolvane-ibus.conf"}) {
     EXPECT_TRUE(freeOfTheBuild(file, ReadFile(home() + file)));
   }
-  ASSERT_EQ(engines().size(), 1u);
-  EXPECT_TRUE(freeOfTheBuild("the running program", whatRuns(engines().front())));
+  ASSERT_EQ(RunningPrograms().size(), 1u);
+  EXPECT_TRUE(freeOfTheBuild("the running program", whatRuns(RunningPrograms().front())));
   const std::string first = onlyCandidate("aa");
   ASSERT_FALSE(first.empty());
   type("aa", first);
@@ -336,12 +182,12 @@ TEST_F(RealInstallE2E, AnInstallTypesAndStillTypesAfterIBusStartsAgainAsAtLogin)
   // IBus's panel selects the engine chosen last, and IBus starts the program from its component.
   ASSERT_TRUE(platform::RunMainLoopUntil(
       [] {
-        return RunCommand({"ibus", "engine"}).out == std::string(kEngine) + "\n";
+        return RunCommand({"ibus", "engine"}).out == std::string(kEngineName) + "\n";
       },
       30s))
       << ReadFile(log("ibus"));
-  ASSERT_TRUE(platform::RunMainLoopUntil([] { return engines().size() == 1; }, 30s));
-  const int started = engines().front();
+  ASSERT_TRUE(platform::RunMainLoopUntil([] { return RunningPrograms().size() == 1; }, 30s));
+  const int started = RunningPrograms().front();
   EXPECT_EQ(parentOf(started), daemon_) << "not started by IBus";
   EXPECT_TRUE(freeOfTheBuild("the program IBus started", whatRuns(started)));
   const std::string next = onlyCandidate("ab");
@@ -361,16 +207,16 @@ TEST_F(RealInstallE2E, TheURLSchemeIsTheDesktopsUntilTheUninstall) {
 
   // Opened through GIO, as desktops open URLs, it reaches the running service, which shows
   // its settings window.
-  ASSERT_EQ(engines().size(), 1u);
-  const int service = engines().front();
+  ASSERT_EQ(RunningPrograms().size(), 1u);
+  const int service = RunningPrograms().front();
   EXPECT_EQ(RunCommand({"timeout", "60", "gio", "open", "tolvane://settings/"}).exitCode, 0);
   const ToolRun window = RunCommand({"timeout", "60", "xdotool", "search", "--sync",
                                      "--onlyvisible", "--name", "栖桐输入法设置"});
   ASSERT_EQ(window.exitCode, 0) << "no settings window; the service "
                                 << (kill(service, 0) == 0 ? "runs" : "has ended");
-  const ToolRun owner = RunCommand({"xdotool", "getwindowpid", lines(window.out).front()});
+  const ToolRun owner = RunCommand({"xdotool", "getwindowpid", Lines(window.out).front()});
   EXPECT_EQ(owner.out, std::to_string(service) + "\n");
-  RunCommand({"xdotool", "windowactivate", "--sync", lines(window.out).front(), "key", "alt+F4"});
+  RunCommand({"xdotool", "windowactivate", "--sync", Lines(window.out).front(), "key", "alt+F4"});
 
   ASSERT_EQ(apply("uninstall").value("applied", false), true);
   EXPECT_FALSE(fs::exists(entry));

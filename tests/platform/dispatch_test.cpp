@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -153,6 +154,43 @@ TEST(TimerTest, DestroyedOrReplacedTimersNeverFire) {
   EXPECT_TRUE(replacementFired);
   EXPECT_TRUE(selfDestroyedRan);
   EXPECT_EQ(owner, nullptr);
+}
+
+// A block that exit must wait for, held until exit has begun. Leaked on purpose: read by exit
+// handlers after every static has gone.
+struct ExitGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  bool finished = false;
+};
+ExitGate& Gate() {
+  static auto* gate = new ExitGate;
+  return *gate;
+}
+
+// Exits with 0 only when the block queued for exit's wait ran to its end before exit finished.
+void ExitWhileAnAwaitedBlockRuns() {
+  std::atexit([] {  // runs last
+    std::lock_guard lock(Gate().mutex);
+    std::_Exit(Gate().finished ? 0 : 3);
+  });
+  AsyncGlobalAwaitedAtExit(QueueClass::kUtility, [] {
+    std::unique_lock lock(Gate().mutex);
+    Gate().changed.wait(lock, [] { return Gate().open; });
+    Gate().finished = true;
+  });
+  std::atexit([] {  // runs first: the block goes on during exit
+    std::lock_guard lock(Gate().mutex);
+    Gate().open = true;
+    Gate().changed.notify_all();
+  });
+  std::exit(0);
+}
+
+TEST(DispatchTest, ProcessExitWaitsForABlockQueuedToBeAwaited) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ExitWhileAnAwaitedBlockRuns(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

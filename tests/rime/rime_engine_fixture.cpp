@@ -3,9 +3,9 @@
 #include <memory>
 #include <optional>
 
+#include "catalog/profile/rime_schema_names.h"
 #include "rime/rime_bridge.h"
 #include "rime/rime_schema_catalog.h"
-#include "rime/rime_schema_naming.h"
 #include "rime_fixture.h"
 
 namespace tolvane::rime::testing {
@@ -21,7 +21,6 @@ std::unique_ptr<TempFolder>& SharedRoot() {
 bool StartSharedEngine() {
   if (!SharedRoot()) {
     SharedRoot() = std::make_unique<TempFolder>();
-    InstallCatalogNaming();
     TLStartRime(BundleRimeFolder(), SharedUserFolder());
   }
   return WaitWhileWorking() && TLRimeReady();
@@ -44,7 +43,7 @@ std::filesystem::path SharedUserFolder() {
 }
 
 bool DeploySchemaSource(const std::string& id, std::string_view source) {
-  const auto name = TLRimeSchemaName(id);
+  const auto name = catalog::TLRimeSchemaName(id);
   if (!name)
     return false;
   WriteText(SharedUserFolder() / (id + ".schema.yaml"), source);

@@ -6,25 +6,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "catalog/profile/rime_schema_names.h"
 #include "platform/main_loop.h"
 #include "rime/rime_bridge.h"
-#include "rime/rime_schema_naming.h"
 
 namespace tolvane::rime::testing {
 namespace fs = std::filesystem;
-
-TempFolder::TempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "tolvane-rime-XXXXXX").string();
-  if (!::mkdtemp(pattern.data()))
-    throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
 
 void WriteText(const fs::path& path, std::string_view text) {
   fs::create_directories(path.parent_path());
@@ -46,22 +32,12 @@ fs::path SystemRimeData() {
   return "/usr/share/rime-data";
 }
 
-void InstallCatalogNaming() {
-  TLSetRimeSchemaNaming(
-      {[](std::string_view id) { return catalog::TLRimeSchemaName(id); },
-       [](std::string_view name) { return catalog::TLRimeSchemaIdentifier(name); }});
-}
-
 bool WaitFor(const std::function<bool()>& condition) {
   return platform::RunMainLoopUntil(condition, std::chrono::minutes(1));
 }
 
 bool WaitWhileWorking() {
   return WaitFor([] { return TLRimeEngineState() != RimeEngineState::kWorking; });
-}
-
-void RimeBridgeTest::SetUp() {
-  InstallCatalogNaming();
 }
 
 void RimeBridgeTest::TearDown() {

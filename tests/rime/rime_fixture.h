@@ -9,19 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/temporary_folder.h"
+
 namespace tolvane::rime::testing {
 
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempFolder = test_support::TemporaryFolder;
 
 void WriteText(const std::filesystem::path& path, std::string_view text);
 std::string ReadText(const std::filesystem::path& path);
@@ -30,8 +22,6 @@ std::filesystem::path BundleRimeFolder();
 // Debian's shared Rime data (third-party schemas dropped in by the tests).
 std::filesystem::path SystemRimeData();
 
-// Installs the catalog's menu naming into the bridge.
-void InstallCatalogNaming();
 // Runs the main loop until the engine is no longer working; false on timeout.
 bool WaitWhileWorking();
 // Runs the main loop until `condition` holds (at most a minute).
@@ -40,7 +30,6 @@ bool WaitFor(const std::function<bool()>& condition);
 // A started bridge over a fresh data root: "<root>/码表/Rime" beside the bundle's Rime folder.
 class RimeBridgeTest : public ::testing::Test {
  protected:
-  void SetUp() override;
   void TearDown() override;
   // Starts the engine and waits for the first deployment to end.
   void StartAndWait();

@@ -28,7 +28,6 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
 class RimeSourceToolsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallCatalogNaming();
     WriteText(shared() / "pinyin_simp.schema.yaml", SchemaText("pinyin_simp"));
     WriteText(shared() / "shared.dict.yaml", "shared");
     WriteText(shared() / "build" / "pinyin_simp.table.bin", "binary");

@@ -28,7 +28,6 @@ std::string SchemaText(const std::string& id, const std::string& name) {
 class RimeSourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallCatalogNaming();
     fs::create_directories(shared());
     for (const char* id : {"tung", "tungci", "pinyin_simp"}) {
       WriteText(shared() / (std::string(id) + ".schema.yaml"),
@@ -250,7 +249,7 @@ TEST(RimeDictionaryNameTest, NameRule) {
 TEST(RimeDirectoryLeaseTest, OneHolderAndOnlyRegularFiles) {
   TempFolder folder;
   fs::path lock = folder.path() / "Rime.runtime.lock";
-  mac::RimeDirectoryLease first, second;
+  RimeDirectoryLease first, second;
   ASSERT_EQ(first.Acquire(lock), 0);
   EXPECT_EQ(first.Acquire(lock), 0);  // held already
   EXPECT_EQ(fs::status(lock).permissions() & fs::perms::all,
@@ -262,7 +261,7 @@ TEST(RimeDirectoryLeaseTest, OneHolderAndOnlyRegularFiles) {
 
   fs::path fifo = folder.path() / "fifo.lock";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  mac::RimeDirectoryLease third;
+  RimeDirectoryLease third;
   EXPECT_EQ(third.Acquire(fifo), EINVAL);
   fs::create_symlink(lock, folder.path() / "link.lock");
   EXPECT_EQ(third.Acquire(folder.path() / "link.lock"), ELOOP);

@@ -28,6 +28,7 @@
 #include "platform/sha256.h"
 #include "sentence_host/backend/sentence_backend_factory.h"
 #include "sentence_host/sentence_host.h"
+#include "tests/support/temporary_folder.h"
 
 namespace tolvane::mac {
 namespace {
@@ -41,19 +42,6 @@ const fs::path kModel = kResources / "Models" / "sentence-fivegram-mobile.bin";
 // Word codes of 桐整句: 我们 中国 人民. The first two alone also read 我们中车.
 constexpr std::u16string_view kSentenceCode = u"trwukhlgwwna";
 constexpr std::u16string_view kAmbiguousCode = u"trwukhlg";
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "tolvane-backend-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::shared_ptr<const PreparedLexicon> Prepare(const fs::path& folder) {
   auto schema = std::make_shared<const core::SchemaLexicon>(core::LoadSchemaLexicon(folder));
@@ -177,8 +165,8 @@ TEST(RuntimeSentenceBackend, TypedSentencesCommitOnceAndInOrder) {
 }
 
 TEST(RuntimeSentenceBackend, TabCorrectionIsLearnedAndReadBackWithTheProfile) {
-  TempFolder folder;
-  const std::string journal = (folder.Path() / "自学习-栖桐输入法.txt").string();
+  test_support::TemporaryFolder folder;
+  const std::string journal = (folder.path() / "自学习-栖桐输入法.txt").string();
   auto worker = core::SentenceLearningWorker::Shared(journal);
   std::u16string chosen;
   {
@@ -211,8 +199,8 @@ TEST(RuntimeSentenceBackend, TabCorrectionIsLearnedAndReadBackWithTheProfile) {
 }
 
 TEST(RuntimeSentenceBackend, TableCodesInsideSentenceInput) {
-  TempFolder folder;
-  const fs::path schema = folder.Path() / "测试整句";
+  test_support::TemporaryFolder folder;
+  const fs::path schema = folder.path() / "测试整句";
   fs::create_directories(schema);
   std::ofstream(schema / "测试整句.txt") << "q 我\nj 是\n;a 甲\n;a 乙\n;b 丙\n";
   auto backend = Factory(Prepare(schema))();
@@ -263,8 +251,8 @@ TEST(RuntimeSentenceBackend, AKeyWaitsAtMostFiveSecondsForItsDecode) {
 }
 
 TEST(RuntimeSentenceBackend, AFailingTableKeyLosesNoTypedText) {
-  TempFolder folder;
-  const fs::path schema = folder.Path() / "测试整句";
+  test_support::TemporaryFolder folder;
+  const fs::path schema = folder.path() / "测试整句";
   fs::create_directories(schema);
   std::ofstream(schema / "测试整句.txt") << "q 我\n;a 甲\n;d {日期}\n";
   auto broken = std::make_shared<std::atomic<bool>>(false);
@@ -288,6 +276,24 @@ TEST(RuntimeSentenceBackend, AFailingTableKeyLosesNoTypedText) {
     typist.Press(Letter(u'a'));  // the only candidate of ";a" commits at once
     EXPECT_EQ(typist.document, u"甲") << mixedInput;
     EXPECT_TRUE(typist.last.raw.empty());
+  }
+}
+
+TEST(RuntimeSentenceBackend, ARandomTableCandidateCommitsAsItWasShown) {
+  test_support::TemporaryFolder folder;
+  const fs::path schema = folder.path() / "测试整句";
+  fs::create_directories(schema);
+  std::ofstream(schema / "测试整句.txt") << "q 我\n;r {甲|乙|丙|丁}\n;r {戊|己|庚|辛}\n";
+  Typist typist(Factory(Prepare(schema)));
+  std::u16string expected;
+  // Displays draw from a copy of the generator; the commit draws the same choice from it.
+  for (int round = 0; round < 8; ++round) {
+    typist.Press(kSemicolon);
+    typist.Press(Letter(u'r'));
+    ASSERT_EQ(typist.last.candidates.size(), 2u);
+    expected += typist.last.candidates[0];
+    typist.Press(Selection(0));
+    ASSERT_EQ(typist.document, expected) << "round " << round;
   }
 }
 

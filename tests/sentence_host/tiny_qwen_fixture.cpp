@@ -3,7 +3,6 @@
 #include <ggml.h>
 #include <gguf.h>
 #include <llama.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -247,19 +246,6 @@ double ReferenceScore(const std::filesystem::path& model_path, const std::string
     sum += LogSoftmaxAt(llama_get_logits_ith(context.get(), i), size, tokens[i + 1]);
   }
   return sum;
-}
-
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-lm-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot create a temporary folder");
-  }
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace tolvane::sentence_host::testing

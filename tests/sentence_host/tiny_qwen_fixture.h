@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temporary_folder.h"
+
 namespace tolvane::sentence_host::testing {
 
 // Byte-level vocabulary: token b is the byte b; then BOS and EOS.
@@ -30,17 +32,6 @@ std::vector<int32_t> ByteSequence(const std::string& text);
 // already be loaded (any nrs_create_from_file does that).
 double ReferenceScore(const std::filesystem::path& model, const std::string& text);
 
-// A fresh folder under the system's temporary folder, removed with its contents.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempFolder = test_support::TemporaryFolder;
 
 }  // namespace tolvane::sentence_host::testing

@@ -185,9 +185,9 @@ TEST_F(FontEditorE2E, CollectionFacesAndVariationAxesChangeTheDrawing) {
   EXPECT_TRUE(refusedComma) << "1,5 is no number: the field turns red and the sheet cannot add";
   EXPECT_TRUE(acceptedWeight);
   ASSERT_EQ(editor->sequence().size(), 2u);
-  EXPECT_EQ(fonts::TLFontVariations(editor->sequence()[0]),
-            (fonts::FontAxisValues{{"2003265652", 900}}));
-  EXPECT_EQ(fonts::TLFontBaseName(editor->sequence()[0]), inter);
+  EXPECT_EQ(catalog::TLFontVariations(editor->sequence()[0]),
+            (catalog::FontAxisValues{{"2003265652", 900}}));
+  EXPECT_EQ(catalog::TLFontBaseName(editor->sequence()[0]), inter);
   EXPECT_NE(Preview(*editor), regular) << "the weight axis draws heavier letters";
 }
 

@@ -26,7 +26,7 @@ struct FakeFonts {
         .loads = [this](const std::string& name) { return loading.contains(name); },
         .variationAxes =
             [](const std::string& name) {
-              const auto base = fonts::TLFontBaseName(name);
+              const auto base = catalog::TLFontBaseName(name);
               return base == "Var"
                          ? std::vector<fonts::FontAxis>{{kWeight, 100, 900, 400, "Weight"}}
                          : std::vector<fonts::FontAxis>{};
@@ -222,7 +222,7 @@ TEST_F(FontEditorModelTest, AxisFieldsAcceptOnlyFiniteNumbersInRange) {
   model.setAxisText(0, " 700.5 ");
   ASSERT_TRUE(model.axisValues());
   EXPECT_EQ(model.axisMessage(), "预览不会修改当前字体草稿。");
-  const std::string weighted = *fonts::TLFontWithVariations("Var", {{"2003265652", 700.5}});
+  const std::string weighted = *catalog::TLFontWithVariations("Var", {{"2003265652", 700.5}});
   EXPECT_EQ(model.axisPreviewSequence(), (std::vector<std::string>{"Beta", weighted}));
   EXPECT_EQ(model.sequence()[1], "Var") << "the preview leaves the edited sequence alone";
   model.endAxisSheet(FontEditorModel::AxisSheetEnd::add);

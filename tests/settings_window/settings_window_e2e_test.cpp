@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "catalog/settings/shortcut_rules.h"
 #include "display_fixture.h"
 #include "platform/main_loop.h"
 #include "settings_window/model/settings_page_memory.h"
 #include "settings_window/settings_window.h"
 #include "settings_window/view/font_editor.h"
 #include "settings_window/view/preferences_window.h"
+#include "settings_window/view/shortcut_editor.h"
 #include "settings_window_fixture.h"
 #include "settings_window_view.h"
 
@@ -96,6 +100,8 @@ TEST_F(SettingsWindowE2E, ThemeAndARecordedShortcutAreSaved) {
   GdkEventKey reserved = KeyPress(*recorder, GDK_KEY_1, kEvdevOne, GDK_CONTROL_MASK);
   recorder->event(reinterpret_cast<GdkEvent*>(&reserved));
   EXPECT_EQ(recorder->get_label(), "需搭配 ⌃、⌥ 或 ⌘") << "Control+1 adjusts candidates";
+  recorder->clicked();
+  EXPECT_EQ(recorder->get_label(), "请按组合键；Esc 取消") << "a second click records afresh";
   GdkEventKey k = KeyPress(*recorder, GDK_KEY_k, kEvdevK, GDK_CONTROL_MASK);
   recorder->event(reinterpret_cast<GdkEvent*>(&k));
   EXPECT_EQ(recorder->get_label(), "⌃K");
@@ -108,6 +114,39 @@ TEST_F(SettingsWindowE2E, ThemeAndARecordedShortcutAreSaved) {
   EXPECT_EQ(saved["shortcuts"]["recent"]["enabled"], true);
   EXPECT_EQ(saved["shortcuts"]["recent"]["code"], 40);
   EXPECT_EQ(saved["shortcuts"]["recent"]["flags"], 0x40000);
+}
+
+TEST_F(SettingsWindowE2E, TheShortcutSheetHandsBackOnlyAValidSet) {
+  Gtk::Window parent;
+  ShortcutEditor sheet(parent, catalog::TLDefaultShortcuts());
+  std::optional<int> answer;
+  sheet.signal_response().connect([&](int response) { answer = response; });
+  sheet.show();
+  Settle();
+  auto* recentOn = FindWidget<Gtk::CheckButton>(sheet, "返回最近方案");
+  auto* recent = FindWidget<Gtk::Button>(sheet, "⌃M");
+  ASSERT_NE(recentOn, nullptr);
+  ASSERT_NE(recent, nullptr);
+  recentOn->set_active(true);
+  recent->clicked();
+  constexpr guint16 kEvdevJ = 36;
+  GdkEventKey j = KeyPress(*recent, GDK_KEY_j, kEvdevJ, GDK_CONTROL_MASK);
+  sheet.event(reinterpret_cast<GdkEvent*>(&j));
+  EXPECT_EQ(recent->get_label(), "⌃J");
+
+  FindWidget<Gtk::Button>(sheet, "加入草稿")->clicked();
+  Settle();
+  EXPECT_FALSE(answer) << "Control+J is the character-set shortcut already";
+  EXPECT_EQ(sheet.messageText(), kShortcutSheetInvalid);
+
+  FindWidget<Gtk::Button>(sheet, "恢复默认")->clicked();
+  EXPECT_FALSE(recentOn->get_active());
+  EXPECT_EQ(recent->get_label(), "⌃M");
+  FindWidget<Gtk::Button>(sheet, "加入草稿")->clicked();
+  Settle();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, Gtk::RESPONSE_OK);
+  EXPECT_EQ(sheet.shortcuts(), catalog::TLDefaultShortcuts());
 }
 
 TEST_F(SettingsWindowE2E, AnInvalidNumberIsRefusedWithItsReason) {
@@ -124,6 +163,36 @@ TEST_F(SettingsWindowE2E, AnInvalidNumberIsRefusedWithItsReason) {
   Settle();
   EXPECT_EQ(window.statusText(), "请检查“最大码长”的取值。");
   EXPECT_EQ(root_.configBytes(), before);
+}
+
+TEST_F(SettingsWindowE2E, OpeningTheSchemaListLooksForNewTables) {
+  PreferencesWindow window(catalog_.get(), root_.path());
+  window.show();
+  window.setSearch("当前码表");
+  Settle();
+  auto* row = FindWidget<Gtk::Box>(window, "当前码表");
+  ASSERT_NE(row, nullptr);
+  auto* schemas = dynamic_cast<Gtk::ComboBoxText*>(row->get_children().front());
+  ASSERT_NE(schemas, nullptr);
+  namespace fs = std::filesystem;
+  fs::create_directories(root_.path() / "码表" / "桐码新表");
+  std::ofstream(root_.path() / "码表" / "桐码新表" / "桐码新表.txt") << "a 工 9\n";
+  const auto known = [&] {
+    const auto names = catalog_->names();
+    return std::find(names.begin(), names.end(), "桐码新表") != names.end();
+  };
+  ASSERT_FALSE(known());
+
+  schemas->popup();
+  ASSERT_TRUE(platform::RunMainLoopUntil(known, std::chrono::seconds(10)));
+  schemas->popdown();
+  Settle();
+  schemas->popup();  // the list now holds what the first opening found
+  Settle();
+  EXPECT_TRUE(schemas->set_active_id("桐码新表"));
+  schemas->popdown();
+  Settle();
+  EXPECT_EQ(window.model().draft().value("schema"), "桐码新表");
 }
 
 TEST_F(SettingsWindowE2E, NoMatchClearsTheSidebarAndSaysSo) {

@@ -4,6 +4,7 @@
 
 #include "catalog/settings/shortcut_rules.h"
 #include "settings_window/model/settings_draft.h"
+#include "settings_window/model/shortcut_sheet.h"
 
 namespace tolvane::settings_window {
 namespace {
@@ -78,6 +79,28 @@ TEST(ShortcutDraft, DisablingAndRestoringBindings) {
   EXPECT_EQ(draft.binding("addWord")["enabled"], true);
   EXPECT_EQ(draft.binding("addWord")["code"], 24);
   EXPECT_FALSE(ValidateSettingsChanges(draft.changes()));
+}
+
+TEST(ShortcutSheet, EditsACompletedCopyAndRefusesConflicts) {
+  // Only "sentence" stored: the sheet starts from the others' defaults.
+  catalog::SettingsDocument stored = {{"sentence", catalog::TLDefaultShortcuts()["sentence"]}};
+  stored["sentence"]["enabled"] = false;
+  ShortcutSheetDraft sheet(stored);
+  EXPECT_EQ(sheet.binding("sentence")["enabled"], false);
+  EXPECT_EQ(sheet.binding("addWord"), catalog::TLDefaultShortcuts()["addWord"]);
+  EXPECT_TRUE(sheet.valid());
+
+  EXPECT_EQ(sheet.setEnabled("recent", true)["enabled"], true);
+  EXPECT_EQ(sheet.binding("recent")["code"], 46) << "only the flag changes";
+  // Control+J is "charset"'s: the same combination enabled twice is refused.
+  catalog::SettingsDocument twice = sheet.binding("charset");
+  twice["enabled"] = true;
+  sheet.record("recent", twice);
+  EXPECT_FALSE(sheet.valid());
+
+  sheet.restoreDefaults();
+  EXPECT_EQ(sheet.shortcuts(), catalog::TLDefaultShortcuts());
+  EXPECT_TRUE(sheet.valid());
 }
 
 }  // namespace

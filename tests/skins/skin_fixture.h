@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "skins/archive/file_map.h"
+#include "tests/support/temporary_folder.h"
 
 namespace tolvane::skin::test {
 
@@ -77,18 +78,7 @@ Bytes solidJpeg(std::uint32_t width, std::uint32_t height, std::uint32_t rgb);
 Bytes pngChunk(std::string_view type, const Bytes& data);
 Bytes be32(std::uint32_t value);
 
-// A private temporary folder, removed with its contents.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = test_support::TemporaryFolder;
 
 void writeFile(const std::filesystem::path& path, const Bytes& bytes);
 Bytes readFile(const std::filesystem::path& path);

@@ -105,6 +105,46 @@ TEST_F(AddWordDraftTest, RangeTakesWholeTextElementsFromTheEndOfTheHistory) {
   }
 }
 
+TEST_F(AddWordDraftTest, WordEditsAndRangeChangesUndoOneStepAtATime) {
+  draft_->prepare("五笔86", std::nullopt, u"一二三四", false);
+  EXPECT_FALSE(draft_->undoWord());  // a new request starts without steps
+  draft_->wordEdited(u"三四五");
+  ASSERT_TRUE(draft_->adjustRange(true));  // the whole text replaced in one step
+  ASSERT_EQ(draft_->word(), u"二三四");
+  struct Step {
+    bool undo;
+    bool done;
+    std::u16string word;
+  };
+  const Step steps[] = {
+      {true, true, u"三四五"},  {true, true, u"三四"},    {true, false, u"三四"},
+      {false, true, u"三四五"}, {false, true, u"二三四"}, {false, false, u"二三四"},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(step.undo ? draft_->undoWord() : draft_->redoWord(), step.done);
+    EXPECT_EQ(draft_->word(), step.word);
+    EXPECT_TRUE(draft_->suggestionScheduled());
+  }
+  ASSERT_TRUE(draft_->undoWord());
+  draft_->wordEdited(u"三");
+  EXPECT_FALSE(draft_->redoWord());  // an edit ends the redo chain
+
+  for (int edit = 0; edit < 150; ++edit) {
+    draft_->wordEdited(std::u16string(static_cast<std::size_t>(edit) + 2, u'字'));
+  }
+  std::size_t undone = 0;
+  while (draft_->undoWord()) {
+    ++undone;
+  }
+  EXPECT_EQ(undone, kWordUndoSteps);
+
+  draft_->codeEdited(u"aaaa");
+  ASSERT_TRUE(draft_->save());
+  writes_.back()(std::nullopt);
+  EXPECT_EQ(draft_->word(), u"");
+  EXPECT_FALSE(draft_->undoWord());  // the saved word is not brought back
+}
+
 TEST_F(AddWordDraftTest, OnlyTheLatestWordIsSuggestedAndLateAnswersAreDropped) {
   draft_->prepare("五笔86", u"工", std::nullopt, false);
   draft_->wordEdited(u"工式");

@@ -71,6 +71,19 @@ TEST_F(AddWordWindowTest, SuggestsAndSavesFromTheKeyboard) {
   EXPECT_EQ(WordText(controller), "式");
   EXPECT_FALSE(controller.button("少取一字").get_sensitive());
   controller.button("多取一字").clicked();
+  // Control+Z in the word field takes the range changes back one at a time; Control+Shift+Z
+  // and Control+Y redo them.
+  controller.wordEditor().grab_focus();
+  for (const auto& [keys, word] : {std::pair{"ctrl+z", "式"},
+                                   {"ctrl+z", "工式"},
+                                   {"ctrl+z", "子工式"},
+                                   {"ctrl+shift+z", "工式"},
+                                   {"ctrl+y", "式"},
+                                   {"ctrl+y", "工式"}}) {
+    Keys(std::string("key ") + keys);
+    ASSERT_TRUE(platform::RunMainLoopUntil([&] { return WordText(controller) == word; }, 20s))
+        << keys << " " << word;
+  }
   ASSERT_TRUE(
       platform::RunMainLoopUntil([&] { return controller.codeField().get_text() == "aaaa"; }, 20s));
 

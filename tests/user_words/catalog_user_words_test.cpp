@@ -285,10 +285,70 @@ TEST_F(LiveCatalogTest, SuggestionsCompleteOnTheMainQueue) {
   EXPECT_EQ(answers, expected);
 }
 
+// The batch methods write through the same file and reload the schema; a batch without the
+// bytes it was listed from is refused without a message.
+TEST_F(LiveCatalogTest, BatchesWriteThroughTheCatalogAndReload) {
+  Load("五笔86");
+  ASSERT_TRUE(Words().adjustWord(u"式", u"aa", u"{前移}", "五笔86", &error_)) << error_.message;
+  EXPECT_EQ(Row("五笔86", u"aa"), (Strings{u"工", u"𠀀", u"式", u"𠀁"}));
+  ASSERT_TRUE(Words().changeUserWords({}, ListedWord{u"aabb", u"工式"}, "五笔86", &error_))
+      << error_.message;
+  const Bytes listed = ToBytes(ReadAll(AdjustmentFile("五笔86")));
+  const std::vector<ListedWord> removals = {{u"aabb", u"工式"}};
+  const std::vector<ListedWord> additions = {{u"aabb", u"式工"}};
+
+  platform::Error quiet{"", 0, ""};
+  EXPECT_FALSE(Words().replaceUserWords(removals, additions, nullptr, "五笔86", &quiet));
+  EXPECT_TRUE(quiet.message.empty()) << quiet.message;
+  EXPECT_EQ(ToBytes(ReadAll(AdjustmentFile("五笔86"))), listed);
+
+  ASSERT_TRUE(Words().replaceUserWords(removals, additions, &listed, "五笔86", &error_))
+      << error_.message;
+  EXPECT_EQ(ReadAll(AdjustmentFile("五笔86")),
+            "{前移}aa\t式\r\n{添加}aabb\t工式\r\n{删除}aabb\t工式\r\n{添加}aabb\t式工\r\n");
+  EXPECT_FALSE(Words().replaceUserWords(removals, additions, &listed, "五笔86", &error_));
+  EXPECT_EQ(error_.message, "用户词库已被修改，请刷新列表后重新生成；整批未保存。");
+  ASSERT_TRUE(platform::RunMainLoopUntil([&] { return Row("五笔86", u"aabb") == Strings{u"式工"}; },
+                                         kWait));
+}
+
+// Every schema with user words goes into one package, written off the main thread.
+TEST_F(LiveCatalogTest, ExportOfAllUserWordsCompletesOnTheMainQueue) {
+  Catalog();
+  ASSERT_TRUE(Words().addWord(u"工式", u"aabb", "五笔86", &error_)) << error_.message;
+  fs::create_directories(Library() / "桐码单字");
+  WriteAll(AdjustmentFile("桐码单字"), "{添加}c\t丙\n");
+  const fs::path outside = root_.path() / "out";
+  fs::create_directories(outside);
+  struct Result {
+    std::optional<fs::path> package;
+    std::optional<platform::Error> error;
+    bool onMain = false;
+  };
+  std::vector<Result> results;
+  for (const fs::path& folder : {outside, root_.path() / "missing"}) {
+    Words().exportAllUserWordsToDirectory(folder, [&](const std::optional<fs::path>& package,
+                                                      const std::optional<platform::Error>& error) {
+      results.push_back({package, error, platform::IsMainThread()});
+    });
+  }
+  ASSERT_TRUE(platform::RunMainLoopUntil([&] { return results.size() == 2; }, kWait));
+  const auto made = std::find_if(results.begin(), results.end(),
+                                 [](const Result& result) { return result.package.has_value(); });
+  ASSERT_NE(made, results.end());
+  EXPECT_TRUE(made->onMain);
+  EXPECT_EQ(made->package->parent_path(), outside);
+  EXPECT_EQ(ReadAll(*made->package / "五笔86" / "用户调整.txt"), "{添加}aabb\t工式\r\n");
+  EXPECT_EQ(ReadAll(*made->package / "桐码单字" / "用户调整.txt"), "{添加}c\t丙\n");
+  const auto refused = made == results.begin() ? results.end() - 1 : results.begin();
+  ASSERT_TRUE(refused->error);
+  EXPECT_EQ(refused->error->message, "请选择可用且不含符号链接的导出目录。");
+}
+
 TEST_F(LiveCatalogTest, ExportRefusesTheDataRootAndTheBundledTables) {
   Catalog();
   ASSERT_TRUE(Words().addWord(u"工式", u"aabb", "五笔86", &error_)) << error_.message;
-  const fs::path outside = root_.Path() / "out";
+  const fs::path outside = root_.path() / "out";
   fs::create_directories(outside);
   fs::create_symlink(Library(), outside / "link");
   const fs::path refused[] = {Config().parent_path() / "copy.txt", Library() / "x.txt",

@@ -20,7 +20,7 @@ LiveCatalogTest::LiveCatalogTest() {
              "aa 工 9\naa 𠀀 8\naa 𠀁 7\naa 式 6\nbb 了 9\nbb 子 8\nbb 瞭=>了 7\ncc 以 9\ndd 𠀀 "
              "9\ndd 𠀁 8\n");
   std::ofstream(Tables() / "五笔86" / "构词.txt") << "工 aaaa\n式 aabb\n";
-  std::ofstream(root_.Path() / "model.bin") << "NRSKNM01";
+  std::ofstream(root_.path() / "model.bin") << "NRSKNM01";
 }
 
 LiveCatalogTest::~LiveCatalogTest() {
@@ -44,7 +44,7 @@ catalog::TolvaneSchemaCatalog& LiveCatalogTest::Catalog() {
       services.userLexiconWatch = TLUserLexiconWatchFactory();
     }
     catalog_ = std::make_unique<catalog::TolvaneSchemaCatalog>(
-        Tables(), root_.Path() / "model.bin", Config(), false, std::move(services));
+        Tables(), root_.path() / "model.bin", Config(), false, std::move(services));
     for (const char* name : {catalog::kLexiconReloadedNotification}) {
       tokens_.push_back(platform::NotificationCenter::Default().AddObserver(
           name, catalog_.get(), [this](const platform::Notification& notice) {

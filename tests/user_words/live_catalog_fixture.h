@@ -28,9 +28,9 @@ class LiveCatalogTest : public ::testing::Test {
   LiveCatalogTest();
   ~LiveCatalogTest() override;
 
-  std::filesystem::path Tables() const { return root_.Path() / "bundle"; }
-  std::filesystem::path Library() const { return root_.Path() / "data" / "码表"; }
-  std::filesystem::path Config() const { return root_.Path() / "data" / "config.txt"; }
+  std::filesystem::path Tables() const { return root_.path() / "bundle"; }
+  std::filesystem::path Library() const { return root_.path() / "data" / "码表"; }
+  std::filesystem::path Config() const { return root_.path() / "data" / "config.txt"; }
   std::filesystem::path AdjustmentFile(const std::string& schema) const {
     return Library() / schema / "用户调整.txt";
   }

@@ -26,7 +26,7 @@ class MigrationPackageTest : public UserWordTest {
     return TLExportUserWordMigration(scope_, names, destination_, &error_);
   }
 
-  std::filesystem::path destination_ = root_.Path() / "exports";
+  std::filesystem::path destination_ = root_.path() / "exports";
 };
 
 TEST_F(MigrationPackageTest, PackageRoundTripsByteForByte) {
@@ -73,7 +73,7 @@ TEST_F(MigrationPackageTest, PackageRoundTripsByteForByte) {
   // Imported into a fresh data root, the words list the same.
   UserWordScope other = scope_;
   TempFolder otherRoot;
-  other.configuration = otherRoot.Path() / "config.txt";
+  other.configuration = otherRoot.path() / "config.txt";
   ASSERT_TRUE(TLImportUserWords(other, kBuiltin, (*read)[0].records, &error_)) << error_.message;
   EXPECT_EQ(TLListUserWords(other, kBuiltin, &error_), TLListUserWords(scope_, kBuiltin, &error_));
 
@@ -85,7 +85,7 @@ TEST_F(MigrationPackageTest, PackageRoundTripsByteForByte) {
 TEST_F(MigrationPackageTest, RefusedExportsLeaveNothing) {
   std::filesystem::create_directories(FileOf("空").parent_path());
   WriteContents("坏", "{添加}a\t甲\r\nnot a record\r\n");
-  std::filesystem::create_symlink(destination_, root_.Path() / "link");
+  std::filesystem::create_symlink(destination_, root_.path() / "link");
   struct Case {
     std::vector<std::string> names;
     std::filesystem::path destination;
@@ -96,8 +96,8 @@ TEST_F(MigrationPackageTest, RefusedExportsLeaveNothing) {
       {{kBuiltin, kBuiltin}, destination_, "方案名称无效或重复，未导出。"},
       {{"Rime"}, destination_, "方案名称无效或重复，未导出。"},
       {{}, destination_, "没有可备份的方案，或方案超过 254 个。"},
-      {{kBuiltin}, root_.Path() / "link", "请选择可用且不含符号链接的导出目录。"},
-      {{kBuiltin}, root_.Path() / "missing", "请选择可用且不含符号链接的导出目录。"},
+      {{kBuiltin}, root_.path() / "link", "请选择可用且不含符号链接的导出目录。"},
+      {{kBuiltin}, root_.path() / "missing", "请选择可用且不含符号链接的导出目录。"},
       {{"坏"}, destination_, "第 2 行格式无效，需要编码、Tab、词条；整批未导入。"},
   };
   for (const Case& c : cases) {
@@ -108,7 +108,7 @@ TEST_F(MigrationPackageTest, RefusedExportsLeaveNothing) {
 }
 
 TEST_F(MigrationPackageTest, RefusedPackages) {
-  std::filesystem::path package = root_.Path() / "package";
+  std::filesystem::path package = root_.path() / "package";
   auto reset = [&] {
     std::filesystem::remove_all(package);
     std::filesystem::create_directories(package);
@@ -150,8 +150,8 @@ TEST_F(MigrationPackageTest, RefusedPackages) {
     EXPECT_EQ(error_.message, c.message);
     EXPECT_EQ(error_.domain, "TolvaneUserWordMigration");
   }
-  std::filesystem::create_directory_symlink(package, root_.Path() / "package-link");
-  EXPECT_FALSE(TLReadUserWordMigration(root_.Path() / "package-link", {kBuiltin}, &error_));
+  std::filesystem::create_directory_symlink(package, root_.path() / "package-link");
+  EXPECT_FALSE(TLReadUserWordMigration(root_.path() / "package-link", {kBuiltin}, &error_));
   EXPECT_EQ(error_.message, "请选择不含符号链接的用户调整备份目录。");
 }
 

@@ -14,13 +14,13 @@ class RimeTreeTest : public ::testing::Test {
  protected:
   // Writes name + ".dict.yaml" with the header lines, "..." and the body.
   void Dictionary(const std::string& name, const std::string& header, const std::string& body) {
-    std::filesystem::path path = folder_.Path() / (name + ".dict.yaml");
+    std::filesystem::path path = folder_.path() / (name + ".dict.yaml");
     std::filesystem::create_directories(path.parent_path());
     WriteAll(path, "---\nname: " + path.stem().stem().string() + "\n" + header + "...\n" + body);
   }
   std::optional<std::u16string> Convert(const std::string& root, bool follow = true) {
     count_ = 0;
-    return TLConvertRimeDictionaryTree(folder_.Path() / (root + ".dict.yaml"), &count_, &error_,
+    return TLConvertRimeDictionaryTree(folder_.path() / (root + ".dict.yaml"), &count_, &error_,
                                        nullptr, follow);
   }
   static std::string Imports(std::initializer_list<std::string> names) {
@@ -57,9 +57,9 @@ TEST_F(RimeTreeTest, RefusedTrees) {
   };
   Dictionary("loop", Imports({"root"}), "环\th\n");
   Dictionary("open", "", "开\tk\n");
-  WriteAll(folder_.Path() / "open-ended.dict.yaml", "---\nname: x\n");
+  WriteAll(folder_.path() / "open-ended.dict.yaml", "---\nname: x\n");
   std::filesystem::create_symlink("/usr/share/rime-data/wubi86.dict.yaml",
-                                  folder_.Path() / "outside.dict.yaml");
+                                  folder_.path() / "outside.dict.yaml");
   const Case cases[] = {
       {Imports({"loop"}), "字典存在循环引用：root.dict.yaml"},
       {Imports({"../open"}), "引用路径不允许 . 或 ..。"},
@@ -113,13 +113,13 @@ TEST_F(RimeTreeTest, FileAndDepthLimits) {
 }
 
 TEST_F(RimeTreeTest, PresetVocabularyOrdersWordsWithoutWeights) {
-  WriteAll(folder_.Path() / "essay.txt", "# list\n甲\t1\n乙\t50\n丙\n乙\t9\n");
+  WriteAll(folder_.path() / "essay.txt", "# list\n甲\t1\n乙\t50\n丙\n乙\t9\n");
   Dictionary("root", "use_preset_vocabulary: true\n", "甲\ta\n乙\tb\n丙\tc\n");
   std::optional<std::u16string> records = Convert("root");
   ASSERT_TRUE(records) << error_.message;
   EXPECT_EQ(core::Utf8String(*records), "{添加}b\t乙\r\n{添加}a\t甲\r\n{添加}c\t丙\r\n");
 
-  WriteAll(folder_.Path() / "essay.txt", "甲\t1\n乙\tmany\n");
+  WriteAll(folder_.path() / "essay.txt", "甲\t1\n乙\tmany\n");
   EXPECT_FALSE(Convert("root"));
   EXPECT_EQ(error_.message, "预设词库第2行权重无效。");
 }
@@ -141,10 +141,10 @@ TEST_F(RimeTreeTest, DebianDictionariesConvert) {
       {"luna_pinyin", "第 17155" + spaced},  // syllables parted by spaces in the code
   };
   const std::filesystem::path shared = "/usr/share/rime-data";
-  std::filesystem::copy_file(shared / "essay.txt", folder_.Path() / "essay.txt");
+  std::filesystem::copy_file(shared / "essay.txt", folder_.path() / "essay.txt");
   for (const Case& c : cases) {
     std::string file = std::string(c.name) + ".dict.yaml";
-    std::filesystem::copy_file(shared / file, folder_.Path() / file);
+    std::filesystem::copy_file(shared / file, folder_.path() / file);
     error_ = {};
     std::optional<std::u16string> records = Convert(c.name);
     EXPECT_EQ(records.has_value(), c.message.empty()) << c.name;
@@ -153,7 +153,7 @@ TEST_F(RimeTreeTest, DebianDictionariesConvert) {
   Dictionary("root", "use_preset_vocabulary: true\n" + Imports({"wubi86", "stroke"}), "");
   std::vector<std::string> progress;
   std::optional<std::u16string> records = TLConvertRimeDictionaryTree(
-      folder_.Path() / "root.dict.yaml", &count_, &error_,
+      folder_.path() / "root.dict.yaml", &count_, &error_,
       [&](std::size_t, const std::string& name) {
         progress.push_back(name);
         return true;

@@ -33,7 +33,7 @@ std::vector<core::AssembledRow> RowsOf(const core::CompactLexicon& lexicon) {
 
 // Exports `lexicon`, then loads the exported file as the only table of a schema folder.
 core::CompactLexicon Reload(const core::CompactLexicon& lexicon, const TempFolder& folder) {
-  std::filesystem::path schema = folder.Path() / "reloaded";
+  std::filesystem::path schema = folder.path() / "reloaded";
   std::filesystem::create_directories(schema);
   std::optional<platform::Error> failure = WriteTableExport(lexicon, schema / "reloaded.txt");
   EXPECT_FALSE(failure) << failure->message;
@@ -50,7 +50,7 @@ TEST(TableExportTest, LinesReadBackAsTheSameCandidates) {
   };
   core::CompactLexicon lexicon = core::CompactLexicon::Build(rows);
   TempFolder folder;
-  std::filesystem::path target = folder.Path() / "table.txt";
+  std::filesystem::path target = folder.path() / "table.txt";
   ASSERT_FALSE(WriteTableExport(lexicon, target));
   EXPECT_EQ(ReadAll(target),
             "\xEF\xBB\xBF"
@@ -74,7 +74,7 @@ TEST(TableExportTest, LinesReadBackAsTheSameCandidates) {
 
 TEST(TableExportTest, EmptyLexiconIsTheByteOrderMarkAlone) {
   TempFolder folder;
-  std::filesystem::path target = folder.Path() / "empty.txt";
+  std::filesystem::path target = folder.path() / "empty.txt";
   ASSERT_FALSE(WriteTableExport(core::CompactLexicon::Build({}), target));
   EXPECT_EQ(ReadAll(target), "\xEF\xBB\xBF");
 }
@@ -87,7 +87,7 @@ TEST(TableExportTest, FailedWriteKeepsTheOldTargetAndNoTemporaryFile) {
   }
   core::CompactLexicon lexicon = core::CompactLexicon::Build(rows);
   TempFolder folder;
-  std::filesystem::path target = folder.Path() / "table.txt";
+  std::filesystem::path target = folder.path() / "table.txt";
   WriteAll(target, "old");
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -106,10 +106,10 @@ TEST(TableExportTest, FailedWriteKeepsTheOldTargetAndNoTemporaryFile) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(ReadAll(target), "old");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 
   std::optional<platform::Error> missing =
-      WriteTableExport(lexicon, folder.Path() / "no-such-folder" / "table.txt");
+      WriteTableExport(lexicon, folder.path() / "no-such-folder" / "table.txt");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->code, kTableExportFailed);
   EXPECT_EQ(missing->message, std::strerror(ENOENT));
@@ -117,11 +117,11 @@ TEST(TableExportTest, FailedWriteKeepsTheOldTargetAndNoTemporaryFile) {
 
 TEST(TableExportTest, RequestsAreRefusedAtOnceOrCompletedOnTheMainQueue) {
   TempFolder folder;
-  std::filesystem::path dataRoot = folder.Path() / "data";
-  std::filesystem::path tables = folder.Path() / "bundle" / "Tables";
+  std::filesystem::path dataRoot = folder.path() / "data";
+  std::filesystem::path tables = folder.path() / "bundle" / "Tables";
   std::filesystem::create_directories(dataRoot / "码表");
   std::filesystem::create_directories(tables);
-  std::filesystem::create_symlink(dataRoot, folder.Path() / "link");
+  std::filesystem::create_symlink(dataRoot, folder.path() / "link");
   auto lexicon = std::make_shared<const core::CompactLexicon>(
       core::CompactLexicon::Build(std::vector<core::AssembledRow>{{u"a", {u"甲"}}}));
   struct Case {
@@ -134,13 +134,14 @@ TEST(TableExportTest, RequestsAreRefusedAtOnceOrCompletedOnTheMainQueue) {
   const std::string outside = "请导出到栖桐数据与随包码表之外，避免覆盖运行文件。";
   const std::string notReady = "此原生码表尚未就绪，或当前方案属于 Rime。";
   const Case cases[] = {
-      {"", lexicon, false, folder.Path() / "t.txt", "请指定原生码表。"},
-      {"五笔86", nullptr, false, folder.Path() / "t.txt", notReady},
-      {"Rime · 拼音", lexicon, true, folder.Path() / "t.txt", notReady},
+      {"", lexicon, false, folder.path() / "t.txt", "请指定原生码表。"},
+      {"五笔86", nullptr, false, folder.path() / "t.txt", notReady},
+      {"Rime · 拼音", lexicon, true, folder.path() / "t.txt", notReady},
       {"五笔86", lexicon, false, dataRoot / "码表" / "t.txt", outside},
       {"五笔86", lexicon, false, dataRoot, outside},
-      {"五笔86", lexicon, false, folder.Path() / "link" / "t.txt", outside},
+      {"五笔86", lexicon, false, folder.path() / "link" / "t.txt", outside},
       {"五笔86", lexicon, false, tables / "五笔86.txt", outside},
+      {"五笔86", lexicon, false, "relative.txt", outside},
   };
   for (const Case& c : cases) {
     std::optional<std::optional<platform::Error>> result;
@@ -151,9 +152,10 @@ TEST(TableExportTest, RequestsAreRefusedAtOnceOrCompletedOnTheMainQueue) {
     EXPECT_EQ((*result)->message, c.message);
   }
   EXPECT_FALSE(std::filesystem::exists(dataRoot / "码表" / "t.txt"));
+  EXPECT_FALSE(std::filesystem::exists("relative.txt"));
 
   std::optional<std::optional<platform::Error>> result;
-  ExportTable("五笔86", lexicon, false, folder.Path() / "out.txt", dataRoot, tables,
+  ExportTable("五笔86", lexicon, false, folder.path() / "out.txt", dataRoot, tables,
               [&](std::optional<platform::Error> error) {
                 EXPECT_TRUE(platform::IsMainThread());
                 result = error;
@@ -161,7 +163,7 @@ TEST(TableExportTest, RequestsAreRefusedAtOnceOrCompletedOnTheMainQueue) {
   ASSERT_TRUE(
       platform::RunMainLoopUntil([&] { return result.has_value(); }, std::chrono::seconds(30)));
   EXPECT_FALSE(*result);
-  EXPECT_EQ(ReadAll(folder.Path() / "out.txt"),
+  EXPECT_EQ(ReadAll(folder.path() / "out.txt"),
             "\xEF\xBB\xBF"
             "a 甲\r\n");
 }
@@ -169,7 +171,7 @@ TEST(TableExportTest, RequestsAreRefusedAtOnceOrCompletedOnTheMainQueue) {
 // The full 五笔86 table, assembled from Debian's dictionary, exports and reloads unchanged.
 TEST(TableExportTest, WubiTableReloadsToTheSameLexicon) {
   TempFolder folder;
-  std::filesystem::path schema = folder.Path() / "五笔86";
+  std::filesystem::path schema = folder.path() / "五笔86";
   std::filesystem::create_directories(schema);
   std::filesystem::copy_file("/usr/share/rime-data/wubi86.dict.yaml", schema / "五笔86.dict.yaml");
   core::CompactLexicon original = core::LoadSchemaLexicon(schema).lexicon;

@@ -24,7 +24,7 @@ class UserLexiconWatchTest : public ::testing::Test {
     }
   }
 
-  fs::path DataRoot() const { return root_.Path() / "data"; }
+  fs::path DataRoot() const { return root_.path() / "data"; }
   fs::path Library() const { return DataRoot() / "码表"; }
   fs::path File(const std::string& schema) const { return Library() / schema / "用户调整.txt"; }
 
@@ -107,14 +107,14 @@ TEST(UserLexiconEventTest, OnlyTheLibraryAboveAndTheAdjustmentFilesCount) {
 // it makes; a data root that appears later is followed.
 TEST(UserLexiconWatchEventsTest, HandEditIsReportedThroughTheFolderWatch) {
   TempFolder root;
-  const fs::path library = root.Path() / "later" / "码表";
+  const fs::path library = root.path() / "later" / "码表";
   std::vector<Names> reports;
   TLUserLexiconWatch watch(library, {"五笔86", "桐码单字"},
                            [&](const Names& changed) { reports.push_back(changed); });
-  EXPECT_EQ(watch.watchPath(), root.Path());
+  EXPECT_EQ(watch.watchPath(), root.path());
   fs::create_directories(library / "五笔86");
   fs::create_directories(library / "桐码单字");
-  ASSERT_TRUE(platform::RunMainLoopUntil([&] { return watch.watchPath() == root.Path() / "later"; },
+  ASSERT_TRUE(platform::RunMainLoopUntil([&] { return watch.watchPath() == root.path() / "later"; },
                                          std::chrono::seconds(20)));
   reports.clear();
   for (int round = 0; round < 3; ++round) {

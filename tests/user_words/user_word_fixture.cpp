@@ -12,21 +12,6 @@
 
 namespace tolvane::user_words::testing {
 
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "user-words-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
-  }
-  path_ = std::filesystem::canonical(pattern);
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
 FileSizeLimit::FileSizeLimit(std::uint64_t bytes) {
   rlimit limit{};
   ::getrlimit(RLIMIT_FSIZE, &limit);
@@ -47,7 +32,7 @@ FileSizeLimit::~FileSizeLimit() {
 }
 
 UserWordTest::UserWordTest() {
-  scope_.configuration = root_.Path() / "config.txt";
+  scope_.configuration = root_.path() / "config.txt";
   scope_.rules.isValidName = [](std::string_view name) {
     return !name.empty() && name.find('/') == std::string_view::npos && name != "Rime" &&
            !name.starts_with('.');
@@ -56,7 +41,7 @@ UserWordTest::UserWordTest() {
 }
 
 std::filesystem::path UserWordTest::FileOf(std::string_view schema) const {
-  return root_.Path() / u8"码表" / std::string(schema) / u8"用户调整.txt";
+  return root_.path() / u8"码表" / std::string(schema) / u8"用户调整.txt";
 }
 
 std::string UserWordTest::Contents(std::string_view schema) const {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "tests/support/temporary_folder.h"
 #include "user_words/adjustment_file.h"
 #include "user_words/user_word_scope.h"
 
@@ -18,17 +19,7 @@ namespace tolvane::user_words::testing {
 
 inline constexpr char kBuiltin[] = "五笔86";
 
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempFolder = test_support::TemporaryFolder;
 
 class UserWordTest : public ::testing::Test {
  protected:

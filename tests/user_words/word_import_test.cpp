@@ -26,6 +26,7 @@ TEST(WordImportTest, ValidationNormalisesOrRefusesTheWholeText) {
       {u"a\tb\tc", u"", "第 1" + format},
       {u"{加}a\tb", u"", "第 1" + format},
       {u"{添加}{a\tb", u"", "第 1" + format},
+      {u"\v{\t\uFFFD", u"", "第 1" + format},
       {std::u16string(100, u'a') + u"\t词", u"", "第 1" + invalid},
       {u"a\t" + std::u16string(4097, u'x'), u"", "第 1" + invalid},
       {u"a b\t词", u"", "第 1" + invalid},

@@ -21,6 +21,7 @@
 #include "platform/system_log.h"
 #include "user_words/candidate_row.h"
 #include "user_words/live/user_schema_loader.h"
+#include "user_words/migration_package.h"
 #include "user_words/support/file_bytes.h"
 #include "user_words/user_word_store.h"
 
@@ -213,6 +214,12 @@ bool TLCatalogUserWords::adjustWord(std::u16string_view word, std::u16string_vie
   return true;
 }
 
+bool TLCatalogUserWords::adjustWord(std::u16string_view word, std::u16string_view code,
+                                    std::u16string_view operation, const std::string& schema,
+                                    platform::Error* error) {
+  return adjustWord(word, code, operation, schema, false, error);
+}
+
 bool TLCatalogUserWords::addWord(std::u16string_view word, std::u16string_view code,
                                  const std::string& schema, platform::Error* error,
                                  WriteCompletion saved) {
@@ -251,7 +258,8 @@ bool TLCatalogUserWords::deleteWord(std::u16string_view word, std::u16string_vie
 
 void TLCatalogUserWords::suggestCodeForWord(std::u16string_view word, const std::string& schema,
                                             SuggestCompletion completion) {
-  const auto finish = [completion](std::u16string code, std::optional<std::string> message) {
+  const auto finish = [completion = std::move(completion)](std::u16string code,
+                                                           std::optional<std::string> message) {
     platform::AsyncMain([completion, code = std::move(code), message = std::move(message)] {
       completion(code, message);
     });
@@ -320,6 +328,32 @@ bool TLCatalogUserWords::importUserWords(std::u16string_view text, const std::st
   return true;
 }
 
+bool TLCatalogUserWords::replaceUserWords(const std::vector<ListedWord>& removals,
+                                          const std::vector<ListedWord>& additions,
+                                          const Bytes* expected, const std::string& schema,
+                                          platform::Error* error) {
+  if (expected == nullptr) {
+    return false;
+  }
+  WaitForQueuedWrites();
+  if (!TLBatchReplaceUserWords(scope_, schema, removals, additions, expected, error)) {
+    return false;
+  }
+  announce(schema);
+  return true;
+}
+
+bool TLCatalogUserWords::changeUserWords(const std::vector<ListedWord>& removals,
+                                         const std::optional<ListedWord>& addition,
+                                         const std::string& schema, platform::Error* error) {
+  WaitForQueuedWrites();
+  if (!TLBatchUserWordChanges(scope_, schema, removals, addition, error)) {
+    return false;
+  }
+  announce(schema);
+  return true;
+}
+
 std::optional<Bytes> TLCatalogUserWords::userWordBackup(const std::string& schema,
                                                         platform::Error* error) {
   WaitForQueuedWrites();
@@ -345,6 +379,25 @@ bool TLCatalogUserWords::exportUserWords(const std::string& schema, const fs::pa
     return FailPosix(error, errno);
   }
   return true;
+}
+
+void TLCatalogUserWords::exportAllUserWordsToDirectory(const fs::path& folder,
+                                                       PackageCompletion completion) {
+  platform::AssertMainThread("User words belong to the main thread");
+  platform::AsyncGlobal(
+      platform::QueueClass::kUtility, [scope = scope_, names = catalog_.userWordSchemaNames(),
+                                       folder, completion = std::move(completion)] {
+        // The package holds every change made before the request.
+        WaitForQueuedWrites();
+        platform::Error error;
+        std::optional<fs::path> package = TLExportUserWordMigration(scope, names, folder, &error);
+        std::optional<platform::Error> failure;
+        if (!package) {
+          failure = error;
+        }
+        platform::AsyncMain([completion, package = std::move(package),
+                             failure = std::move(failure)] { completion(package, failure); });
+      });
 }
 
 }  // namespace tolvane::user_words

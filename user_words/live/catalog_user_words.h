@@ -55,6 +55,9 @@ class TLCatalogUserWords {
   // patched lexicon is installed.
   bool adjustWord(std::u16string_view word, std::u16string_view code, std::u16string_view operation,
                   const std::string& schema, bool commonOnly, platform::Error* error);
+  // The same without the common-character filter.
+  bool adjustWord(std::u16string_view word, std::u16string_view code, std::u16string_view operation,
+                  const std::string& schema, platform::Error* error);
 
   // False with `error` when the word or code is refused; otherwise the write is queued and
   // `saved` (may be empty) learns on the main queue whether it reached the file.
@@ -75,10 +78,23 @@ class TLCatalogUserWords {
   bool undoUserWords(std::string_view id, const std::string& schema, platform::Error* error);
   bool redoUserWords(const std::string& schema, platform::Error* error);
   bool importUserWords(std::u16string_view text, const std::string& schema, platform::Error* error);
+  // A batch checked against the bytes the caller listed; without them, false with no error.
+  bool replaceUserWords(const std::vector<ListedWord>& removals,
+                        const std::vector<ListedWord>& additions, const Bytes* expected,
+                        const std::string& schema, platform::Error* error);
+  bool changeUserWords(const std::vector<ListedWord>& removals,
+                       const std::optional<ListedWord>& addition, const std::string& schema,
+                       platform::Error* error);
   std::optional<Bytes> userWordBackup(const std::string& schema, platform::Error* error);
   // Refused (domain "TolvaneLexicon", code 2) inside the data root or the bundled tables.
   bool exportUserWords(const std::string& schema, const std::filesystem::path& target,
                        platform::Error* error);
+  // A migration package of every schema with user words, written into `folder` on a utility
+  // queue; `completion` runs on the main queue with the package folder or the error.
+  using PackageCompletion = std::function<void(const std::optional<std::filesystem::path>& package,
+                                               const std::optional<platform::Error>& error)>;
+  void exportAllUserWordsToDirectory(const std::filesystem::path& folder,
+                                     PackageCompletion completion);
 
   const UserWordScope& scope() const { return scope_; }
 

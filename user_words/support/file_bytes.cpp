@@ -35,7 +35,7 @@ std::optional<Bytes> ReadFileBytes(const std::filesystem::path& path, platform::
     return std::nullopt;
   }
   Bytes bytes;
-  std::array<std::uint8_t, 65536> chunk;
+  std::array<std::uint8_t, 65536> chunk{};
   for (;;) {
     ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) {

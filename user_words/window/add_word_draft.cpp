@@ -1,5 +1,7 @@
 #include "user_words/window/add_word_draft.h"
 
+#include <utility>
+
 #include "core/table/text/text_primitives.h"
 
 namespace tolvane::user_words {
@@ -101,17 +103,52 @@ void TLAddWordDraft::prepare(const std::string& schema, const std::optional<std:
   stopTimer();
   manualCode_ = false;
   word_ = std::move(taken);
-  ++wordResets_;
+  forgetWordSteps();
   scheduleSuggestion();
 }
 
 void TLAddWordDraft::wordEdited(std::u16string word) {
-  word_ = std::move(word);
+  if (word != word_) {
+    if (wordUndo_.size() == kWordUndoSteps) {
+      wordUndo_.erase(wordUndo_.begin());
+    }
+    wordUndo_.push_back(std::exchange(word_, std::move(word)));
+    wordRedo_.clear();
+  }
+  wordChanged();
+}
+
+void TLAddWordDraft::wordChanged() {
   ++suggestGeneration_;
   stopTimer();
   if (!manualCode_) {
     scheduleSuggestion();
   }
+}
+
+bool TLAddWordDraft::undoWord() {
+  if (wordUndo_.empty()) {
+    return false;
+  }
+  wordRedo_.push_back(std::exchange(word_, std::move(wordUndo_.back())));
+  wordUndo_.pop_back();
+  wordChanged();
+  return true;
+}
+
+bool TLAddWordDraft::redoWord() {
+  if (wordRedo_.empty()) {
+    return false;
+  }
+  wordUndo_.push_back(std::exchange(word_, std::move(wordRedo_.back())));
+  wordRedo_.pop_back();
+  wordChanged();
+  return true;
+}
+
+void TLAddWordDraft::forgetWordSteps() {
+  wordUndo_.clear();
+  wordRedo_.clear();
 }
 
 void TLAddWordDraft::codeEdited(std::u16string code) {
@@ -126,7 +163,6 @@ bool TLAddWordDraft::adjustRange(bool more) {
     return false;
   }
   range_.start = more ? range_.start - 1 : range_.start + 1;
-  ++wordResets_;
   wordEdited(range_.Joined());
   if (manualCode_) {
     message_ = kRangeWithManualCode;
@@ -235,7 +271,7 @@ void TLAddWordDraft::clearSavedFields() {
   resetRange();
   code_.clear();
   manualCode_ = false;
-  ++wordResets_;
+  forgetWordSteps();
 }
 
 void TLAddWordDraft::reloaded(const std::string& schema, const std::optional<std::string>& error) {

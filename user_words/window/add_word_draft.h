@@ -61,6 +61,7 @@ struct AddWordServices {
 inline constexpr std::size_t kHistoryElements = 20;
 inline constexpr std::size_t kMaxDraftWordLength = 4096;
 inline constexpr std::chrono::milliseconds kSuggestionDelay{200};
+inline constexpr std::size_t kWordUndoSteps = 100;
 
 class TLAddWordDraft {
  public:
@@ -78,6 +79,10 @@ class TLAddWordDraft {
   void codeEdited(std::u16string code);
   // "多取一字" (`more`) or "少取一字"; false when the range cannot move that way.
   bool adjustRange(bool more);
+  // Undo and redo of the word field: each edit and each range change is one step; a new
+  // request and a save that empties the fields forget them. False when there is no step.
+  bool undoWord();
+  bool redoWord();
   // Asks for a suggestion now ("生成编码").
   void generateCode();
   // Saves the word: false when refused at once; true when the write is under way. Once it
@@ -97,11 +102,12 @@ class TLAddWordDraft {
   bool canTakeFewer() const { return range_.Size() >= 2; }
   bool suggestionScheduled() const { return timer_.IsActive(); }
   bool manualCode() const { return manualCode_; }
-  // Bumped on every programmatic change of the word, so the window knows to reset its undo.
-  std::uint64_t wordResets() const { return wordResets_; }
 
  private:
   bool hasUnsavedDraft() const;
+  // After any change of the word: a suggestion is due unless the code is the user's.
+  void wordChanged();
+  void forgetWordSteps();
   void resetRange();
   void scheduleSuggestion();
   void stopTimer();
@@ -125,9 +131,10 @@ class TLAddWordDraft {
   std::string savingSchema_;
   std::u16string history_;
   TLWordRange range_;
+  std::vector<std::u16string> wordUndo_;  // earlier words, the latest last
+  std::vector<std::u16string> wordRedo_;
   platform::Timer timer_;
   std::uint64_t suggestGeneration_ = 0;
-  std::uint64_t wordResets_ = 0;
   bool manualCode_ = false;
   bool saving_ = false;
 };

@@ -92,9 +92,9 @@ void TLAddWordController::build() {
     owned_.push_back(std::move(widget));
   };
   const auto button = [this](const char* text, int x, int y, int width, int height,
-                             std::function<void()> clicked) {
+                             const std::function<void()>& clicked) {
     auto widget = std::make_unique<Gtk::Button>(text);
-    widget->signal_clicked().connect(std::move(clicked));
+    widget->signal_clicked().connect(clicked);
     place(*widget, x, y, width, height);
     buttons_[text] = widget.get();
     owned_.push_back(std::move(widget));
@@ -116,6 +116,24 @@ void TLAddWordController::build() {
   wordView_.get_accessible()->set_name("词条，可输入换行和 Tab");
   wordScroll_.add(wordView_);
   place(wordScroll_, 112, 74, 400, 98);
+  // GTK's text view keeps no undo of its own: the draft does.
+  wordView_.signal_key_press_event().connect(
+      [this](GdkEventKey* key) {
+        const guint modifiers = key->state & gtk_accelerator_get_default_mod_mask();
+        const guint letter = gdk_keyval_to_lower(key->keyval);
+        const bool undo = modifiers == GDK_CONTROL_MASK && letter == GDK_KEY_z;
+        const bool redo =
+            (modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) && letter == GDK_KEY_z) ||
+            (modifiers == GDK_CONTROL_MASK && letter == GDK_KEY_y);
+        if (!undo && !redo) {
+          return false;
+        }
+        if (undo ? draft_->undoWord() : draft_->redoWord()) {
+          showDraft();
+        }
+        return true;
+      },
+      false);
   wordView_.get_buffer()->signal_changed().connect([this] {
     if (!showing_) {
       draft_->wordEdited(Utf16(wordView_.get_buffer()->get_text()));
@@ -299,6 +317,10 @@ void TLShowAddWordWithText(const std::string& schema, const std::optional<std::u
 
 void TLShowAddWordForSchema(const std::string& schema) {
   TLShowAddWordWithText(schema, std::nullopt, std::nullopt);
+}
+
+void TLShowAddWord() {
+  TLShowAddWordForSchema(catalog::TLCatalog ? catalog::TLCatalog->selectedName() : std::string());
 }
 
 std::unique_ptr<TLAddWordController> TLAddWordPreview() {

@@ -78,6 +78,8 @@ void TLInstallAddWordServices(AddWordServices services);
 void TLShowAddWordWithText(const std::string& schema, const std::optional<std::u16string>& word,
                            const std::optional<std::u16string>& history);
 void TLShowAddWordForSchema(const std::string& schema);
+// The same for the catalog's selected schema.
+void TLShowAddWord();
 // A separate window for previews, built but not shown.
 std::unique_ptr<TLAddWordController> TLAddWordPreview();
 

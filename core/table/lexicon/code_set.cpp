@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/table/lexicon/shared_tables.h"
 #include "core/table/text/text_primitives.h"
 
 namespace tolvane::core {
@@ -27,6 +28,10 @@ std::vector<std::u16string> CodeSet::Keys() const {
   }
   std::sort(keys.begin(), keys.end());
   return keys;
+}
+
+void CodeSet::ShareEqual() {
+  map_ = ShareEqualTable(std::move(map_));
 }
 
 }  // namespace tolvane::core

@@ -28,6 +28,8 @@ class CodeSet {
   std::size_t Size() const { return map_ ? map_->size() : 0; }
   // The codes as added, sorted ascending unit by unit.
   std::vector<std::u16string> Keys() const;
+  // Takes an equal map that other sets already share in place of its own (ShareEqualTable).
+  void ShareEqual();
 
  private:
   std::shared_ptr<FoldedCodeMap> map_;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/table/lexicon/shared_tables.h"
 #include "core/table/text/text_primitives.h"
 
 namespace tolvane::core {
@@ -180,6 +181,17 @@ LexiconMetadata BuildLexiconMetadata(std::span<const AssembledRow> rows) {
   metadata.zSymbol = !flags.zInside && flags.startsWithA ? 1 : 0;
   CollectImmediateSymbolCodes(rows, folded, metadata);
   return metadata;
+}
+
+void ShareEqualTables(LexiconMetadata& metadata) {
+  for (std::shared_ptr<const TextMap>* map :
+       {&metadata.annotations, &metadata.splits, &metadata.textCodes}) {
+    *map = ShareEqualTable(std::move(*map));
+  }
+  for (CodeSet* codes :
+       {&metadata.uniqueCodes, &metadata.codePrefixes, &metadata.immediateSymbolCodes}) {
+    codes->ShareEqual();
+  }
 }
 
 std::u16string CandidateAnnotation(const std::u16string& entry, const LexiconMetadata& metadata,

@@ -36,6 +36,10 @@ struct LexiconMetadata {
 // Metadata of `rows` with empty annotations and splits. O(n log n) in the number of codes.
 LexiconMetadata BuildLexiconMetadata(std::span<const AssembledRow> rows);
 
+// Replaces each map of `metadata` by an equal one that other metadata already share, so that
+// schemas assembled from equal files and side files hold one copy (ShareEqualTable).
+void ShareEqualTables(LexiconMetadata& metadata);
+
 // The folder's ".拆分" files (splits, a later line wins) or ".注释" files (notes, later values
 // appended after a space). Lines are "text value" cut at TAB and space, escapes decoded. Only
 // regular files are read; a path that is empty or not a directory gives an empty map. Read

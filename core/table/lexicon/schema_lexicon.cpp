@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "core/table/lexicon/regular_files.h"
+#include "core/table/lexicon/shared_tables.h"
 #include "core/table/lexicon/user_adjustment.h"
 #include "core/table/text/text_primitives.h"
 
@@ -341,9 +342,10 @@ SchemaLexicon LoadSchemaLexicon(const fs::path& folder, const FileNameCollation&
   LexiconMetadata metadata = BuildLexiconMetadata(rows);
   metadata.annotations = std::make_shared<const TextMap>(LoadTextMetadata(folder, false));
   metadata.splits = std::make_shared<const TextMap>(LoadTextMetadata(folder, true));
+  ShareEqualTables(metadata);
   auto supplements =
       std::make_shared<const std::vector<SentenceSupplementEntry>>(LoadSentenceSupplements(folder));
-  auto constructCodes = std::make_shared<const ConstructCodeMap>(codesTask.get());
+  auto constructCodes = ShareEqualTable(std::make_shared<const ConstructCodeMap>(codesTask.get()));
   return SchemaLexicon{lexiconTask.get(), std::move(constructCodes), std::move(metadata),
                        std::move(supplements)};
 }

@@ -216,7 +216,7 @@ TEST(SentenceDirectOrderingTest, DirectStatesKeepRankOrder) {
 
 TEST(SentenceIsolationPenaltyTest, RareCharactersWithoutNeighbours) {
   const SentenceCharacterRank rank = [](std::u16string_view g) {
-    return g == u"罕" ? 5000 : (g == u"僻" ? 8000 : 10);
+    return g == u"罕" || g == u"\U00020000" ? 5000 : (g == u"僻" ? 8000 : 10);
   };
   const SentenceBigramTest bigram = [](std::u16string_view a, std::u16string_view b) {
     return a == u"罕" && b == u"见";
@@ -246,6 +246,9 @@ TEST(SentenceIsolationPenaltyTest, RareCharactersWithoutNeighbours) {
       {"relief needs the code length", u"罕我僻", {3000, 2, false}, &second, 5, 4},
       {"no threshold", u"罕", {0, 2, false}, nullptr, 0, 0},
       {"no weight", u"罕", {3000, 0, false}, nullptr, 0, 0},
+      {"rare beyond the plane", u"我\U00020000我", {3000, 2, false}, nullptr, 0, 2},
+      {"a mark joins its character", u"罕\u0301我", {3000, 2, false}, nullptr, 0, 0},
+      {"a lone surrogate stands alone", u"\xD840罕", {3000, 2, false}, nullptr, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -207,5 +207,25 @@ TEST(SentenceBeamStepTest, LongFragmentsAreNotLookedUp) {
   EXPECT_DOUBLE_EQ(next.learnedScore, 0);
 }
 
+// The limit counts code points: one supplementary character, wherever it stands, makes 17 units
+// of 16 code points, a fragment still looked up.
+TEST(SentenceBeamStepTest, FragmentLimitCountsCodePoints) {
+  for (const std::size_t at : {0, 6, 15}) {
+    SCOPED_TRACE(at);
+    std::u16string text(15, u'一');
+    text.insert(at, u"\U00020000");
+    const SentenceLexiconCandidate word = Candidate(text, 1, {text});
+    auto snapshot = std::make_shared<SentenceLearningSnapshot>();
+    auto table = std::make_shared<SentenceLearningSnapshot::ScoreTable>();
+    (*table)[u"p"][word.text].levelRank = 6;
+    snapshot->tables[u"a"] = table;
+    SentenceLearningQuery learning{snapshot, u"p", false};
+    const SentenceBeamState next =
+        Step(SentenceBeamState{}, {&word, 1, 0, true, 1, false}, &learning, u"a");
+    EXPECT_TRUE(learning.used);
+    EXPECT_DOUBLE_EQ(next.learnedScore, 6);
+  }
+}
+
 }  // namespace
 }  // namespace tolvane::core

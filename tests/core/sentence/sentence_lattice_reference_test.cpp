@@ -205,7 +205,7 @@ class BundledSentenceLattice : public ::testing::Test {
   // Sentences of characters typed with their optimal codes: {keys, text}.
   static std::vector<std::pair<std::u16string, std::u16string>> Typed(std::size_t count) {
     std::vector<std::pair<std::u16string, std::u16string>> singles;
-    for (const auto& [code, candidates] : prepared_->lexicon.entries) {
+    for (const auto& [code, candidates] : prepared_->lexicon.TableEntries()) {
       for (const auto& candidate : candidates) {
         if (candidate.optimalCode && code.find(u'`') == std::u16string::npos)
           singles.emplace_back(NormalizeSentenceRaw(code), candidate.text);

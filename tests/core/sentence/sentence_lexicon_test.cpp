@@ -40,7 +40,7 @@ TEST(SentenceLexiconTest, RowsMergeByFoldedCodeAtFirstPosition) {
   const SentenceLexicon lexicon = SentenceLexicon::Build(rows, {}, {}, nullptr);
   EXPECT_EQ(TextsOf(lexicon, u"AB"), std::vector<std::u16string>{u"乙"});
   EXPECT_EQ(TextsOf(lexicon, u"C"), (std::vector<std::u16string>{u"丙", u"丁"}));
-  EXPECT_EQ(lexicon.entries.size(), 2u);
+  EXPECT_EQ(lexicon.TableEntries().size(), 2u);
   EXPECT_EQ(Only(lexicon, u"C", u"丁").rank, 2u);
   EXPECT_DOUBLE_EQ(Only(lexicon, u"C", u"丁").lexicalCost, std::log(2.0));
   EXPECT_EQ(lexicon.codeLengths, (std::vector<std::uint64_t>{1, 2}));
@@ -146,6 +146,32 @@ TEST(SentenceLexiconTest, PinyinCodesBehindBackquote) {
   EXPECT_EQ(lexicon.pinyinCodeLengths, (std::vector<std::uint64_t>{3, 4}));
   EXPECT_EQ(lexicon.codeLengths, std::vector<std::uint64_t>{2});
   EXPECT_EQ(TextsOf(lexicon, u"NI"), std::vector<std::u16string>{u"休"});
+}
+
+TEST(SentenceLexiconTest, EqualRowsShareOneCopyAndPinyinHidesTableCodes) {
+  const Rows table = {{u"ni", {u"你", u"尼"}}, {u"`ni", {u"表"}}, {u"`x", {u"叉"}}};
+  const Rows pinyin = {{u"ni", {u"你", u"泥"}}};
+  const auto build = [&](const Rows& rows) {
+    SentenceLexicon lexicon = SentenceLexicon::Build(rows, {}, {}, nullptr);
+    lexicon.AddPinyin(pinyin, nullptr);
+    return lexicon;
+  };
+  const SentenceLexicon first = build(table);
+  const SentenceLexicon second = build(table);
+  Rows changed = table;
+  changed[0].texts.pop_back();
+  const SentenceLexicon other = build(changed);
+  EXPECT_EQ(&second.TableEntries(), &first.TableEntries());
+  EXPECT_EQ(&second.PinyinEntries(), &first.PinyinEntries());
+  EXPECT_NE(&other.TableEntries(), &first.TableEntries());
+  EXPECT_EQ(&other.PinyinEntries(), &first.PinyinEntries());
+  EXPECT_EQ(TextsOf(other, u"NI"), std::vector<std::u16string>{u"你"});
+  // A pinyin code replaces the table code of its key; other table codes stay reachable.
+  EXPECT_EQ(TextsOf(first, u"`NI"), (std::vector<std::u16string>{u"你", u"泥"}));
+  EXPECT_EQ(TextsOf(first, u"`X"), std::vector<std::u16string>{u"叉"});
+  EXPECT_TRUE(first.prefixes.contains(u"N"));
+  EXPECT_TRUE(first.prefixes.contains(u"`N"));
+  EXPECT_FALSE(first.prefixes.contains(u"`NI"));
 }
 
 }  // namespace

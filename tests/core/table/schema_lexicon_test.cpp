@@ -238,6 +238,38 @@ TEST(LoadSchemaLexiconTest, EmptyAndMissingFoldersGiveEmptySchemas) {
   }
 }
 
+TEST(LoadSchemaLexiconTest, EqualFilesShareTheirDerivedTables) {
+  TempFolder temp;
+  const auto write = [&](const char* name, const char* firstRow) {
+    const fs::path folder = temp.Path() / name;
+    temp.Write(folder / (std::string(name) + ".txt"),
+               std::string("# ") + name + "\n" + firstRow + "\nabce 甲乙\nefgh 乙\n");
+    temp.Write(folder / u8"构词.txt", "abcd 甲\n");
+    temp.Write(folder / "a.注释", "甲 jiǎ\n");
+    return folder;
+  };
+  const fs::path one = write("one", "abcd 甲");
+  const fs::path two = write("two", "abcd 甲");
+  const fs::path other = write("other", "abcf 甲");
+
+  SchemaLexicon first = LoadSchemaLexicon(one);
+  const SchemaLexicon second = LoadSchemaLexicon(two);
+  const SchemaLexicon third = LoadSchemaLexicon(other);
+  EXPECT_EQ(second.metadata.textCodes, first.metadata.textCodes);
+  EXPECT_EQ(second.metadata.annotations, first.metadata.annotations);
+  EXPECT_EQ(second.constructCodes, first.constructCodes);
+  // A shared set that one schema changes is copied first: the other keeps what its files say.
+  first.metadata.uniqueCodes.Add(u"zzzz");
+  EXPECT_TRUE(first.metadata.uniqueCodes.Contains(u"zzzz"));
+  EXPECT_FALSE(second.metadata.uniqueCodes.Contains(u"zzzz"));
+  EXPECT_TRUE(second.metadata.uniqueCodes.Contains(u"abcd"));
+  // A schema that differs in one code shares only what is equal.
+  EXPECT_NE(third.metadata.textCodes, first.metadata.textCodes);
+  EXPECT_EQ(third.metadata.textCodes->at(u"甲"), u"abcf");
+  EXPECT_TRUE(third.metadata.uniqueCodes.Contains(u"abcf"));
+  EXPECT_EQ(third.metadata.annotations, first.metadata.annotations);
+}
+
 TEST(LoadSchemaLexiconTest, ConstructionFifoIsIgnored) {
   // A "构词.txt" that is not a regular file contributes nothing, and opening it never hangs.
   TempFolder temp;

@@ -319,5 +319,35 @@ TEST_F(InputControllerTest, LexiconReloadReachesOnlyTheTableOfItsSchema) {
   }
 }
 
+// A failed save reaches the session's status; a refusal without an error gives no message.
+TEST_F(InputControllerTest, OnlyAFailedAdjustmentReportsItsError) {
+  struct Case {
+    std::string domain;
+    std::string message;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"NSPOSIXErrorDomain", "磁盘已满", "词库调整保存失败：磁盘已满"},
+  };
+  for (const Case& expected : cases) {
+    SCOPED_TRACE(expected.message);
+    ControllerServices services;
+    services.adjustWord = [&](const std::u16string&, const std::u16string&, const std::u16string&,
+                              const std::string&, bool, platform::Error* error) {
+      error->domain = expected.domain;
+      error->message = expected.message;
+      return false;
+    };
+    TestController c(services);
+    FakeTextClient client;
+    c->activateServer(client);
+    const auto& adjust = c->session()->candidateAdjustmentHandler();
+    ASSERT_TRUE(adjust);
+    EXPECT_FALSE(adjust(u"{置顶}", u"a", u"式"));
+    EXPECT_EQ(c->session()->statusMessage(), expected.status);
+  }
+}
+
 }  // namespace
 }  // namespace tolvane::frontend

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -139,6 +140,33 @@ class CandidatePanelE2E : public ::testing::Test {
         std::chrono::seconds(3));
     gdk_display_sync(gdk_display_get_default());
     return where;
+  }
+
+  // A frame as the server places the window: whole points, top-left origin, y downward.
+  static GdkRectangle desktopRect(const PointRect& frame) {
+    return {static_cast<int>(std::lround(frame.x)),
+            static_cast<int>(std::lround(-(frame.y + frame.height))),
+            static_cast<int>(std::lround(frame.width)),
+            static_cast<int>(std::lround(frame.height))};
+  }
+
+  // Handles the events waiting once the server has answered a round trip, as the main loop
+  // would before the window's next frame; returns the geometries the server's notices of the
+  // window report.
+  std::vector<GdkRectangle> readNotices() {
+    GdkWindow* native = gtk_widget_get_window(static_cast<GtkWidget*>(panel->nativeWindow()));
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_display_sync(display);
+    std::vector<GdkRectangle> reported;
+    while (GdkEvent* event = gdk_display_get_event(display)) {
+      if (event->type == GDK_CONFIGURE && event->configure.window == native) {
+        const GdkEventConfigure& notice = event->configure;
+        reported.push_back({notice.x, notice.y, notice.width, notice.height});
+      }
+      gtk_main_do_event(event);
+      gdk_event_free(event);
+    }
+    return reported;
   }
 
   static PrivateDisplay* display_;
@@ -340,6 +368,56 @@ TEST_F(CandidatePanelE2E, ARefreshPaintsAtOnceAtTheNewSize) {
   EXPECT_EQ(gdk_window_get_width(native), std::lround(frame.width + 40));
   EXPECT_EQ(gdk_window_get_height(native), std::lround(frame.height + 10));
   EXPECT_EQ(panel->mismatchedPaints(), 0u);
+}
+
+// On a busy machine the window's requests overtake the server's notices of them: the notices of
+// earlier geometries arrive after the window was given a newer one, on screen or hidden. The
+// server only ever has the window at one of its frames (never the new position at the old
+// size), the next change still paints at once at its size, and the window is where its frame
+// is, shown again included.
+TEST_F(CandidatePanelE2E, LateNoticesOfEarlierGeometriesHoldNothingBack) {
+  struct Case {
+    const char* name;
+    bool hiddenMeanwhile;
+  } cases[] = {{"on screen", false}, {"shown again", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    build(1);
+    session->strings = {u"甲"};
+    refresh();
+    placed();
+    const PointRect start = panel->frame();
+    std::vector<GdkRectangle> frames{desktopRect(start)};
+    for (const double step : {40.0, 0.0, 20.0}) {
+      panel->setContentSize({start.width + step, start.height + step / 4});
+      panel->setFrameOrigin({start.x + step, start.y});
+      panel->displayIfNeeded();
+      frames.push_back(desktopRect(panel->frame()));
+    }
+    if (c.hiddenMeanwhile) {
+      panel->orderOut();
+    }
+    for (const GdkRectangle& reported : readNotices()) {
+      EXPECT_TRUE(std::any_of(
+          frames.begin(), frames.end(),
+          [&](const GdkRectangle& frame) { return gdk_rectangle_equal(&frame, &reported); }))
+          << reported.x << "," << reported.y << " " << reported.width << "×" << reported.height;
+    }
+
+    panel->setContentSize({start.width + 60, start.height + 10});
+    panel->setFrameOrigin({start.x + 30, start.y - 15});
+    panel->orderFront();
+    const std::uint64_t before = panel->paints();
+    panel->displayIfNeeded();
+    EXPECT_GT(panel->paints(), before);
+    EXPECT_EQ(panel->mismatchedPaints(), 0u);
+    GdkRectangle server{};
+    GdkWindow* native = gtk_widget_get_window(static_cast<GtkWidget*>(panel->nativeWindow()));
+    gdk_window_get_geometry(native, &server.x, &server.y, &server.width, &server.height);
+    const GdkRectangle wanted = desktopRect(panel->frame());
+    EXPECT_TRUE(gdk_rectangle_equal(&server, &wanted))
+        << server.x << "," << server.y << " " << server.width << "×" << server.height;
+  }
 }
 
 // Every theme in both orientations at scales 1 and 2, as the screen shows it. Without a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "frontend/session/document_session.h"
 #include "frontend/session/native_input_key.h"
@@ -171,6 +172,16 @@ TEST(OutputContextTest, DrawsIndexesWithinTheCount) {
   EXPECT_EQ(seen.size(), 3u);
   EXPECT_EQ(context.random(1), 0u);
   EXPECT_EQ(context.clock().year, TLNativeOutputClock().year);
+
+  // A copy holds its own engine: it draws what the original draws next, and leaves it alone.
+  const core::OutputContext copy = context;
+  std::vector<std::size_t> fromCopy;
+  std::vector<std::size_t> fromOriginal;
+  for (int i = 0; i < 32; ++i)
+    fromCopy.push_back(copy.random(1000));
+  for (int i = 0; i < 32; ++i)
+    fromOriginal.push_back(context.random(1000));
+  EXPECT_EQ(fromCopy, fromOriginal);
 }
 
 }  // namespace

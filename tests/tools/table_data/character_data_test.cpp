@@ -26,18 +26,18 @@ TEST(CharacterData, ReadingsOfEachValueForm) {
 TEST(CharacterData, FieldPriorityDecidesTheReadingOrder) {
   testing::TemporaryFolder folder;
   // File order is by field name; kMandarin must still lead.
-  testing::WriteFile(folder.Path() / "readings.txt",
+  testing::WriteFile(folder.path() / "readings.txt",
                      "U+597D\tkHanyuPinyin\t21028.010:hào,hǎo\n"
                      "U+597D\tkMandarin\thǎo\n"
                      "U+597D\tkTGHZ2013\t132.140:hǎo 133.010:hào\n"
                      "U+4E86\tkHanyuPinyin\t10.1:le,liǎo\n");
-  testing::WriteFile(folder.Path() / "variants.txt",
+  testing::WriteFile(folder.path() / "variants.txt",
                      "U+4E07\tkTraditionalVariant\tU+842C\n"
                      "U+53D1\tkTraditionalVariant\tU+767C U+9AEE\n"
                      "U+8457\tkTraditionalVariant\tU+8457\n"  // its own traditional form
                      "U+842C\tkSimplifiedVariant\tU+4E07\n");
   CharacterData data =
-      ReadCharacterData(folder.Path() / "readings.txt", folder.Path() / "variants.txt");
+      ReadCharacterData(folder.path() / "readings.txt", folder.path() / "variants.txt");
   EXPECT_EQ(data.readings.at(U'好'), u"hǎo,hào");
   EXPECT_EQ(data.readings.at(U'了'), u"le,liǎo");
   EXPECT_EQ(data.traditional.at(U'万'), std::vector<char32_t>{U'萬'});

@@ -23,7 +23,7 @@ TEST(OpenData, UnihanCodePoints) {
 
 TEST(OpenData, UnihanFieldsAreFilteredAndMalformedLinesSkipped) {
   testing::TemporaryFolder folder;
-  testing::WriteFile(folder.Path() / "u.txt",
+  testing::WriteFile(folder.path() / "u.txt",
                      "# comment\tkMandarin\tx\n"
                      "U+597D\tkDefinition\tgood\n"
                      "U+597D\tkMandarin\thǎo\r\n"
@@ -32,12 +32,12 @@ TEST(OpenData, UnihanFieldsAreFilteredAndMalformedLinesSkipped) {
                      "U+4F60\tkTGH\t2013:1\n");
   constexpr std::string_view kFields[] = {"kMandarin", "kTGH"};
   std::vector<std::string> seen;
-  ReadUnihanFields(folder.Path() / "u.txt", kFields, [&](const UnihanEntry& entry) {
+  ReadUnihanFields(folder.path() / "u.txt", kFields, [&](const UnihanEntry& entry) {
     seen.push_back(std::to_string(entry.codePoint) + " " + std::string(entry.field) + " " +
                    std::string(entry.value));
   });
   EXPECT_EQ(seen, (std::vector<std::string>{"22909 kMandarin hǎo", "20320 kTGH 2013:1"}));
-  EXPECT_THROW(ReadUnihanFields(folder.Path() / "missing.txt", kFields, [](auto&) {}),
+  EXPECT_THROW(ReadUnihanFields(folder.path() / "missing.txt", kFields, [](auto&) {}),
                std::runtime_error);
 }
 

@@ -32,9 +32,9 @@ TEST(PinyinDictionary, LinesBecomeJoinedCodes) {
 
 TEST(PinyinDictionary, FrontMatterIsSkipped) {
   testing::TemporaryFolder folder;
-  testing::WriteFile(folder.Path() / "p.dict.yaml",
+  testing::WriteFile(folder.path() / "p.dict.yaml",
                      "---\nname: p\n你\tni\t9\n...\n\n你\tni\t9\n坎坷\tkan ke\t598\n");
-  std::vector<LexiconRow> rows = ReadPinyinDictionary(folder.Path() / "p.dict.yaml");
+  std::vector<LexiconRow> rows = ReadPinyinDictionary(folder.path() / "p.dict.yaml");
   EXPECT_EQ(rows, (std::vector<LexiconRow>{{u"ni", u"你", 9}, {u"kanke", u"坎坷", 598}}));
 }
 

@@ -3,21 +3,11 @@
 #include <filesystem>
 #include <string_view>
 
+#include "tests/support/temporary_folder.h"
+
 namespace tolvane::tools::testing {
 
-// A fresh folder below the system's temporary folder, removed with its contents.
-class TemporaryFolder {
- public:
-  TemporaryFolder();
-  ~TemporaryFolder();
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TemporaryFolder = test_support::TemporaryFolder;
 
 // Writes UTF-8 bytes to a file, creating its folder.
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolvane::fonts {
+namespace tolvane::catalog {
 
 inline constexpr std::string_view kDefaultFontName = "#LXGWWenKaiGBScreen";
 inline constexpr std::string_view kDefaultFontDisplayName = "霞鹜文楷 GB 屏幕阅读版";
@@ -82,4 +82,4 @@ bool TLValidFontSequence(const nlohmann::json& value);
 // Number of UTF-16 units of UTF-8 text.
 std::size_t FontNameUnits(std::string_view name);
 
-}  // namespace tolvane::fonts
+}  // namespace tolvane::catalog

@@ -1,12 +1,12 @@
-#include "fonts/names/stored_font_name.h"
+#include "catalog/font_names/stored_font_name.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "fonts/names/fallback_list.h"
+#include "catalog/font_names/fallback_list.h"
 
-namespace tolvane::fonts {
+namespace tolvane::catalog {
 namespace {
 
 using nlohmann::json;
@@ -149,12 +149,12 @@ TEST(FallbackList, ParseSplitsUnescapesTrimsAndDropsRepeats) {
       {u"||", u"", {}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(parse(c.text, c.primary), c.names);
+    EXPECT_EQ(ParseFallbackList(c.text, c.primary), c.names);
 
   std::u16string text;
   for (int i = 0; i < 40; ++i)
     text += u"n" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u"|";
-  std::vector<std::u16string> names = parse(text, u"");
+  std::vector<std::u16string> names = ParseFallbackList(text, u"");
   ASSERT_EQ(names.size(), kMaxFallbackNames);
   EXPECT_EQ(names.back(), u"n" + std::u16string(1, static_cast<char16_t>(u'0' + 31)));
 }
@@ -162,8 +162,9 @@ TEST(FallbackList, ParseSplitsUnescapesTrimsAndDropsRepeats) {
 TEST(FallbackList, FormattedTextParsesBack) {
   std::vector<std::string> names = {"a|b", "c\\d", "e"};
   EXPECT_EQ(FormatFallbackList(names), "a\\|b|c\\\\d|e");
-  EXPECT_EQ(parse(u"a\\|b|c\\\\d|e", u""), (std::vector<std::u16string>{u"a|b", u"c\\d", u"e"}));
+  EXPECT_EQ(ParseFallbackList(u"a\\|b|c\\\\d|e", u""),
+            (std::vector<std::u16string>{u"a|b", u"c\\d", u"e"}));
 }
 
 }  // namespace
-}  // namespace tolvane::fonts
+}  // namespace tolvane::catalog

@@ -1,4 +1,4 @@
-#include "fonts/names/stored_font_name.h"
+#include "catalog/font_names/stored_font_name.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 
 #include "catalog/settings/catalog_text.h"
 
-namespace tolvane::fonts {
+namespace tolvane::catalog {
 namespace {
 
 using nlohmann::json;
@@ -188,4 +188,4 @@ bool TLValidFontSequence(const json& value) {
   });
 }
 
-}  // namespace tolvane::fonts
+}  // namespace tolvane::catalog

@@ -1,10 +1,10 @@
-#include "fonts/names/fallback_list.h"
+#include "catalog/font_names/fallback_list.h"
 
 #include <algorithm>
 
 #include "catalog/settings/catalog_text.h"
 
-namespace tolvane::fonts {
+namespace tolvane::catalog {
 namespace {
 
 std::u16string AsciiFolded(std::u16string_view text) {
@@ -38,7 +38,8 @@ std::u16string TrimSpaces(const std::u16string& segment) {
 
 }  // namespace
 
-std::vector<std::u16string> parse(std::u16string_view text, std::u16string_view primary) {
+std::vector<std::u16string> ParseFallbackList(std::u16string_view text,
+                                              std::u16string_view primary) {
   const std::u16string primaryFolded = AsciiFolded(primary);
   std::vector<std::u16string> names;
   std::vector<std::u16string> folded;
@@ -71,4 +72,4 @@ std::string FormatFallbackList(const std::vector<std::string>& names) {
   return text;
 }
 
-}  // namespace tolvane::fonts
+}  // namespace tolvane::catalog

@@ -1,0 +1,13 @@
+#pragma once
+
+// How a sentence candidate shows its annotation: "〔annotation〕", nothing when there is none.
+
+#include <string>
+
+namespace tolvane::mac {
+
+inline std::u16string Bracketed(const std::u16string& annotation) {
+  return annotation.empty() ? annotation : u"〔" + annotation + u"〕";
+}
+
+}  // namespace tolvane::mac
