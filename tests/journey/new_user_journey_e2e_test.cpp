@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "catalog/profile/profile_files.h"
+#include "keyboard_grab.h"
 #include "login_session_fixture.h"
 #include "maintenance_fixture.h"
 #include "platform/main_loop.h"
@@ -169,17 +170,6 @@ class InputMenuPanel {
   int requests_ = -1;
 };
 
-// The visible windows of the running program (the pop-up menu and its anchor among them).
-std::size_t programWindows() {
-  const std::vector<int> programs = RunningPrograms();
-  if (programs.size() != 1)
-    return 0;
-  return Lines(Xdotool({"search", "--onlyvisible", "--pid", std::to_string(programs.front()),
-                        "--name", ""})
-                   .out)
-      .size();
-}
-
 class NewUserJourneyE2E : public LoginSessionTest {
  protected:
   bool rerunInsideSession() {
@@ -226,13 +216,17 @@ class NewUserJourneyE2E : public LoginSessionTest {
   }
 
   // Opens the submenu `title` of the input menu (our own pop-up menu at the pointer) and
-  // chooses in it with `keys`.
+  // chooses in it with `keys`. The menu holds the keyboard from a moment after it shows until
+  // it closes.
   void chooseFromMenu(const std::string& title, const std::vector<std::string>& keys) {
-    const std::size_t before = programWindows();
     ASSERT_TRUE(panel_->click("group/menu/" + title + "/open"));
-    ASSERT_TRUE(platform::RunMainLoopUntil([&] { return programWindows() > before; }, 30s));
+    ASSERT_TRUE(
+        platform::RunMainLoopUntil([] { return journey::KeyboardHeldByAnotherClient(); }, 30s))
+        << title << " did not open";
     PressKeys(keys);
-    ASSERT_TRUE(platform::RunMainLoopUntil([&] { return programWindows() <= before; }, 30s));
+    ASSERT_TRUE(
+        platform::RunMainLoopUntil([] { return !journey::KeyboardHeldByAnotherClient(); }, 30s))
+        << title << " did not close";
   }
 
   // Presses the sentence shortcut until the sentence schema is selected: it only beeps until
