@@ -279,12 +279,7 @@ class NewUserJourneyE2E : public LoginSessionTest {
 TEST_F(NewUserJourneyE2E, InstallTypeCustomiseLogInAgainUpdateAndUninstall) {
   if (rerunInsideSession())
     return;
-  // The user's own keyboard comes first.
-  ASSERT_EQ(RunCommand({"gsettings", "set", "org.freedesktop.ibus.general", "preload-engines",
-                        "['xkb:us::eng']"})
-                .exitCode,
-            0);
-  login();
+  firstLogin();
   const std::string package = Carried(kPackage);
   const Json installed = ApplyWithPackage(package, "install");
   ASSERT_EQ(installed.value("applied", false), true) << installed.dump();

@@ -173,6 +173,14 @@ std::string LoginSessionTest::log(const std::string& name) const {
   return Home() + "/" + name + ".log";
 }
 
+void LoginSessionTest::firstLogin() {
+  ASSERT_EQ(RunCommand({"gsettings", "set", "org.freedesktop.ibus.general", "preload-engines",
+                        "['xkb:us::eng']"})
+                .exitCode,
+            0);
+  login();
+}
+
 void LoginSessionTest::login() {
   const ToolRun generated = RunCommand({kGenerator});
   ASSERT_EQ(generated.exitCode, 0) << generated.err;

@@ -58,6 +58,8 @@ class LoginSessionTest : public ::testing::Test {
   // IBus as the systemd user manager starts it: its service's command line, in the manager's
   // environment extended by the user's "environment.d" files.
   void login();
+  // The account's first login: its own keyboard is its only input method, then login().
+  void firstLogin();
   // The end of the session, as the user manager ends it: IBus ends, then every program of the
   // session is asked to end, and killed when it does not.
   void logout();

@@ -146,12 +146,7 @@ class RealInstallE2E : public LoginSessionTest {
 TEST_F(RealInstallE2E, AnInstallTypesAndStillTypesAfterIBusStartsAgainAsAtLogin) {
   if (rerunInsideSession())
     return;
-  // The user's own keyboard comes first.
-  ASSERT_EQ(RunCommand({"gsettings", "set", "org.freedesktop.ibus.general", "preload-engines",
-                        "['xkb:us::eng']"})
-                .exitCode,
-            0);
-  login();
+  firstLogin();
   const Json report = apply("install");
   const Json& source = report["input_source"];
   EXPECT_EQ(source["registered"], true) << report.dump();
