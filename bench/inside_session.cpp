@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "bench/table/bench_measures.h"
+#include "tests/support/temporary_folder.h"
 
 extern char** environ;
 
@@ -32,9 +32,9 @@ int Run(std::vector<std::string> arguments) {
 }  // namespace
 
 int RunInsideSession(const std::string& self, const char* insideArgument) {
-  TemporaryFolder home;
-  const std::string config = (home.Path() / "run/config.txt").string();
-  setenv("HOME", home.Path().c_str(), 1);
+  test_support::TemporaryFolder home;
+  const std::string config = (home.path() / "run/config.txt").string();
+  setenv("HOME", home.path().c_str(), 1);
   setenv("TOLVANE_TEST_CONFIG", config.c_str(), 1);
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");

@@ -9,8 +9,9 @@ function(tolvane_add_tests)
   # Under a sanitizer, leaks and hand-overs known to live in third-party libraries are suppressed.
   set(sanitizer_environment "")
   if(TOLVANE_SANITIZE STREQUAL "address")
-    set(sanitizer_environment ENVIRONMENT
+    set(lsan_options
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0")
+    set(sanitizer_environment ENVIRONMENT "${lsan_options}")
   elseif(TOLVANE_SANITIZE STREQUAL "thread")
     set(sanitizer_environment ENVIRONMENT
       "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/tsan.supp:print_suppressions=0")
@@ -33,11 +34,18 @@ function(tolvane_add_tests)
       PROPERTIES LABELS "${label}" RUN_SERIAL ${ARG_SERIAL} ${sanitizer_environment}
       DISCOVERY_TIMEOUT 60)
     if(name MATCHES "_e2e_test$")
+      # Leaks inside the desktop's libraries, built without frame pointers, reach the modules
+      # the suppressions name only through the slow unwinder. The whole programs' typing tests
+      # keep the fast one: the slow one costs them their pace, and they leak nothing of that kind.
+      set(e2e_environment "")
+      if(TOLVANE_SANITIZE STREQUAL "address" AND NOT label STREQUAL "apps")
+        set(e2e_environment " ENVIRONMENT \"${lsan_options};ASAN_OPTIONS=fast_unwind_on_malloc=0\"")
+      endif()
       # A second label cannot pass through the discovery's property list (it would be read as
       # a property name), so it is set on the discovered tests afterwards.
       set(e2e_labels "${CMAKE_CURRENT_BINARY_DIR}/${target}_e2e_labels.cmake")
-      file(WRITE "${e2e_labels}"
-        "set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${label};e2e\")\n")
+      file(WRITE "${e2e_labels}" "set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS "
+        "\"${label};e2e\"${e2e_environment})\n")
       set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${e2e_labels}")
     endif()
   endforeach()

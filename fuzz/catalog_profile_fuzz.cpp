@@ -35,11 +35,11 @@ SettingsDocument WrittenAndRead(const fs::path& folder, const SettingsDocument& 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const fuzz::ScratchFolder scratch;
-  scratch.Clear();
+  scratch.clear();
   const std::vector<std::string> parts = fuzz::SplitParts({data, size}, "\n@@\n", 4);
   for (std::size_t i = 0; i < parts.size(); ++i)
-    scratch.Write(fs::path("read") / std::string(kNames[i]), parts[i]);
-  const fs::path configuration = scratch.Path() / "read" / std::string(kProfileConfigName);
+    scratch.write(fs::path("read") / std::string(kNames[i]), parts[i]);
+  const fs::path configuration = scratch.path() / "read" / std::string(kProfileConfigName);
 
   tolvane::platform::Error error;
   const std::optional<SettingsDocument> document = TLReadProfile(configuration, &error);
@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // A line may carry settings the document left at their defaults ("候选布局" carries three),
   // so the first read back may hold more keys; each key kept, and the next round changes nothing.
-  const SettingsDocument first = WrittenAndRead(scratch.Path() / "first", *document);
+  const SettingsDocument first = WrittenAndRead(scratch.path() / "first", *document);
   for (const auto& [key, value] : document->items())
     fuzz::Check(first.contains(key) && first[key] == value);
-  fuzz::Check(WrittenAndRead(scratch.Path() / "second", first) == first);
+  fuzz::Check(WrittenAndRead(scratch.path() / "second", first) == first);
   return 0;
 }

@@ -10,14 +10,13 @@
 
 #include "frontend/rime_session/rime_session.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/session_keys.h"
 #include "rime_engine_fixture.h"
 #include "session_fixture.h"
 
 namespace {
 
 using namespace tolvane;
-using frontend::testing::CharacterKey;
-using frontend::testing::CodeKey;
 using frontend::testing::FakeTextClient;
 using frontend::testing::KeyUp;
 namespace fuzz = tolvane::core::fuzz;
@@ -26,18 +25,7 @@ constexpr std::u16string_view kCharacters = u"nihaozhongwenxyz0123456789;',./[]-
 constexpr std::uint16_t kCodes[] = {36, 48, 51, 53, 116, 121, 123, 124, 125, 126};
 
 platform::KeyEvent Key(std::uint8_t byte) {
-  const std::size_t pick = byte & 63;
-  const std::uint32_t shift = byte & 64 ? platform::kModifierShift : 0;
-  if (pick < kCharacters.size())
-    return CharacterKey(kCharacters[pick], shift);
-  return CodeKey(kCodes[(pick - kCharacters.size()) % std::size(kCodes)], shift);
-}
-
-void CheckCommits(const FakeTextClient& client) {
-  for (const FakeTextClient::Call& call : client.calls())
-    if (call.kind == FakeTextClient::Call::kInsert)
-      for (char16_t unit : call.text)
-        fuzz::Check(unit >= 0x20 && unit != 0x7f);
+  return frontend::fuzz::SessionKey(byte, kCharacters, kCodes);
 }
 
 }  // namespace
@@ -68,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     now += 0.05;
   }
-  CheckCommits(client);
+  frontend::fuzz::CheckCommitsPrintable(client);
   // Deactivating keeps the composition; retiring the session takes it out of the document.
   if (session->retireDiscardingComposition(client))
     fuzz::Check(client.markedText().empty());

@@ -17,6 +17,7 @@
 #include "frontend/sentence_session/runtime_backend_maker.h"
 #include "frontend/sentence_session/sentence_session.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/session_keys.h"
 #include "platform/main_loop.h"
 #include "sentence_model_fixture.h"
 #include "session_fixture.h"
@@ -24,8 +25,6 @@
 namespace {
 
 using namespace tolvane;
-using frontend::testing::CharacterKey;
-using frontend::testing::CodeKey;
 using frontend::testing::FakeTextClient;
 namespace fuzz = tolvane::core::fuzz;
 
@@ -35,11 +34,7 @@ constexpr std::uint16_t kCodes[] = {36, 48, 51, 53, 116, 121, 123, 124, 125, 126
 constexpr auto kSettleLimit = std::chrono::seconds(30);
 
 platform::KeyEvent Key(std::uint8_t byte) {
-  const std::size_t pick = byte & 63;
-  const std::uint32_t shift = byte & 64 ? platform::kModifierShift : 0;
-  if (pick < kCharacters.size())
-    return CharacterKey(kCharacters[pick], shift);
-  return CodeKey(kCodes[(pick - kCharacters.size()) % std::size(kCodes)], shift);
+  return frontend::fuzz::SessionKey(byte, kCharacters, kCodes);
 }
 
 // The table and model every host's back end is made from, prepared once.
@@ -51,7 +46,7 @@ struct SentenceData {
     const std::vector<std::byte> bytes =
         core::testing::WriteFivegram(core::testing::SampleFivegram());
     const auto model =
-        folder.Write("fivegram.bin", {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        folder.write("fivegram.bin", {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     const auto schema = frontend::testing::MakeSchema({
         {u"aa", {u"甲", u"丁"}},
         {u"bb", {u"乙", u"戊"}},
@@ -74,16 +69,6 @@ bool Settle(frontend::TolvaneSentenceSession& session) {
       [&session] { return session.idle() && !platform::RunPendingEvents(); }, kSettleLimit);
 }
 
-void CheckCommits(const FakeTextClient& client) {
-  for (const FakeTextClient::Call& call : client.calls()) {
-    if (call.kind != FakeTextClient::Call::kInsert)
-      continue;
-    // The separator is below Space too: an entry commits only the text after it.
-    for (char16_t unit : call.text)
-      fuzz::Check(unit >= 0x20 && unit != 0x7f);
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -103,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz::Check(Settle(*session));
   fuzz::Check(client.markedText() == session->inlinePreedit() || !session->active());
-  CheckCommits(client);
+  frontend::fuzz::CheckCommitsPrintable(client);
   // Deactivating keeps the composition; retiring the session takes it out of the document.
   if (session->retireDiscardingComposition(client))
     fuzz::Check(client.markedText().empty());

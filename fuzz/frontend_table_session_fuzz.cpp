@@ -11,13 +11,12 @@
 #include "catalog/settings/input_option_definitions.h"
 #include "frontend/session/document_session.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/session_keys.h"
 #include "session_fixture.h"
 
 namespace {
 
 using namespace tolvane;
-using frontend::testing::CharacterKey;
-using frontend::testing::CodeKey;
 using frontend::testing::FakeTextClient;
 namespace fuzz = tolvane::core::fuzz;
 
@@ -26,11 +25,7 @@ constexpr std::u16string_view kCharacters = u"abcdefgzxy0123456789;',./[]-=`\\ "
 constexpr std::uint16_t kCodes[] = {36, 48, 51, 53, 116, 121, 123, 124, 125, 126, 117, 115, 119};
 
 platform::KeyEvent Key(std::uint8_t byte) {
-  const std::size_t pick = byte & 63;
-  const std::uint32_t shift = byte & 64 ? platform::kModifierShift : 0;
-  if (pick < kCharacters.size())
-    return CharacterKey(kCharacters[pick], shift);
-  return CodeKey(kCodes[(pick - kCharacters.size()) % std::size(kCodes)], shift);
+  return frontend::fuzz::SessionKey(byte, kCharacters, kCodes);
 }
 
 std::shared_ptr<const core::SchemaLexicon> Table() {

@@ -1,18 +1,12 @@
 #include "fuzz/fuzz_input.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <stdexcept>
 
 #include "core/table/lexicon/lexicon_text_format.h"
 
 namespace tolvane::core::fuzz {
-
-namespace fs = std::filesystem;
 
 std::u16string DecodeText(std::span<const std::uint8_t> bytes) {
   return DecodeLexiconBytes(std::as_bytes(bytes), TextBomPolicy::Standard);
@@ -71,33 +65,6 @@ void CheckRefusal(const std::exception& refusal, std::initializer_list<std::stri
     return;
   std::cerr << "unexpected refusal: " << refusal.what() << '\n';
   std::abort();
-}
-
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (fs::temp_directory_path() / "tolvane-fuzz-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("cannot create a scratch folder");
-  path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-void ScratchFolder::Clear() const {
-  for (const fs::directory_entry& entry : fs::directory_iterator(path_))
-    fs::remove_all(entry.path());
-}
-
-fs::path ScratchFolder::Write(const fs::path& relative, std::string_view bytes) const {
-  const fs::path path = path_ / relative;
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush())
-    throw std::runtime_error("cannot write a scratch file");
-  return path;
 }
 
 }  // namespace tolvane::core::fuzz

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/temporary_folder.h"
+
 namespace tolvane::core::fuzz {
 
 // The bytes decoded as a text file would be (byte-order mark, U+FFFD for ill-formed bytes).
@@ -43,21 +45,6 @@ void CheckRefusal(const std::exception& refusal, std::initializer_list<std::stri
 
 // A folder of this process below the temporary folder, emptied for each input and removed at
 // exit.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  // Removes everything inside.
-  void Clear() const;
-  // Writes `bytes` to `relative` (parents created) and returns the full path.
-  std::filesystem::path Write(const std::filesystem::path& relative, std::string_view bytes) const;
-
- private:
-  std::filesystem::path path_;
-};
+using ScratchFolder = test_support::TemporaryFolder;
 
 }  // namespace tolvane::core::fuzz

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const fuzz::ScratchFolder scratch;
   static const bool home = [] {
     ::unsetenv(tolvane::frontend::kTestConfigVariable);
-    return ::setenv("HOME", scratch.Path().c_str(), 1) == 0;
+    return ::setenv("HOME", scratch.path().c_str(), 1) == 0;
   }();
   fuzz::Check(home);
   std::span<const std::uint8_t> input(data, size);
@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(input.data()), input.size());
   CheckPropertyList(bytes);
 
-  scratch.Clear();
+  scratch.clear();
   const fs::path receipt =
-      scratch.Write(tolvane::frontend::TLInstallReceiptFolder().lexically_relative(scratch.Path()) /
+      scratch.write(tolvane::frontend::TLInstallReceiptFolder().lexically_relative(scratch.path()) /
                         (sentence ? "sentence.plist" : "base.plist"),
                     bytes);
   try {
@@ -55,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   tolvane::frontend::TLInstallReceipt(sentence ? "sentence" : "base");
   fuzz::Check(tolvane::frontend::TLActiveDataRoot().is_absolute());
-  fuzz::Check(tolvane::frontend::TLActiveModel(scratch.Path() / "Resources").is_absolute());
+  fuzz::Check(tolvane::frontend::TLActiveModel(scratch.path() / "Resources").is_absolute());
   return 0;
 }

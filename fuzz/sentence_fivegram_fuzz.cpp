@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              : std::vector<std::uint8_t>(bytes.begin(), bytes.end());
   // One name for every input: the model of the last input is gone, so nothing is shared.
   const auto path =
-      scratch.Write("model.bin", {reinterpret_cast<const char*>(file.data()), file.size()});
+      scratch.write("model.bin", {reinterpret_cast<const char*>(file.data()), file.size()});
   try {
     const SentenceFivegramModel model(path);
     Query(model);

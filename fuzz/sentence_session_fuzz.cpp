@@ -40,7 +40,7 @@ struct Model {
   Model() {
     const std::vector<std::byte> bytes = testing::WriteFivegram(testing::SampleFivegram());
     const auto path =
-        folder.Write("fivegram.bin", {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        folder.write("fivegram.bin", {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     RuntimeSentenceSettings settings;
     settings.optimalLimit = 0;
     decoder = std::make_unique<RuntimeSentenceDecoder>(schema, path, settings, nullptr, nullptr);

@@ -31,8 +31,8 @@ std::string EntryName(std::string name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const fuzz::ScratchFolder scratch;
   static const std::vector<std::string> existing = {"五笔86", "拼音", "郑码"};
-  scratch.Clear();
-  const fs::path package = scratch.Path() / "package";
+  scratch.clear();
+  const fs::path package = scratch.path() / "package";
   fs::create_directories(package);
   for (const std::string& part :
        fuzz::SplitParts({data, size}, "\n@@\n", kMigrationEntryLimit + 2)) {
@@ -40,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string name = EntryName(part.substr(0, end));
     const std::string bytes = end == std::string::npos ? "" : part.substr(end + 1);
     if (name.front() == '-')
-      scratch.Write(package / name, bytes);
+      scratch.write(package / name, bytes);
     else
-      scratch.Write(package / name / "用户调整.txt", bytes);
+      scratch.write(package / name / "用户调整.txt", bytes);
   }
   tolvane::platform::Error error;
   const auto schemas = TLReadUserWordMigration(package, existing, &error);

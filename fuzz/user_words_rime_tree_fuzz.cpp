@@ -42,12 +42,12 @@ fs::path TreePath(const std::string& name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const fuzz::ScratchFolder scratch;
-  scratch.Clear();
-  const fs::path outside = scratch.Write("outside.dict.yaml", kOutside);
-  scratch.Write("outside.txt", "逃逸\t1000\n");
-  const fs::path tree = scratch.Path() / "tree";
+  scratch.clear();
+  const fs::path outside = scratch.write("outside.dict.yaml", kOutside);
+  scratch.write("outside.txt", "逃逸\t1000\n");
+  const fs::path tree = scratch.path() / "tree";
   const std::vector<std::string> parts = fuzz::SplitParts({data, size}, "\n@@\n", 64);
-  scratch.Write(tree / "root.dict.yaml", parts.front());
+  scratch.write(tree / "root.dict.yaml", parts.front());
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     const std::size_t end = part.find('\n');
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fs::create_symlink(outside, link, ignored);
     } else {
       try {
-        scratch.Write(tree / TreePath(name), bytes);
+        scratch.write(tree / TreePath(name), bytes);
       } catch (const std::exception&) {
         // A name that clashes with a folder or file of an earlier part: left out.
       }

@@ -6,7 +6,7 @@
 #include <malloc.h>
 #endif
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 
 void TLReturnFreedMemory() {
 #if defined(__GLIBC__)
@@ -14,4 +14,4 @@ void TLReturnFreedMemory() {
 #endif
 }
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

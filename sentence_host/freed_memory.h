@@ -4,7 +4,7 @@
 // lists, sort buffers), mostly on worker threads whose allocator arenas keep the freed pages
 // resident. After such a load the freed pages are handed back to the system.
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 
 // Returns the allocator's free pages to the system; nothing where the allocator offers no way.
 // Takes a few milliseconds: call it on a worker, after a load.
@@ -20,4 +20,4 @@ class TLFreedMemoryOnExit {
   TLFreedMemoryOnExit& operator=(const TLFreedMemoryOnExit&) = delete;
 };
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

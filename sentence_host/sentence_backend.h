@@ -11,7 +11,7 @@
 #include "sentence_host/sentence_key.h"
 #include "sentence_host/sentence_update.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 
 class SentenceBackend {
  public:
@@ -35,4 +35,4 @@ class SentenceBackend {
   virtual void SetCommitCancellation(std::function<bool()> cancelled) = 0;
 };
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

@@ -6,7 +6,7 @@
 
 #include "platform/dispatch.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 namespace {
 
 // A polled refresh only changes the display; anything that would touch the document is refused.
@@ -97,13 +97,7 @@ std::optional<SentenceUpdate> SentenceHost::Take() {
 
 bool SentenceHost::Acknowledge(uint64_t sequence, bool ok) {
   Lock lock(mutex_);
-  if (!slot_)
-    return false;
-  if (DeadlinePassed()) {
-    Terminate(lock);
-    return false;
-  }
-  if (!OffersTaken(sequence))
+  if (!StillOffered(lock, sequence))
     return false;
   if (!ok) {
     Terminate(lock);
@@ -119,13 +113,7 @@ bool SentenceHost::Acknowledge(uint64_t sequence, bool ok) {
 
 bool SentenceHost::RetryDelivery(uint64_t sequence) {
   Lock lock(mutex_);
-  if (!slot_)
-    return false;
-  if (DeadlinePassed()) {
-    Terminate(lock);
-    return false;
-  }
-  if (!OffersTaken(sequence))
+  if (!StillOffered(lock, sequence))
     return false;
   if (deliveryAttempts_ >= kMaxDeliveryAttempts) {
     Terminate(lock);
@@ -140,13 +128,7 @@ bool SentenceHost::RetryDelivery(uint64_t sequence) {
 
 bool SentenceHost::CanDeliver(uint64_t sequence) {
   Lock lock(mutex_);
-  if (!slot_)
-    return false;
-  if (DeadlinePassed()) {
-    Terminate(lock);
-    return false;
-  }
-  return OffersTaken(sequence);
+  return StillOffered(lock, sequence);
 }
 
 bool SentenceHost::WaitForDelivery(Clock::time_point deadline) {
@@ -424,6 +406,16 @@ bool SentenceHost::OffersTaken(uint64_t sequence) const {
   return slot_ && taken_ && slot_->sequence == sequence;
 }
 
+bool SentenceHost::StillOffered(Lock& lock, uint64_t sequence) {
+  if (!slot_)
+    return false;
+  if (DeadlinePassed()) {
+    Terminate(lock);
+    return false;
+  }
+  return OffersTaken(sequence);
+}
+
 std::shared_ptr<SentenceHost> MakeSentenceHost(SentenceHost::BackendFactory factory,
                                                SentenceHost::ClockFunction clock) {
   return std::shared_ptr<SentenceHost>(
@@ -436,4 +428,4 @@ std::shared_ptr<SentenceHost> MakeSentenceHost(SentenceHost::BackendFactory fact
       });
 }
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

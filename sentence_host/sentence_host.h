@@ -25,7 +25,7 @@
 #include "sentence_host/sentence_key.h"
 #include "sentence_host/sentence_update.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 
 class SentenceHost {
  public:
@@ -95,6 +95,9 @@ class SentenceHost {
   bool Ended() const { return terminated_ || stopping_; }
   bool DeadlinePassed() const;
   bool OffersTaken(uint64_t sequence) const;
+  // Whether the update taken as `sequence` is still out for delivery; a deadline passed ends
+  // the host.
+  bool StillOffered(Lock& lock, uint64_t sequence);
   bool CommitCancelled();
 
   std::mutex mutex_;
@@ -130,4 +133,4 @@ class SentenceHost {
 std::shared_ptr<SentenceHost> MakeSentenceHost(SentenceHost::BackendFactory factory,
                                                SentenceHost::ClockFunction clock);
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

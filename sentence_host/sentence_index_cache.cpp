@@ -6,7 +6,7 @@
 #include "core/table/lexicon/character_set.h"
 #include "sentence_host/freed_memory.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 
 bool SameSentenceIndexSettings(const core::RuntimeSentenceSettings& a,
                                const core::RuntimeSentenceSettings& b) {
@@ -60,4 +60,4 @@ std::shared_ptr<const core::SchemaLexicon> SentenceIndexCache::CommonLexicon(
   return commonLexicon_;
 }
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

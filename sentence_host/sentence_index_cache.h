@@ -12,7 +12,7 @@
 #include "core/sentence/runtime_sentence_settings.h"
 #include "core/table/lexicon/schema_lexicon.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 
 // Whether two settings give the same prepared data: same optimal-code limit, same whitelist
 // entries and the same character-set object (or both none). Nothing else counts.
@@ -47,4 +47,4 @@ class SentenceIndexCache {
   std::shared_ptr<const core::SchemaLexicon> commonLexicon_;
 };
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 
 struct SentenceKey {
   // Windows virtual-key code (space 32, Escape 27, Backspace 8, Tab 9, ";" 186 ...); 0 for none.
@@ -39,4 +39,4 @@ inline bool KeepsInput(const SentenceKey& key) {
   return !key.observeOnly && key.characterSet < 0;
 }
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 
 struct SentenceUpdate {
   // Delivery number given by the host when it publishes: 1, 2, 3 ... per host.
@@ -53,4 +53,4 @@ struct SentenceUpdate {
   std::function<bool()> stillCurrent;
 };
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "apps/installer/installer_entry.h"
@@ -51,12 +50,18 @@ int renderPreview(const BundleRole& role, const std::string& file) {
     drawn = true;
     return false;
   });
+  bool late = false;
+  auto deadline = Glib::signal_timeout().connect(
+      [&late] {
+        late = true;
+        return false;
+      },
+      static_cast<unsigned>(std::chrono::milliseconds(kPreviewTimeout).count()));
   window.show();
-  const auto deadline = std::chrono::steady_clock::now() + kPreviewTimeout;
-  while (!drawn && std::chrono::steady_clock::now() < deadline) {
-    if (!Glib::MainContext::get_default()->iteration(false))
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  // Blocks until an event comes: the first draw, or the deadline.
+  while (!drawn && !late)
+    Glib::MainContext::get_default()->iteration(true);
+  deadline.disconnect();
   runPending();
   return drawn && window.writePng(file) ? 0 : 1;
 }

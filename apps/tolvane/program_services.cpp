@@ -16,10 +16,10 @@
 #include "frontend/skin_view/panel_skin_view_host.h"
 #include "frontend/skin_view/skin_view.h"
 #include "frontend/urls/desktop_alert.h"
+#include "frontend/urls/file_dialogs.h"
 #include "frontend/urls/install_receipt.h"
 #include "frontend/urls/management_urls.h"
 #include "frontend/urls/manual_window.h"
-#include "frontend/urls/save_file_dialog.h"
 #include "platform/notification_center.h"
 #include "platform/screen_parameters.h"
 #include "platform/system_beep.h"
@@ -53,7 +53,9 @@ void InstallDesktopServices() {
   };
   menus.showManual = frontend::TLShowManual;
   menus.chooseSaveFile = frontend::TLChooseSaveFile;
+  menus.chooseFolder = frontend::TLChooseFolder;
   menus.revealFile = frontend::TLRevealFile;
+  menus.openFolder = frontend::TLShowFolder;
   menus.alert = frontend::TLShowDesktopAlert;
   menus.beep = platform::SystemBeep;
   menus.copyPng = frontend::TLCopyPngToClipboard;

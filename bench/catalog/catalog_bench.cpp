@@ -14,6 +14,7 @@
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "platform/main_loop.h"
 #include "platform/timer.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ void IdleFor(std::chrono::milliseconds duration) {
 int main() {
   // The data root sits two levels below the temporary folder, so that the watches of its parent
   // see none of the churn of a shared "/tmp".
-  tolvane::bench::TemporaryFolder temporary;
-  const fs::path dataRoot = temporary.Path() / "home" / "Tolvane";
+  tolvane::test_support::TemporaryFolder temporary;
+  const fs::path dataRoot = temporary.path() / "home" / "Tolvane";
   const fs::path config = dataRoot / "config.txt";
   const fs::path model = kResources / "Models" / "sentence-fivegram-mobile.bin";
   tolvane::platform::Error error;

@@ -24,6 +24,7 @@
 #include "platform/main_loop.h"
 #include "tests/frontend/notice/display_fixture.h"
 #include "tests/frontend/session/session_fixture.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -60,21 +61,21 @@ std::vector<std::string> TableCodes(const std::string& schema, std::size_t count
 
 // A data root holding copies of the two built-in tables, with home and settings beside it.
 struct DataRoot {
-  bench::TemporaryFolder folder;
+  test_support::TemporaryFolder folder;
   DataRoot() {
-    const fs::path home = folder.Path() / "home";
+    const fs::path home = folder.path() / "home";
     fs::create_directories(home);
-    fs::create_directories(folder.Path() / "码表");
+    fs::create_directories(folder.path() / "码表");
     setenv("HOME", home.c_str(), 1);
-    setenv("TOLVANE_TEST_CONFIG", (folder.Path() / "config.txt").c_str(), 1);
+    setenv("TOLVANE_TEST_CONFIG", (folder.path() / "config.txt").c_str(), 1);
     for (const std::string name : {kSingle, kWubi})
       fs::copy(fs::path(TOLVANE_BUNDLE_RESOURCES) / "Tables" / fs::u8path(name),
-               folder.Path() / "码表" / fs::u8path(name), fs::copy_options::recursive);
+               folder.path() / "码表" / fs::u8path(name), fs::copy_options::recursive);
     catalog::TLCatalog = std::make_unique<catalog::TolvaneSchemaCatalog>(
-        folder.Path() / "码表", folder.Path() / "no-model.bin", folder.Path() / "config.txt",
+        folder.path() / "码表", folder.path() / "no-model.bin", folder.path() / "config.txt",
         false);
     frontend::TLConfigureMenus(
-        std::make_shared<frontend::CatalogMenuSource>([root = folder.Path()] { return root; }),
+        std::make_shared<frontend::CatalogMenuSource>([root = folder.path()] { return root; }),
         frontend::MenuServices{});
   }
   ~DataRoot() { catalog::TLCatalog.reset(); }

@@ -19,9 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "bench/table/bench_measures.h"
 #include "core/table/lexicon/character_set.h"
 #include "core/table/text/utf8.h"
+#include "tests/platform/entry_window_fixture.h"
+#include "tests/support/temporary_folder.h"
 
 extern char** environ;
 
@@ -121,33 +122,15 @@ double ResidentMib(pid_t pid) {
 
 // The GTK window of entries whose state file tells what each entry holds; with `withoutInputMethod`
 // its entries use GTK's own simple input context instead of IBus.
-class EntryWindow {
+class EntryWindow : public platform::testing::EntryWindow {
  public:
   explicit EntryWindow(const fs::path& state, bool withoutInputMethod = false)
-      : state_(state),
-        pid_(Spawn({TOLVANE_E2E_WINDOW, state.string()},
-                   withoutInputMethod
-                       ? std::vector<std::string>{"GTK_IM_MODULE=gtk-im-context-simple"}
-                       : std::vector<std::string>{})) {}
-  ~EntryWindow() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      Wait(pid_);
-    }
-  }
-  EntryWindow(const EntryWindow&) = delete;
-  EntryWindow& operator=(const EntryWindow&) = delete;
+      : platform::testing::EntryWindow(
+            state, Spawn({TOLVANE_E2E_WINDOW, state.string()},
+                         withoutInputMethod
+                             ? std::vector<std::string>{"GTK_IM_MODULE=gtk-im-context-simple"}
+                             : std::vector<std::string>{})) {}
 
-  std::map<std::string, std::string> fields() const {
-    std::map<std::string, std::string> fields;
-    std::istringstream in(ReadText(state_));
-    for (std::string line; std::getline(in, line);) {
-      const auto tab = line.find('\t');
-      if (tab != std::string::npos)
-        fields[line.substr(0, tab)] = line.substr(tab + 1);
-    }
-    return fields;
-  }
   std::string text() const { return fields()["first"]; }
   bool focused() const { return fields()["focus"] == "first"; }
 
@@ -167,10 +150,6 @@ class EntryWindow {
         120s);
     return last;
   }
-
- private:
-  fs::path state_;
-  pid_t pid_;
 };
 
 int Xdotool(const std::vector<std::string>& arguments) {
@@ -322,14 +301,14 @@ int MeasureService() {
   // keys before any input method sees them; so its state lives in memory.
   if (fs::is_directory("/dev/shm"))
     setenv("TMPDIR", "/dev/shm", 1);
-  const TemporaryFolder states;
+  const test_support::TemporaryFolder states;
   const KeyStream table = TableStream(codes);
   const KeyStream sentence = SentenceStream();
 
   // What X delivers at full speed to the same window without an input method: the share of
   // the figures below that is not ours.
   {
-    EntryWindow plain(states.Path() / "plain-state", true);
+    EntryWindow plain(states.path() / "plain-state", true);
     if (!WaitFor([&] { return plain.focused(); }, 20s)) {
       std::fprintf(stderr, "the entry window did not take the focus\n");
       return 1;
@@ -338,7 +317,7 @@ int MeasureService() {
           static_cast<double>(TypeAtFullSpeed(plain, table.typed, table.typed)));
   }
 
-  EntryWindow window(states.Path() / "entry-state");
+  EntryWindow window(states.path() / "entry-state");
   if (!WaitFor([&] { return window.focused(); }, 20s)) {
     std::fprintf(stderr, "the entry window did not take the focus\n");
     return 1;

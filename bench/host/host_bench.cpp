@@ -37,28 +37,28 @@ double Milliseconds(Clock::duration length) {
 }
 
 // Works for a fixed time on every key and tells how long its last Apply took.
-class FixedWorkBackend : public mac::SentenceBackend {
+class FixedWorkBackend : public sentence_host::SentenceBackend {
  public:
   explicit FixedWorkBackend(std::atomic<int64_t>* decodeNanos) : decodeNanos_(decodeNanos) {}
-  mac::SentenceUpdate Apply(const mac::SentenceKey& key) override {
+  sentence_host::SentenceUpdate Apply(const sentence_host::SentenceKey& key) override {
     const Clock::time_point start = Clock::now();
     Spin(kDecodeWork);
     raw_ = raw_.size() > 30 ? key.text : raw_ + key.text;
-    mac::SentenceUpdate update;
+    sentence_host::SentenceUpdate update;
     update.raw = raw_;
     update.candidates = {raw_, raw_, raw_, raw_, raw_};
     decodeNanos_->store((Clock::now() - start).count());
     return update;
   }
   std::u16string Raw() const override { return raw_; }
-  mac::SentenceUpdate Restore(std::u16string_view raw) override {
+  sentence_host::SentenceUpdate Restore(std::u16string_view raw) override {
     raw_ = raw;
     return {};
   }
   void SetRefreshNotification(std::function<void()>) override {}
-  std::optional<mac::SentenceUpdate> PollRefresh() override { return std::nullopt; }
+  std::optional<sentence_host::SentenceUpdate> PollRefresh() override { return std::nullopt; }
   void FinishRefresh(bool) override {}
-  bool IsCommitKey(const mac::SentenceKey&) const override { return false; }
+  bool IsCommitKey(const sentence_host::SentenceKey&) const override { return false; }
   void SetCommitCancellation(std::function<bool()>) override {}
 
  private:
@@ -68,17 +68,17 @@ class FixedWorkBackend : public mac::SentenceBackend {
 
 double HostOverheadP99() {
   std::atomic<int64_t> decodeNanos{0};
-  mac::SentenceHost host([&] { return std::make_unique<FixedWorkBackend>(&decodeNanos); },
-                         [] { return Clock::now(); });
+  sentence_host::SentenceHost host([&] { return std::make_unique<FixedWorkBackend>(&decodeNanos); },
+                                   [] { return Clock::now(); });
   std::vector<double> overheads;
   for (int i = 0; i < kKeys; ++i) {
-    mac::SentenceKey key;
+    sentence_host::SentenceKey key;
     key.text = u"a";
     const Clock::time_point pushed = Clock::now();
     if (!host.Push(key))
       throw std::runtime_error("host refused a key");
     host.WaitForDelivery(Clock::now() + 1s);
-    const std::optional<mac::SentenceUpdate> update = host.Take();
+    const std::optional<sentence_host::SentenceUpdate> update = host.Take();
     const Clock::duration elapsed = Clock::now() - pushed;
     if (!update || !host.Acknowledge(update->sequence, true))
       throw std::runtime_error("host did not deliver");
@@ -91,12 +91,13 @@ double CancelP99() {
   sentence_host::testing::TempFolder folder;
   const std::filesystem::path model = folder.path() / "tiny-qwen3.gguf";
   sentence_host::testing::WriteTinyQwen(model);
-  mac::MacSharedQwen shared(model.string());
+  sentence_host::MacSharedQwen shared(model.string());
   shared.SetEnabled(true);
   const Clock::time_point loadLimit = Clock::now() + 60s;
-  while (shared.GetStatus().code == mac::MacSharedQwen::kLoading && Clock::now() < loadLimit)
+  while (shared.GetStatus().code == sentence_host::MacSharedQwen::kLoading &&
+         Clock::now() < loadLimit)
     std::this_thread::yield();
-  if (shared.GetStatus().code != mac::MacSharedQwen::kReady)
+  if (shared.GetStatus().code != sentence_host::MacSharedQwen::kReady)
     throw std::runtime_error("tiny model did not load: " + shared.GetStatus().error);
 
   const std::vector<std::string> texts(5, std::string(100, 'q'));

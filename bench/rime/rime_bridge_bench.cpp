@@ -19,6 +19,7 @@
 #include "platform/main_loop.h"
 #include "rime/rime_bridge.h"
 #include "tests/frontend/session/session_fixture.h"
+#include "tests/support/temporary_folder.h"
 
 namespace tolvane {
 namespace {
@@ -121,8 +122,8 @@ void Print(const char* key, double value) {
 }
 
 int Run() {
-  bench::TemporaryFolder temporary;
-  StartBridge(temporary.Path());
+  test_support::TemporaryFolder temporary;
+  StartBridge(temporary.path());
   KeyTimes times = TimeKeys();
   rime::TLStopRime();
   const double bare = bench::Percentile(std::move(times.bare), 0.5);

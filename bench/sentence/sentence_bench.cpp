@@ -34,6 +34,7 @@
 #include "core/sentence/runtime_sentence_decoder.h"
 #include "core/table/lexicon/schema_lexicon.h"
 #include "core/table/text/utf8.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -319,9 +320,9 @@ int Run(int argc, char** argv) {
   decoder.SetLearning(nullptr, u"");
   const EarlyCommits commits = TypeWithEarlyCommits(decoder, samples);
 
-  bench::TemporaryFolder temporary;
-  WriteRimePatch(temporary.Path() / "rime");
-  bench::RimeTableEngine rime(TOLVANE_RIME_DATA_DIR, temporary.Path() / "rime", "wubi86");
+  test_support::TemporaryFolder temporary;
+  WriteRimePatch(temporary.path() / "rime");
+  bench::RimeTableEngine rime(TOLVANE_RIME_DATA_DIR, temporary.path() / "rime", "wubi86");
   const Accuracy theirs = RimeAccuracy(rime, samples);
 
   Print("runs", static_cast<double>(samples.size()));

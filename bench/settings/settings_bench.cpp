@@ -20,7 +20,6 @@
 
 #include "bench/inside_session.h"
 #include "bench/settings/first_paint_watch.h"
-#include "bench/table/bench_measures.h"
 #include "frontend/urls/settings_port.h"
 #include "platform/message_port.h"
 

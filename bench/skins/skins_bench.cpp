@@ -19,6 +19,7 @@
 #include "fonts/resolution/font_resolution.h"
 #include "frontend/skin_view/skin_view.h"
 #include "platform/main_loop.h"
+#include "tests/support/temporary_folder.h"
 #include "tools/skin_maker/skin_art.h"
 
 namespace {
@@ -137,8 +138,8 @@ void Shots(const fs::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bench::TemporaryFolder root;
-  ::setenv("TOLVANE_TEST_CONFIG", (root.Path() / "config.txt").c_str(), 1);
+  test_support::TemporaryFolder root;
+  ::setenv("TOLVANE_TEST_CONFIG", (root.path() / "config.txt").c_str(), 1);
   fonts::TLConfigureBundledFonts(fs::path(TOLVANE_BUNDLE_RESOURCES) / "Fonts");
   if (argc == 3 && std::string(argv[1]) == "--shots") {
     Shots(argv[2]);

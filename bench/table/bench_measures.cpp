@@ -1,29 +1,13 @@
 #include "bench/table/bench_measures.h"
 
 #include <malloc.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 
 namespace tolvane::bench {
-
-TemporaryFolder::TemporaryFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("Cannot create a temporary folder");
-  }
-  path_ = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 double Percentile(std::vector<double> samples, double fraction) {
   if (samples.empty()) {

@@ -1,28 +1,13 @@
 #pragma once
 
-// Small measuring aids of the benchmarks: a private temporary folder, a stopwatch, percentiles
-// and the resident memory of this process.
+// Small measuring aids of the benchmarks: a stopwatch, percentiles and the resident memory of
+// this process.
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 namespace tolvane::bench {
-
-// A new empty folder below the system's temporary folder, removed with everything in it.
-class TemporaryFolder {
- public:
-  TemporaryFolder();
-  ~TemporaryFolder();
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 class Stopwatch {
  public:

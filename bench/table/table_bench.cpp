@@ -1,13 +1,16 @@
 // The table engine beside librime on the same Wubi 86 table and the same keys, in one run.
 // Prints "key value" lines: raw figures, then the ratios the targets are stated in
 //   key_p50_ratio, key_p99_ratio  ours over librime's, one key to its candidate page
-//   load_ratio                    our schema load from text over librime's cold deploy
+//   load_ratio                    our schema load from text over librime's cold deploy, with
+//                                 an equal schema live as in the service (our_load_alone_s:
+//                                 with none)
 //   resident_mib                  our resident memory for one loaded schema
 //   load_growth                   our load of ten times the rows over our load of the table
 
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "bench/table/rime_table_engine.h"
 #include "core/table/composition/ordinary_composition.h"
 #include "core/table/lexicon/schema_lexicon.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -126,9 +130,9 @@ void WriteTenfoldTable(const std::filesystem::path& source, const std::filesyste
 }
 
 // Loads of the bare table (no side files) and of ten times its rows.
-double LoadGrowth(const bench::TemporaryFolder& temporary) {
-  std::filesystem::path one = temporary.Path() / "one";
-  std::filesystem::path ten = temporary.Path() / "ten";
+double LoadGrowth(const test_support::TemporaryFolder& temporary) {
+  std::filesystem::path one = temporary.path() / "one";
+  std::filesystem::path ten = temporary.path() / "ten";
   std::filesystem::create_directories(one);
   std::filesystem::create_directories(ten);
   std::filesystem::copy_file(kSchemaTable, one / "table.txt");
@@ -141,28 +145,33 @@ double LoadGrowth(const bench::TemporaryFolder& temporary) {
 }
 
 int Run() {
-  bench::TemporaryFolder temporary;
+  test_support::TemporaryFolder temporary;
 
   std::uint64_t before = bench::ResidentBytes();
-  core::SchemaLexicon schema = core::LoadSchemaLexicon(kSchemaFolder);
+  auto schema = std::make_unique<core::SchemaLexicon>(core::LoadSchemaLexicon(kSchemaFolder));
   double residentMiB = static_cast<double>(bench::ResidentBytes() - before) / kMiB;
-  double ourLoad = TimeLoad(kSchemaFolder);
-  std::vector<std::string> codes = SampleCodes(schema.lexicon);
-  KeyRun ours = TimeOurKeys(schema, codes);
+  double ourLoad = TimeLoad(kSchemaFolder);  // an equal schema live, as most are in the service
+  std::vector<std::string> codes = SampleCodes(schema->lexicon);
+  KeyRun ours = TimeOurKeys(*schema, codes);
+  const std::uint32_t codeCount = schema->lexicon.CodeCount();
+  schema.reset();
+  // No live schema from here on, so that no load takes derived tables from another.
+  double aloneLoad = TimeLoad(kSchemaFolder);
   double growth = LoadGrowth(temporary);
 
-  bench::RimeTableEngine rime(TOLVANE_RIME_DATA_DIR, temporary.Path() / "rime", "wubi86");
+  bench::RimeTableEngine rime(TOLVANE_RIME_DATA_DIR, temporary.path() / "rime", "wubi86");
   KeyRun theirs = TimeRimeKeys(rime, codes);
 
   double ourP50 = bench::Percentile(ours.microseconds, 0.5);
   double ourP99 = bench::Percentile(ours.microseconds, 0.99);
   double rimeP50 = bench::Percentile(theirs.microseconds, 0.5);
   double rimeP99 = bench::Percentile(theirs.microseconds, 0.99);
-  Print("codes", static_cast<double>(schema.lexicon.CodeCount()));
+  Print("codes", static_cast<double>(codeCount));
   Print("keys_typed", static_cast<double>(ours.microseconds.size()));
   Print("our_candidates_shown", static_cast<double>(ours.candidatesShown));
   Print("rime_candidates_shown", static_cast<double>(theirs.candidatesShown));
   Print("our_load_s", ourLoad);
+  Print("our_load_alone_s", aloneLoad);
   Print("rime_deploy_s", rime.DeploySeconds());
   Print("our_key_p50_us", ourP50);
   Print("our_key_p99_us", ourP99);

@@ -18,6 +18,7 @@
 #include "core/table/text/text_primitives.h"
 #include "core/table/text/utf8.h"
 #include "platform/main_loop.h"
+#include "tests/support/temporary_folder.h"
 #include "user_words/adjustment_writer.h"
 #include "user_words/candidate_row.h"
 #include "user_words/live/catalog_user_words.h"
@@ -46,18 +47,18 @@ std::string AdjustmentRecords(const core::CompactLexicon& lexicon) {
 }  // namespace
 
 int main() {
-  const bench::TemporaryFolder root;
+  const test_support::TemporaryFolder root;
   const fs::path tables = fs::path(TOLVANE_BUNDLE_RESOURCES) / "Tables";
-  const fs::path config = root.Path() / "config.txt";
+  const fs::path config = root.path() / "config.txt";
   const auto plain = user_words::TLLoadUserSchema(tables, config, kSchema);
   const std::string records = AdjustmentRecords(plain->lexicon);
-  fs::create_directories(root.Path() / "码表" / kSchema);
-  std::ofstream(root.Path() / "码表" / kSchema / "用户调整.txt", std::ios::binary) << records;
-  std::ofstream(root.Path() / "model.bin") << "NRSKNM01";
+  fs::create_directories(root.path() / "码表" / kSchema);
+  std::ofstream(root.path() / "码表" / kSchema / "用户调整.txt", std::ios::binary) << records;
+  std::ofstream(root.path() / "model.bin") << "NRSKNM01";
 
   catalog::CatalogServices services;
   services.loadSchema = user_words::TLLoadUserSchema;
-  catalog::TolvaneSchemaCatalog catalog(tables, root.Path() / "model.bin", config, false,
+  catalog::TolvaneSchemaCatalog catalog(tables, root.path() / "model.bin", config, false,
                                         std::move(services));
   const auto scope = user_words::CatalogScope(config);
   user_words::TLCatalogUserWords words(catalog, scope);

@@ -44,9 +44,9 @@ void TolvaneSchemaCatalog::OnMain(std::weak_ptr<Anchor> anchor,
   });
 }
 
-std::shared_ptr<mac::SentenceIndexCache> NewSentenceIndexes() {
-  return std::shared_ptr<mac::SentenceIndexCache>(
-      new mac::SentenceIndexCache, [](mac::SentenceIndexCache* cache) {
+std::shared_ptr<sentence_host::SentenceIndexCache> NewSentenceIndexes() {
+  return std::shared_ptr<sentence_host::SentenceIndexCache>(
+      new sentence_host::SentenceIndexCache, [](sentence_host::SentenceIndexCache* cache) {
         platform::AsyncGlobalAwaitedAtExit(QueueClass::kUtility, [cache] { delete cache; });
       });
 }
@@ -81,7 +81,8 @@ TolvaneSchemaCatalog::TolvaneSchemaCatalog(fs::path tables, fs::path model, fs::
       TLNativeSchemaStamps(preferences_, discovered).value_or(std::map<std::string, std::string>{});
   readModelFormat();
   if (prepareModels_) {
-    mac::TLConfigureNeural(model_.parent_path() / "sentence-qwen-q8.gguf", false, std::nullopt);
+    sentence_host::TLConfigureNeural(model_.parent_path() / "sentence-qwen-q8.gguf", false,
+                                     std::nullopt);
   }
 
   readSettings();
@@ -236,7 +237,7 @@ void TolvaneSchemaCatalog::startBackgroundPreparation() {
   if (prepareModels_) {
     const fs::path root = tables_.parent_path();
     platform::AsyncGlobal(QueueClass::kUtility, [root, weak] {
-      const mac::TLFreedMemoryOnExit release;
+      const sentence_host::TLFreedMemoryOnExit release;
       std::shared_ptr<const core::CompactLexicon> pinyin;
       try {
         pinyin = core::LoadSharedPinyinLexicon(root, false);
@@ -253,7 +254,7 @@ void TolvaneSchemaCatalog::startBackgroundPreparation() {
     } else if (prepareModels_ && !schemas_.contains(name)) {
       platform::AsyncGlobal(QueueClass::kUtility, [load = services_.loadSchema, tables = tables_,
                                                    preferences = preferences_, name, weak] {
-        const mac::TLFreedMemoryOnExit release;
+        const sentence_host::TLFreedMemoryOnExit release;
         std::shared_ptr<const core::SchemaLexicon> lexicon;
         try {
           lexicon = load(tables, preferences, name);
@@ -281,7 +282,7 @@ void TolvaneSchemaCatalog::startSentencePreparation(const std::string& name) {
   SentenceFuture future = promise->get_future().share();
   const bool selected = name == selectedName_ && usesSentenceEngine(name);
   const QueueClass queueClass = selected ? QueueClass::kUserInitiated : QueueClass::kUtility;
-  std::shared_ptr<mac::SentenceIndexCache> cache;
+  std::shared_ptr<sentence_host::SentenceIndexCache> cache;
   const bool preload = prepareModels_ && selected &&
                        OptionText(inputOptions_, "sentenceCharacterSet") == kCommonCharacters;
   if (preload) {
@@ -296,7 +297,7 @@ void TolvaneSchemaCatalog::startSentencePreparation(const std::string& name) {
   platform::AsyncGlobal(
       queueClass, [load = services_.loadSchema, tables = tables_, preferences = preferences_, name,
                    weak, options = inputOptions_, model = model_, promise, preload, cache] {
-        const mac::TLFreedMemoryOnExit release;
+        const sentence_host::TLFreedMemoryOnExit release;
         std::shared_ptr<const core::SchemaLexicon> lexicon;
         try {
           lexicon = load(tables, preferences, name);
@@ -327,7 +328,7 @@ void TolvaneSchemaCatalog::startSentencePreparation(const std::string& name) {
 }
 
 void TolvaneSchemaCatalog::checkCommonPreload(
-    const std::string& name, const std::shared_ptr<mac::SentenceIndexCache>& cache,
+    const std::string& name, const std::shared_ptr<sentence_host::SentenceIndexCache>& cache,
     const std::shared_ptr<const PreparedSentence>& prepared) {
   if (recentSentenceIndexes_ != cache || epoch(name) != 0 || name != selectedName_ ||
       !usesSentenceEngine(name) ||
@@ -335,7 +336,7 @@ void TolvaneSchemaCatalog::checkCommonPreload(
     return;
   }
   platform::AsyncGlobal(QueueClass::kUserInitiated, [cache, prepared, options = inputOptions_] {
-    const mac::TLFreedMemoryOnExit release;
+    const sentence_host::TLFreedMemoryOnExit release;
     try {
       cache->Get(prepared, TLApplySentenceDecoderOptions(options, prepared->settings), true);
     } catch (...) {

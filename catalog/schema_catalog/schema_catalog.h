@@ -58,7 +58,8 @@ using SentenceFuture = std::shared_future<std::shared_ptr<const PreparedSentence
 // The catalog's record of one sentence schema's preparation.
 struct TLSentencePreparation {
   SentenceFuture future;
-  std::weak_ptr<mac::SentenceIndexCache> indexes;  // the cache handed out for this preparation
+  std::weak_ptr<sentence_host::SentenceIndexCache>
+      indexes;  // the cache handed out for this preparation
 };
 
 // Word-construction maps of the code suggestion, per schema with the generation they were built
@@ -69,7 +70,7 @@ using ConstructionMaps =
 
 // A new empty index cache whose last release destroys it on the utility queue, never on the
 // releasing thread.
-std::shared_ptr<mac::SentenceIndexCache> NewSentenceIndexes();
+std::shared_ptr<sentence_host::SentenceIndexCache> NewSentenceIndexes();
 
 class TolvaneSchemaCatalog {
  public:
@@ -94,7 +95,8 @@ class TolvaneSchemaCatalog {
   SentenceFuture sentence(std::string_view name);
   // As sentence(name), also handing out the schema's index cache in `indexes` (null without a
   // preparation entry); the cache handed out last is kept alive by the catalog.
-  SentenceFuture sentence(std::string_view name, std::shared_ptr<mac::SentenceIndexCache>* indexes);
+  SentenceFuture sentence(std::string_view name,
+                          std::shared_ptr<sentence_host::SentenceIndexCache>* indexes);
   std::shared_ptr<const core::CompactLexicon> pinyinLexicon() const { return pinyinLexicon_; }
   std::uint64_t lexiconGeneration(std::string_view name) const;
   // The published input options; for a sentence schema also "learningJournalPath".
@@ -251,7 +253,7 @@ class TolvaneSchemaCatalog {
   void startBackgroundPreparation();
   void startSentencePreparation(const std::string& name);
   void checkCommonPreload(const std::string& name,
-                          const std::shared_ptr<mac::SentenceIndexCache>& cache,
+                          const std::shared_ptr<sentence_host::SentenceIndexCache>& cache,
                           const std::shared_ptr<const PreparedSentence>& prepared);
   void installConstructionLoad(const std::string& name,
                                std::shared_ptr<const core::SchemaLexicon> lexicon);
@@ -317,7 +319,7 @@ class TolvaneSchemaCatalog {
   double fontSize_ = 20;
   std::map<std::string, std::shared_ptr<const core::SchemaLexicon>> schemas_;
   std::map<std::string, TLSentencePreparation> futures_;
-  std::shared_ptr<mac::SentenceIndexCache> recentSentenceIndexes_;
+  std::shared_ptr<sentence_host::SentenceIndexCache> recentSentenceIndexes_;
   std::optional<std::string> settingsApplyError_;
 };
 

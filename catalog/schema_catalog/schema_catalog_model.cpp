@@ -71,7 +71,7 @@ void TolvaneSchemaCatalog::installedModelChanged() {
 }
 
 void TolvaneSchemaCatalog::modelChangeRun() {
-  mac::TLInvalidateNeuralModel();
+  sentence_host::TLInvalidateNeuralModel();
   if (services_.model.activeModel) {
     model_ = services_.model.activeModel();
   }
@@ -118,7 +118,7 @@ void TolvaneSchemaCatalog::refreshNeuralPolicy() {
     return;
   }
   const std::optional<std::string> reason = neuralResidencyReason();
-  mac::TLConfigureNeural(model_.parent_path() / kRerankerModelName, !reason, reason);
+  sentence_host::TLConfigureNeural(model_.parent_path() / kRerankerModelName, !reason, reason);
 }
 
 }  // namespace tolvane::catalog

@@ -94,8 +94,8 @@ SentenceFuture TolvaneSchemaCatalog::sentence(std::string_view name) {
   return sentence(name, nullptr);
 }
 
-SentenceFuture TolvaneSchemaCatalog::sentence(std::string_view name,
-                                              std::shared_ptr<mac::SentenceIndexCache>* indexes) {
+SentenceFuture TolvaneSchemaCatalog::sentence(
+    std::string_view name, std::shared_ptr<sentence_host::SentenceIndexCache>* indexes) {
   if (indexes) {
     indexes->reset();
   }
@@ -103,7 +103,7 @@ SentenceFuture TolvaneSchemaCatalog::sentence(std::string_view name,
   if (it == futures_.end()) {
     return {};
   }
-  std::shared_ptr<mac::SentenceIndexCache> cache = it->second.indexes.lock();
+  std::shared_ptr<sentence_host::SentenceIndexCache> cache = it->second.indexes.lock();
   if (!cache) {
     cache = NewSentenceIndexes();
     it->second.indexes = cache;

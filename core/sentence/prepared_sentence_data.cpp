@@ -119,8 +119,9 @@ SentenceLexicon BuildSentenceLexicon(const CompactLexicon& table,
 }
 
 std::shared_ptr<const PreparedSentenceLexicon> PrepareSentenceData(
-    std::shared_ptr<const SchemaLexicon> schema, std::shared_ptr<const CompactLexicon> pinyin,
-    const RuntimeSentenceSettings& settings, const std::filesystem::path& modelPath) {
+    const std::shared_ptr<const SchemaLexicon>& schema,
+    const std::shared_ptr<const CompactLexicon>& pinyin, const RuntimeSentenceSettings& settings,
+    const std::filesystem::path& modelPath) {
   if (!schema)
     throw std::invalid_argument("Sentence schema is required");
   PreparedCache& cache = Cache();

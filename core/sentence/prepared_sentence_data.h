@@ -48,7 +48,8 @@ SentenceLexicon BuildSentenceLexicon(const CompactLexicon& table,
 // nonempty read-only model", "Invalid NRSKNM03 fivegram model") with nothing cached. A null
 // schema throws std::invalid_argument "Sentence schema is required".
 std::shared_ptr<const PreparedSentenceLexicon> PrepareSentenceData(
-    std::shared_ptr<const SchemaLexicon> schema, std::shared_ptr<const CompactLexicon> pinyin,
-    const RuntimeSentenceSettings& settings, const std::filesystem::path& modelPath);
+    const std::shared_ptr<const SchemaLexicon>& schema,
+    const std::shared_ptr<const CompactLexicon>& pinyin, const RuntimeSentenceSettings& settings,
+    const std::filesystem::path& modelPath);
 
 }  // namespace tolvane::core

@@ -87,6 +87,7 @@ void SentencePendingBucket::Add(const SentenceBeamState& parent, std::uint64_t p
   for (; Live(slots_[slot]); slot = (slot + 1) & mask) {
     Entry& held = entries_[slots_[slot].entry];
     if (SameText(held, entry)) {
+      // NOLINTNEXTLINE(performance-move-const-arg): the shared merge takes an rvalue
       MergeSentenceState(held, std::move(entry));
       return;
     }

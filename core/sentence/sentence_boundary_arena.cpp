@@ -10,7 +10,7 @@ namespace tolvane::core {
 // Bump allocation in blocks of kBlockSize bytes; nothing is given back before the destructor.
 // Only the decode's thread allocates; the last holder, on any thread, frees.
 struct SentenceBoundaryArena::Blocks {
-  static constexpr std::size_t kBlockSize = 64 * 1024;
+  static constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 
   Blocks() = default;
   Blocks(const Blocks&) = delete;

@@ -15,6 +15,8 @@ constexpr std::uint64_t kHeaderSize = 256;
 constexpr std::uint64_t kBlocksPerOrder = 256;
 constexpr std::uint64_t kBlockRecordSize = 40;
 constexpr std::uint64_t kIndexRecordSize = 16;
+constexpr std::uint64_t kOrderTableOffset = 64;
+constexpr std::uint64_t kOrderRecordSize = 24;
 constexpr double kLn10 = 2.302585092994046;
 
 [[noreturn]] void Invalid() {
@@ -42,10 +44,15 @@ std::array<std::uint16_t, 4> WantedContext(const SentenceLmHistory& history, int
   return wanted;
 }
 
+// The i-th 16-bit context id stored at `p`.
+std::uint16_t ContextId(const std::byte* p, int i) {
+  return LoadU16(p + 2 * static_cast<std::size_t>(i));
+}
+
 // Compares the k ids stored at `p` with `wanted`: negative, zero or positive.
 int CompareContext(const std::byte* p, const std::array<std::uint16_t, 4>& wanted, int k) {
   for (int i = 0; i < k; ++i) {
-    std::uint16_t id = LoadU16(p + 2 * i);
+    std::uint16_t id = ContextId(p, i);
     if (id != wanted[static_cast<std::size_t>(i)]) {
       return id < wanted[static_cast<std::size_t>(i)] ? -1 : 1;
     }
@@ -98,18 +105,18 @@ void Validator::ReadIndex(int n, std::uint64_t block, std::uint64_t dataOffset,
     std::uint64_t start = LoadU64(record + 8);
     Require(r == 0 ? start == dataOffset : start > previousOffset);
     Require(start >= dataOffset && start < indexOffset);
-    Require(indexOffset - start >= static_cast<std::uint64_t>(2 * k));
+    Require(indexOffset - start >= 2 * static_cast<std::uint64_t>(k));
     for (int i = 0; i < k; ++i) {
-      Require(LoadU16(record + 2 * i) < vocabularySize);
-      Require(LoadU16(record + 2 * i) == LoadU16(base + start + 2 * i));
+      Require(ContextId(record, i) < vocabularySize);
+      Require(ContextId(record, i) == ContextId(base + start, i));
     }
     Require((LoadU16(record) & 0xFF) == block);
     if (r > 0) {
       const std::byte* before = record - kIndexRecordSize;
       bool rises = false;
       for (int i = 0; i < k; ++i) {
-        std::uint16_t a = LoadU16(before + 2 * i);
-        std::uint16_t b = LoadU16(record + 2 * i);
+        std::uint16_t a = ContextId(before, i);
+        std::uint16_t b = ContextId(record, i);
         if (a != b) {
           rises = a < b;
           break;
@@ -123,7 +130,8 @@ void Validator::ReadIndex(int n, std::uint64_t block, std::uint64_t dataOffset,
 
 void Validator::ReadOrder(int n, SentenceFivegramModel::Data& out) const {
   const std::byte* base = data.bytes.data();
-  const std::byte* record = base + 64 + 24 * (n - 2);
+  const std::byte* record =
+      base + kOrderTableOffset + kOrderRecordSize * static_cast<std::uint64_t>(n - 2);
   std::uint64_t directory = LoadU64(record);
   std::uint64_t groupTotal = LoadU64(record + 8);
   std::uint64_t entryTotal = LoadU64(record + 16);

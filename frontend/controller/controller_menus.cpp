@@ -2,12 +2,16 @@
 // performing the item the user chose.
 
 #include <exception>
+#include <functional>
+#include <string>
 
+#include "frontend/controller/controller_support.h"
 #include "frontend/controller/input_controller.h"
+#include "frontend/menus/menu_actions.h"
 #include "frontend/menus/system_menu.h"
 #include "frontend/rime_session/rime_session.h"
 #include "frontend/rime_session/rime_switch_menu.h"
-#include "platform/system_beep.h"
+#include "frontend/sentence_session/sentence_session.h"
 #include "rime/rime_bridge.h"
 
 namespace tolvane::frontend {
@@ -38,13 +42,32 @@ void TolvaneInputController::populateRimeSwitches(Menu& menu) {
 
 void TolvaneInputController::deleteRimeCandidateLearning(std::size_t index,
                                                          std::uint64_t revision) {
+  MenuItem item = ActionItem("", MenuAction::kDeleteRimeCandidateLearning, "delete-candidate");
+  item.represented = RimeCandidateDeletion{session_, index, revision};
+  TLPerformMenuAction(*this, item);
+}
+
+bool TolvaneInputController::isInstalledRimeSession(
+    const std::weak_ptr<TolvaneDocumentSession>& session) {
+  const SessionPointer offered = session.lock();
+  return offered && offered == session_ &&
+         std::dynamic_pointer_cast<TolvaneRimeSession>(session_) != nullptr;
+}
+
+bool TolvaneInputController::requestRimeCandidateDeletion(std::size_t index,
+                                                          std::uint64_t revision) {
   auto rime = std::dynamic_pointer_cast<TolvaneRimeSession>(session_);
-  if (!rime || !documentClient_ || !presenter_->panel().isVisible())
-    return;
-  rime->cancelModifierGesture();
-  if (!rime->requestCandidateDeletion(index, revision, *documentClient_))
-    platform::SystemBeep();
-  refreshPanel();
+  return rime && documentClient_ &&
+         rime->requestCandidateDeletion(index, revision, *documentClient_);
+}
+
+bool TolvaneInputController::undoLastLearning(
+    std::function<void(const std::string& message)> completion) {
+  TolvaneSentenceSession* sentence = AsSentenceSession(session_);
+  if (!sentence || !sentence->canUndoLearning())
+    return false;
+  sentence->undoLastLearning(std::move(completion));
+  return true;
 }
 
 void TolvaneInputController::chooseRimeOption(const RimeSwitchChoice& choice) {

@@ -323,7 +323,7 @@ void TolvaneInputController::inputControllerWillClose() {
 }
 
 platform::InputControllerFactory TLInputControllerFactory(ControllerServices services) {
-  return [services]() -> std::unique_ptr<platform::InputController> {
+  return [services = std::move(services)]() -> std::unique_ptr<platform::InputController> {
     return std::make_unique<TolvaneInputController>(std::make_shared<TolvaneCandidatePanel>(),
                                                     services);
   };

@@ -14,6 +14,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,7 +74,8 @@ class TolvaneInputController : public platform::InputController, public MenuTarg
   void selectCandidate(std::uint64_t contentRevision, std::size_t index);
   void pageCandidate(std::uint64_t contentRevision, bool backward);
   // Unlearns the Rime candidate at `index` of the page drawn for session revision `revision`,
-  // while the window shows it; beeps when refused.
+  // while the window shows it (the menu action kDeleteRimeCandidateLearning for the installed
+  // session); beeps when refused.
   void deleteRimeCandidateLearning(std::size_t index, std::uint64_t revision);
   // The gestures over the candidate window; true when consumed.
   bool candidateWheel(const CandidateScrollEvent& event);
@@ -92,7 +94,7 @@ class TolvaneInputController : public platform::InputController, public MenuTarg
   bool canChangeScheme() const;
   SessionPointer prepareScheme(const std::string& name);
   void installScheme(const std::string& name);
-  void installPreparedScheme(const std::string& name, SessionPointer session);
+  void installPreparedScheme(const std::string& name, const SessionPointer& session);
   bool selectPreparedScheme(const std::string& name);
   void queueSchemeSwitch(const std::string& name, bool requiresPrevious);
   void finishRecentSwitch();
@@ -126,6 +128,9 @@ class TolvaneInputController : public platform::InputController, public MenuTarg
   void cancelModifierGesture() override;
   void populateRimeSwitches(Menu& menu) override;
   void chooseRimeOption(const RimeSwitchChoice& choice) override;
+  bool undoLastLearning(std::function<void(const std::string& message)> completion) override;
+  bool isInstalledRimeSession(const std::weak_ptr<TolvaneDocumentSession>& session) override;
+  bool requestRimeCandidateDeletion(std::size_t index, std::uint64_t revision) override;
   bool previewFromMenu(const TLSkinMenuPreview* owner, const std::optional<std::string>& name,
                        bool builtin, skin::PreparedSkinPointer prepared) override;
   void endMenuPreview() override;

@@ -100,7 +100,7 @@ SessionPointer TolvaneInputController::makeSession(const std::string& name) {
                                         });
     *made = session;
   } else if (catalog->usesSentenceEngine(name)) {
-    std::shared_ptr<mac::SentenceIndexCache> indexes;
+    std::shared_ptr<sentence_host::SentenceIndexCache> indexes;
     const catalog::SentenceFuture future = catalog->sentence(name, &indexes);
     // Never wait for the preparation: a schema still preparing is tried again later.
     if (!future.valid() || future.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
@@ -122,11 +122,11 @@ SessionPointer TolvaneInputController::makeSession(const std::string& name) {
 
 void TolvaneInputController::installScheme(const std::string& name) {
   if (SessionPointer session = prepareScheme(name))
-    installPreparedScheme(name, std::move(session));
+    installPreparedScheme(name, session);
 }
 
 void TolvaneInputController::installPreparedScheme(const std::string& name,
-                                                   SessionPointer session) {
+                                                   const SessionPointer& session) {
   auto* catalog = ControllerCatalog();
   if (!session || !catalog || !documentClient_)
     return;
@@ -272,7 +272,7 @@ void TolvaneInputController::applyPendingScheme() {
   if (selected != schemeName_) {
     // Not ready yet: the current session stays and the next call tries again.
     if (SessionPointer session = prepareScheme(selected)) {
-      installPreparedScheme(selected, std::move(session));
+      installPreparedScheme(selected, session);
       return;
     }
   }
@@ -297,7 +297,7 @@ bool TolvaneInputController::selectPreparedScheme(const std::string& name) {
   SessionPointer session = prepareScheme(name);
   if (!session || !catalog->saveSelection(name))
     return false;
-  installPreparedScheme(name, std::move(session));
+  installPreparedScheme(name, session);
   return true;
 }
 
@@ -345,7 +345,7 @@ void TolvaneInputController::finishRecentSwitch() {
       [outgoing, client] { return !outgoing || outgoing->retireDiscardingComposition(*client); },
       &error);
   if (saved) {
-    installPreparedScheme(target, std::move(next));
+    installPreparedScheme(target, next);
   } else {
     platform::SystemBeep();
     if (!error.message.empty())
@@ -391,9 +391,8 @@ void TolvaneInputController::toggleScheme() {
 
 void TolvaneInputController::toggleLanguage() {
   auto* catalog = ControllerCatalog();
-  if (!catalog || catalog->isRime(schemeName_) || !session_ || !documentClient_) {
-    platform::SystemBeep();
-  } else if (!session_->setChinese(!session_->chinese(), *documentClient_)) {
+  if (!catalog || catalog->isRime(schemeName_) || !session_ || !documentClient_ ||
+      !session_->setChinese(!session_->chinese(), *documentClient_)) {
     platform::SystemBeep();
   }
   refreshPanel();

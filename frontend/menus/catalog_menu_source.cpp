@@ -1,8 +1,10 @@
 #include "frontend/menus/catalog_menu_source.h"
 
+#include "catalog/library/native_schema_library.h"
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "catalog/settings/builtin_theme_names.h"
 #include "rime/rime_bridge.h"
+#include "rime/rime_diagnostics.h"
 #include "rime/rime_schema_catalog.h"
 #include "skins/library/skin_library.h"
 #include "skins/library/skin_library_watch.h"
@@ -76,6 +78,21 @@ void CatalogMenuSource::exportTable(
                           std::move(completion));
 }
 
+void CatalogMenuSource::refreshNativeSchemas() {
+  if (current())
+    current()->refreshNativeSchemas();
+}
+
+void CatalogMenuSource::importNativeSchemaDirectory(const std::filesystem::path& folder,
+                                                    ImportCompletion completion) {
+  if (current()) {
+    current()->importNativeSchemaDirectory(folder, std::move(completion));
+  } else if (completion) {
+    completion(std::nullopt,
+               platform::Error{std::string(catalog::kNativeImportErrorDomain), 1, ""});
+  }
+}
+
 catalog::InputOptions CatalogMenuSource::inputOptions() const {
   return current() ? current()->inputOptions() : catalog::InputOptions::object();
 }
@@ -132,6 +149,18 @@ bool CatalogMenuSource::rimeSchemaCanPrepare(const std::string& name) const {
 
 bool CatalogMenuSource::redeployRime(std::string* error, const std::string& name) {
   return rime::TLRedeployRime(error, name);
+}
+
+bool CatalogMenuSource::restartRime(std::string* error) {
+  return rime::TLRestartRime(error);
+}
+
+bool CatalogMenuSource::syncRimeUserData(std::string* error) {
+  return rime::TLSyncRimeUserData(error);
+}
+
+std::optional<std::filesystem::path> CatalogMenuSource::rimeUserSyncDirectory() const {
+  return rime::TLRimeUserSyncDirectory();
 }
 
 std::string CatalogMenuSource::rimeStatus() const {

@@ -24,6 +24,9 @@ class CatalogMenuSource : public MenuCatalog {
   bool retryPreparation(const std::string& name) override;
   void exportTable(const std::string& name, const std::filesystem::path& file,
                    std::function<void(std::optional<platform::Error>)> completion) override;
+  void refreshNativeSchemas() override;
+  void importNativeSchemaDirectory(const std::filesystem::path& folder,
+                                   ImportCompletion completion) override;
 
   catalog::InputOptions inputOptions() const override;
   std::string skinName() const override;
@@ -39,6 +42,9 @@ class CatalogMenuSource : public MenuCatalog {
   bool rimeSchemaAvailable(const std::string& name) const override;
   bool rimeSchemaCanPrepare(const std::string& name) const override;
   bool redeployRime(std::string* error, const std::string& name) override;
+  bool restartRime(std::string* error) override;
+  bool syncRimeUserData(std::string* error) override;
+  std::optional<std::filesystem::path> rimeUserSyncDirectory() const override;
   std::string rimeStatus() const override;
 
   std::vector<std::string> skinFiles() const override;

@@ -2,11 +2,14 @@
 
 #include <gtkmm.h>
 
+#include <chrono>
 #include <map>
+#include <utility>
 
 #include "frontend/candidates/device_rect.h"
 #include "frontend/menus/menu_actions.h"
 #include "platform/dispatch.h"
+#include "platform/timer.h"
 
 namespace tolvane::frontend {
 namespace {
@@ -95,7 +98,15 @@ struct PopUp {
   MenuPointer model;
   std::unique_ptr<Gtk::Window> anchor;
   std::unique_ptr<Gtk::Menu> view;
+  platform::Timer retry;
+  int attemptsLeft = 0;
 };
+
+// GTK drops a pop-up menu that cannot grab the keyboard and pointer, without a signal. Another
+// client may hold them a moment longer (the panel whose item asked for this menu): the menu
+// tries again for a while, and then ends as closed.
+constexpr std::chrono::milliseconds kGrabRetryInterval{50};
+constexpr int kGrabRetries = 40;
 
 std::map<PopUp*, std::shared_ptr<PopUp>>& shownPopUps() {
   static std::map<PopUp*, std::shared_ptr<PopUp>> popUps;
@@ -120,6 +131,23 @@ void finishPopUp(PopUp* popUp, std::function<void()> closed) {
   });
 }
 
+// Pops the menu up at its anchor; false when GTK gave it up, for want of a grab.
+bool popUpAtAnchor(PopUp& popUp, const Glib::RefPtr<Gdk::Device>& pointer) {
+  // The menu may be asked for outside any pointer event (from the desktop's input menu); it
+  // gets a press on its anchor as the event that opened it, so that it can grab the pointer.
+  GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
+  trigger->button.window = GDK_WINDOW(g_object_ref(popUp.anchor->get_window()->gobj()));
+  trigger->button.time = GDK_CURRENT_TIME;
+  trigger->button.button = 3;
+  if (pointer)
+    gdk_event_set_device(trigger, pointer->gobj());
+  popUp.view->popup_at_widget(popUp.anchor.get(), Gdk::GRAVITY_NORTH_WEST, Gdk::GRAVITY_NORTH_WEST,
+                              trigger);
+  gdk_event_free(trigger);
+  const Gtk::Widget* window = popUp.view->get_toplevel();
+  return window != nullptr && window != popUp.view.get() && window->get_visible();
+}
+
 }  // namespace
 
 void TLPopUpMenu(MenuPointer menu, std::function<void()> closed) {
@@ -131,8 +159,8 @@ void TLPopUpMenu(MenuPointer menu, std::function<void()> closed) {
   }
   auto popUp = std::make_shared<PopUp>();
   shownPopUps()[popUp.get()] = popUp;
-  popUp->model = menu;
-  popUp->view.reset(makeMenu(menu, false));
+  popUp->model = std::move(menu);
+  popUp->view.reset(makeMenu(popUp->model, false));
   int x = 0;
   int y = 0;
   Glib::RefPtr<Gdk::Device> pointer =
@@ -146,20 +174,20 @@ void TLPopUpMenu(MenuPointer menu, std::function<void()> closed) {
   popUp->anchor->show();
   popUp->view->attach_to_widget(*popUp->anchor);
   PopUp* handle = popUp.get();
-  popUp->view->signal_deactivate().connect(
-      [handle, closed = std::move(closed)] { finishPopUp(handle, closed); });
+  popUp->view->signal_deactivate().connect([handle, closed] { finishPopUp(handle, closed); });
   popUp->view->show_all();
-  // The menu may be asked for outside any pointer event (from the desktop's input menu); it
-  // gets a press on its anchor as the event that opened it, so that it can grab the pointer.
-  GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
-  trigger->button.window = GDK_WINDOW(g_object_ref(popUp->anchor->get_window()->gobj()));
-  trigger->button.time = GDK_CURRENT_TIME;
-  trigger->button.button = 3;
-  if (pointer)
-    gdk_event_set_device(trigger, pointer->gobj());
-  popUp->view->popup_at_widget(popUp->anchor.get(), Gdk::GRAVITY_NORTH_WEST,
-                               Gdk::GRAVITY_NORTH_WEST, trigger);
-  gdk_event_free(trigger);
+  if (popUpAtAnchor(*popUp, pointer))
+    return;
+  popUp->attemptsLeft = kGrabRetries;
+  popUp->retry =
+      platform::Timer::Repeating(kGrabRetryInterval, [handle, pointer, closed = std::move(closed)] {
+        if (popUpAtAnchor(*handle, pointer)) {
+          handle->retry.Cancel();
+        } else if (--handle->attemptsLeft == 0) {
+          handle->retry.Cancel();
+          finishPopUp(handle, closed);
+        }
+      });
 }
 
 MenuGeometry TLPopUpMenuGeometry(const Menu& menu) {

@@ -1,9 +1,12 @@
 #include "frontend/menus/menu_actions.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "frontend/menus/candidate_layout_number.h"
 #include "frontend/menus/menu_environment.h"
+#include "frontend/menus/native_schema_import.h"
 #include "frontend/menus/product_menu.h"
 #include "frontend/menus/selected_word.h"
 #include "frontend/menus/system_menu.h"
@@ -70,7 +73,7 @@ void chooseContextCharacterSet(MenuTarget& controller, const MenuItem& item) {
     beep();
 }
 
-void finishExport(std::weak_ptr<MenuTarget> handle, const std::filesystem::path& file,
+void finishExport(const std::weak_ptr<MenuTarget>& handle, const std::filesystem::path& file,
                   const std::optional<platform::Error>& error) {
   if (const std::shared_ptr<MenuTarget> controller = handle.lock())
     controller->menuTasks().exportingTable = false;
@@ -102,7 +105,7 @@ void exportCurrentTable(MenuTarget& controller) {
         }
         owner->menuTasks().exportingTable = true;
         catalog.exportTable(name, *file,
-                            [handle, path = *file](std::optional<platform::Error> error) {
+                            [handle, path = *file](const std::optional<platform::Error>& error) {
                               finishExport(handle, path, error);
                             });
       });
@@ -113,6 +116,64 @@ void redeployRime(MenuTarget& controller) {
   std::string error;
   if (!catalog.redeployRime(&error, controller.schemeName()))
     alert("暂时无法重新部署 Rime", error.empty() ? catalog.rimeStatus() : error);
+  controller.refreshPanel();
+}
+
+// A refused Rime maintenance alerts with its reason, else the engine's status; then repaints.
+void maintainRime(MenuTarget& controller, const char* failure,
+                  bool (MenuCatalog::*operation)(std::string*)) {
+  MenuCatalog& catalog = TLMenuCatalog();
+  std::string error;
+  if (!(catalog.*operation)(&error))
+    alert(failure, error.empty() ? catalog.rimeStatus() : error);
+  controller.refreshPanel();
+}
+
+void openRimeSyncDirectory() {
+  const std::optional<std::filesystem::path> folder = TLMenuCatalog().rimeUserSyncDirectory();
+  std::error_code missing;
+  if (folder && std::filesystem::is_directory(*folder, missing)) {
+    if (TLMenuServices().openFolder)
+      TLMenuServices().openFolder(*folder);
+    return;
+  }
+  alert("同步目录尚不可用",
+        "请先完成用户词典同步。此目录由 librime 管理，空词典可能没有导出文件。");
+}
+
+void chooseFontSize(MenuTarget& controller, const MenuItem& item) {
+  const long* size = std::get_if<long>(&item.represented);
+  if (size && commit({{"fontSize", *size}}, nullptr))
+    controller.refreshPanel();
+}
+
+void toggleLayout(MenuTarget& controller) {
+  if (commit({{"vertical", !TLMenuCatalog().vertical()}}, nullptr))
+    controller.refreshPanel();
+}
+
+void retryNativePreparation(const MenuItem& item) {
+  if (!TLMenuCatalog().retryPreparation(represented(item)))
+    beep();
+}
+
+void undoLearning(MenuTarget& controller) {
+  controller.undoLastLearning([](const std::string& message) { alert("整句学习", message); });
+}
+
+// Unlearns the candidate only while the window still shows the Rime session that offered it.
+void deleteRimeCandidateLearning(MenuTarget& controller, const MenuItem& item) {
+  const auto* deletion = std::get_if<RimeCandidateDeletion>(&item.represented);
+  if (!deletion || !controller.candidatePanelVisible() ||
+      !controller.isInstalledRimeSession(deletion->session)) {
+    beep();
+    return;
+  }
+  controller.cancelRecentSwitch();
+  controller.cancelModifierGesture();
+  controller.resetCandidateWheel();
+  if (!controller.requestRimeCandidateDeletion(deletion->index, deletion->revision))
+    beep();
   controller.refreshPanel();
 }
 
@@ -228,6 +289,26 @@ void TLPerformMenuAction(MenuTarget& controller, const MenuItem& item) {
       return copyCandidateImage(item);
     case MenuAction::kPerformSystemMenuCommand:
       return TLPerformSystemMenuCommand(item);
+    case MenuAction::kSyncRimeUserData:
+      return maintainRime(controller, "暂时无法同步 Rime 用户词典", &MenuCatalog::syncRimeUserData);
+    case MenuAction::kOpenRimeSyncDirectory:
+      return openRimeSyncDirectory();
+    case MenuAction::kRestartRime:
+      return maintainRime(controller, "暂时无法重启 Rime", &MenuCatalog::restartRime);
+    case MenuAction::kChooseFontSize:
+      return chooseFontSize(controller, item);
+    case MenuAction::kToggleLayout:
+      return toggleLayout(controller);
+    case MenuAction::kRetryNativePreparation:
+      return retryNativePreparation(item);
+    case MenuAction::kRefreshNativeSchemas:
+      return TLMenuCatalog().refreshNativeSchemas();
+    case MenuAction::kImportNativeSchema:
+      return TLImportNativeSchema(controller);
+    case MenuAction::kUndoLearning:
+      return undoLearning(controller);
+    case MenuAction::kDeleteRimeCandidateLearning:
+      return deleteRimeCandidateLearning(controller, item);
   }
 }
 

@@ -37,6 +37,14 @@ class MenuCatalog {
   // main thread with no error on success.
   virtual void exportTable(const std::string& name, const std::filesystem::path& file,
                            std::function<void(std::optional<platform::Error>)> completion) = 0;
+  // Rescans the native schema library.
+  virtual void refreshNativeSchemas() = 0;
+  // Copies a native schema folder into the library and checks it in the background; the
+  // completion runs on the main thread with the imported folder, or the error.
+  using ImportCompletion =
+      std::function<void(std::optional<std::filesystem::path>, std::optional<platform::Error>)>;
+  virtual void importNativeSchemaDirectory(const std::filesystem::path& folder,
+                                           ImportCompletion completion) = 0;
 
   // Settings.
   virtual catalog::InputOptions inputOptions() const = 0;
@@ -55,6 +63,10 @@ class MenuCatalog {
   virtual bool rimeSchemaAvailable(const std::string& name) const = 0;
   virtual bool rimeSchemaCanPrepare(const std::string& name) const = 0;
   virtual bool redeployRime(std::string* error, const std::string& name) = 0;
+  virtual bool restartRime(std::string* error) = 0;
+  virtual bool syncRimeUserData(std::string* error) = 0;
+  // The engine's user-data sync folder, or nothing while the engine cannot tell.
+  virtual std::optional<std::filesystem::path> rimeUserSyncDirectory() const = 0;
   virtual std::string rimeStatus() const = 0;
 
   // Skins and themes.
@@ -80,8 +92,14 @@ struct MenuServices {
   std::function<void(const std::string& fileName, const std::string& message,
                      std::function<void(std::optional<std::filesystem::path>)> completion)>
       chooseSaveFile;
+  // A dialog that picks one folder; the completion receives it, or nothing when cancelled.
+  std::function<void(const std::string& message,
+                     std::function<void(std::optional<std::filesystem::path>)> completion)>
+      chooseFolder;
   // Opens the file manager with `file` selected.
   std::function<void(const std::filesystem::path& file)> revealFile;
+  // Shows `folder` itself in the file manager; false when that fails.
+  std::function<bool(const std::filesystem::path& folder)> openFolder;
   // An alert that must not stall key replies.
   std::function<void(const std::string& message, const std::string& informative)> alert;
   std::function<void()> beep;

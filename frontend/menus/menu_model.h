@@ -5,6 +5,7 @@
 // needed and shown by thin views (the desktop's input menu, our own pop-up menu); nothing here
 // knows a window system. Automatic enabling does not exist: every item's flag is set explicitly.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,17 @@ enum class MenuAction {
   kShowManual,
   kCopyCandidateImage,
   kPerformSystemMenuCommand,
+  // Operations the controller offers, though no menu item invokes them.
+  kSyncRimeUserData,
+  kOpenRimeSyncDirectory,
+  kRestartRime,
+  kChooseFontSize,
+  kToggleLayout,
+  kRetryNativePreparation,
+  kRefreshNativeSchemas,
+  kImportNativeSchema,
+  kUndoLearning,
+  kDeleteRimeCandidateLearning,
 };
 
 // A switch of the current Rime schema: the choice, the session revision it was offered at and
@@ -50,15 +62,24 @@ struct RimeSwitchChoice {
   std::weak_ptr<TolvaneDocumentSession> session;
 };
 
+// A Rime candidate to unlearn: its index on the page the session drew at `revision`, and the
+// session that drew it.
+struct RimeCandidateDeletion {
+  std::weak_ptr<TolvaneDocumentSession> session;
+  std::size_t index = 0;
+  std::uint64_t revision = 0;
+};
+
 using PngData = std::shared_ptr<const std::vector<std::uint8_t>>;
 using MenuPointer = std::shared_ptr<Menu>;
 using ProductItemPointer = std::shared_ptr<const MenuItem>;
 
 // What an action reads from its item: a schema, skin or theme name; a layout number; a Rime
-// switch; the candidate-window picture; a product submenu (a group of the system menu); or the
-// product item a system-menu item was copied from.
-using RepresentedObject = std::variant<std::monostate, std::string, long, RimeSwitchChoice, PngData,
-                                       MenuPointer, ProductItemPointer>;
+// switch or candidate to unlearn; the candidate-window picture; a product submenu (a group of
+// the system menu); or the product item a system-menu item was copied from.
+using RepresentedObject =
+    std::variant<std::monostate, std::string, long, RimeSwitchChoice, RimeCandidateDeletion,
+                 PngData, MenuPointer, ProductItemPointer>;
 
 // Receives the highlight and close of a menu shown by a view that tracks the pointer; the skin
 // preview implements it.

@@ -5,6 +5,9 @@
 // hold their target weakly, so a menu that outlives its controller does nothing. A controller
 // usually hands out `std::shared_ptr<MenuTarget>(this, [](MenuTarget*) {})`, dropped on close.
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,7 +26,8 @@ class TLSkinMenuPreview;
 // Work the menus started that must not run twice: the controller owns one, the menu actions
 // set and clear it.
 struct MenuTaskState {
-  bool exportingTable = false;  // a table export is running
+  bool exportingTable = false;   // a table export is running
+  bool importingNative = false;  // a native-schema import is running, from its folder dialog on
 };
 
 // What the menus read of the installed session.
@@ -63,6 +67,15 @@ class MenuTarget {
   virtual void populateRimeSwitches(Menu& menu) = 0;
   // Chooses a switch of the current Rime schema; comes with the Rime session.
   virtual void chooseRimeOption(const RimeSwitchChoice& choice) = 0;
+  // Undoes the last sentence learning; `completion` gets the outcome's message on the main
+  // thread. False, and nothing started, unless the installed session is a sentence session that
+  // can undo.
+  virtual bool undoLastLearning(std::function<void(const std::string& message)> completion) = 0;
+  // Whether `session` is the installed session and a Rime session.
+  virtual bool isInstalledRimeSession(const std::weak_ptr<TolvaneDocumentSession>& session) = 0;
+  // Asks the installed Rime session to unlearn a candidate of the page it drew at `revision`;
+  // false when refused.
+  virtual bool requestRimeCandidateDeletion(std::size_t index, std::uint64_t revision) = 0;
 
   // The live preview in the candidate window: shows `name` (no name ends the preview of
   // `owner`); true when the candidate window shows it.

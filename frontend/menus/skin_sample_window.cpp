@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <utility>
+
 #include "frontend/menus/gtk_menu_view.h"
 #include "frontend/panel/builtin_candidate_theme_view.h"
 #include "frontend/panel/candidate_panel.h"
@@ -126,7 +128,7 @@ std::unique_ptr<SkinSampleWindow> TLMakeSkinSampleWindow(SkinViewFactory skinVie
 
 void TLConfigureDesktopSkinPreview(SkinViewFactory skinViews) {
   TLConfigureSkinPreview({
-      [skinViews] { return TLMakeSkinSampleWindow(skinViews); },
+      [skinViews = std::move(skinViews)] { return TLMakeSkinSampleWindow(skinViews); },
       TLPopUpMenuGeometry,
   });
 }

@@ -322,6 +322,7 @@ void CandidatePanelPresenter::refreshPanelUsingPresentedCaret(TolvaneDocumentSes
     return;
   }
   std::vector<PointRect> frames;
+  frames.reserve(screens.size());
   for (const CandidateScreen& screen : screens) {
     frames.push_back(screen.frame);
   }

@@ -274,7 +274,8 @@ bool TolvaneRimeSession::readCurrentSchema() {
 
 std::u16string TolvaneRimeSession::takeCommit() {
   RimeApi* api = rime::TLRimeApi();
-  RIME_STRUCT(RimeCommit, commit);
+  RimeCommit commit{};
+  RIME_STRUCT_INIT(RimeCommit, commit);
   if (!api->get_commit(rime_, &commit))
     return {};
   std::u16string text = EngineText(commit.text);
@@ -290,7 +291,8 @@ void TolvaneRimeSession::readContext(std::u16string& preedit, std::size_t& caret
   std::vector<std::u16string> annotations;
   std::vector<std::u16string> labels;
   RimeApi* api = rime::TLRimeApi();
-  RIME_STRUCT(RimeContext, context);
+  RimeContext context{};
+  RIME_STRUCT_INIT(RimeContext, context);
   if (rime_ && api && api->get_context(rime_, &context)) {
     preedit = EngineText(context.composition.preedit);
     caret = PreeditCaret(context.composition, preedit);

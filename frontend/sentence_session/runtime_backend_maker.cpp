@@ -11,8 +11,8 @@
 namespace tolvane::frontend {
 namespace {
 
-mac::SentenceBackendOptions BackendOptions(const catalog::InputOptions& options) {
-  mac::SentenceBackendOptions converted;
+sentence_host::SentenceBackendOptions BackendOptions(const catalog::InputOptions& options) {
+  sentence_host::SentenceBackendOptions converted;
   converted.decoderOptions = [options](core::RuntimeSentenceSettings settings) {
     return catalog::TLApplySentenceDecoderOptions(options, std::move(settings));
   };
@@ -29,7 +29,7 @@ mac::SentenceBackendOptions BackendOptions(const catalog::InputOptions& options)
 
 SentenceBackendFactoryMaker TLRuntimeSentenceBackendMaker() {
   return [](SentenceBackendRequest request) {
-    return mac::MakeSentenceBackendFactory(
+    return sentence_host::MakeSentenceBackendFactory(
         std::move(request.prepared), std::move(request.indexes),
         catalog::TLSentenceOptions(request.options), std::move(request.selectionBindings),
         std::move(request.learningPath), std::move(request.scorer), std::move(request.policy),

@@ -20,10 +20,11 @@ void TLInstallSentenceBackendFactoryMaker(SentenceBackendFactoryMaker maker) {
   InstalledMaker() = std::move(maker);
 }
 
-mac::SentenceHost::BackendFactory TLMakeSentenceBackendFactory(SentenceBackendRequest request) {
+sentence_host::SentenceHost::BackendFactory TLMakeSentenceBackendFactory(
+    SentenceBackendRequest request) {
   if (const SentenceBackendFactoryMaker& maker = InstalledMaker())
     return maker(std::move(request));
-  return []() -> std::unique_ptr<mac::SentenceBackend> {
+  return []() -> std::unique_ptr<sentence_host::SentenceBackend> {
     throw std::runtime_error("Sentence back end is unavailable");
   };
 }

@@ -27,22 +27,23 @@ using PreparedSentenceFuture =
 // `options` (the session's input options), as are the decoder settings.
 struct SentenceBackendRequest {
   PreparedSentenceFuture prepared;
-  std::shared_ptr<mac::SentenceIndexCache> indexes;
+  std::shared_ptr<sentence_host::SentenceIndexCache> indexes;
   catalog::InputOptions options;
   core::SelectionBindings selectionBindings;
   std::optional<std::string> learningPath;  // set only while sentence learning is on
-  mac::NeuralScorerFunction scorer;
-  mac::NeuralPolicy policy;
+  sentence_host::NeuralScorerFunction scorer;
+  sentence_host::NeuralPolicy policy;
 };
 
 using SentenceBackendFactoryMaker =
-    std::function<mac::SentenceHost::BackendFactory(SentenceBackendRequest request)>;
+    std::function<sentence_host::SentenceHost::BackendFactory(SentenceBackendRequest request)>;
 
 // Installs the process-wide maker (an empty function removes it). Main thread only.
 void TLInstallSentenceBackendFactoryMaker(SentenceBackendFactoryMaker maker);
 
 // The factory for one new host: the installed maker's, or one that throws
 // std::runtime_error "Sentence back end is unavailable".
-mac::SentenceHost::BackendFactory TLMakeSentenceBackendFactory(SentenceBackendRequest request);
+sentence_host::SentenceHost::BackendFactory TLMakeSentenceBackendFactory(
+    SentenceBackendRequest request);
 
 }  // namespace tolvane::frontend

@@ -22,20 +22,20 @@ bool OptionIsTrue(const InputOptions& options, const char* key) {
   return found != options.end() && found->is_boolean() && found->get<bool>();
 }
 
-mac::SentenceKey CharacterSetKey(const std::string& name) {
-  mac::SentenceKey key;
+sentence_host::SentenceKey CharacterSetKey(const std::string& name) {
+  sentence_host::SentenceKey key;
   key.characterSet = name == kCommonCharactersName ? 1 : 0;
   return key;
 }
 
 }  // namespace
 
-TolvaneSentenceSession::TolvaneSentenceSession(ConstructionTag, PreparedSentenceFuture prepared,
-                                               platform::TextClient& client,
-                                               const InputOptions& options,
-                                               std::shared_ptr<mac::SentenceIndexCache> indexes)
+TolvaneSentenceSession::TolvaneSentenceSession(
+    ConstructionTag, PreparedSentenceFuture prepared, platform::TextClient& client,
+    const InputOptions& options, std::shared_ptr<sentence_host::SentenceIndexCache> indexes)
     : prepared_(std::move(prepared)),
-      indexes_(indexes ? std::move(indexes) : std::make_shared<mac::SentenceIndexCache>()),
+      indexes_(indexes ? std::move(indexes)
+                       : std::make_shared<sentence_host::SentenceIndexCache>()),
       decoderOptions_(options),
       selectionBindings_(catalog::TLSelectionOptions(options)),
       pageKeys_(catalog::TLOrdinaryOptions(options).pageKeys),
@@ -50,7 +50,7 @@ TolvaneSentenceSession::TolvaneSentenceSession(ConstructionTag, PreparedSentence
 
 std::shared_ptr<TolvaneSentenceSession> TolvaneSentenceSession::Make(
     PreparedSentenceFuture prepared, platform::TextClient& client, const InputOptions& options,
-    std::shared_ptr<mac::SentenceIndexCache> indexes) {
+    std::shared_ptr<sentence_host::SentenceIndexCache> indexes) {
   auto session = std::make_shared<TolvaneSentenceSession>(ConstructionTag{}, std::move(prepared),
                                                           client, options, std::move(indexes));
   session->createHost();
@@ -82,10 +82,10 @@ void TolvaneSentenceSession::createHost() {
                                  decoderOptions_,
                                  selectionBindings_,
                                  learningPath_,
-                                 mac::TLNeuralScorer(),
-                                 mac::TLNeuralPolicy()};
-  host_ = mac::MakeSentenceHost(TLMakeSentenceBackendFactory(std::move(request)),
-                                [] { return Clock::now(); });
+                                 sentence_host::TLNeuralScorer(),
+                                 sentence_host::TLNeuralPolicy()};
+  host_ = sentence_host::MakeSentenceHost(TLMakeSentenceBackendFactory(std::move(request)),
+                                          [] { return Clock::now(); });
   const std::uint64_t epoch = ++hostEpoch_;
   // The notification may run on the worker: it only posts to the main queue, where a notice of
   // an older host (or of a session gone) is dropped.
@@ -215,7 +215,7 @@ bool TolvaneSentenceSession::canAct(const platform::TextClient& client) const {
   return ownsClient(client) && active_ && !retired_;
 }
 
-bool TolvaneSentenceSession::push(mac::SentenceKey key, bool* quiet) {
+bool TolvaneSentenceSession::push(sentence_host::SentenceKey key, bool* quiet) {
   return host_ && host_->Push(std::move(key), quiet);
 }
 
@@ -239,7 +239,7 @@ bool TolvaneSentenceSession::selectCandidate(std::size_t index, std::uint64_t re
     return false;
   resetNativeShift();
   ensureHost();
-  mac::SentenceKey key;
+  sentence_host::SentenceKey key;
   key.selection = static_cast<std::int32_t>(index);
   if (!push(std::move(key))) {
     platform::SystemBeep();
@@ -257,7 +257,7 @@ bool TolvaneSentenceSession::changePageBackward(bool backward, std::uint64_t rev
   if (backward ? pageIndex_ == 0 : !hasNextPage_)
     return false;
   ensureHost();
-  mac::SentenceKey key;
+  sentence_host::SentenceKey key;
   if (pageKeys_ == u"- =") {
     key.virtualKey = backward ? 189 : 187;
   } else if (pageKeys_ == u"PageUp/PageDown") {
@@ -281,7 +281,7 @@ void TolvaneSentenceSession::commitRaw(platform::TextClient& client) {
   if (!canAct(client) || writingDocument_ || (raw_.empty() && idle()))
     return;
   ensureHost();
-  mac::SentenceKey key;
+  sentence_host::SentenceKey key;
   key.literal = true;
   key.completion = true;
   if (push(std::move(key)))
@@ -297,7 +297,7 @@ bool TolvaneSentenceSession::setChinese(bool chinese, platform::TextClient& clie
     return true;
   TLSettingsInputScope scope;
   ensureHost();
-  mac::SentenceKey key;
+  sentence_host::SentenceKey key;
   key.chinese = chinese ? 1 : 0;
   if (!push(std::move(key))) {
     platform::SystemBeep();

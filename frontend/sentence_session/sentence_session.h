@@ -42,13 +42,13 @@ inline constexpr char kLostInputNotice[] = "未上屏的内容请重输";
 class TolvaneSentenceSession : public TolvaneDocumentSession,
                                public catalog::TLSettingsPendingInput {
  public:
-  using Clock = mac::SentenceHost::Clock;
+  using Clock = sentence_host::SentenceHost::Clock;
 
   // A session with its first host. `indexes` is the schema's shared cache (a fresh one when
   // null); `options` default to the catalog's input options, or the defaults without a catalog.
   static std::shared_ptr<TolvaneSentenceSession> Make(
       PreparedSentenceFuture prepared, platform::TextClient& client, const InputOptions& options,
-      std::shared_ptr<mac::SentenceIndexCache> indexes);
+      std::shared_ptr<sentence_host::SentenceIndexCache> indexes);
   static std::shared_ptr<TolvaneSentenceSession> Make(PreparedSentenceFuture prepared,
                                                       platform::TextClient& client,
                                                       const InputOptions& options);
@@ -128,7 +128,7 @@ class TolvaneSentenceSession : public TolvaneDocumentSession,
  public:
   TolvaneSentenceSession(ConstructionTag, PreparedSentenceFuture prepared,
                          platform::TextClient& client, const InputOptions& options,
-                         std::shared_ptr<mac::SentenceIndexCache> indexes);
+                         std::shared_ptr<sentence_host::SentenceIndexCache> indexes);
 
  private:
   // Keys.
@@ -139,27 +139,31 @@ class TolvaneSentenceSession : public TolvaneDocumentSession,
   bool pushTypedKey(const platform::KeyEvent& event, std::int32_t virtualKey, bool shift,
                     bool punctuation);
   bool pushTextKey(const platform::KeyEvent& event);
-  bool push(mac::SentenceKey key, bool* quiet = nullptr);
+  bool push(sentence_host::SentenceKey key, bool* quiet = nullptr);
   bool canAct(const platform::TextClient& client) const;
   void clearCandidates();
   void notifyUpdate();
 
   // Updates.
   struct DocumentWrite;
-  bool applyRefreshOnly(mac::SentenceHost& host, const mac::SentenceUpdate& update);
-  void dropUnplacedUpdate(mac::SentenceHost& host, const mac::SentenceUpdate& update);
-  void writeUpdate(const std::shared_ptr<mac::SentenceHost>& host,
-                   const mac::SentenceUpdate& update, const std::u16string& displayed,
+  bool applyRefreshOnly(sentence_host::SentenceHost& host,
+                        const sentence_host::SentenceUpdate& update);
+  void dropUnplacedUpdate(sentence_host::SentenceHost& host,
+                          const sentence_host::SentenceUpdate& update);
+  void writeUpdate(const std::shared_ptr<sentence_host::SentenceHost>& host,
+                   const sentence_host::SentenceUpdate& update, const std::u16string& displayed,
                    DocumentWrite& write);
-  bool stillDelivering(const std::shared_ptr<mac::SentenceHost>& host, std::uint64_t sequence);
-  void adoptPresentation(const mac::SentenceUpdate& update, const std::u16string& displayed);
-  void finishCommit(const mac::SentenceUpdate& update, const std::optional<std::u16string>& action,
-                    const std::u16string* committed);
+  bool stillDelivering(const std::shared_ptr<sentence_host::SentenceHost>& host,
+                       std::uint64_t sequence);
+  void adoptPresentation(const sentence_host::SentenceUpdate& update,
+                         const std::u16string& displayed);
+  void finishCommit(const sentence_host::SentenceUpdate& update,
+                    const std::optional<std::u16string>& action, const std::u16string* committed);
   void deleteBeforeCaret(platform::TextClient& client, DocumentWrite& write);
 
-  std::shared_ptr<mac::SentenceHost> host_;
+  std::shared_ptr<sentence_host::SentenceHost> host_;
   PreparedSentenceFuture prepared_;
-  std::shared_ptr<mac::SentenceIndexCache> indexes_;
+  std::shared_ptr<sentence_host::SentenceIndexCache> indexes_;
   InputOptions decoderOptions_;
   core::SelectionBindings selectionBindings_;
   std::u16string pageKeys_;  // the page-key setting of the sentence input

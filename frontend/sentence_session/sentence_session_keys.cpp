@@ -63,8 +63,8 @@ bool IsLetterKey(std::int32_t key) {
   return key >= 65 && key <= 90;
 }
 
-mac::SentenceKey ObservedKey(std::int32_t virtualKey, bool shift) {
-  mac::SentenceKey key;
+sentence_host::SentenceKey ObservedKey(std::int32_t virtualKey, bool shift) {
+  sentence_host::SentenceKey key;
   key.virtualKey = virtualKey;
   key.shift = shift;
   key.observeOnly = true;
@@ -94,7 +94,7 @@ bool TolvaneSentenceSession::handleCapsLock(const KeyEvent& event) {
   resetNativeShift();
   if (changed && requestedChinese_ && (!raw_.empty() || !idle())) {
     ensureHost();
-    mac::SentenceKey key;
+    sentence_host::SentenceKey key;
     key.literal = true;
     if (push(std::move(key)))
       deliverPendingUntil(Clock::now() + kConfirmWait);
@@ -121,7 +121,7 @@ bool TolvaneSentenceSession::handleKeyDown(const KeyEvent& event) {
   if (shiftedLetter && requestedChinese_ && !event.characters.empty() &&
       (afterCommit || !raw_.empty() || !idle())) {
     ensureHost();
-    mac::SentenceKey key;
+    sentence_host::SentenceKey key;
     key.virtualKey = TLNativeInputKey(event);
     key.shift = true;
     key.characters = event.characters;
@@ -149,7 +149,7 @@ bool TolvaneSentenceSession::handleKeyDown(const KeyEvent& event) {
 bool TolvaneSentenceSession::handleEnglishKey(const KeyEvent& event) {
   if (idle())
     return false;
-  mac::SentenceKey key;
+  sentence_host::SentenceKey key;
   if (event.keyCode == kDeleteCode) {
     key.virtualKey = kBackspaceKey;
   } else {
@@ -222,7 +222,7 @@ bool TolvaneSentenceSession::pushTypedKey(const KeyEvent& event, std::int32_t vi
   const bool letter = !shift && IsLetterKey(virtualKey);
   const bool mayMarkAtOnce = (letter || punctuation) && raw().empty() && !writingDocument_;
   bool quiet = false;
-  mac::SentenceKey key;
+  sentence_host::SentenceKey key;
   key.virtualKey = virtualKey;
   key.shift = shift;
   key.punctuation = punctuation;
@@ -248,7 +248,7 @@ bool TolvaneSentenceSession::pushTextKey(const KeyEvent& event) {
     platform::SystemBeep();
     return true;
   }
-  mac::SentenceKey key;
+  sentence_host::SentenceKey key;
   key.text = event.characters;
   if (!push(std::move(key)))
     platform::SystemBeep();
@@ -275,7 +275,7 @@ bool TolvaneSentenceSession::deliverPendingUntil(Clock::time_point deadline) {
 
 void TolvaneSentenceSession::markFirstInput(const std::u16string& text) {
   firstMark_ = text;
-  const std::shared_ptr<mac::SentenceHost> host = host_;
+  const std::shared_ptr<sentence_host::SentenceHost> host = host_;
   bool settingMark = false;
   writingDocument_ = true;
   try {

@@ -41,15 +41,15 @@ void TolvaneSentenceSession::receive() {
   if (firstMark_ && writingDocument_)
     return;  // the first-mark write runs receive itself once it is done
   consumeTermination();
-  const std::shared_ptr<mac::SentenceHost> host = host_;
+  const std::shared_ptr<sentence_host::SentenceHost> host = host_;
   if (!host || retired_)
     return;
-  const std::optional<mac::SentenceUpdate> taken = host->Take();
+  const std::optional<sentence_host::SentenceUpdate> taken = host->Take();
   if (!taken) {
     consumeTermination();
     return;
   }
-  const mac::SentenceUpdate& update = *taken;
+  const sentence_host::SentenceUpdate& update = *taken;
   if (update.learningError)
     learningWriteError_ = update.learningError;
   if (update.refresh && !update.completion && update.raw.empty() && raw_.empty()) {
@@ -80,8 +80,8 @@ void TolvaneSentenceSession::receive() {
   notifyUpdate();
 }
 
-bool TolvaneSentenceSession::applyRefreshOnly(mac::SentenceHost& host,
-                                              const mac::SentenceUpdate& update) {
+bool TolvaneSentenceSession::applyRefreshOnly(sentence_host::SentenceHost& host,
+                                              const sentence_host::SentenceUpdate& update) {
   if (!host.Acknowledge(update.sequence, true)) {
     consumeTermination();
     return false;
@@ -95,8 +95,8 @@ bool TolvaneSentenceSession::applyRefreshOnly(mac::SentenceHost& host,
 
 // The client lost its marked text while a commit it asked for was on its way: writing the
 // update now would put the text in twice.
-void TolvaneSentenceSession::dropUnplacedUpdate(mac::SentenceHost& host,
-                                                const mac::SentenceUpdate& update) {
+void TolvaneSentenceSession::dropUnplacedUpdate(sentence_host::SentenceHost& host,
+                                                const sentence_host::SentenceUpdate& update) {
   if (!host.Acknowledge(update.sequence, true)) {
     consumeTermination();
     return;
@@ -112,13 +112,13 @@ void TolvaneSentenceSession::dropUnplacedUpdate(mac::SentenceHost& host,
   sentencePage_ = false;
 }
 
-bool TolvaneSentenceSession::stillDelivering(const std::shared_ptr<mac::SentenceHost>& host,
-                                             std::uint64_t sequence) {
+bool TolvaneSentenceSession::stillDelivering(
+    const std::shared_ptr<sentence_host::SentenceHost>& host, std::uint64_t sequence) {
   return host_ == host && !retired_ && host->CanDeliver(sequence);
 }
 
-void TolvaneSentenceSession::writeUpdate(const std::shared_ptr<mac::SentenceHost>& host,
-                                         const mac::SentenceUpdate& update,
+void TolvaneSentenceSession::writeUpdate(const std::shared_ptr<sentence_host::SentenceHost>& host,
+                                         const sentence_host::SentenceUpdate& update,
                                          const std::u16string& displayed, DocumentWrite& write) {
   std::optional<std::u16string> action;
   std::u16string commit = update.commitText.value_or(std::u16string());
@@ -207,7 +207,7 @@ void TolvaneSentenceSession::deleteBeforeCaret(platform::TextClient& client, Doc
   }
 }
 
-void TolvaneSentenceSession::adoptPresentation(const mac::SentenceUpdate& update,
+void TolvaneSentenceSession::adoptPresentation(const sentence_host::SentenceUpdate& update,
                                                const std::u16string& displayed) {
   firstMark_.reset();
   raw_ = update.raw;
@@ -232,7 +232,7 @@ void TolvaneSentenceSession::adoptPresentation(const mac::SentenceUpdate& update
   runtimeStatus_ = core::Utf8String(update.runtimeStatus);
 }
 
-void TolvaneSentenceSession::finishCommit(const mac::SentenceUpdate& update,
+void TolvaneSentenceSession::finishCommit(const sentence_host::SentenceUpdate& update,
                                           const std::optional<std::u16string>& action,
                                           const std::u16string* committed) {
   if (action) {

@@ -27,7 +27,7 @@
 
 namespace tolvane::core {
 class CompactLexicon;
-class SchemaLexicon;
+struct SchemaLexicon;
 struct CandidatePage;
 }  // namespace tolvane::core
 
@@ -184,7 +184,7 @@ class TolvaneDocumentSession : public std::enable_shared_from_this<TolvaneDocume
   bool handleCapsLock(const platform::KeyEvent& event);
   bool handleModifierOrKey(const platform::KeyEvent& event, platform::TextClient& client);
   bool adjustCandidate(const platform::KeyEvent& event, std::int32_t key);
-  bool finishHandledKey(std::int32_t key, bool shifted, Working& work, std::u16string text,
+  bool finishHandledKey(std::int32_t key, bool shifted, Working& work, const std::u16string& text,
                         bool wasComposing);
   void clearCompositions();
   void installCommonSchema(SchemaPointer common, bool resetPage);

@@ -260,7 +260,8 @@ bool TolvaneDocumentSession::processKey(int key, bool shifted, bool modifierSele
   };
   context.clock = TLNativeOutputClock;
   const bool wasComposing = work.composing();
-  auto commitThenSymbol = [&](std::int32_t symbolKey, bool symbolShift, std::u16string candidate) {
+  auto commitThenSymbol = [&](std::int32_t symbolKey, bool symbolShift,
+                              const std::u16string& candidate) {
     return core::CommitCandidateThenSymbol(symbolKey, symbolShift, candidate, work.composition,
                                            work.pinyin, schema, pinyinLexicon, settings,
                                            t.backQuery, work.output, context, u"", false);
@@ -271,7 +272,8 @@ bool TolvaneDocumentSession::processKey(int key, bool shifted, bool modifierSele
     const core::CandidatePage page = work.page(&schema, pinyinLexicon, settings);
     std::u16string text;
     if (key < 0) {
-      const std::size_t index = static_cast<std::size_t>(~key);
+      // selectCandidate passes a candidate index as its complement.
+      const std::size_t index = ~static_cast<std::size_t>(key);
       if (index < page.candidates.size()) {
         text = core::CandidateOutputText(page.candidates[index], context);
       }
@@ -368,11 +370,11 @@ bool TolvaneDocumentSession::processKey(int key, bool shifted, bool modifierSele
     t.work.history = std::move(work.history);
     return false;
   }
-  return finishHandledKey(key, shifted, work, std::move(result->commit), wasComposing);
+  return finishHandledKey(key, shifted, work, result->commit, wasComposing);
 }
 
 bool TolvaneDocumentSession::finishHandledKey(std::int32_t key, bool shifted, Working& work,
-                                              std::u16string text, bool wasComposing) {
+                                              const std::u16string& text, bool wasComposing) {
   TableState& t = *table_;
   ++revision_;
   const bool action = core::IsOutputActionMacro(text);

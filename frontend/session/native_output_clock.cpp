@@ -14,7 +14,7 @@ namespace {
 std::u16string weekdayName(const std::tm& local) {
   char name[128] = {};
   std::size_t length = 0;
-  if (locale_t user = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0))) {
+  if (locale_t user = newlocale(LC_TIME_MASK, "", nullptr)) {
     length = strftime_l(name, sizeof name, "%A", &local, user);
     freelocale(user);
   } else {

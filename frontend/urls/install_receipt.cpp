@@ -64,7 +64,7 @@ fs::path TLActiveModel(const fs::path& resources) {
   const auto root = receiptRoot("sentence");
   const fs::path extension =
       root && fs::path(*root).is_absolute() ? fs::path(*root) : TLActiveDataRoot() / "整句扩展";
-  const fs::path candidate = extension / kModelFile;
+  fs::path candidate = extension / kModelFile;
   if (root)
     return candidate;
   std::error_code error;

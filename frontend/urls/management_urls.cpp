@@ -10,8 +10,8 @@
 #include "catalog/library/native_schema_library.h"
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "frontend/urls/desktop_alert.h"
+#include "frontend/urls/file_dialogs.h"
 #include "frontend/urls/manual_window.h"
-#include "frontend/urls/save_file_dialog.h"
 #include "platform/bundle.h"
 #include "skins/library/skin_library.h"
 #include "user_words/table_export.h"
@@ -95,7 +95,7 @@ bool exportNativeTable(const std::string& name) {
         std::shared_ptr<const core::CompactLexicon> lexicon(schema, &schema->lexicon);
         user_words::ExportTable(name, std::move(lexicon), current->isRime(name), *target,
                                 baseFolder(), current->bundledTablesDirectory(),
-                                [file = *target](std::optional<platform::Error> failure) {
+                                [file = *target](const std::optional<platform::Error>& failure) {
                                   finishExport(failure, file);
                                 });
       });
@@ -175,6 +175,10 @@ bool TLOpenDesktopFolder(std::string_view action, const std::optional<std::strin
 
 void TLRevealFile(const fs::path& file) {
   openInFileManager(file.parent_path());
+}
+
+bool TLShowFolder(const fs::path& folder) {
+  return openInFileManager(folder);
 }
 
 bool TLDesktopExportRunning() {

@@ -40,6 +40,8 @@ bool TLOpenDesktopFolder(std::string_view action, const std::optional<std::strin
                          platform::Error* error);
 // Shows the folder that holds `file` in the file manager.
 void TLRevealFile(const std::filesystem::path& file);
+// Shows `folder` itself in the file manager; false when that fails.
+bool TLShowFolder(const std::filesystem::path& folder);
 
 // Whether a table export started by a URL is still under way (its dialog or its write).
 bool TLDesktopExportRunning();

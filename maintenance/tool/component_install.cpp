@@ -77,6 +77,18 @@ std::string requireString(const Json& info, const char* key) {
   return value.is_string() ? value.get<std::string>() : std::string();
 }
 
+// The package's model format as a whole number (1 when it does not say); anything that is not a
+// number reads as 0, which the model install refuses.
+long long modelFormat(const Json& description) {
+  const Json format = description.value("model_format", Json(1));
+  if (format.is_number_integer())
+    return format.get<long long>();
+  if (!format.is_number_float())
+    return 0;
+  const double value = format.get<double>();
+  return value >= 1 && value < 9e18 ? static_cast<long long>(value) : 0;
+}
+
 // The base data directory moved (or copied in place) into a staging folder of `destination`,
 // prepared with the staged program's resources, re-checked and put in place.
 void migrateData(const Installation& installation, Transaction& transaction, const Json& plan,
@@ -244,12 +256,11 @@ void InstallComponent(const Installation& installation, Transaction& transaction
   const std::string version = description["version"];
   const bool generic = AppIdentity(Join(payload, "Maintenance.app"), kInstallerIdentifier);
   if (component == "sentence") {
-    const Json format = description.value("model_format", Json(1));
     Require(services.installModels, "整句扩展模型安装")(
         installation, transaction,
         ModelInstall{Join(payload, "Models"), description.value("files", Json::object()),
-                     format.is_number_integer() ? format.get<long long>() : 0,
-                     Join(payload, "Licenses"), plan["destination"], version});
+                     modelFormat(description), Join(payload, "Licenses"), plan["destination"],
+                     version});
   } else {
     installBase(installation, transaction, plan, payload, version, services);
   }

@@ -12,6 +12,7 @@ namespace {
 constexpr int kWidth = 550;
 constexpr int kHeight = 380;
 constexpr int kRowWidth = kWidth - 2 * 24;
+constexpr double kSystemFontSize = 13;
 
 Gtk::Widget* makeLabel(const PageRow& row) {
   auto* label = new Gtk::Label(row.text);
@@ -25,7 +26,9 @@ Gtk::Widget* makeLabel(const PageRow& row) {
   label->set_size_request(kRowWidth, -1);
   label->set_can_focus(false);
   Pango::AttrList attributes;
-  auto size = Pango::Attribute::create_attr_size(row.size * PANGO_SCALE);
+  // The page's sizes are given against a 13-point system font and scale the desktop's own, so a
+  // 13-point row reads as the controls do and the user's font and text scaling still apply.
+  auto size = Pango::Attribute::create_attr_scale(row.size / kSystemFontSize);
   attributes.insert(size);
   if (row.size > 18) {
     auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_SEMIBOLD);
@@ -42,7 +45,13 @@ Gtk::Widget* makePath(const PageRow& row) {
   field->set_can_focus(false);
   field->set_width_chars(1);
   field->set_size_request(kRowWidth, -1);
+  field->set_tooltip_text(row.text);  // a long path shows only its start in the field
   return field;
+}
+
+void beep() {
+  if (auto display = Gdk::Display::get_default())
+    display->beep();
 }
 
 }  // namespace
@@ -50,12 +59,12 @@ Gtk::Widget* makePath(const PageRow& row) {
 WizardWindow::WizardWindow(Installer::Options options, std::unique_ptr<ToolRunner> runner) {
   installer_ = std::make_unique<Installer>(std::move(options), std::move(runner), hooks());
   set_title(installer_->title());
-  set_default_size(kWidth, kHeight);
-  set_size_request(kWidth, kHeight);
   set_resizable(false);
   set_position(Gtk::WIN_POS_CENTER);
 
+  // The page has the fixed size; an application's menu bar goes above it, not into it.
   auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  content->set_size_request(kWidth, kHeight);
   stack_.set_margin_left(24);
   stack_.set_margin_right(24);
   stack_.set_margin_top(22);
@@ -115,12 +124,14 @@ Installer::Hooks WizardWindow::hooks() {
     try {
       Gio::AppInfo::launch_default_for_uri(Glib::filename_to_uri(folder));
     } catch (const Glib::Error&) {
+      beep();  // the click must not look as though it had worked
     }
   };
   hooks.openSettings = [] {
     try {
       Glib::spawn_async("", std::vector<std::string>{"ibus-setup"}, Glib::SPAWN_SEARCH_PATH);
     } catch (const Glib::Error&) {
+      beep();
     }
   };
   return hooks;
@@ -221,6 +232,9 @@ void WizardWindow::showDetails(const std::string& detail) {
   scroller.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
   Gtk::TextView view;
   view.set_editable(false);
+  view.set_cursor_visible(false);  // read-only text: a caret would invite typing
+  view.set_left_margin(4);
+  view.set_right_margin(4);
   view.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
   view.get_buffer()->set_text(detail);
   scroller.add(view);
@@ -271,6 +285,11 @@ void WizardWindow::choosePackage() {
   Gtk::FileChooserDialog dialog(*this, "选择本地安装包", Gtk::FILE_CHOOSER_ACTION_OPEN);
   dialog.add_button("取消", Gtk::RESPONSE_CANCEL);
   dialog.add_button("打开", Gtk::RESPONSE_ACCEPT);
+  // Downloaded packages are where a browser puts them; the chooser would open on recent files.
+  const std::string downloads = Glib::get_user_special_dir(Glib::USER_DIRECTORY_DOWNLOAD);
+  dialog.set_current_folder(!downloads.empty() && std::filesystem::is_directory(downloads)
+                                ? downloads
+                                : Glib::get_home_dir());
   if (dialog.run() != Gtk::RESPONSE_ACCEPT)
     return;
   // An installer is a folder here: a file chosen inside one stands for the whole bundle.

@@ -1,7 +1,8 @@
 #pragma once
 
-// The wizard's window: a fixed 550 × 380 gtkmm window that draws the model's current page and
-// answers its hooks with sheets, panels and the desktop. All drawing decisions are the model's.
+// The wizard's window: a gtkmm window around a fixed 550 × 380 page that shows the model's
+// current page and answers its hooks with sheets, panels and the desktop. All drawing decisions
+// are the model's.
 // Added to an application, it shows the application's menu bar above the page.
 
 #include <gtkmm.h>
@@ -38,7 +39,6 @@ class WizardWindow : public Gtk::ApplicationWindow {
   void chooseDirectory(const std::string& start);
   void choosePackage();
 
-  Gtk::Fixed fixed_;
   Gtk::Box stack_{Gtk::ORIENTATION_VERTICAL, 10};
   Gtk::Button next_, back_, cancel_;
   std::vector<std::unique_ptr<Gtk::Widget>> rows_;

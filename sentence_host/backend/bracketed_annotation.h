@@ -4,10 +4,10 @@
 
 #include <string>
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 
 inline std::u16string Bracketed(const std::u16string& annotation) {
   return annotation.empty() ? annotation : u"〔" + annotation + u"〕";
 }
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

@@ -13,7 +13,7 @@
 #include "core/table/output/upper_case_composition.h"
 #include "sentence_host/backend/sentence_short_symbols.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 namespace {
 
 constexpr int kBackspace = 8;
@@ -411,4 +411,4 @@ void RuntimeSentenceBackend::FinishRefresh(bool delivered) {
   input.neuralSession.reset();
 }
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

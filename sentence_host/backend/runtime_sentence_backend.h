@@ -28,7 +28,7 @@
 #include "sentence_host/sentence_backend.h"
 #include "sentence_host/sentence_index_cache.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 
 class RuntimeSentenceBackend final : public SentenceBackend {
  public:
@@ -124,4 +124,4 @@ class RuntimeSentenceBackend final : public SentenceBackend {
   std::uint64_t restartCounter_ = 0;
 };
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

@@ -10,7 +10,7 @@
 #include "sentence_host/backend/bracketed_annotation.h"
 #include "sentence_host/backend/runtime_sentence_backend.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -190,4 +190,4 @@ bool RuntimeSentenceBackend::AwaitImplicitCommit(bool allowWithoutCandidates) {
   }
 }
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

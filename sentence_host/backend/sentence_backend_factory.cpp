@@ -13,7 +13,7 @@
 #include "platform/sha256.h"
 #include "sentence_host/backend/runtime_sentence_backend.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 namespace {
 
 constexpr std::u16string_view kWhitelistKey = u"整句允许全码组句白名单";
@@ -121,4 +121,4 @@ SentenceHost::BackendFactory MakeSentenceBackendFactory(
   };
 }
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

@@ -26,7 +26,7 @@
 #include "sentence_host/sentence_host.h"
 #include "sentence_host/sentence_index_cache.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 
 using PreparedSentenceFuture =
     std::shared_future<std::shared_ptr<const core::RuntimeSentenceDecoder::PreparedLexicon>>;
@@ -74,4 +74,4 @@ std::u16string LearningWhitelistSuffix(const Set& whitelist) {
 // seeded once from the system's random source. A copy carries its own copy of the engine.
 std::function<std::size_t(std::size_t)> MakeSentenceOutputRandom();
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

@@ -9,7 +9,7 @@
 #include "core/table/text/text_primitives.h"
 #include "sentence_host/backend/bracketed_annotation.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 namespace {
 
 constexpr int kDigitOne = 49;
@@ -115,4 +115,4 @@ SentenceUpdate SentenceShortSymbols::Snapshot(core::ChineseInputSession& session
   return update;
 }
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

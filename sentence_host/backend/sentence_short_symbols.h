@@ -14,7 +14,7 @@
 #include "sentence_host/sentence_key.h"
 #include "sentence_host/sentence_update.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 
 class SentenceShortSymbols {
  public:
@@ -39,4 +39,4 @@ class SentenceShortSymbols {
                                  core::OutputContext context);
 };
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

@@ -7,7 +7,7 @@
 #include "platform/dispatch.h"
 #include "platform/notification_center.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 namespace {
 
 // Process-wide state of this unit; main thread only.
@@ -111,4 +111,4 @@ NeuralPolicy TLNeuralPolicy() {
   };
 }
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

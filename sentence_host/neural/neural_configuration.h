@@ -12,7 +12,7 @@
 
 #include "sentence_host/neural/neural_policy.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 
 // Posted on the main queue, without object, after every status change of the configured
 // instance and after every configuration.
@@ -38,4 +38,4 @@ NeuralScorerFunction TLNeuralScorer();
 // Policy for a new sentence back end; three empty functions when there is no instance.
 NeuralPolicy TLNeuralPolicy();
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

@@ -12,7 +12,7 @@
 #include "sentence_host/neural/sentence_neural_request.h"
 #include "sentence_host/neural/shared_qwen.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 
 // One finite score per request text, in order; throws when the texts cannot be scored.
 using NeuralScorerFunction =
@@ -28,4 +28,4 @@ struct NeuralPolicy {
   std::function<bool()> loading;
 };
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

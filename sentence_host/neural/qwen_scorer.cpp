@@ -7,7 +7,7 @@
 
 #include "sentence_host/neural/lm_scoring.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -125,4 +125,4 @@ std::vector<double> MacQwenScorer::Score(const std::vector<std::string>& texts,
   ThrowCanceled();
 }
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 
 inline constexpr std::size_t kMaxQwenCandidates = 5;
 // A caller waiting for the model polls for its stop request in attempts of this length.
@@ -36,4 +36,4 @@ class MacQwenScorer {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

@@ -7,7 +7,7 @@
 
 #include "platform/dispatch.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 namespace {
 
 struct StopForwarder {
@@ -157,4 +157,4 @@ std::shared_ptr<MacSharedQwen> MakeSharedQwen(std::string modelPath, MacSharedQw
       });
 }
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

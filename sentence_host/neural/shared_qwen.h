@@ -17,7 +17,7 @@
 
 #include "sentence_host/neural/qwen_scorer.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 
 // A status observer stays registered for as long as its token lives.
 using NeuralSubscription = std::shared_ptr<std::function<void()>>;
@@ -86,4 +86,4 @@ class MacSharedQwen {
 std::shared_ptr<MacSharedQwen> MakeSharedQwen(std::string modelPath,
                                               MacSharedQwen::Loader loader = {});
 
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

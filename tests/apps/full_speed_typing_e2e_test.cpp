@@ -30,6 +30,7 @@
 #include "platform/main_loop.h"
 #include "platform_fixture.h"
 #include "program_session_fixture.h"
+#include "tests/support/temporary_folder.h"
 
 extern char** environ;
 
@@ -50,31 +51,15 @@ int xdotool(const std::vector<std::string>& arguments) {
   return testing::Xdotool(arguments, 120).status;
 }
 
-// A folder in memory for the window's state, removed with the object.
-class MemoryFolder {
- public:
-  MemoryFolder() {
-    std::string pattern = fs::is_directory("/dev/shm")
-                              ? "/dev/shm/tolvane-window-XXXXXX"
-                              : (fs::temp_directory_path() / "tolvane-window-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("Cannot create the window's state folder");
-    path_ = pattern;
-  }
-  ~MemoryFolder() { fs::remove_all(path_); }
-  MemoryFolder(const MemoryFolder&) = delete;
-  MemoryFolder& operator=(const MemoryFolder&) = delete;
-
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+// Where the window's state file is rewritten after every key: in memory where there is room.
+fs::path memory() {
+  return fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
 
 // The platform tests' window of three entries; its state file lives in memory.
-class EntryWindow : private MemoryFolder, public testing::EntryWindow {
+class EntryWindow : private test_support::TemporaryFolder, public testing::EntryWindow {
  public:
-  EntryWindow() : testing::EntryWindow(path() / "state") {}
+  EntryWindow() : test_support::TemporaryFolder(memory()), testing::EntryWindow(path() / "state") {}
 
   bool focused() const { return fields()["focus"] == "first"; }
 
@@ -133,7 +118,7 @@ KeyStream tableStream(std::size_t keys, std::size_t stride) {
 class FullSpeedTypingE2E : public ::testing::Test {
  protected:
   // Outside the session: runs this very test again inside one and reports its result.
-  bool rerunInsideSession() { return testing::RerunInsideSession(temp_.Path()); }
+  bool rerunInsideSession() { return testing::RerunInsideSession(temp_.path()); }
 
   TempDir temp_;
 };

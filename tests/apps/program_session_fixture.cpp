@@ -47,7 +47,7 @@ Outcome RunProgram(const std::vector<std::string>& arguments, const Environment&
   argv.push_back(nullptr);
 
   TempDir output;
-  const std::string out = (output.Path() / "out").string(), err = (output.Path() / "err").string();
+  const std::string out = (output.path() / "out").string(), err = (output.path() / "err").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -126,30 +126,8 @@ std::string SelectedSchema() {
 
 EntryWindow::EntryWindow(fs::path state) : EntryWindow(std::move(state), TOLVANE_E2E_WINDOW) {}
 
-EntryWindow::EntryWindow(fs::path state, const std::string& window) : state_(std::move(state)) {
-  std::string program = window;
-  std::string path = state_.string();
-  char* argv[] = {program.data(), path.data(), nullptr};
-  posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ);
-}
-
-EntryWindow::~EntryWindow() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-}
-
-std::map<std::string, std::string> EntryWindow::fields() const {
-  std::map<std::string, std::string> fields;
-  std::istringstream in(ReadText(state_));
-  for (std::string line; std::getline(in, line);) {
-    const auto tab = line.find('\t');
-    if (tab != std::string::npos)
-      fields[line.substr(0, tab)] = line.substr(tab + 1);
-  }
-  return fields;
-}
+EntryWindow::EntryWindow(fs::path state, const std::string& program)
+    : platform::testing::EntryWindow(std::move(state), program) {}
 
 std::string EntryWindow::commit(const std::string& code, const std::string& before) {
   EXPECT_EQ(Xdotool({"type", "--delay", "40", code}).status, 0);
@@ -169,26 +147,6 @@ std::string EntryWindow::commit(const std::string& code, const std::string& befo
       },
       std::chrono::seconds(15));
   return seen["first"].starts_with(before) ? seen["first"].substr(before.size()) : "";
-}
-
-::testing::AssertionResult EntryWindow::reaches(const std::map<std::string, std::string>& want,
-                                                std::chrono::milliseconds timeout) {
-  std::map<std::string, std::string> seen;
-  const bool held = platform::RunMainLoopUntil(
-      [&] {
-        seen = fields();
-        for (const auto& [key, value] : want)
-          if (seen[key] != value)
-            return false;
-        return true;
-      },
-      timeout);
-  if (held)
-    return ::testing::AssertionSuccess();
-  std::ostringstream text;
-  for (const auto& [key, value] : seen)
-    text << key << "=" << value << " ";
-  return ::testing::AssertionFailure() << "window state: " << text.str();
 }
 
 }  // namespace tolvane::app::testing

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/entry_window_fixture.h"
+
 namespace tolvane::app::testing {
 
 // Variables to set, or with no value to remove, for a program run.
@@ -51,28 +53,17 @@ bool RerunInsideSession(const std::filesystem::path& temp, const Environment& ch
 std::string SelectedSchema(const std::filesystem::path& root);
 std::string SelectedSchema();
 
-// The GTK window of the platform tests: three entries, their state written to `state`.
-class EntryWindow {
+// The platform tests' entry window, typed into code by code.
+class EntryWindow : public platform::testing::EntryWindow {
  public:
+  // Runs the window of the build on `state`.
   explicit EntryWindow(std::filesystem::path state);
   // The same window, run from `program` (a copy of it elsewhere).
   EntryWindow(std::filesystem::path state, const std::string& program);
-  ~EntryWindow();
-  EntryWindow(const EntryWindow&) = delete;
-  EntryWindow& operator=(const EntryWindow&) = delete;
 
-  // "focus", "first", "second", "secret" and "preedit", as the window last wrote them.
-  std::map<std::string, std::string> fields() const;
-  // Waits until every field of `want` holds its value; the state seen last when not.
-  ::testing::AssertionResult reaches(const std::map<std::string, std::string>& want,
-                                     std::chrono::milliseconds timeout = std::chrono::seconds(15));
   // Types `code` into the focused entry "first" and commits its first candidate (Space, unless
   // the code committed by itself); what was committed after `before`, the entry's text.
   std::string commit(const std::string& code, const std::string& before);
-
- private:
-  std::filesystem::path state_;
-  pid_t pid_ = -1;
 };
 
 }  // namespace tolvane::app::testing

@@ -78,14 +78,14 @@ std::string onlyCandidate(const std::string& schema, const std::string& code) {
 class ProgramE2E : public ::testing::Test {
  protected:
   // Outside the session: runs this very test again inside one and reports its result.
-  bool rerunInsideSession() { return testing::RerunInsideSession(temp_.Path()); }
+  bool rerunInsideSession() { return testing::RerunInsideSession(temp_.path()); }
 
   // A folder handler of the desktop that records what it was asked to open.
   Environment recordingFolderHandler() {
-    const fs::path data = temp_.Path() / "xdg-data", config = temp_.Path() / "xdg-config";
+    const fs::path data = temp_.path() / "xdg-data", config = temp_.path() / "xdg-config";
     fs::create_directories(data / "applications");
     fs::create_directories(config);
-    const fs::path recorder = temp_.Path() / "recorder";
+    const fs::path recorder = temp_.path() / "recorder";
     WriteText(recorder, "#!/bin/sh\necho \"$1\" >> \"" + opened().string() + "\"\n");
     fs::permissions(recorder, fs::perms::owner_all);
     WriteText(data / "applications/tolvane-test-folders.desktop",
@@ -95,13 +95,20 @@ class ProgramE2E : public ::testing::Test {
               "[Default Applications]\ninode/directory=tolvane-test-folders.desktop\n");
     return {{"XDG_DATA_HOME", data.string()}, {"XDG_CONFIG_HOME", config.string()}};
   }
-  fs::path opened() const { return temp_.Path() / "opened.log"; }
+  fs::path opened() const { return temp_.path() / "opened.log"; }
   std::string folderURI(const fs::path& folder) const { return "file://" + folder.string(); }
 
-  // Waits for the folder handler (started apart from the program) to have written `uri`.
-  ::testing::AssertionResult folderOpened(const std::string& uri) {
-    if (platform::RunMainLoopUntil(
-            [&] { return ReadText(opened()).find(uri) != std::string::npos; }, 10s))
+  // Waits for the folder handler (started apart from the program) to have written a line
+  // naming `folder` itself, not a folder inside it.
+  ::testing::AssertionResult folderOpened(const fs::path& folder) {
+    const auto written = [&] {
+      std::istringstream lines(ReadText(opened()));
+      for (std::string line; std::getline(lines, line);)
+        if (line == folder.string() || line == folderURI(folder))
+          return true;
+      return false;
+    };
+    if (platform::RunMainLoopUntil(written, 10s))
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "opened: " << ReadText(opened());
   }
@@ -135,8 +142,8 @@ class ProgramE2E : public ::testing::Test {
   }
 
   Environment dataIn(const std::string& name) const {
-    return {{"HOME", temp_.Path().string()},
-            {"TOLVANE_TEST_CONFIG", (temp_.Path() / name / "config.txt").string()}};
+    return {{"HOME", temp_.path().string()},
+            {"TOLVANE_TEST_CONFIG", (temp_.path() / name / "config.txt").string()}};
   }
   static Environment joined(Environment a, const Environment& b) {
     for (const auto& [name, value] : b)
@@ -210,19 +217,19 @@ TEST_F(ProgramE2E, OneShotModesAnswerOnTheirStreamsWithTheirStatus) {
 }
 
 TEST_F(ProgramE2E, PrepareDataMakesAFolderADataRootAndNothingElse) {
-  const fs::path folder = temp_.Path() / "prepared";
+  const fs::path folder = temp_.path() / "prepared";
   const Outcome made =
       RunProgram({TOLVANE_PROGRAM, "--prepare-data", folder.string()},
-                 {{"HOME", temp_.Path().string()}, {"TOLVANE_TEST_CONFIG", std::nullopt}});
+                 {{"HOME", temp_.path().string()}, {"TOLVANE_TEST_CONFIG", std::nullopt}});
   EXPECT_EQ(made.status, 0) << made.err;
   EXPECT_TRUE(fs::is_regular_file(folder / "config.txt"));
   EXPECT_TRUE(fs::is_directory(folder / "码表"));
   // The home folder's own data root is left alone.
-  EXPECT_FALSE(fs::exists(temp_.Path() / "Library/Application Support/Tolvane"));
+  EXPECT_FALSE(fs::exists(temp_.path() / "Library/Application Support/Tolvane"));
   // A path where no folder can be made.
-  WriteText(temp_.Path() / "file", "x");
-  EXPECT_EQ(RunProgram({TOLVANE_PROGRAM, "--prepare-data", (temp_.Path() / "file/sub").string()},
-                       {{"HOME", temp_.Path().string()}})
+  WriteText(temp_.path() / "file", "x");
+  EXPECT_EQ(RunProgram({TOLVANE_PROGRAM, "--prepare-data", (temp_.path() / "file/sub").string()},
+                       {{"HOME", temp_.path().string()}})
                 .status,
             5);
 }
@@ -231,7 +238,7 @@ TEST_F(ProgramE2E, FolderURLsOpenThroughTheDesktopAndMalformedOnesDoNothing) {
   if (rerunInsideSession())
     return;
   const Environment handler = joined(recordingFolderHandler(), dataIn("data"));
-  const fs::path root = temp_.Path() / "data";
+  const fs::path root = temp_.path() / "data";
   struct Case {
     std::string url;
     int status;
@@ -271,9 +278,9 @@ TEST_F(ProgramE2E, FolderURLsOpenThroughTheDesktopAndMalformedOnesDoNothing) {
   TempDir bare;
   const Outcome refused =
       RunProgram({TOLVANE_PROGRAM, "--uri", "tolvane://folder/"},
-                 joined(dataIn("data"), {{"XDG_DATA_HOME", bare.Path().string()},
-                                         {"XDG_CONFIG_HOME", bare.Path().string()},
-                                         {"XDG_DATA_DIRS", bare.Path().string()}}));
+                 joined(dataIn("data"), {{"XDG_DATA_HOME", bare.path().string()},
+                                         {"XDG_CONFIG_HOME", bare.path().string()},
+                                         {"XDG_DATA_DIRS", bare.path().string()}}));
   EXPECT_EQ(refused.status, 1);
 }
 
@@ -283,7 +290,7 @@ TEST_F(ProgramE2E, TableExportURLWritesTheChosenFileAndShowsIt) {
   // The file name is typed as it stands, not through the input method under test.
   const Environment environment = joined(joined(recordingFolderHandler(), dataIn("data")),
                                          {{"GTK_IM_MODULE", "gtk-im-context-simple"}});
-  const fs::path target = temp_.Path() / "exports/table.txt";
+  const fs::path target = temp_.path() / "exports/table.txt";
   fs::create_directories(target.parent_path());
   auto program = std::async(std::launch::async, [&] {
     return RunProgram({"timeout", "90", TOLVANE_PROGRAM, "--uri",
@@ -308,7 +315,7 @@ TEST_F(ProgramE2E, TableExportURLWritesTheChosenFileAndShowsIt) {
 TEST_F(ProgramE2E, DamagedOrOfflineReceiptsStopTheStart) {
   if (rerunInsideSession())
     return;
-  const fs::path receipts = temp_.Path() / "Library/Application Support/org.tolvane.maintenance";
+  const fs::path receipts = temp_.path() / "Library/Application Support/org.tolvane.maintenance";
   fs::create_directories(receipts);
   const std::string wubi = "tolvane://native-folder/" + hexPayload(u"native:五笔86");
   const auto plist = [](const std::string& root) {
@@ -328,22 +335,22 @@ TEST_F(ProgramE2E, DamagedOrOfflineReceiptsStopTheStart) {
        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>root</key><integer>1</integer>"
        "</dict></plist>",
        std::nullopt, 5},
-      {"offline", plist((temp_.Path() / "unplugged").string()), std::nullopt, 5},
+      {"offline", plist((temp_.path() / "unplugged").string()), std::nullopt, 5},
       // Receipts are ignored under an empty test variable: the start goes on to the request.
       {"ignored", "not a property list", "", 64},
       // An installed root that exists: the start goes on as well.
-      {"installed", plist((temp_.Path() / "installed").string()), std::nullopt, 64},
+      {"installed", plist((temp_.path() / "installed").string()), std::nullopt, 64},
   };
-  fs::create_directories(temp_.Path() / "installed");
+  fs::create_directories(temp_.path() / "installed");
   for (const Case& c : cases) {
     WriteText(receipts / "base.plist", c.receipt);
     const Outcome outcome =
         RunProgram({TOLVANE_PROGRAM, "--uri", wubi},
-                   {{"HOME", temp_.Path().string()}, {"TOLVANE_TEST_CONFIG", c.testConfig}});
+                   {{"HOME", temp_.path().string()}, {"TOLVANE_TEST_CONFIG", c.testConfig}});
     EXPECT_EQ(outcome.status, c.status) << c.name << outcome.err;
   }
-  EXPECT_FALSE(fs::exists(temp_.Path() / "unplugged"));
-  EXPECT_TRUE(fs::exists(temp_.Path() / "installed/config.txt"));
+  EXPECT_FALSE(fs::exists(temp_.path() / "unplugged"));
+  EXPECT_TRUE(fs::exists(temp_.path() / "installed/config.txt"));
 }
 
 TEST_F(ProgramE2E, BundleChecksFailWithTheirOwnStatus) {
@@ -355,7 +362,10 @@ TEST_F(ProgramE2E, BundleChecksFailWithTheirOwnStatus) {
     const char* option;
     int status;
     const char* err;
+    const char* model = nullptr;  // the bytes of the copy's five-gram model, when it has one
   };
+  const std::vector<std::string> all = {"桐码单字",      "桐码字词", "五笔86",
+                                        "桐字-繁体优先", "桐整句",   "五笔86整句"};
   const std::vector<Case> cases = {
       {"declares another class",
        infoDeclaring("OtherController"),
@@ -387,12 +397,20 @@ TEST_F(ProgramE2E, BundleChecksFailWithTheirOwnStatus) {
        "--verify-resources",
        1,
        "Tolvane: cannot load bundled dictionary\n"},
+      // The sentence data is prepared only from a model the bundle holds.
+      {"no model", infoDeclaring("TolvaneInputController"), all, "--verify-resources", 0, ""},
+      {"a damaged model", infoDeclaring("TolvaneInputController"), all, "--verify-resources", 4, "",
+       "NRSKNM03 but nothing more"},
   };
   for (const Case& c : cases) {
     const fs::path bundle = copyBundle(c.info);
     for (const std::string& table : c.tables) {
       fs::create_directories(bundle / "Contents/Resources/Tables");
       fs::create_directory_symlink(tables / table, bundle / "Contents/Resources/Tables" / table);
+    }
+    if (c.model) {
+      fs::create_directories(bundle / "Contents/Resources/Models");
+      WriteText(bundle / "Contents/Resources/Models/sentence-fivegram-mobile.bin", c.model);
     }
     const Outcome outcome =
         RunProgram({(bundle / "Contents/MacOS/Tolvane").string(), c.option}, dataIn("data"));
@@ -446,8 +464,8 @@ TEST_F(ProgramE2E, ServiceWithoutAnInputMethodBusEndsWithTwo) {
     return;
   const Outcome outcome = RunProgram(
       {TOLVANE_PROGRAM},
-      joined(dataIn("alone"), {{"IBUS_ADDRESS", "unix:path=" + (temp_.Path() / "none").string()},
-                               {"XDG_CONFIG_HOME", temp_.Path().string()}}));
+      joined(dataIn("alone"), {{"IBUS_ADDRESS", "unix:path=" + (temp_.path() / "none").string()},
+                               {"XDG_CONFIG_HOME", temp_.path().string()}}));
   EXPECT_EQ(outcome.status, 2) << outcome.err;
 }
 
@@ -497,7 +515,7 @@ TEST_F(ProgramE2E, TableCodeShowsMarkedTextAndCommitsOnce) {
   const std::string next = onlyCandidate("桐码单字", "ab");
   ASSERT_FALSE(first.empty());
   ASSERT_FALSE(next.empty());
-  EntryWindow window(temp_.Path() / "state");
+  EntryWindow window(temp_.path() / "state");
   ASSERT_TRUE(window.reaches({{"focus", "first"}}));
   PressKeys({"a", "a"});
   ASSERT_TRUE(window.reaches({{"preedit", "aa"}, {"first", ""}}));
@@ -510,7 +528,7 @@ TEST_F(ProgramE2E, TableCodeShowsMarkedTextAndCommitsOnce) {
 TEST_F(ProgramE2E, SentenceBurstThenSpaceCommitsOnceInOrder) {
   if (rerunInsideSession())
     return;
-  EntryWindow window(temp_.Path() / "state");
+  EntryWindow window(temp_.path() / "state");
   ASSERT_TRUE(window.reaches({{"focus", "first"}}));
   // The sentence shortcut toggles 桐整句 once its data is prepared and only beeps before, so it
   // is pressed again only while the selection still names another schema.

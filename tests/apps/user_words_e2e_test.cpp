@@ -139,7 +139,7 @@ class UserWordsE2E : public ::testing::Test {
                                          {{"TOLVANE_BUILD", TOLVANE_E2E_BUILD_DIR},
                                           {"TOLVANE_RUN_ENGINE", std::nullopt},
                                           {"TOLVANE_TEST_CONFIG", config().string()},
-                                          {"HOME", temp_.Path().string()},
+                                          {"HOME", temp_.path().string()},
                                           {"DISPLAY", std::nullopt},
                                           {"WAYLAND_DISPLAY", std::nullopt},
                                           {kPhase, phase}});
@@ -150,7 +150,7 @@ class UserWordsE2E : public ::testing::Test {
     return true;
   }
 
-  fs::path config() const { return temp_.Path() / "run" / "config.txt"; }
+  fs::path config() const { return temp_.path() / "run" / "config.txt"; }
 
   // Control+= opens the add-word window; the shortcut is off in a new data root.
   void enableAddWordShortcut() {
@@ -177,7 +177,7 @@ TEST_F(UserWordsE2E, AddedWordsAndPinsShowAtOnceAndAfterARestart) {
   const std::string addition = "{添加}" + word->code + "\t" + added + "\r\n";
   const bool restarted = std::string(std::getenv(kPhase)) == "restart";
 
-  EntryWindow window(temp_.Path() / "state");
+  EntryWindow window(temp_.path() / "state");
   ASSERT_TRUE(window.reaches({{"focus", "first"}}));
   if (restarted) {
     // A new program over the same data: the saved word and the pin are read from the file.

@@ -110,14 +110,14 @@ TEST(SentenceModel, TheReRankerIsResidentOnlyWhenEverythingAsksForIt) {
 
 // In service mode the re-ranker follows the published options, with the reason as its status.
 TEST(SentenceModel, ServiceModeConfiguresTheReRankerWithTheReason) {
-  mac::TLInvalidateNeuralModel();
+  sentence_host::TLInvalidateNeuralModel();
   SettingsRoot root;
   auto catalog = root.make(true);
-  EXPECT_EQ(mac::TLNeuralStatus(), "神经重排：当前方案不使用，切换原生整句后加载");
+  EXPECT_EQ(sentence_host::TLNeuralStatus(), "神经重排：当前方案不使用，切换原生整句后加载");
   ASSERT_TRUE(catalog->commitChanges({{"sentenceNeural", false}}, nullptr));
-  EXPECT_EQ(mac::TLNeuralStatus(), "神经重排：已关闭");
+  EXPECT_EQ(sentence_host::TLNeuralStatus(), "神经重排：已关闭");
   catalog.reset();
-  mac::TLInvalidateNeuralModel();
+  sentence_host::TLInvalidateNeuralModel();
 }
 
 // Notices of a changed model while the user types end in one change once input is idle; outside

@@ -194,7 +194,7 @@ TEST_F(SchemaCatalogTest, ServiceModePreparesEveryTableInTheBackground) {
       [&] { return catalog->isReady("自定义") && catalog->isReady("桐整句"); }, kWait));
   EXPECT_EQ(catalog->preparationStatus("桐整句"), "已就绪");
   EXPECT_EQ(catalog->lexiconGeneration("自定义"), 0u);  // construction loads count no generation
-  std::shared_ptr<mac::SentenceIndexCache> first, second;
+  std::shared_ptr<sentence_host::SentenceIndexCache> first, second;
   catalog->sentence("桐整句", &first);
   catalog->sentence("桐整句", &second);
   EXPECT_NE(first, nullptr);

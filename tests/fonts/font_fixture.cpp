@@ -13,19 +13,16 @@ namespace tolvane::fonts::test {
 namespace fs = std::filesystem;
 
 FontFolders::FontFolders() {
-  char pattern[] = "/tmp/tolvane-fonts-XXXXXX";
-  root_ = ::mkdtemp(pattern);
   fs::create_directories(fonts());
   ::setenv("TOLVANE_TEST_CONFIG", (dataRoot() / "config.txt").c_str(), 1);
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root_ / "no-bus").string()).c_str(), 1);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root() / "no-bus").string()).c_str(), 1);
   TLConfigureBundledFonts(fonts());
   ClearFontCaches();
 }
 
 FontFolders::~FontFolders() {
+  // The font caches let go of the folder before it is removed.
   ClearFontCaches();
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
 }
 
 fs::path FontFolders::put(const fs::path& source, const fs::path& relative) const {

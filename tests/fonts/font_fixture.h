@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fonts/resolution/font_descriptor.h"
+#include "tests/support/temporary_folder.h"
 
 namespace tolvane::fonts::test {
 
@@ -32,8 +33,8 @@ class FontFolders {
   FontFolders(const FontFolders&) = delete;
   FontFolders& operator=(const FontFolders&) = delete;
 
-  const std::filesystem::path& root() const { return root_; }
-  std::filesystem::path dataRoot() const { return root_ / "data"; }
+  const std::filesystem::path& root() const { return folder_.path(); }
+  std::filesystem::path dataRoot() const { return root() / "data"; }
   std::filesystem::path fonts() const { return dataRoot() / "字体"; }
 
   // Copies `source` to `relative` below the font folder (folders made as needed).
@@ -44,7 +45,7 @@ class FontFolders {
                        const std::string& file) const;
 
  private:
-  std::filesystem::path root_;
+  test_support::TemporaryFolder folder_;
 };
 
 struct DrawnText {

@@ -8,6 +8,7 @@
 
 #include "catalog/font_names/stored_font_name.h"
 #include "catalog/profile/profile_files.h"
+#include "tests/support/temporary_folder.h"
 
 namespace tolvane::fonts {
 namespace {
@@ -17,16 +18,9 @@ namespace fs = std::filesystem;
 
 class SettingsFontLines : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tolvane-font-lines-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   json RoundTrip(const json& sequence) {
     platform::Error error;
-    const fs::path config = root_ / "config.txt";
+    const fs::path config = folder_.path() / "config.txt";
     EXPECT_TRUE(catalog::TLWriteProfile(config, json{{"fontSequence", sequence}}, &error))
         << error.message;
     std::optional<json> read = catalog::TLReadProfile(config, &error);
@@ -34,7 +28,7 @@ class SettingsFontLines : public ::testing::Test {
     return read ? read->value("fontSequence", json()) : json();
   }
 
-  fs::path root_;
+  test_support::TemporaryFolder folder_;
 };
 
 TEST_F(SettingsFontLines, ValidSequencesComeBackWhole) {

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "catalog/profile/profile_files.h"
-#include "keyboard_grab.h"
 #include "login_session_fixture.h"
 #include "maintenance_fixture.h"
 #include "platform/main_loop.h"
@@ -215,18 +214,23 @@ class NewUserJourneyE2E : public LoginSessionTest {
            << code << " committed \"" << committed << "\", not \"" << expected << "\"";
   }
 
+  // Clicks the input menu's item `key` once the document has the focus. While no window has
+  // it, the daemon lends the engine to a context of its own, with no document behind it: an
+  // item clicked then would act there (an add-word window with nothing proposed).
+  ::testing::AssertionResult click(const std::string& key) {
+    const ::testing::AssertionResult focused = window_->reaches({{"focus", "first"}}, 30s);
+    return focused ? panel_->click(key) : focused;
+  }
+
   // Opens the submenu `title` of the input menu (our own pop-up menu at the pointer) and
-  // chooses in it with `keys`. The menu holds the keyboard from a moment after it shows until
-  // it closes.
+  // chooses in it with `keys`. From a moment after it shows until it closes, the menu holds the
+  // keyboard, and the document loses the focus for that time: its own report tells both moments.
+  // (Probing with a grab of the test's own would take the document's focus too.)
   void chooseFromMenu(const std::string& title, const std::vector<std::string>& keys) {
-    ASSERT_TRUE(panel_->click("group/menu/" + title + "/open"));
-    ASSERT_TRUE(
-        platform::RunMainLoopUntil([] { return journey::KeyboardHeldByAnotherClient(); }, 30s))
-        << title << " did not open";
+    ASSERT_TRUE(click("group/menu/" + title + "/open"));
+    ASSERT_TRUE(window_->reaches({{"focus", "none"}}, 30s)) << title << " did not open";
     PressKeys(keys);
-    ASSERT_TRUE(
-        platform::RunMainLoopUntil([] { return !journey::KeyboardHeldByAnotherClient(); }, 30s))
-        << title << " did not close";
+    ASSERT_TRUE(window_->reaches({{"focus", "first"}}, 30s)) << title << " did not close";
   }
 
   // Presses the sentence shortcut until the sentence schema is selected: it only beeps until
@@ -308,8 +312,9 @@ TEST_F(NewUserJourneyE2E, InstallTypeCustomiseLogInAgainUpdateAndUninstall) {
       << settings().dump();
   const std::string skin = setting("skin");
 
-  // The add-word window proposes the two characters just typed.
-  ASSERT_TRUE(panel_->click("add-word"));
+  // The add-word window proposes the two characters just typed. Control+Return before the
+  // suggested code has arrived is refused and keeps the draft, so the user presses it again.
+  ASSERT_TRUE(click("add-word"));
   ASSERT_TRUE(ActivateWindow(kAddWordTitle));
   const std::string addition = "{添加}" + word->code + "\t" + added + "\r\n";
   bool saved = false;

@@ -6,10 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "maintenance/tool/bundle_manifest.h"
 #include "maintenance/tool/component_install.h"
 #include "maintenance/tool/maintenance_failure.h"
+#include "maintenance/tool/model_install.h"
 #include "maintenance/tool/path_rules.h"
 #include "maintenance/tool/transaction.h"
 #include "maintenance_fixture.h"
@@ -25,6 +30,20 @@ using test::WriteFile;
 
 constexpr const char* kState = "Library/Application Support/org.tolvane.maintenance";
 constexpr const char* kData = "Library/Application Support/Tolvane";
+
+// A stand-in for the model installer: copies the models and pairs receipt and marker.
+void stageModels(const Installation& installation, Transaction& transaction,
+                 const ModelInstall& models) {
+  const std::string staged = Join(transaction.temp(models.destination), "Models");
+  VerifiedCopy(models.models, staged);
+  transaction.replace(staged, Join(models.destination, "Models"));
+  Json receipt = Mark(transaction, models.destination, "sentence", models.version,
+                      installation.receipt("sentence"));
+  receipt["files"] = {{"sentence-fivegram-mobile.bin",
+                       Digest(Join(models.models, "sentence-fivegram-mobile.bin"))}};
+  receipt["model_format"] = models.modelFormat;
+  installation.save(transaction, "sentence", receipt);
+}
 
 class ComponentOperationTest : public ::testing::Test {
  protected:
@@ -44,12 +63,19 @@ class ComponentOperationTest : public ::testing::Test {
   }
 
   std::vector<std::string> with(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.end(), {"--test-root", home.path()});
+    if (!live)
+      arguments.insert(arguments.end(), {"--test-root", home.path()});
     return arguments;
   }
+  // Isolated runs name the test home as their root; a live run finds it as the account's home.
   Outcome run(const std::vector<std::string>& arguments) {
     home.handOver();
-    return test::AsUser([&] { return TLComponentOperation(with(arguments), services); });
+    return test::AsUser([&] {
+      if (live)
+        setenv("HOME", home.path().c_str(), 1);
+      TLInterrupted = interruptAtStart ? 1 : 0;
+      return TLComponentOperation(with(arguments), services);
+    });
   }
   // A dry run, then the same arguments applied with its plan.
   Outcome confirmAndApply(std::vector<std::string> arguments) {
@@ -71,6 +97,8 @@ class ComponentOperationTest : public ::testing::Test {
 
   test::TestHome home;
   MaintenanceServices services;
+  bool live = false;
+  bool interruptAtStart = false;
   bool interruptDuringPreparation = false;
   std::function<void()> duringPreparation;
 };
@@ -104,6 +132,16 @@ TEST_F(ComponentOperationTest, InstallUninstallReinstallKeepsTheUsersData) {
   EXPECT_EQ(test::ReadFile(home / (std::string(kData) + "/码表/我的/我的.txt")), "a\t啊\n");
   EXPECT_EQ(test::ReadFile(home / (std::string(kData) + "/notes.txt")), "not ours");
   EXPECT_EQ(again.report["base"]["installed"], false);
+}
+
+TEST_F(ComponentOperationTest, ALogThatCannotBeWrittenIsAWarningNotAFailure) {
+  WriteFile(home / (std::string(kState) + "/Logs"), "in the folder's place");
+  const Outcome installed = installBase();
+  ASSERT_TRUE(installed.ok) << installed.error;
+  EXPECT_EQ(installed.report["applied"], true);
+  EXPECT_FALSE(installed.report.contains("log"));
+  EXPECT_EQ(installed.report["warning"], std::strerror(ENOTDIR));
+  EXPECT_EQ(receipt()["installed"], true);
 }
 
 // The program ships the five-gram model for use without the extension; an update replaces it
@@ -286,6 +324,19 @@ TEST_F(ComponentOperationTest, WholeMachineCleanReportsPartialAndCleansTheOthers
   EXPECT_EQ(run(refused).error, "整机清理必须先扫描并确认当前账户范围。");
 }
 
+TEST_F(ComponentOperationTest, WholeMachineCleanNeedsAccountsAndStopsBeforeEachOne) {
+  const std::vector<std::string> clean = {"clean", "--scope", "all"};
+  EXPECT_EQ(run(clean).error, "隔离整机扫描需要测试账户目录。");
+  fs::create_directories(home / "Users/alice");
+  fs::create_directories(home / "Users/bob");
+  interruptAtStart = true;  // as SIGUSR1 before the first account
+  const Outcome stopped = run(clean);
+  ASSERT_TRUE(stopped.ok) << stopped.error;
+  const Json notDone = {{"error", "已停止，未处理此账户。"}};
+  EXPECT_EQ(stopped.report["reports"], (Json{{"alice", notDone}, {"bob", notDone}}));
+  EXPECT_EQ(stopped.report["partial"], true);
+}
+
 TEST_F(ComponentOperationTest, RefusedUpdatesLeaveTheInstallationAsItWas) {
   ASSERT_TRUE(installBase().ok);
   const std::string data = home / kData;
@@ -349,6 +400,58 @@ TEST_F(ComponentOperationTest, RefusedUpdatesLeaveTheInstallationAsItWas) {
   }
 }
 
+// The data kept by an uninstall moves with the next install; it never overwrites the user's own.
+TEST_F(ComponentOperationTest, MovingTheDataOntoAFolderWithTheSameItemIsRefused) {
+  ASSERT_TRUE(installBase().ok);
+  ASSERT_TRUE(confirmAndApply({"uninstall"}).ok);
+  const std::string folder = home / "Moved/Tolvane";
+  WriteFile(folder + "/config.txt", "schema\t五笔86\n");
+  const auto before = tree();
+  const Outcome refused = confirmAndApply({"install", "--package", home / "pkg/Base.app",
+                                           "--directory", folder, "--confirmed-directory", folder});
+  EXPECT_EQ(refused.error, "原目录与所选目录有同名项目：config.txt");
+  EXPECT_EQ(tree(), before);
+}
+
+// The package's "model_format" reaches the receipt as a whole number, or refuses the install.
+TEST_F(ComponentOperationTest, ThePackagesModelFormatIsAWholeNumberAboveZero) {
+  services.installModels = InstallModels;
+  const std::string package = home / "pkg/Sentence.app";
+  const std::string payload = package + "/Contents/Resources/Payload";
+  const struct {
+    Json format;  // null: the package does not say
+    Json stored;  // null: refused
+  } cases[] = {{nullptr, 1}, {3, 3}, {2.0, 2}, {0, nullptr}, {"2", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format.dump());
+    fs::remove_all(package);
+    test::MakeInstaller(package, "sentence", "1.0");
+    Json files = Json::object();
+    for (const std::string name : {"sentence-fivegram-mobile.bin", "sentence-qwen-q8.gguf"}) {
+      if (name != "sentence-fivegram-mobile.bin")
+        WriteFile(payload + "/Models/" + name, "re-ranking model");
+      files[name] = platform::Sha256Hex(test::ReadFile(payload + "/Models/" + name));
+    }
+    for (const std::string name : {"Qwen3-LICENSE.txt", "llama.cpp-LICENSE.txt"})
+      WriteFile(payload + "/Licenses/" + name, name);
+    Json description = {
+        {"component", "sentence"}, {"version", "1.0"}, {"format", 1}, {"files", files}};
+    if (!c.format.is_null())
+      description["model_format"] = c.format;
+    WritePlist(description, payload + "/Package.plist");
+    WriteBundleManifest(package);
+    const Outcome installed =
+        confirmAndApply({"install", "--component", "sentence", "--package", package});
+    if (c.stored.is_null()) {
+      EXPECT_EQ(installed.error, "模型格式声明无效。");
+      continue;
+    }
+    ASSERT_TRUE(installed.ok) << installed.error;
+    EXPECT_EQ(ReadPlist(home / (std::string(kState) + "/sentence.plist"))["model_format"],
+              c.stored);
+  }
+}
+
 TEST_F(ComponentOperationTest, AConfirmedFolderKeepsTheUsersOwnVersions) {
   const std::string folder = home / "Data/Tolvane";
   WriteFile(folder + "/config.txt", "schema\t五笔86\n");
@@ -395,19 +498,7 @@ TEST_F(ComponentOperationTest, SentenceInventoryConfirmsModelsByDigest) {
 }
 
 TEST_F(ComponentOperationTest, EachInstallRefreshesOnlyItsOwnMaintenanceEntry) {
-  // A stand-in for the model installer: copies the models and pairs receipt and marker.
-  services.installModels = [](const Installation& installation, Transaction& transaction,
-                              const ModelInstall& models) {
-    const std::string staged = Join(transaction.temp(models.destination), "Models");
-    VerifiedCopy(models.models, staged);
-    transaction.replace(staged, Join(models.destination, "Models"));
-    Json receipt = Mark(transaction, models.destination, "sentence", models.version,
-                        installation.receipt("sentence"));
-    receipt["files"] = {{"sentence-fivegram-mobile.bin",
-                         Digest(Join(models.models, "sentence-fivegram-mobile.bin"))}};
-    receipt["model_format"] = models.modelFormat;
-    installation.save(transaction, "sentence", receipt);
-  };
+  services.installModels = stageModels;
   test::MakeInstaller(home / "pkg/Sentence.app", "sentence", "1.0");
   ASSERT_TRUE(installBase().ok);
   const std::vector<std::string> sentence = {"install", "--component", "sentence", "--package",
@@ -430,6 +521,113 @@ TEST_F(ComponentOperationTest, EachInstallRefreshesOnlyItsOwnMaintenanceEntry) {
   EXPECT_FALSE(fs::exists(entry));
   EXPECT_FALSE(fs::exists(home / (std::string(kState) + "/sentence.plist")));
   EXPECT_TRUE(fs::exists(home / (std::string(kData) + "/config.txt")));
+}
+
+// The account's own installation: the running program is stopped before the change and its input
+// source registered after the commit, or put back as it was when the change fails.
+class LiveOperationTest : public ComponentOperationTest {
+ protected:
+  void SetUp() override {
+    ComponentOperationTest::SetUp();
+    live = true;
+    services.installModels = stageModels;
+    services.sourceState = [] { return kBefore; };
+    services.stopInput = [this](const std::string& program, const std::string& configuration,
+                                bool disable, bool force,
+                                const std::function<void(const std::string&)>& selectedInstead) {
+      selectedInstead("xkb:us::eng");
+      const Json journal = ReadPlist(home / (std::string(kState) + "/transaction.plist"));
+      record({"stop", program, configuration, disable, force, journal["temporary"]});
+    };
+    services.registerInput = [this](const std::string& program, const Json& before,
+                                    const std::string& temporary, bool fresh) {
+      record({"register", program, before, temporary, fresh});
+      return Json{{"registered", true}, {"selected", true}};
+    };
+    services.restoreInput = [this](const std::string& program, const Json& before,
+                                   const std::string& temporary) {
+      record({"restore", program, before, temporary});
+    };
+    services.sourceStateAfterRemoval = [this] {
+      record({"after removal"});
+      return Json{{"registered", true}, {"enabled", false}};
+    };
+    services.postModelsChanged = [this](const std::string& configuration) {
+      record({"models changed", configuration});
+    };
+  }
+
+  // What the run asked of the desktop, in order, as the child recorded it; the record is emptied.
+  Json calls() {
+    Json all = Json::array();
+    std::istringstream lines(fs::exists(log()) ? test::ReadFile(log()) : "");
+    for (std::string line; std::getline(lines, line);)
+      all.push_back(Json::parse(line));
+    fs::remove(log());
+    return all;
+  }
+
+  std::string program() const { return home / "Library/Input Methods/Tolvane.app"; }
+  std::string configuration() const { return home / (std::string(kData) + "/config.txt"); }
+
+  static inline const Json kBefore = {{"registered", true},
+                                      {"enabled", true},
+                                      {"selected", true},
+                                      {"current", "org.tolvane.inputmethod.Tolvane"}};
+
+ private:
+  std::string log() const { return home / "calls.jsonl"; }
+  void record(const Json& call) const {
+    std::ofstream(log(), std::ios::app) << call.dump() << "\n";
+  }
+};
+
+TEST_F(LiveOperationTest, AnInstallStopsFirstAndRegistersAfterTheCommit) {
+  const Outcome installed = installBase();
+  ASSERT_TRUE(installed.ok) << installed.error;
+  EXPECT_EQ(calls(), Json::array({
+                         {"stop", program(), configuration(), false, false, "xkb:us::eng"},
+                         {"register", program(), kBefore, "xkb:us::eng", true},
+                     }));
+  EXPECT_EQ(installed.report["input_source"], (Json{{"registered", true}, {"selected", true}}));
+  ASSERT_TRUE(installBase().ok);
+  EXPECT_EQ(calls()[1][4], false);  // an update is not a fresh registration
+}
+
+TEST_F(LiveOperationTest, AFailedInstallPutsTheInputSourceBack) {
+  services.prepareData = [](const std::string&, const std::string&, std::string* error) {
+    *error = "无法锁定数据目录。";
+    return false;
+  };
+  EXPECT_EQ(installBase().error, "无法锁定数据目录。");
+  EXPECT_EQ(calls(), Json::array({
+                         {"stop", program(), configuration(), false, false, "xkb:us::eng"},
+                         {"restore", program(), kBefore, "xkb:us::eng"},
+                     }));
+  EXPECT_FALSE(fs::exists(program()));
+  EXPECT_FALSE(fs::exists(home / (std::string(kState) + "/transaction.plist")));
+}
+
+TEST_F(LiveOperationTest, ARemovalDisablesAndWaitsForTheNextLoginWhileStillRegistered) {
+  ASSERT_TRUE(installBase({"--force"}).ok);
+  calls();
+  const Outcome removed = confirmAndApply({"uninstall", "--force"});
+  ASSERT_TRUE(removed.ok) << removed.error;
+  EXPECT_EQ(calls(), Json::array({
+                         {"stop", program(), configuration(), true, true, "xkb:us::eng"},
+                         {"after removal"},
+                     }));
+  EXPECT_EQ(removed.report["input_source"], (Json{{"registered", true}, {"enabled", false}}));
+  EXPECT_EQ(removed.report["pending_login"], true);
+}
+
+TEST_F(LiveOperationTest, ASentenceChangeTellsRunningInputMethods) {
+  test::MakeInstaller(home / "pkg/Sentence.app", "sentence", "1.0");
+  const Outcome installed = confirmAndApply(
+      {"install", "--component", "sentence", "--package", home / "pkg/Sentence.app"});
+  ASSERT_TRUE(installed.ok) << installed.error;
+  EXPECT_EQ(calls(), Json::array({{"models changed", configuration()}}));
+  EXPECT_FALSE(installed.report.contains("input_source"));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class IBusRegistrationTest : public ::testing::Test {
   static void SetUpTestSuite() {
     folder = new platform::testing::TempDir();
     bus = new platform::testing::PrivateBus();
-    const std::string home = folder->Path().string();
+    const std::string home = folder->path().string();
     const std::pair<const char*, std::string> variables[] = {
         {"HOME", home},
         {"XDG_CONFIG_HOME", home + "/.config"},
@@ -61,7 +61,7 @@ class IBusRegistrationTest : public ::testing::Test {
       if (source.enabled)
         system->disable(source.identifier);
     }
-    for (const auto& entry : fs::recursive_directory_iterator(folder->Path())) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder->path())) {
       if (entry.is_regular_file() && entry.path().filename() != "keyfile")
         fs::remove(entry.path());
     }
@@ -116,13 +116,13 @@ class IBusRegistrationTest : public ::testing::Test {
     kill(daemon, SIGTERM);
     waitpid(daemon, nullptr, 0);
     daemon = -1;
-    fs::remove(folder->Path() / "ibus.socket");
+    fs::remove(folder->path() / "ibus.socket");
   }
   static std::string sessionEnvironment() {
-    return test::ReadFile(folder->Path().string() + "/.config/environment.d/60-tolvane-ibus.conf");
+    return test::ReadFile(folder->path().string() + "/.config/environment.d/60-tolvane-ibus.conf");
   }
   static std::string componentFile() {
-    return folder->Path().string() +
+    return folder->path().string() +
            "/.local/share/tolvane/ibus-component/org.tolvane.inputmethod.Tolvane.xml";
   }
   bool lists(const std::string& identifier) {

@@ -100,6 +100,28 @@ TEST(InputSourceTest, StateNeedsBothProductSourcesEnabled) {
   EXPECT_EQ(TLSourceState(system), state(false, false, true, std::string(kProgramIdentifier)));
 }
 
+TEST(InputSourceTest, RemovalWaitsForTheDesktopToForgetTheProduct) {
+  test::FakeInputSources system;
+  system.installProduct(true, kEnglish);
+  int ticks = 0;
+  system.onTick = [&] {
+    if (++ticks == 3)
+      system.installed.resize(1);
+  };
+  EXPECT_EQ(TLSourceStateAfterRemoval(system, system.worker()),
+            state(false, false, false, kEnglish));
+  EXPECT_EQ(ticks, 3);
+
+  // A child run that fails ends the wait with the state known so far.
+  system.installProduct(true, kEnglish);
+  ticks = 0;
+  const SourceWorker failing = [](const std::vector<std::string>&) -> std::optional<Json> {
+    return std::nullopt;
+  };
+  EXPECT_EQ(TLSourceStateAfterRemoval(system, failing)["registered"], true);
+  EXPECT_EQ(ticks, 0);
+}
+
 TEST(InputSourceTest, RestoreAfterAFailedFirstInstallSwitchesBackAndDisables) {
   test::FakeInputSources system;
   system.installProduct(true, kProductSource);

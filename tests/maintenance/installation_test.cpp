@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "maintenance/tool/maintenance_failure.h"
@@ -87,7 +88,9 @@ TEST_F(InstallationTest, DigestReadsInChunksAndStopsWhenInterrupted) {
   const std::string big(3 * 1048576 + 5, 'z');
   test::WriteFile(home / "big", big);
   EXPECT_EQ(Digest(home / "big"), platform::Sha256Hex(big));
-  TLInterrupted = 1;
+  InstallInterruptHandler();
+  ASSERT_EQ(raise(SIGUSR1), 0);  // the wizard's Stop: only the flag is raised
+  ASSERT_EQ(TLInterrupted, 1);
   std::string message;
   try {
     Digest(home / "big");

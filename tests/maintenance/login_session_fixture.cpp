@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/main_loop.h"
+#include "tests/support/temporary_folder.h"
 
 extern char** environ;
 
@@ -129,8 +130,9 @@ Json ApplyWithPackage(const std::string& package, const std::string& action) {
 bool LoginSessionTest::rerunInsideSession(const std::vector<std::string>& carried, int seconds) {
   if (std::getenv(kInsideVariable) != nullptr)
     return false;
-  std::string folder = "/tmp/tolvane-login-XXXXXX";
-  EXPECT_NE(mkdtemp(folder.data()), nullptr);
+  // The session's home lies outside the build folder, as a user's does.
+  const test_support::TemporaryFolder home("/tmp");
+  const std::string folder = home.path().string();
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const std::string luggage = carriedFolder(folder);
   for (const std::string& path : carried)
@@ -140,15 +142,15 @@ bool LoginSessionTest::rerunInsideSession(const std::vector<std::string>& carrie
     EXPECT_EQ(lchown(folder.c_str(), kNobody, kNobody), 0);
   }
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  // -noreset: the server's reset when the last client of a login leaves would signal
+  // xvfb-run, whose shell then reports a status of its own in place of the test's.
   const ToolRun run = RunCommand(
       {"env", "-i", "PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8", "HOME=" + folder,
        std::string(kInsideVariable) + "=1", std::string(kCarriedVariable) + "=" + luggage,
-       "timeout", std::to_string(seconds), "xvfb-run", "-a", "-s", "-screen 0 1280x800x24",
+       "timeout", std::to_string(seconds), "xvfb-run", "-a", "-s", "-screen 0 1280x800x24 -noreset",
        "dbus-run-session", "--", luggage + "/" + fs::path(self).filename().string(),
        std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
   return true;
 }
 

@@ -65,17 +65,7 @@ int waitFor(pid_t child) {
 
 }  // namespace
 
-TestHome::TestHome() {
-  std::string pattern = std::string(TOLVANE_BUILD_DIR) + "/maintenance-test-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TestHome::~TestHome() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
+TestHome::TestHome() : folder_(TOLVANE_BUILD_DIR) {}
 
 void TestHome::handOver() const {
   if (geteuid() != 0)

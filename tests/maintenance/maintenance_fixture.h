@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temporary_folder.h"
+
 namespace tolvane::maintenance::test {
 
 using Json = nlohmann::json;
@@ -18,9 +20,6 @@ using Json = nlohmann::json;
 class TestHome {
  public:
   TestHome();
-  ~TestHome();
-  TestHome(const TestHome&) = delete;
-  TestHome& operator=(const TestHome&) = delete;
 
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
@@ -28,7 +27,8 @@ class TestHome {
   void handOver() const;
 
  private:
-  std::string path_;
+  test_support::TemporaryFolder folder_;
+  std::string path_ = folder_.path().string();
 };
 
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -23,6 +23,7 @@
 #include "maintenance/tool/url_scheme_handler.h"
 #include "maintenance_fixture.h"
 #include "platform/main_loop.h"
+#include "tests/platform/entry_window_fixture.h"
 
 namespace tolvane::maintenance::test {
 namespace {
@@ -81,47 +82,20 @@ int parentOf(int pid) {
   return parent;
 }
 
-// The GTK window of the platform tests: entries "first", "second" and "secret", their text,
-// the preedit and the focused entry written to a state file after every change.
-class EntryWindow {
+std::string windowState() {
+  return home() + "/entry-state";
+}
+
+// The platform tests' entry window from its carried copy, its output in the home folder.
+pid_t startWindow() {
+  fs::remove(windowState());  // an earlier window's state is no sign of this one
+  return Spawn({Carried(TOLVANE_E2E_WINDOW), windowState()}, CurrentEnvironment(),
+               home() + "/window.log");
+}
+
+class EntryWindow : public platform::testing::EntryWindow {
  public:
-  EntryWindow() {
-    fs::remove(state_);  // an earlier window's state is no sign of this one
-    child_ =
-        Spawn({Carried(TOLVANE_E2E_WINDOW), state_}, CurrentEnvironment(), home() + "/window.log");
-  }
-  ~EntryWindow() { Stop(child_); }
-  EntryWindow(const EntryWindow&) = delete;
-  EntryWindow& operator=(const EntryWindow&) = delete;
-
-  ::testing::AssertionResult reaches(const std::map<std::string, std::string>& want) {
-    std::map<std::string, std::string> seen;
-    const bool held = platform::RunMainLoopUntil(
-        [&] {
-          seen.clear();
-          for (const std::string& line : Lines(ReadFile(state_))) {
-            const auto tab = line.find('\t');
-            if (tab != std::string::npos)
-              seen[line.substr(0, tab)] = line.substr(tab + 1);
-          }
-          for (const auto& [key, value] : want) {
-            if (seen[key] != value)
-              return false;
-          }
-          return true;
-        },
-        30s);
-    if (held)
-      return ::testing::AssertionSuccess();
-    std::ostringstream text;
-    for (const auto& [key, value] : seen)
-      text << key << "=" << value << " ";
-    return ::testing::AssertionFailure() << "window state: " << text.str();
-  }
-
- private:
-  std::string state_ = home() + "/entry-state";
-  pid_t child_ = -1;
+  EntryWindow() : platform::testing::EntryWindow(windowState(), startWindow()) {}
 };
 
 class RealInstallE2E : public LoginSessionTest {
@@ -133,13 +107,13 @@ class RealInstallE2E : public LoginSessionTest {
 
   void type(const std::string& code, const std::string& committed) {
     EntryWindow window;
-    ASSERT_TRUE(window.reaches({{"focus", "first"}}));
+    ASSERT_TRUE(window.reaches({{"focus", "first"}}, 30s));
     std::vector<std::string> keys = {"xdotool", "key", "--delay", "40"};
     for (const char c : code)
       keys.emplace_back(1, c);
     keys.emplace_back("space");
     ASSERT_EQ(RunCommand(keys).exitCode, 0);
-    EXPECT_TRUE(window.reaches({{"first", committed}, {"preedit", ""}}));
+    EXPECT_TRUE(window.reaches({{"first", committed}, {"preedit", ""}}, 30s));
   }
 };
 
@@ -193,7 +167,9 @@ TEST_F(RealInstallE2E, AnInstallTypesAndStillTypesAfterIBusStartsAgainAsAtLogin)
 TEST_F(RealInstallE2E, TheURLSchemeIsTheDesktopsUntilTheUninstall) {
   if (rerunInsideSession())
     return;
-  login();
+  // The uninstall switches to the account's own keyboard, which must not wait for the daemon's
+  // panel to enable a default one.
+  firstLogin();
   ASSERT_EQ(apply("install").value("applied", false), true);
   const std::string entry = home() + "/.local/share/applications/" + kUrlHandlerEntry;
   EXPECT_TRUE(freeOfTheBuild("the desktop entry", ReadFile(entry)));

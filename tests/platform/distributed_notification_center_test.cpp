@@ -51,7 +51,7 @@ TEST(DistributedNotificationCenterTest, OthersHearMatchingNoticesAndNobodyHearsI
 
 TEST(DistributedNotificationCenterTest, WithoutABusPostingReportsFailureAndNothingBreaks) {
   testing::TempDir folder;
-  DistributedNotificationCenter center("unix:path=" + (folder.Path() / "no-bus").string());
+  DistributedNotificationCenter center("unix:path=" + (folder.path() / "no-bus").string());
   EXPECT_FALSE(center.IsAvailable());
   EXPECT_FALSE(center.UnavailableReason().empty());
   auto token = center.AddObserver("org.tolvane.SettingsChanged", kConfig,

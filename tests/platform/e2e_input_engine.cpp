@@ -105,8 +105,8 @@ class ComposingController final : public InputController {
                " " + std::to_string(rect->y) + " " + std::to_string(rect->width) + " " +
                std::to_string(rect->height));
   }
-  void menuItemActivated(std::string_view key, TextClient&) override {
-    log().line("menu " + std::string(key));
+  void menuItemActivated(std::string_view key, TextClient& client) override {
+    log().line("menu " + std::to_string(client.identifier()) + " " + std::string(key));
   }
   void inputControllerWillClose() override { log().line("close"); }
 

@@ -27,7 +27,7 @@ bool FreeForAnotherProcess(const fs::path& lockPath) {
 
 TEST(FileLockTest, SideFileIsPrivateAndTheLockExcludesOthersUntilReleased) {
   testing::TempDir temp;
-  const fs::path lockPath = temp.Path() / "config.txt.lock";
+  const fs::path lockPath = temp.path() / "config.txt.lock";
   {
     FileLock held = FileLock::Acquire(lockPath);
     struct stat status {};
@@ -45,7 +45,7 @@ TEST(FileLockTest, SideFileIsPrivateAndTheLockExcludesOthersUntilReleased) {
 
 TEST(FileLockTest, RetryingGivesUpAfterTheDurationAndSucceedsWhenFree) {
   testing::TempDir temp;
-  const fs::path lockPath = temp.Path() / "用户调整.txt.lock";
+  const fs::path lockPath = temp.path() / "用户调整.txt.lock";
   {
     FileLock held = FileLock::Acquire(lockPath);
     const auto start = std::chrono::steady_clock::now();
@@ -57,13 +57,13 @@ TEST(FileLockTest, RetryingGivesUpAfterTheDurationAndSucceedsWhenFree) {
 
 TEST(FileLockTest, RefusesLinksAndMissingFolders) {
   testing::TempDir temp;
-  const fs::path target = temp.Path() / "target";
-  const fs::path link = temp.Path() / "layout.lock";
+  const fs::path target = temp.path() / "target";
+  const fs::path link = temp.path() / "layout.lock";
   fs::create_symlink(target, link);
   struct Case {
     fs::path path;
     int error;
-  } cases[] = {{link, ELOOP}, {temp.Path() / "missing" / "x.lock", ENOENT}};
+  } cases[] = {{link, ELOOP}, {temp.path() / "missing" / "x.lock", ENOENT}};
   for (const Case& c : cases) {
     try {
       FileLock::Acquire(c.path);

@@ -42,7 +42,7 @@ class FolderWatchTest : public ::testing::Test {
 };
 
 TEST_F(FolderWatchTest, FollowsNewSubFoldersAtAnyDepth) {
-  const fs::path root = temp_.Path() / "码表";
+  const fs::path root = temp_.path() / "码表";
   fs::create_directories(root);
   Watch(root);
   fs::create_directory(root / "五笔86");
@@ -58,8 +58,8 @@ TEST_F(FolderWatchTest, FollowsNewSubFoldersAtAnyDepth) {
 }
 
 TEST_F(FolderWatchTest, FollowsFoldersRenamedOrMovedIn) {
-  const fs::path root = temp_.Path() / "Skins";
-  const fs::path outside = temp_.Path() / "outside";
+  const fs::path root = temp_.path() / "Skins";
+  const fs::path outside = temp_.path() / "outside";
   fs::create_directories(root / "old");
   fs::create_directories(outside / "moved" / "inner");
   Watch(root);
@@ -81,11 +81,11 @@ TEST_F(FolderWatchTest, FollowsFoldersRenamedOrMovedIn) {
 }
 
 TEST_F(FolderWatchTest, WaitsForARootMadeLaterAndForOneRemovedAndMadeAgain) {
-  const fs::path root = temp_.Path() / "later" / "data" / "字体";
+  const fs::path root = temp_.path() / "later" / "data" / "字体";
   Watch(root);
   // A sibling whose name starts like the root's is not part of the watch.
-  fs::create_directories(temp_.Path() / "later" / "data" / "字体2");
-  WriteText(temp_.Path() / "later" / "data" / "字体2" / "other.ttf", "1");
+  fs::create_directories(temp_.path() / "later" / "data" / "字体2");
+  WriteText(temp_.path() / "later" / "data" / "字体2" / "other.ttf", "1");
   fs::create_directories(root);
   ASSERT_TRUE(Reported(root));
   WriteText(root / "font.ttf", "1");
@@ -103,17 +103,17 @@ TEST_F(FolderWatchTest, WaitsForARootMadeLaterAndForOneRemovedAndMadeAgain) {
 }
 
 TEST_F(FolderWatchTest, ALinkedRootIsWatchedWhereItLeads) {
-  const fs::path real = temp_.Path() / "real";
+  const fs::path real = temp_.path() / "real";
   fs::create_directories(real);
-  fs::create_directory_symlink(real, temp_.Path() / "link");
-  Watch(temp_.Path() / "link");
+  fs::create_directory_symlink(real, temp_.path() / "link");
+  Watch(temp_.path() / "link");
   EXPECT_EQ(watch_->Root(), real);
   WriteText(real / "config.txt", "1");
   ASSERT_TRUE(Reported(real / "config.txt"));
 }
 
 TEST_F(FolderWatchTest, GathersChangesWithinTheLatencyIntoOneReport) {
-  const fs::path root = temp_.Path() / "root";
+  const fs::path root = temp_.path() / "root";
   fs::create_directories(root);
   Watch(root);
   for (const char* name : {"c.txt", "a.txt", "b.txt", "a.txt"})
@@ -128,7 +128,7 @@ TEST_F(FolderWatchTest, GathersChangesWithinTheLatencyIntoOneReport) {
 }
 
 TEST_F(FolderWatchTest, ADestroyedWatchReportsNothing) {
-  const fs::path root = temp_.Path() / "root";
+  const fs::path root = temp_.path() / "root";
   fs::create_directories(root);
   Watch(root);
   WriteText(root / "pending.txt", "1");
@@ -137,9 +137,9 @@ TEST_F(FolderWatchTest, ADestroyedWatchReportsNothing) {
   watch_.reset();
   bool sentinel = false;
   auto keeper = FolderWatch(
-      temp_.Path(), [&](const std::vector<fs::path>&) { sentinel = true; },
+      temp_.path(), [&](const std::vector<fs::path>&) { sentinel = true; },
       FolderWatch::kDefaultLatency * 2);
-  WriteText(temp_.Path() / "late.txt", "1");
+  WriteText(temp_.path() / "late.txt", "1");
   ASSERT_TRUE(RunMainLoopUntil([&] { return sentinel; }, 5s));
   EXPECT_EQ(reports_, 0);
 }

@@ -1,6 +1,7 @@
 // Keys typed with xdotool into a real GTK 3 window, through a real IBus daemon, to the small
 // input method of e2e_input_engine.cpp: marked text and commits arrive once, in the right
-// entry, the caret rectangle arrives, and a password field gets its keys untouched.
+// entry, the caret rectangle arrives, a password field gets its keys untouched, and a menu
+// choice made while a pop-up holds the keyboard acts on the entry that had it.
 //
 // Run outside a session, each test starts itself again through scripts/run, which gives it a
 // private display, bus and IBus daemon with the engine selected.
@@ -19,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "entry_window_fixture.h"
+#include "platform/input_method_server.h"
 #include "platform/main_loop.h"
 #include "platform_fixture.h"
 
@@ -43,18 +46,6 @@ int runProgram(std::vector<std::string> arguments) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::map<std::string, std::string> readFields(const fs::path& path) {
-  std::map<std::string, std::string> fields;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto tab = line.find('\t');
-    if (tab != std::string::npos)
-      fields[line.substr(0, tab)] = line.substr(tab + 1);
-  }
-  return fields;
-}
-
 std::vector<std::string> readLines(const fs::path& path) {
   std::vector<std::string> lines;
   std::ifstream in(path);
@@ -67,55 +58,24 @@ bool insideSession() {
   return std::getenv("TOLVANE_RUN_INSIDE") != nullptr;
 }
 
-// The GTK window of e2e_entry_window.cpp, ended with the test.
-class EntryWindow {
- public:
-  explicit EntryWindow(const fs::path& state) : state_(state) {
-    std::string program = TOLVANE_E2E_WINDOW;
-    std::string path = state.string();
-    char* argv[] = {program.data(), path.data(), nullptr};
-    posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ);
-  }
-  ~EntryWindow() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  EntryWindow(const EntryWindow&) = delete;
-  EntryWindow& operator=(const EntryWindow&) = delete;
-
-  std::map<std::string, std::string> fields() const { return readFields(state_); }
-
-  // Waits until every named field has its value; the last state seen otherwise.
-  ::testing::AssertionResult reaches(const std::map<std::string, std::string>& want) {
-    std::map<std::string, std::string> seen;
-    const bool held = RunMainLoopUntil(
-        [&] {
-          seen = fields();
-          for (const auto& [key, value] : want)
-            if (seen[key] != value)
-              return false;
-          return true;
-        },
-        15s);
-    if (held)
-      return ::testing::AssertionSuccess();
-    std::ostringstream text;
-    for (const auto& [key, value] : seen)
-      text << key << "=" << value << " ";
-    return ::testing::AssertionFailure() << "window state: " << text.str();
-  }
-
- private:
-  fs::path state_;
-  pid_t pid_ = -1;
-};
-
 void keys(const std::vector<std::string>& names) {
   std::vector<std::string> arguments{"xdotool", "key", "--delay", "30"};
   arguments.insert(arguments.end(), names.begin(), names.end());
   ASSERT_EQ(runProgram(arguments), 0);
+}
+
+// Activates the property `key` of the engine, as a click in the desktop's input menu does. The
+// daemon may have made an engine more than once while the engine was being selected: the
+// newest is the one it uses.
+int activateProperty(const std::string& key) {
+  const std::string engines = "/org/freedesktop/IBus/Engine/Tolvane";
+  const std::string script =
+      "engine=$(gdbus introspect --address \"$IBUS_ADDRESS\" --dest \"$0\" --object-path "
+      "\"$1\" | sed -n 's/^ *node \\([0-9]*\\) .*/\\1/p' | sort -n | tail -n 1) && "
+      "[ -n \"$engine\" ] && gdbus call --address \"$IBUS_ADDRESS\" --dest \"$0\" "
+      "--object-path \"$1/$engine\" --method org.freedesktop.IBus.Engine.PropertyActivate "
+      "\"$2\" 1 >/dev/null";
+  return runProgram({"sh", "-c", script, InputMethodServerConfiguration{}.busName, engines, key});
 }
 
 class IBusInputE2E : public ::testing::Test {
@@ -129,16 +89,16 @@ class IBusInputE2E : public ::testing::Test {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter =
         std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    setenv("TOLVANE_E2E_LOG", (temp_.Path() / "engine.log").c_str(), 1);
+    setenv("TOLVANE_E2E_LOG", (temp_.path() / "engine.log").c_str(), 1);
     setenv("TOLVANE_RUN_ENGINE", TOLVANE_E2E_ENGINE, 1);
     setenv("TOLVANE_BUILD", TOLVANE_E2E_BUILD_DIR, 1);
-    setenv("TOLVANE_TEST_CONFIG", (temp_.Path() / "config.txt").c_str(), 1);
+    setenv("TOLVANE_TEST_CONFIG", (temp_.path() / "config.txt").c_str(), 1);
     unsetenv("DISPLAY");  // always a private Xvfb, never the desktop the tests run on
     unsetenv("WAYLAND_DISPLAY");
     const std::string run = std::string(TOLVANE_SOURCE_DIR) + "/scripts/run";
     const int status = runProgram({run, "--no-build", "--", TOLVANE_E2E_SELF, filter});
     std::string calls;
-    for (const std::string& line : readLines(temp_.Path() / "engine.log"))
+    for (const std::string& line : readLines(temp_.path() / "engine.log"))
       calls += line + "\n";
     EXPECT_EQ(status, 0) << "controller calls:\n" << calls;
     return true;
@@ -151,7 +111,7 @@ class IBusInputE2E : public ::testing::Test {
 TEST_F(IBusInputE2E, CompositionStaysWithItsEntryAcrossFocusChanges) {
   if (rerunInsideSession())
     return;
-  EntryWindow window(temp_.Path() / "state");
+  testing::EntryWindow window(temp_.path() / "state", TOLVANE_E2E_WINDOW);
   ASSERT_TRUE(window.reaches({{"focus", "first"}}));
 
   keys({"n", "i"});
@@ -180,7 +140,7 @@ TEST_F(IBusInputE2E, CompositionStaysWithItsEntryAcrossFocusChanges) {
 TEST_F(IBusInputE2E, ACommitMadeAfterFocusLeftWaitsForItsOwnEntry) {
   if (rerunInsideSession({{"TOLVANE_E2E_COMMIT_ON_DEACTIVATE", "1"}}))
     return;
-  EntryWindow window(temp_.Path() / "state");
+  testing::EntryWindow window(temp_.path() / "state", TOLVANE_E2E_WINDOW);
   ASSERT_TRUE(window.reaches({{"focus", "first"}}));
   keys({"n", "i"});
   ASSERT_TRUE(window.reaches({{"preedit", "ni"}}));
@@ -196,7 +156,7 @@ TEST_F(IBusInputE2E, ACommitMadeAfterFocusLeftWaitsForItsOwnEntry) {
 TEST_F(IBusInputE2E, DeletionBeforeTheCaretCountsCodePoints) {
   if (rerunInsideSession())
     return;
-  EntryWindow window(temp_.Path() / "state");
+  testing::EntryWindow window(temp_.path() / "state", TOLVANE_E2E_WINDOW);
   ASSERT_TRUE(window.reaches({{"focus", "first"}}));
   keys({"n", "i", "space", "grave"});
   ASSERT_TRUE(window.reaches({{"first", "NI栖\U0001F600"}}));
@@ -229,10 +189,10 @@ TEST(IBusInputServer, StartWithoutADaemonIsUnavailable) {
   testing::TempDir temp;
   // A bus address that cannot be reached and a configuration folder of our own, so that the
   // desktop's real IBus is never found.
-  const std::string address = "IBUS_ADDRESS=unix:path=" + (temp.Path() / "none").string();
-  const std::string config = "XDG_CONFIG_HOME=" + temp.Path().string();
-  const std::string cache = "XDG_CACHE_HOME=" + temp.Path().string();
-  EXPECT_EQ(runProgram({"env", "-i", address, config, cache, "HOME=" + temp.Path().string(),
+  const std::string address = "IBUS_ADDRESS=unix:path=" + (temp.path() / "none").string();
+  const std::string config = "XDG_CONFIG_HOME=" + temp.path().string();
+  const std::string cache = "XDG_CACHE_HOME=" + temp.path().string();
+  EXPECT_EQ(runProgram({"env", "-i", address, config, cache, "HOME=" + temp.path().string(),
                         TOLVANE_E2E_ENGINE}),
             2);
 }
@@ -240,7 +200,7 @@ TEST(IBusInputServer, StartWithoutADaemonIsUnavailable) {
 TEST_F(IBusInputE2E, CaretRectangleArrivesAndKeysAreTranslated) {
   if (rerunInsideSession())
     return;
-  EntryWindow window(temp_.Path() / "state");
+  testing::EntryWindow window(temp_.path() / "state", TOLVANE_E2E_WINDOW);
   ASSERT_TRUE(window.reaches({{"focus", "first"}}));
   keys({"shift+a", "x"});
   ASSERT_TRUE(window.reaches({{"preedit", "x"}, {"first", "A"}}));
@@ -275,7 +235,7 @@ TEST_F(IBusInputE2E, CaretRectangleArrivesAndKeysAreTranslated) {
 TEST_F(IBusInputE2E, PasswordFieldGetsKeysWithoutComposition) {
   if (rerunInsideSession())
     return;
-  EntryWindow window(temp_.Path() / "state");
+  testing::EntryWindow window(temp_.path() / "state", TOLVANE_E2E_WINDOW);
   ASSERT_TRUE(window.reaches({{"focus", "first"}}));
   keys({"a", "b"});
   ASSERT_TRUE(window.reaches({{"preedit", "ab"}}));  // the input method is on
@@ -283,6 +243,52 @@ TEST_F(IBusInputE2E, PasswordFieldGetsKeysWithoutComposition) {
   ASSERT_TRUE(window.reaches({{"focus", "secret"}, {"first", "AB"}}));
   keys({"a", "b", "space"});
   ASSERT_TRUE(window.reaches({{"secret", "ab "}, {"preedit", ""}, {"first", "AB"}}));
+}
+
+// While a pop-up menu holds the keyboard, no window has it and the daemon lends the engine to
+// a context of its own: a choice in the input menu made then acts on the document that had the
+// focus.
+TEST_F(IBusInputE2E, AMenuChoiceWhileNoWindowHasTheKeyboardActsOnTheLastDocument) {
+  if (rerunInsideSession())
+    return;
+  testing::EntryWindow window(temp_.path() / "state", TOLVANE_E2E_WINDOW);
+  ASSERT_TRUE(window.reaches({{"focus", "first"}}));
+  keys({"n", "i"});
+  ASSERT_TRUE(window.reaches({{"preedit", "ni"}}));
+
+  // The entry's context menu takes the keyboard while it is shown.
+  keys({"shift+F10"});
+  ASSERT_TRUE(window.reaches({{"focus", "none"}}));
+  // The document's keys name its client; it is deactivated once the daemon has moved the
+  // engine away, which it lends to its own context in the same step.
+  std::string document;
+  for (const std::string& line : readLines(engineLog()))
+    if (line.starts_with("key "))
+      document = line.substr(4, line.find(' ', 4) - 4);
+  ASSERT_FALSE(document.empty());
+  ASSERT_TRUE(RunMainLoopUntil(
+      [&] {
+        for (const std::string& line : readLines(engineLog()))
+          if (line == "deactivate " + document)
+            return true;
+        return false;
+      },
+      15s));
+
+  ASSERT_EQ(activateProperty("mode"), 0);
+  std::string menu;
+  ASSERT_TRUE(RunMainLoopUntil(
+      [&] {
+        for (const std::string& line : readLines(engineLog()))
+          if (line.starts_with("menu "))
+            menu = line;
+        return !menu.empty();
+      },
+      15s));
+  EXPECT_EQ(menu, "menu " + document + " mode");
+  // The menu closed, the document has its composition back.
+  keys({"Escape"});
+  EXPECT_TRUE(window.reaches({{"focus", "first"}, {"preedit", "ni"}}));
 }
 
 }  // namespace

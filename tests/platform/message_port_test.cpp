@@ -132,7 +132,7 @@ TEST_F(MessagePortTest, AnUnservedRequestEndsInAReceiveTimeout) {
 
 TEST(MessagePortWithoutBusTest, FailsWithoutABus) {
   testing::TempDir folder;
-  const std::string address = "unix:path=" + (folder.Path() / "no-bus").string();
+  const std::string address = "unix:path=" + (folder.path() / "no-bus").string();
   std::string error;
   auto port = LocalMessagePort::Open(
       "org.tolvane.test.port",

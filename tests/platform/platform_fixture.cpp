@@ -13,20 +13,6 @@
 
 namespace tolvane::platform::testing {
 
-TempDir::TempDir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "tolvane-platform-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("mkdtemp failed");
-  // Resolved, so paths reported by the system compare equal to ours.
-  path_ = std::filesystem::canonical(pattern);
-}
-
-TempDir::~TempDir() {
-  std::error_code error;
-  std::filesystem::remove_all(path_, error);
-}
-
 void WriteText(const std::filesystem::path& path, std::string_view text) {
   std::ofstream stream(path, std::ios::binary | std::ios::trunc);
   stream << text;
@@ -40,12 +26,12 @@ std::string ReadText(const std::filesystem::path& path) {
 }
 
 PrivateBus::PrivateBus() {
-  const auto config = folder_.Path() / "bus.conf";
+  const auto config = folder_.path() / "bus.conf";
   WriteText(config,
             "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
             "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
             "<busconfig><type>session</type><listen>unix:dir=" +
-                folder_.Path().string() +
+                folder_.path().string() +
                 "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                 "<allow own=\"*\"/></policy></busconfig>\n");
@@ -85,6 +71,38 @@ PrivateBus::~PrivateBus() {
     ::kill(daemon_, SIGTERM);
     ::waitpid(daemon_, nullptr, 0);
   }
+}
+
+BusPeer::BusPeer(const std::string& program, const std::string& argument,
+                 const std::string& busAddress) {
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
+    ::execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+}
+
+BusPeer::~BusPeer() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+int BusPeer::Wait() {
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::optional<int> BusPeer::Ended() {
+  int status = 0;
+  if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_)
+    return std::nullopt;
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace tolvane::platform::testing

@@ -35,8 +35,8 @@ TEST(PropertyListTest, EveryTypeSurvivesAWriteAndARead) {
   EXPECT_EQ(ParsePropertyList(xml), receipt);
 
   testing::TempDir temp;
-  testing::WriteText(temp.Path() / "receipt.plist", xml);
-  const PropertyValue read = ReadPropertyListFile(temp.Path() / "receipt.plist");
+  testing::WriteText(temp.path() / "receipt.plist", xml);
+  const PropertyValue read = ReadPropertyListFile(temp.path() / "receipt.plist");
   ASSERT_NE(read.Find("files"), nullptr);
   EXPECT_EQ(read.Find("files")->Get<PropertyArray>()->size(), 2u);
   EXPECT_EQ(*read.Find("offset")->Get<std::int64_t>(), -5);
@@ -76,7 +76,7 @@ TEST(PropertyListTest, RejectsWhatIsNotAPropertyList) {
     EXPECT_THROW(ParsePropertyList(bytes), std::runtime_error) << bytes;
   }
   testing::TempDir temp;
-  EXPECT_THROW(ReadPropertyListFile(temp.Path() / "missing.plist"), std::runtime_error);
+  EXPECT_THROW(ReadPropertyListFile(temp.path() / "missing.plist"), std::runtime_error);
 }
 
 }  // namespace

@@ -28,11 +28,11 @@ TEST(Sha256Test, KnownDigestsOfBytesChunksAndFiles) {
     }
     EXPECT_EQ(HexDigest(stream.Finish()), c.digest);
     EXPECT_EQ(Sha256Hex(""), HexDigest(stream.Finish())) << "a finished stream starts afresh";
-    const auto file = temp.Path() / "data.bin";
+    const auto file = temp.path() / "data.bin";
     testing::WriteText(file, c.bytes);
     EXPECT_EQ(Sha256HexOfFile(file), c.digest);
   }
-  EXPECT_THROW(Sha256OfFile(temp.Path() / "missing"), std::system_error);
+  EXPECT_THROW(Sha256OfFile(temp.path() / "missing"), std::system_error);
 }
 
 }  // namespace

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/distributed_notification_center.h"
 #include "platform/main_loop.h"
@@ -13,39 +10,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the peer program on the private bus; it is ended if the test leaves early.
-class Peer {
- public:
-  Peer(const std::string& busAddress, const std::string& object) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
-      ::execl(TOLVANE_BUS_PEER, TOLVANE_BUS_PEER, object.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  ~Peer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t Pid() const { return pid_; }
-  int Wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
 TEST(TwoProcessBusTest, ProcessesExchangeNoticesAndPortRequests) {
   testing::PrivateBus bus;
   const std::string object = "/tmp/栖桐/config.txt";
-  Peer peer(bus.Address(), object);
+  testing::BusPeer peer(TOLVANE_BUS_PEER, object, bus.Address());
   ASSERT_GT(peer.Pid(), 0);
 
   std::vector<MessagePortPeer> ports;

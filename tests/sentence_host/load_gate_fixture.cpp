@@ -3,7 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 
-namespace tolvane::mac::testing {
+namespace tolvane::sentence_host::testing {
 namespace {
 
 constexpr std::chrono::seconds kWait{30};
@@ -81,4 +81,4 @@ bool CallCounter::WaitFor(int count, std::chrono::milliseconds limit) {
   return changed_.wait_for(lock, limit, [&] { return count_ >= count; });
 }
 
-}  // namespace tolvane::mac::testing
+}  // namespace tolvane::sentence_host::testing

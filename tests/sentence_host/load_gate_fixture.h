@@ -11,7 +11,7 @@
 
 #include "sentence_host/neural/shared_qwen.h"
 
-namespace tolvane::mac::testing {
+namespace tolvane::sentence_host::testing {
 
 // Shared between a test and the loaders made from it; waits are bounded by 30 s.
 class LoadGate {
@@ -48,4 +48,4 @@ class CallCounter {
   int count_ = 0;
 };
 
-}  // namespace tolvane::mac::testing
+}  // namespace tolvane::sentence_host::testing

@@ -11,9 +11,10 @@
 #include "platform/dispatch.h"
 #include "platform/main_loop.h"
 #include "platform/notification_center.h"
+#include "tests/support/error_of.h"
 #include "tiny_qwen_fixture.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 namespace {
 
 using namespace std::chrono_literals;
@@ -22,14 +23,7 @@ using sentence_host::testing::TempFolder;
 
 constexpr double kTolerance = 1e-4;
 
-std::string FailureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
+using test_support::ErrorOf;
 
 class NeuralConfigurationTest : public ::testing::Test {
  protected:
@@ -97,7 +91,7 @@ TEST_F(NeuralConfigurationTest, SwitchedOffConfigurationIsAnnouncedEveryTimeWith
   EXPECT_EQ(notices_, 2);
   EXPECT_EQ(TLNeuralStatus(), "神经重排：已关闭");
   EXPECT_EQ(policy.generation(), (std::pair<uint64_t, bool>{0, false}));
-  EXPECT_EQ(FailureOf([] { TLNeuralScorer()({{u"ab"}}, {}); }),
+  EXPECT_EQ(ErrorOf([] { TLNeuralScorer()({{u"ab"}}, {}); }),
             "Q8 model not ready; retain fivegram candidates");
 }
 
@@ -117,7 +111,7 @@ TEST_F(NeuralConfigurationTest, SwitchingOnAnnouncesLoadingAndReadyAndScoresUtf8
   EXPECT_NEAR(scores[0], ReferenceScore(model_, "ab"), kTolerance);
   EXPECT_NEAR(scores[1], ReferenceScore(model_, "你好"), kTolerance);
   EXPECT_EQ(scores[0], scores[2]);
-  EXPECT_EQ(FailureOf([&] { scorer({std::vector<std::u16string>(6, u"a")}, {}); }),
+  EXPECT_EQ(ErrorOf([&] { scorer({std::vector<std::u16string>(6, u"a")}, {}); }),
             "Mac Qwen requires 1..5 candidates");
 
   testing::CallCounter followed;
@@ -146,8 +140,7 @@ TEST_F(NeuralConfigurationTest, AnotherModelFileIsIgnoredUntilInvalidation) {
   ASSERT_TRUE(RunUntil([&] {
     return TLNeuralStatus() == "神经重排：模型加载失败，使用五阶 · cannot load Qwen model";
   }));
-  EXPECT_EQ(FailureOf([&] { old({{u"ab"}}, {}); }),
-            "Q8 model not ready; retain fivegram candidates");
+  EXPECT_EQ(ErrorOf([&] { old({{u"ab"}}, {}); }), "Q8 model not ready; retain fivegram candidates");
 }
 
 TEST_F(NeuralConfigurationTest, InvalidationSwitchesOffTheInstanceOpenSessionsHold) {
@@ -160,17 +153,17 @@ TEST_F(NeuralConfigurationTest, InvalidationSwitchesOffTheInstanceOpenSessionsHo
   TLInvalidateNeuralModel();
   EXPECT_TRUE(followed.WaitFor(2));  // the switch and the loader's pass
   EXPECT_FALSE(policy.generation().second);
-  EXPECT_EQ(FailureOf([&] { scorer({{u"ab"}}, {}); }),
+  EXPECT_EQ(ErrorOf([&] { scorer({{u"ab"}}, {}); }),
             "Q8 model not ready; retain fivegram candidates");
 }
 
 TEST_F(NeuralConfigurationTest, ConfigurationOffTheMainThreadIsRefused) {
   std::string failure;
-  std::thread other([&] { failure = FailureOf([] { TLConfigureNeural(model_, true, {}); }); });
+  std::thread other([&] { failure = ErrorOf([] { TLConfigureNeural(model_, true, {}); }); });
   other.join();
   EXPECT_EQ(failure, "Neural configuration belongs to main thread");
   EXPECT_EQ(TLNeuralStatus(), "神经重排：未准备");
 }
 
 }  // namespace
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -17,7 +19,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/learning/learning_text.h"
@@ -30,7 +31,7 @@
 #include "sentence_host/sentence_host.h"
 #include "tests/support/temporary_folder.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -135,16 +136,46 @@ class Typist {
   std::uint64_t lastSequence_ = 0;
 };
 
-// Waits for a condition another thread makes true, at most ten seconds.
-bool Eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+// Waits until the worker has run every task queued before this call, at most ten seconds.
+bool Drained(core::SentenceLearningWorker& worker) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  if (!worker.Queue([done] { done->set_value(); }))
+    return false;
+  return finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
 }
+
+// Counts notifications rung from other threads; outlives whoever holds its ringer.
+class Bell {
+ public:
+  std::function<void()> Ringer() const {
+    return [state = state_] {
+      {
+        const std::lock_guard lock(state->mutex);
+        ++state->rings;
+      }
+      state->rung.notify_all();
+    };
+  }
+  std::uint64_t Rings() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->rings;
+  }
+  // Waits until it has rung more than `seen` times, at most ten seconds.
+  bool RingsPast(std::uint64_t seen) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->rung.wait_for(lock, std::chrono::seconds(10),
+                                 [&] { return state_->rings > seen; });
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable rung;
+    std::uint64_t rings = 0;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 TEST(RuntimeSentenceBackend, TypedSentencesCommitOnceAndInOrder) {
   Typist typist(Factory(BundledData()));
@@ -182,15 +213,13 @@ TEST(RuntimeSentenceBackend, TabCorrectionIsLearnedAndReadBackWithTheProfile) {
     EXPECT_TRUE(typist.handOffs[0]());
   }
   const auto profile = MakeSentenceLearningProfile(false, BundledData()->settings, std::nullopt);
-  ASSERT_TRUE(Eventually([&] {
-    const auto snapshot = worker->Snapshot();
-    return snapshot && !snapshot->empty();
-  }));
-  ASSERT_TRUE(Eventually([&] {
-    std::ifstream in(journal, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    return text.find(core::Utf8String(profile.current)) != std::string::npos;
-  })) << "the correction is stored under the current profile";
+  ASSERT_TRUE(Drained(*worker));
+  const auto snapshot = worker->Snapshot();
+  ASSERT_TRUE(snapshot && !snapshot->empty());
+  std::ifstream in(journal, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_NE(text.find(core::Utf8String(profile.current)), std::string::npos)
+      << "the correction is stored under the current profile";
 
   Typist again(Factory(BundledData(), journal));
   again.Type(kAmbiguousCode);
@@ -336,13 +365,20 @@ TEST(RuntimeSentenceBackend, NeuralScoresReorderTheCandidatesOnRefresh) {
     return scores;
   };
   auto backend = NeuralBackend(scorer, policy);
+  const Bell bell;
+  backend->SetRefreshNotification(bell.Ringer());
   SentenceUpdate update;
   for (char16_t letter : kAmbiguousCode)
     update = backend->Apply(Letter(letter));
   ASSERT_GE(update.candidates.size(), 2u);
   const std::u16string second = update.candidates[1];
   std::optional<SentenceUpdate> refreshed;
-  ASSERT_TRUE(Eventually([&] { return (refreshed = backend->PollRefresh()).has_value(); }));
+  while (true) {
+    const std::uint64_t seen = bell.Rings();
+    if ((refreshed = backend->PollRefresh()))
+      break;
+    ASSERT_TRUE(bell.RingsPast(seen)) << "no refresh was announced";
+  }
   EXPECT_EQ(refreshed->candidates[0], second);
   ASSERT_TRUE(refreshed->stillCurrent);
   EXPECT_TRUE(refreshed->stillCurrent());
@@ -408,4 +444,4 @@ TEST(SentenceLearningProfile, WhitelistDigestCoversTheOrderedEntries) {
 }
 
 }  // namespace
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

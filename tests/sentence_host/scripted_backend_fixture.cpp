@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace tolvane::mac::testing {
+namespace tolvane::sentence_host::testing {
 namespace {
 
 constexpr std::chrono::seconds kProbeWait{10};
@@ -169,4 +169,4 @@ HangGuard::~HangGuard() {
   thread_.join();
 }
 
-}  // namespace tolvane::mac::testing
+}  // namespace tolvane::sentence_host::testing

@@ -15,7 +15,7 @@
 #include "sentence_host/sentence_backend.h"
 #include "sentence_host/sentence_host.h"
 
-namespace tolvane::mac::testing {
+namespace tolvane::sentence_host::testing {
 
 // Key vocabulary of the scripted back end: Space commits the raw code; a key whose text is
 // kThrowText throws from Apply; every other key appends its text.
@@ -105,4 +105,4 @@ class HangGuard {
   std::thread thread_;
 };
 
-}  // namespace tolvane::mac::testing
+}  // namespace tolvane::sentence_host::testing

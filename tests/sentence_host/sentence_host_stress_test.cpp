@@ -20,7 +20,7 @@
 #include "sentence_host/sentence_host.h"
 #include "tiny_qwen_fixture.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 namespace {
 
 using namespace std::chrono_literals;
@@ -236,4 +236,4 @@ TEST(SentenceHostStressTest, RandomTrafficKeepsTheDeliveryProtocol) {
 }
 
 }  // namespace
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

@@ -11,7 +11,7 @@
 
 #include "scripted_backend_fixture.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 namespace {
 
 using namespace std::chrono_literals;
@@ -75,10 +75,17 @@ class SentenceHostTest : public ::testing::Test {
       notified = probe_->notifications;
     });
     notify();
-    // The refresh step either publishes (and notifies) or ends with FinishRefresh.
-    EXPECT_TRUE(probe_->WaitFor(
-        [&] { return probe_->finished.size() > finished || probe_->notifications > notified; }));
-    return host_->Take();
+    // The refresh step either publishes (and notifies) or ends with FinishRefresh. The worker's
+    // notification of the update before may still come late, with nothing left to take.
+    for (;;) {
+      EXPECT_TRUE(probe_->WaitFor(
+          [&] { return probe_->finished.size() > finished || probe_->notifications > notified; }));
+      std::optional<SentenceUpdate> offered = host_->Take();
+      std::lock_guard lock(probe_->mutex);
+      if (offered || probe_->finished.size() > finished || probe_->notifications == notified)
+        return offered;
+      notified = probe_->notifications;
+    }
   }
   // The FinishRefresh argument after the first `count` ones, once it has come.
   bool FinishedAfter(std::size_t count) {
@@ -462,6 +469,8 @@ TEST_F(SentenceHostTest, NotificationAnnouncesUpdatesAndTerminationAgain) {
     return probe_->notifications;
   };
   Deliver(Typed(u"a"));
+  // The worker announces "a" after publishing it, which may be after its delivery above.
+  ASSERT_TRUE(probe_->WaitFor([&] { return probe_->notifications > 0; }));
   const int before = calls();
   host_->SetNotification(probe_->Count());
   EXPECT_EQ(calls(), before);  // nothing waits
@@ -512,9 +521,9 @@ TEST_F(SentenceHostTest, CallbacksOutlivingTheHostAreHarmless) {
 }
 
 }  // namespace
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 namespace {
 
 // The last release on the main thread must not join a worker that is still busy there.
@@ -538,9 +547,9 @@ TEST(SharedSentenceHostTest, LastReleaseOnTheMainThreadDoesNotWaitForTheWorker) 
 }
 
 }  // namespace
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 namespace {
 
 // Leaked on purpose: read by exit handlers after every static has gone.
@@ -574,4 +583,4 @@ TEST(SharedSentenceHostTest, ProcessExitWaitsForAHandedOffTeardown) {
 }
 
 }  // namespace
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

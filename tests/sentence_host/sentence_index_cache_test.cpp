@@ -1,15 +1,14 @@
 #include "sentence_host/sentence_index_cache.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "core/table/lexicon/character_set.h"
+#include "tests/support/temporary_folder.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,18 +20,15 @@ using Prepared = std::shared_ptr<const SentenceIndexCache::PreparedLexicon>;
 class SentenceIndexCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "index-cache-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    fs::create_directories(root_ / "t");
-    std::ofstream(root_ / "t" / "t.txt") << "a 的 9\na 龘 8\nb 是 9\nab 的是 5\nc 靐 3\n";
-    std::ofstream(root_ / "model.bin") << "NRSKNM01";
+    folder_.write("t/t.txt", "a 的 9\na 龘 8\nb 是 9\nab 的是 5\nc 靐 3\n");
+    folder_.write("model.bin", "NRSKNM01");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   Prepared Prepare(const RuntimeSentenceSettings& settings = {}) {
-    auto schema = std::make_shared<const core::SchemaLexicon>(core::LoadSchemaLexicon(root_ / "t"));
-    return core::RuntimeSentenceDecoder::Prepare(schema, nullptr, settings, root_ / "model.bin");
+    auto schema =
+        std::make_shared<const core::SchemaLexicon>(core::LoadSchemaLexicon(folder_.path() / "t"));
+    return core::RuntimeSentenceDecoder::Prepare(schema, nullptr, settings,
+                                                 folder_.path() / "model.bin");
   }
 
   static RuntimeSentenceSettings Limit(std::int32_t limit) {
@@ -41,7 +37,7 @@ class SentenceIndexCacheTest : public ::testing::Test {
     return settings;
   }
 
-  fs::path root_;
+  test_support::TemporaryFolder folder_;
 };
 
 TEST_F(SentenceIndexCacheTest, SettingsEqualToThePreparedOnesGiveThePreparedDataItself) {
@@ -107,4 +103,4 @@ TEST_F(SentenceIndexCacheTest, MissingPreparedDataIsRefused) {
 }
 
 }  // namespace
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

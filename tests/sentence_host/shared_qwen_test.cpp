@@ -13,7 +13,7 @@
 #include "sentence_host/neural/qwen_scorer.h"
 #include "tiny_qwen_fixture.h"
 
-namespace tolvane::mac {
+namespace tolvane::sentence_host {
 namespace {
 
 using namespace std::chrono_literals;
@@ -244,4 +244,4 @@ TEST_F(QwenTest, DroppedSubscriptionIsNotCalledAgain) {
 }
 
 }  // namespace
-}  // namespace tolvane::mac
+}  // namespace tolvane::sentence_host

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/property_list.h"
+#include "tests/support/temporary_folder.h"
 
 namespace tolvane::settings_window {
 namespace {
@@ -14,18 +15,12 @@ namespace fs = std::filesystem;
 
 class SettingsPageMemoryTest : public ::testing::Test {
  protected:
-  SettingsPageMemoryTest() {
-    std::string pattern = (fs::temp_directory_path() / "page-memory-XXXXXX").string();
-    folder_ = ::mkdtemp(pattern.data());
-  }
-  ~SettingsPageMemoryTest() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
   void write(const std::string& text) { std::ofstream(defaults()) << text; }
-  fs::path defaults() const { return folder_ / "config" / "org.tolvane.inputmethod.Tolvane.plist"; }
+  fs::path defaults() const {
+    return folder_.path() / "config" / "org.tolvane.inputmethod.Tolvane.plist";
+  }
 
-  fs::path folder_;
+  test_support::TemporaryFolder folder_;
 };
 
 std::string Plist(const std::string& members) {
@@ -65,7 +60,7 @@ TEST_F(SettingsPageMemoryTest, ReadsTheTitleAndTheOffsetOfAKnownPage) {
   }
   write("not a property list");
   EXPECT_EQ(ReadRememberedPage(defaults(), false).section, 0u);
-  EXPECT_EQ(ReadRememberedPage(folder_ / "absent.plist", false).section, 0u);
+  EXPECT_EQ(ReadRememberedPage(folder_.path() / "absent.plist", false).section, 0u);
 }
 
 TEST_F(SettingsPageMemoryTest, RememberingKeepsTheOtherDefaultsAndReadsBack) {
@@ -84,11 +79,12 @@ TEST_F(SettingsPageMemoryTest, RememberingKeepsTheOtherDefaultsAndReadsBack) {
 }
 
 TEST_F(SettingsPageMemoryTest, TheDefaultsLiveInTheConfigurationFolder) {
-  ::setenv("XDG_CONFIG_HOME", (folder_ / "xdg").c_str(), 1);
-  EXPECT_EQ(TLUserDefaultsFile(), folder_ / "xdg" / "org.tolvane.inputmethod.Tolvane.plist");
+  ::setenv("XDG_CONFIG_HOME", (folder_.path() / "xdg").c_str(), 1);
+  EXPECT_EQ(TLUserDefaultsFile(), folder_.path() / "xdg" / "org.tolvane.inputmethod.Tolvane.plist");
   ::setenv("XDG_CONFIG_HOME", "relative", 1);
-  ::setenv("HOME", folder_.c_str(), 1);
-  EXPECT_EQ(TLUserDefaultsFile(), folder_ / ".config" / "org.tolvane.inputmethod.Tolvane.plist");
+  ::setenv("HOME", folder_.path().c_str(), 1);
+  EXPECT_EQ(TLUserDefaultsFile(),
+            folder_.path() / ".config" / "org.tolvane.inputmethod.Tolvane.plist");
 }
 
 }  // namespace

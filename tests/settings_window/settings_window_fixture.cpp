@@ -2,8 +2,11 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string_view>
 
 #include "platform/main_loop.h"
 
@@ -20,47 +23,43 @@ const bool kNoSessionBus = [] {
 }();
 
 // The window keeps its page in the user's configuration folder: a home of the tests' own.
+// A process the tests start (and may kill) inherits the home of its starter, which alone owns
+// and removes it, so that a killed process leaves no home behind.
+constexpr const char* kOwnedHome = "TOLVANE_SETTINGS_TEST_HOME";
 struct PrivateHome {
   PrivateHome() {
-    std::string pattern = (fs::temp_directory_path() / "settings-home-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-    ::setenv("HOME", path.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (path / ".config").c_str(), 1);
+    const char* inherited = std::getenv(kOwnedHome);
+    const char* home = std::getenv("HOME");
+    if (inherited != nullptr && home != nullptr && std::string_view(inherited) == home)
+      return;
+    folder.emplace();
+    ::setenv(kOwnedHome, folder->path().c_str(), 1);
+    ::setenv("HOME", folder->path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (folder->path() / ".config").c_str(), 1);
   }
-  ~PrivateHome() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
+  std::optional<test_support::TemporaryFolder> folder;
 };
 const PrivateHome kPrivateHome;
 
 }  // namespace
 
 DataRoot::DataRoot() {
-  std::string pattern = (fs::temp_directory_path() / "settings-window-XXXXXX").string();
-  path_ = ::mkdtemp(pattern.data());
   for (const char* name : {"桐码单字", "桐整句"}) {
-    fs::create_directories(path_ / "码表" / name);
-    std::ofstream(path_ / "码表" / name / (std::string(name) + ".txt")) << "a 工 9\nb 了 9\n";
+    fs::create_directories(path() / "码表" / name);
+    std::ofstream(path() / "码表" / name / (std::string(name) + ".txt")) << "a 工 9\nb 了 9\n";
   }
-  fs::create_directories(path_ / "Models");
-  std::ofstream(path_ / "Models" / "model.bin") << "NRSKNM01";
-}
-
-DataRoot::~DataRoot() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
+  fs::create_directories(path() / "Models");
+  std::ofstream(path() / "Models" / "model.bin") << "NRSKNM01";
 }
 
 std::unique_ptr<catalog::TolvaneSchemaCatalog> DataRoot::makeCatalog() const {
   return std::make_unique<catalog::TolvaneSchemaCatalog>(
-      path_ / "码表", path_ / "Models" / "model.bin", config(), false);
+      path() / "码表", path() / "Models" / "model.bin", config(), false);
 }
 
 std::string DataRoot::configBytes() const {
   std::string bytes;
-  for (const auto& entry : fs::recursive_directory_iterator(path_)) {
+  for (const auto& entry : fs::recursive_directory_iterator(path())) {
     if (!entry.is_regular_file() || entry.path().extension() == ".lock")
       continue;
     std::ifstream in(entry.path(), std::ios::binary);

@@ -10,25 +10,23 @@
 
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "settings_window/model/settings_window_model.h"
+#include "tests/support/temporary_folder.h"
 
 namespace tolvane::settings_window::testing {
 
 class DataRoot {
  public:
   DataRoot();
-  ~DataRoot();
-  DataRoot(const DataRoot&) = delete;
-  DataRoot& operator=(const DataRoot&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path config() const { return path_ / "config.txt"; }
-  std::filesystem::path checkpoint() const { return path_ / ".tolvane" / "settings-draft.json"; }
+  const std::filesystem::path& path() const { return folder_.path(); }
+  std::filesystem::path config() const { return path() / "config.txt"; }
+  std::filesystem::path checkpoint() const { return path() / ".tolvane" / "settings-draft.json"; }
   std::unique_ptr<catalog::TolvaneSchemaCatalog> makeCatalog() const;
   // The settings files' bytes, to show that nothing was written.
   std::string configBytes() const;
 
  private:
-  std::filesystem::path path_;
+  test_support::TemporaryFolder folder_;
 };
 
 struct RecordingHost : SettingsWindowHost {

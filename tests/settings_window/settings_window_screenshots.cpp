@@ -5,7 +5,6 @@
 #include <gtkmm.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -21,21 +20,10 @@ namespace {
 
 std::filesystem::path folder;
 
-// Lets the theme's transitions end before the window is read back.
-void Linger() {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-  while (std::chrono::steady_clock::now() < until) {
-    while (Gtk::Main::events_pending())
-      Gtk::Main::iteration(false);
-    g_usleep(10000);
-  }
-}
-
 // What GTK draws for the window, not what the screen shows: a pop-up that has just left the
 // screen cannot show through.
 void Capture(Gtk::Window& window, const std::string& name) {
   sw::testing::Settle();
-  Linger();
   if (!window.get_window())
     return;
   gtk_container_check_resize(GTK_CONTAINER(window.gobj()));
@@ -50,20 +38,19 @@ void Capture(Gtk::Window& window, const std::string& name) {
   std::cout << name << ".png\n";
 }
 
-// Opens a sheet by clicking `button`, captures the topmost dialog once it is drawn and closes it.
+// Opens a sheet by clicking `button`, captures the topmost dialog and closes it. A sheet runs a
+// loop of its own, and is shown before that loop is first idle.
 void CaptureSheet(sw::PreferencesWindow& window, const std::string& button,
                   const std::string& name) {
-  Glib::signal_timeout().connect_once(
-      [name] {
-        for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
-          if (auto* dialog = dynamic_cast<Gtk::Dialog*>(top); dialog && dialog->get_visible()) {
-            Capture(*dialog, name);
-            dialog->response(Gtk::RESPONSE_CANCEL);
-            return;
-          }
-        }
-      },
-      400);
+  Glib::signal_idle().connect_once([name] {
+    for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+      if (auto* dialog = dynamic_cast<Gtk::Dialog*>(top); dialog && dialog->get_visible()) {
+        Capture(*dialog, name);
+        dialog->response(Gtk::RESPONSE_CANCEL);
+        return;
+      }
+    }
+  });
   if (auto* open = sw::testing::FindWidget<Gtk::Button>(window, button))
     open->clicked();
 }
@@ -80,25 +67,21 @@ Gtk::Dialog* TopDialog(const Gtk::Window* except) {
 
 // The font editor with real fonts in its sequence (one of them missing), then its axis sheet.
 void CaptureFontSheets(sw::PreferencesWindow& window, const std::string& theme) {
-  Glib::signal_timeout().connect_once(
-      [theme] {
-        Gtk::Dialog* editor = TopDialog(nullptr);
-        if (!editor)
-          return;
-        Capture(*editor, theme + "-sheet-fonts");
-        Glib::signal_timeout().connect_once(
-            [theme, editor] {
-              if (Gtk::Dialog* axes = TopDialog(editor)) {
-                Capture(*axes, theme + "-sheet-font-axes");
-                axes->response(Gtk::RESPONSE_CANCEL);
-              }
-              editor->response(Gtk::RESPONSE_CANCEL);
-            },
-            400);
-        if (auto* open = sw::testing::FindWidget<Gtk::Button>(*editor, "可变字体轴…"))
-          open->clicked();
-      },
-      400);
+  Glib::signal_idle().connect_once([theme] {
+    Gtk::Dialog* editor = TopDialog(nullptr);
+    if (!editor)
+      return;
+    Capture(*editor, theme + "-sheet-fonts");
+    Glib::signal_idle().connect_once([theme, editor] {
+      if (Gtk::Dialog* axes = TopDialog(editor)) {
+        Capture(*axes, theme + "-sheet-font-axes");
+        axes->response(Gtk::RESPONSE_CANCEL);
+      }
+      editor->response(Gtk::RESPONSE_CANCEL);
+    });
+    if (auto* open = sw::testing::FindWidget<Gtk::Button>(*editor, "可变字体轴…"))
+      open->clicked();
+  });
   if (auto* open = sw::testing::FindWidget<Gtk::Button>(window, "字体回退…"))
     open->clicked();
 }
@@ -128,6 +111,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   Gtk::Main::init_gtkmm_internals();
+  // Shots show each state at once, not part way through the theme's transitions.
+  Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
   folder = argv[1];
   std::filesystem::create_directories(folder);
   sw::testing::DataRoot root;

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 
@@ -15,36 +12,6 @@ namespace tolvane::skin {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The peer program on the private bus; ended if the test leaves early.
-class Peer {
- public:
-  Peer(const std::string& busAddress, const std::filesystem::path& dataRoot) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
-      ::execl(TOLVANE_SKIN_PEER, TOLVANE_SKIN_PEER, dataRoot.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  ~Peer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  // The exit status once the peer has ended by itself, or nothing yet.
-  std::optional<int> Ended() {
-    int status = 0;
-    if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_)
-      return std::nullopt;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 TEST(SkinLibraryTwoProcessTest, AnotherProcessOfTheSameLibraryIsTold) {
   platform::testing::PrivateBus bus;
@@ -62,7 +29,7 @@ TEST(SkinLibraryTwoProcessTest, AnotherProcessOfTheSameLibraryIsTold) {
       "org.tolvane.test.SkinPeerHeard", object, [&](const platform::DistributedNotification& n) {
         heard.push_back(n.userInfo.value("generation", std::uint64_t{0}));
       });
-  Peer peer(bus.Address(), folders.dataRoot());
+  platform::testing::BusPeer peer(TOLVANE_SKIN_PEER, folders.dataRoot().string(), bus.Address());
   ASSERT_TRUE(platform::RunMainLoopUntil([&] { return ready; }, 20s));
 
   const auto file = folders.dataRoot().parent_path() / "in.ssf";

@@ -29,21 +29,6 @@ std::string WordText(TLAddWordController& controller) {
   return controller.wordEditor().get_buffer()->get_text().raw();
 }
 
-// Shots of the window go to $TOLVANE_SCREENSHOTS when it is set.
-void SaveShot(Gtk::Window& window, const std::string& name) {
-  const char* shots = std::getenv("TOLVANE_SCREENSHOTS");
-  if (shots == nullptr) {
-    return;
-  }
-  std::filesystem::create_directories(shots);
-  GdkPixbuf* picture = gdk_pixbuf_get_from_window(window.get_window()->gobj(), 0, 0,
-                                                  window.get_width(), window.get_height());
-  ASSERT_NE(picture, nullptr);
-  gdk_pixbuf_save(picture, (std::string(shots) + "/" + name + ".png").c_str(), "png", nullptr,
-                  nullptr);
-  g_object_unref(picture);
-}
-
 // The recent commits propose a word, its code is suggested in the window, the range buttons
 // take more or fewer characters, and Control+Return saves and closes; the word is then typeable.
 TEST_F(AddWordWindowTest, SuggestsAndSavesFromTheKeyboard) {
@@ -62,7 +47,7 @@ TEST_F(AddWordWindowTest, SuggestsAndSavesFromTheKeyboard) {
   EXPECT_TRUE(controller.button("多取一字").get_sensitive());
   EXPECT_TRUE(controller.button("少取一字").get_sensitive());
   platform::RunMainLoopUntil([] { return false; }, 100ms);  // let the first frame draw
-  SaveShot(window, "add-word-suggested");
+  frontend::testing::SaveShot(GTK_WIDGET(window.gobj()), "add-word-suggested");
 
   controller.button("多取一字").clicked();
   EXPECT_EQ(WordText(controller), "子工式");
@@ -95,7 +80,7 @@ TEST_F(AddWordWindowTest, SuggestsAndSavesFromTheKeyboard) {
       platform::RunMainLoopUntil([&] { return controller.codeField().get_text() == "aabb"; }, 20s));
   EXPECT_TRUE(controller.draft().manualCode());
   platform::RunMainLoopUntil([] { return false; }, 100ms);  // let the frame draw
-  SaveShot(window, "add-word-manual-code");
+  frontend::testing::SaveShot(GTK_WIDGET(window.gobj()), "add-word-manual-code");
   controller.wordEditor().grab_focus();
   Keys("key ctrl+Return");
   ASSERT_TRUE(platform::RunMainLoopUntil([&] { return !window.get_visible(); }, 20s))

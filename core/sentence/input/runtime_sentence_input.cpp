@@ -16,8 +16,8 @@ RuntimeSentenceInput::RuntimeSentenceInput(RuntimeSentenceDecoder& sentenceDecod
                                            SentenceNeuralScorer scorer)
     : decoder(sentenceDecoder),
       settings(std::move(inputSettings)),
-      decodeWorker([this](const SentenceCompositionRequest& request, std::stop_token stop) {
-        return DecodePrepared(request, std::move(stop));
+      decodeWorker([this](const SentenceCompositionRequest& request, const std::stop_token& stop) {
+        return DecodePrepared(request, stop);
       }) {
   if (settings.oneCodeSpace)
     settings.autoCommit = false;
@@ -42,7 +42,10 @@ RuntimeSentenceInput::RuntimeSentenceInput(RuntimeSentenceDecoder& sentenceDecod
 }
 
 RuntimeSentenceInput::~RuntimeSentenceInput() {
-  CancelNeural();
+  // The worker's own destructor stops the running score and drops any result; Cancel() could
+  // throw here. A shared service outlives the driver, so it is told to drop this driver's work.
+  if (neuralService)
+    neuralService->CancelRequests();
   neuralWorker.reset();
 }
 
@@ -82,15 +85,31 @@ bool RuntimeSentenceInput::Pump() {
   }
   if (neuralWorker) {
     if (auto scored = neuralWorker->TakeCompleted()) {
-      if (scored->error) {
-        neuralError = scored->error;
-      } else if (ApplyNeuralResult(scored->request, *scored->result)) {
-        neuralError = nullptr;
-        changed = true;
-      }
+      const std::span<const double> scores =
+          scored->result ? std::span<const double>(*scored->result) : std::span<const double>();
+      changed = ApplyNeuralCompletion(scored->request, scores, scored->error) || changed;
     }
   }
+  if (neuralService) {
+    if (auto scored = neuralService->TakeCompleted())
+      changed = ApplyNeuralCompletion(scored->request, scored->scores, scored->error) || changed;
+    // Re-sends the request when the service has moved on to a new epoch since it was sent.
+    ScheduleNeural();
+  }
   return changed;
+}
+
+bool RuntimeSentenceInput::ApplyNeuralCompletion(const SentenceNeuralRequest& request,
+                                                 std::span<const double> scores,
+                                                 const std::exception_ptr& error) {
+  if (error) {
+    neuralError = error;
+    return false;
+  }
+  if (!ApplyNeuralResult(request, scores))
+    return false;
+  neuralError = nullptr;
+  return true;
 }
 
 void RuntimeSentenceInput::EnsureCurrent() {
@@ -138,7 +157,7 @@ void RuntimeSentenceInput::EnsureCurrent() {
 }
 
 std::shared_ptr<const RuntimeSentenceInput::PreparedResult> RuntimeSentenceInput::DecodePrepared(
-    const SentenceCompositionRequest& request, std::stop_token stop) {
+    const SentenceCompositionRequest& request, const std::stop_token& stop) {
   auto decoded = decoder.DecodeResult(request.raw, settings.autoCommit, request.committedText,
                                       request.lockedPrefix, stop);
   SentencePreparedDisplay display =
@@ -183,23 +202,48 @@ void RuntimeSentenceInput::FailCurrentDecode(std::exception_ptr error) {
 }
 
 void RuntimeSentenceInput::ScheduleNeural() {
-  if (!neuralEnabled || !neuralWorker)
+  if (!neuralEnabled || (!neuralWorker && !neuralService))
     return;
   if (session.generation == commitStopGeneration)
     return;
+  std::uint64_t epoch = 0;
+  if (neuralService) {
+    const auto accepting = neuralService->AcceptingEpoch();
+    if (!accepting)
+      return;
+    epoch = *accepting;
+  }
   auto request = session.NeuralRequest();
-  if (!request || request->request.generation == scheduledNeuralGeneration)
+  if (!request)
     return;
-  scheduledNeuralGeneration = request->request.generation;
+  const std::uint64_t generation = request->request.generation;
+  if (generation == scheduledNeuralGeneration && epoch == scheduledNeuralEpoch)
+    return;
+  if (neuralService) {
+    if (const auto sent = neuralService->Request(std::move(*request))) {
+      scheduledNeuralEpoch = *sent;
+      scheduledNeuralGeneration = generation;
+    }
+    return;
+  }
   neuralWorker->Submit(std::move(*request));
+  scheduledNeuralGeneration = generation;
 }
 
 void RuntimeSentenceInput::CancelNeural() {
   neuralSession.reset();
   if (neuralWorker)
     neuralWorker->Cancel();
+  if (neuralService)
+    neuralService->CancelRequests();
   scheduledNeuralGeneration = 0;
+  scheduledNeuralEpoch = 0;
   neuralError = nullptr;
+}
+
+void RuntimeSentenceInput::AttachNeuralService(SentenceServiceLifecycle* service) {
+  CancelNeural();
+  neuralService = service;
 }
 
 void RuntimeSentenceInput::StopNeuralForCommit() {
@@ -208,8 +252,12 @@ void RuntimeSentenceInput::StopNeuralForCommit() {
 }
 
 bool RuntimeSentenceInput::NeuralPending() const {
-  return !neuralError && scheduledNeuralGeneration == session.generation &&
-         session.NeuralRequest().has_value();
+  if (neuralError || scheduledNeuralGeneration != session.generation ||
+      !session.NeuralRequest().has_value()) {
+    return false;
+  }
+  // An answer from the service can only come in the epoch the request was sent in.
+  return !neuralService || neuralService->AcceptingEpoch() == scheduledNeuralEpoch;
 }
 
 bool RuntimeSentenceInput::ApplyNeuralResult(const SentenceNeuralRequest& request,

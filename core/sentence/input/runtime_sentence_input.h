@@ -22,6 +22,7 @@
 #include "core/sentence/input/sentence_composition_session.h"
 #include "core/sentence/input/sentence_control_result.h"
 #include "core/sentence/input/sentence_decode_worker.h"
+#include "core/sentence/input/sentence_service_lifecycle.h"
 #include "core/sentence/runtime_sentence_decoder.h"
 #include "core/table/settings/selection_keys.h"
 
@@ -60,7 +61,7 @@ class RuntimeSentenceInput {
   // decode unavailable", or the recorded decode failure).
   void EnsureCurrent();
   std::shared_ptr<const PreparedResult> DecodePrepared(const SentenceCompositionRequest& request,
-                                                       std::stop_token stop);
+                                                       const std::stop_token& stop);
   void FailCurrentDecode(std::exception_ptr error);
 
   // Neural re-ranking.
@@ -69,6 +70,9 @@ class RuntimeSentenceInput {
   void StopNeuralForCommit();
   bool NeuralPending() const;
   bool ApplyNeuralResult(const SentenceNeuralRequest& request, std::span<const double> scores);
+  // Re-ranks go to `service` (not owned; it must outlive the attachment) instead of the neural
+  // worker; null detaches. Work sent to the previous service is cancelled first.
+  void AttachNeuralService(SentenceServiceLifecycle* service);
 
   void SetCompletionNotification(const std::function<void()>& notification);
   void ConfigureLearning(std::shared_ptr<SentenceLearningWorker> worker, std::u16string policy,
@@ -103,15 +107,19 @@ class RuntimeSentenceInput {
   std::unique_ptr<SentenceCompositionSession> neuralSession;
   std::exception_ptr decodeError;
   DecodeWorker decodeWorker;
-  std::unique_ptr<NeuralWorker> neuralWorker;  // only with a scorer
+  std::unique_ptr<NeuralWorker> neuralWorker;         // only with a scorer
+  SentenceServiceLifecycle* neuralService = nullptr;  // attached shared service, not owned
   std::uint64_t scheduledNeuralGeneration = 0;
   std::uint64_t commitStopGeneration = 0;
+  std::uint64_t scheduledNeuralEpoch = 0;  // service epoch of the request last sent to it
   std::exception_ptr neuralError;
   std::optional<std::chrono::steady_clock::time_point> neuralDeadline;
 
  private:
   bool BackquoteLookup() const;
   bool ApplyCompletion(const DecodeWorker::Completion& completion);
+  bool ApplyNeuralCompletion(const SentenceNeuralRequest& request, std::span<const double> scores,
+                             const std::exception_ptr& error);
   void ScheduleWhenChanged(std::uint64_t before);
   SentenceControlResult Backspace();
   std::optional<char16_t> TypedUnit(int key, bool shift) const;

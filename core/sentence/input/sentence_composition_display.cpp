@@ -45,7 +45,7 @@ std::u16string SegmentedSentenceCode(std::u16string_view code,
 }
 
 std::u16string SentenceCompositionSession::DisplayCode() const {
-  const std::u16string unlocked(context.Unlocked());
+  std::u16string unlocked(context.Unlocked());
   const auto& list = display.List();
   if (list.empty())
     return unlocked;

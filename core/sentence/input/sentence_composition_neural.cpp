@@ -59,10 +59,11 @@ std::vector<SentenceNeuralRank> RankSentenceNeural(std::span<const SentenceBeamS
   for (std::size_t i = 1; i < k; ++i) {
     const auto& x = scored[i];
     const auto& b = scored[base];
+    // Unadjusted, the rank decides before the five-gram part; adjusted, after it.
+    const bool fivegramDecides =
+        (adjust || x.maxRank == b.maxRank) && FivegramPart(x) != FivegramPart(b);
     bool replaces = false;
-    if (!adjust && x.maxRank != b.maxRank) {
-      replaces = x.maxRank < b.maxRank;
-    } else if (FivegramPart(x) != FivegramPart(b)) {
+    if (fivegramDecides) {
       replaces = FivegramPart(x) > FivegramPart(b);
     } else if (x.maxRank != b.maxRank) {
       replaces = x.maxRank < b.maxRank;

@@ -142,7 +142,7 @@ PostProcessResult ChineseComposition::KeyDown(std::int32_t key, bool shift,
                                               SendHistory& history, const OutputContext& context) {
   if (!pinyin_.Code().empty()) {
     const PinyinSymbolHandler handler = [&](std::int32_t symbolKey, bool symbolShift,
-                                            std::u16string candidate) {
+                                            const std::u16string& candidate) {
       return CommitCandidateThenSymbol(symbolKey, symbolShift, candidate, ordinary_, pinyin_,
                                        schema, pinyinLexicon, settings, reverseLookup, state,
                                        context, u"", false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "core/table/composition/candidate_output.h"
 #include "core/table/composition/candidate_pages.h"
@@ -70,7 +71,7 @@ MixedDecodeResult FixedLengthMixedDecoder::Decode(std::u16string_view raw, std::
 }
 
 FixedLengthMixedDecoder MakeSchemaMixedDecoder(std::shared_ptr<const SchemaLexicon> schema) {
-  auto candidate = [schema](std::u16string_view code) {
+  auto candidate = [schema = std::move(schema)](std::u16string_view code) {
     CandidatePage page = ReadCandidatePage(schema->lexicon, code, 0, 1);
     return page.candidates.empty() ? std::u16string() : std::move(page.candidates.front());
   };

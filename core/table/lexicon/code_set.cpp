@@ -30,8 +30,20 @@ std::vector<std::u16string> CodeSet::Keys() const {
   return keys;
 }
 
-void CodeSet::ShareEqual() {
-  map_ = ShareEqualTable(std::move(map_));
+bool CodeSet::TakeShared(const SourceKey& key) {
+  std::shared_ptr<FoldedCodeMap> shared = FindSharedTable<FoldedCodeMap>(key);
+  if (!shared) {
+    return false;
+  }
+  map_ = std::move(shared);
+  return true;
+}
+
+void CodeSet::Share(const SourceKey& key) {
+  if (!map_) {  // an empty set is pooled too, so that TakeShared finds it
+    map_ = std::make_shared<FoldedCodeMap>();
+  }
+  map_ = ShareEqualTable(std::move(map_), key);
 }
 
 }  // namespace tolvane::core

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/table/lexicon/source_digest.h"
+
 namespace tolvane::core {
 
 // A folded code -> the code as first added.
@@ -28,8 +30,12 @@ class CodeSet {
   std::size_t Size() const { return map_ ? map_->size() : 0; }
   // The codes as added, sorted ascending unit by unit.
   std::vector<std::u16string> Keys() const;
-  // Takes an equal map that other sets already share in place of its own (ShareEqualTable).
-  void ShareEqual();
+  // Takes the pooled map derived from the sources `key` names; false, changing nothing, when no
+  // live set holds one (FindSharedTable).
+  bool TakeShared(const SourceKey& key);
+  // Takes an equal map that other sets already share in place of its own, and pools the result
+  // under `key` (ShareEqualTable).
+  void Share(const SourceKey& key);
 
  private:
   std::shared_ptr<FoldedCodeMap> map_;

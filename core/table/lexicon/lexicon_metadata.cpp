@@ -40,6 +40,13 @@ void NoteFlags(std::u16string_view code, SymbolFlags& flags) {
   flags.zInside |= !IsZ(code.front()) && std::any_of(code.begin(), code.end(), IsZ);
 }
 
+void SetSymbolFlags(const SymbolFlags& flags, LexiconMetadata& metadata) {
+  metadata.semicolonSymbol = flags.semicolon ? 1 : 0;
+  metadata.slashSymbol = flags.slash ? 1 : 0;
+  metadata.bracketSymbol = flags.bracket ? 1 : 0;
+  metadata.zSymbol = !flags.zInside && flags.startsWithA ? 1 : 0;
+}
+
 bool IsShortSymbolCode(std::u16string_view code, const LexiconMetadata& metadata) {
   switch (code.front()) {
     case u';':
@@ -138,6 +145,37 @@ std::u16string PerCharacterText(const std::u16string& entry, const TextMap* map)
   return joined;
 }
 
+// Each table's key names the rows and which table of them it is: the code sets are all of one
+// type and must not be taken for one another.
+struct MetadataKeys {
+  SourceKey textCodes;
+  SourceKey uniqueCodes;
+  SourceKey codePrefixes;
+  SourceKey immediateSymbolCodes;
+};
+
+SourceKey TableKey(std::u16string_view table, const SourceKey& rowsKey) {
+  return SourceDigest().Add(table).Add(rowsKey).Key();
+}
+
+MetadataKeys KeysOf(const SourceKey& rowsKey) {
+  return MetadataKeys{TableKey(u"text codes", rowsKey), TableKey(u"unique codes", rowsKey),
+                      TableKey(u"code prefixes", rowsKey),
+                      TableKey(u"immediate symbol codes", rowsKey)};
+}
+
+// All four tables of live metadata of the same rows, or false.
+bool TakeSharedTables(const MetadataKeys& keys, LexiconMetadata& metadata) {
+  std::shared_ptr<const TextMap> textCodes = FindSharedTable<const TextMap>(keys.textCodes);
+  if (!textCodes || !metadata.uniqueCodes.TakeShared(keys.uniqueCodes) ||
+      !metadata.codePrefixes.TakeShared(keys.codePrefixes) ||
+      !metadata.immediateSymbolCodes.TakeShared(keys.immediateSymbolCodes)) {
+    return false;
+  }
+  metadata.textCodes = std::move(textCodes);
+  return true;
+}
+
 }  // namespace
 
 LexiconMetadata::LexiconMetadata()
@@ -175,23 +213,31 @@ LexiconMetadata BuildLexiconMetadata(std::span<const AssembledRow> rows) {
   metadata.textCodes = textCodes.get();
   metadata.codePrefixes = CodeSet(std::move(prefixes));
   metadata.uniqueCodes = CodeSet(std::move(unique));
-  metadata.semicolonSymbol = flags.semicolon ? 1 : 0;
-  metadata.slashSymbol = flags.slash ? 1 : 0;
-  metadata.bracketSymbol = flags.bracket ? 1 : 0;
-  metadata.zSymbol = !flags.zInside && flags.startsWithA ? 1 : 0;
+  SetSymbolFlags(flags, metadata);
   CollectImmediateSymbolCodes(rows, folded, metadata);
   return metadata;
 }
 
-void ShareEqualTables(LexiconMetadata& metadata) {
-  for (std::shared_ptr<const TextMap>* map :
-       {&metadata.annotations, &metadata.splits, &metadata.textCodes}) {
-    *map = ShareEqualTable(std::move(*map));
+LexiconMetadata BuildSharedLexiconMetadata(std::span<const AssembledRow> rows,
+                                           const SourceKey& rowsKey) {
+  const MetadataKeys keys = KeysOf(rowsKey);
+  LexiconMetadata metadata;
+  if (TakeSharedTables(keys, metadata)) {
+    SymbolFlags flags;
+    for (const AssembledRow& row : rows) {
+      if (!row.code.empty()) {
+        NoteFlags(row.code, flags);
+      }
+    }
+    SetSymbolFlags(flags, metadata);
+    return metadata;
   }
-  for (CodeSet* codes :
-       {&metadata.uniqueCodes, &metadata.codePrefixes, &metadata.immediateSymbolCodes}) {
-    codes->ShareEqual();
-  }
+  metadata = BuildLexiconMetadata(rows);
+  metadata.textCodes = ShareEqualTable(std::move(metadata.textCodes), keys.textCodes);
+  metadata.uniqueCodes.Share(keys.uniqueCodes);
+  metadata.codePrefixes.Share(keys.codePrefixes);
+  metadata.immediateSymbolCodes.Share(keys.immediateSymbolCodes);
+  return metadata;
 }
 
 std::u16string CandidateAnnotation(const std::u16string& entry, const LexiconMetadata& metadata,
@@ -208,8 +254,8 @@ std::u16string CandidateAnnotation(const std::u16string& entry, const LexiconMet
   }
   if (full) {
     std::u16string joined;
-    for (std::u16string part : {PerCharacterText(entry, metadata.splits.get()),
-                                PerCharacterText(entry, metadata.textCodes.get()), note}) {
+    for (const std::u16string& part : {PerCharacterText(entry, metadata.splits.get()),
+                                       PerCharacterText(entry, metadata.textCodes.get()), note}) {
       if (part.empty()) {
         continue;
       }

@@ -12,6 +12,7 @@
 
 #include "core/table/lexicon/code_set.h"
 #include "core/table/lexicon/compact_lexicon.h"
+#include "core/table/lexicon/source_digest.h"
 
 namespace tolvane::core {
 
@@ -36,15 +37,22 @@ struct LexiconMetadata {
 // Metadata of `rows` with empty annotations and splits. O(n log n) in the number of codes.
 LexiconMetadata BuildLexiconMetadata(std::span<const AssembledRow> rows);
 
-// Replaces each map of `metadata` by an equal one that other metadata already share, so that
-// schemas assembled from equal files and side files hold one copy (ShareEqualTable).
-void ShareEqualTables(LexiconMetadata& metadata);
+// BuildLexiconMetadata with tables shared among schemas, so that schemas of equal rows hold one
+// copy: the tables of a live schema whose rows have `rowsKey` (AssembledRowsKey of `rows`) are
+// taken without building any; otherwise each table is built and pooled (ShareEqualTable).
+LexiconMetadata BuildSharedLexiconMetadata(std::span<const AssembledRow> rows,
+                                           const SourceKey& rowsKey);
 
 // The folder's ".拆分" files (splits, a later line wins) or ".注释" files (notes, later values
 // appended after a space). Lines are "text value" cut at TAB and space, escapes decoded. Only
 // regular files are read; a path that is empty or not a directory gives an empty map. Read
 // errors propagate.
 TextMap LoadTextMetadata(const std::filesystem::path& folder, bool splits);
+
+// LoadTextMetadata shared among schemas: the map a live schema loaded from the same bytes of the
+// same kind, taken without parsing, or the new map, pooled (ShareEqualTable).
+std::shared_ptr<const TextMap> LoadSharedTextMetadata(const std::filesystem::path& folder,
+                                                      bool splits);
 
 // The annotation shown next to a candidate, empty when there is none. `full` joins the
 // per-character splits, the per-character codes and the note with " | "; otherwise the splits

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "core/table/lexicon/regular_files.h"
+#include "core/table/lexicon/row_sources.h"
 #include "core/table/lexicon/shared_tables.h"
 #include "core/table/lexicon/user_adjustment.h"
 #include "core/table/text/text_primitives.h"
@@ -86,6 +87,27 @@ std::vector<LexiconRow> ReadConstructionRows(const fs::path& file) {
       std::u16string(kMinusSign));
   return rows;
 }
+
+// The construction file's rows. The character codes are a function of these rows and the
+// table's assembled rows, and are shared by every schema of the same two.
+struct ConstructionSource {
+  std::shared_ptr<const ConstructCodeMap> CodesOf(std::span<const AssembledRow> tableRows) const {
+    return CodesOf(tableRows, AssembledRowsKey(tableRows));
+  }
+
+  std::shared_ptr<const ConstructCodeMap> CodesOf(std::span<const AssembledRow> tableRows,
+                                                  const SourceKey& tableKey) const {
+    const SourceKey key =
+        SourceDigest().Add(u"construction codes").Add(LexiconRowsKey(rows)).Add(tableKey).Key();
+    if (auto shared = FindSharedTable<const ConstructCodeMap>(key)) {
+      return shared;
+    }
+    return ShareEqualTable(
+        std::make_shared<const ConstructCodeMap>(BuildConstructCodeMap(rows, tableRows)), key);
+  }
+
+  std::vector<LexiconRow> rows;
+};
 
 template <typename T>
 std::future<T> Ready(T value) {
@@ -300,21 +322,21 @@ SchemaLexicon LoadSchemaLexicon(const fs::path& folder, const FileNameCollation&
   if (isDirectory) {
     ReadTableFiles(folder, collate, constructionIsFile, coded, codeless);
   }
-  std::vector<LexiconRow> construction;
+  ConstructionSource construction;
   if (constructionIsFile) {
-    construction = ReadConstructionRows(constructionFile);
+    construction.rows = ReadConstructionRows(constructionFile);
   }
   std::vector<AssembledRow> rows = AssembleCodedRows(coded);
-  for (const LexiconRow& row : construction) {
+  for (const LexiconRow& row : construction.rows) {
     if (row.code.empty()) {
       codeless.push_back(row);
     }
   }
-  std::optional<ConstructCodeMap> codes;
+  std::shared_ptr<const ConstructCodeMap> codes;  // of the rows before the user's adjustments
   if (!codeless.empty()) {
-    ConstructCodeMap firstCodes = BuildConstructCodeMap(construction, rows);
+    std::shared_ptr<const ConstructCodeMap> firstCodes = construction.CodesOf(rows);
     const std::size_t tableRows = coded.size();
-    AppendInferredRows(codeless, firstCodes, coded);
+    AppendInferredRows(codeless, *firstCodes, coded);
     if (coded.size() == tableRows) {
       codes = std::move(firstCodes);
     } else {  // inferred words change the assembly and so the character codes
@@ -324,28 +346,31 @@ SchemaLexicon LoadSchemaLexicon(const fs::path& folder, const FileNameCollation&
   coded = {};
   codeless = {};
 
-  // The character codes are those of the rows before the user's adjustments.
   const fs::path adjustmentFile = folder / u8"用户调整.txt";
   if (isDirectory && fs::is_regular_file(adjustmentFile, error)) {
     if (!codes) {
-      codes = BuildConstructCodeMap(construction, rows);
+      codes = construction.CodesOf(rows);
     }
     LoadAdjustmentFile(rows, adjustmentFile, false);
   }
-  // The rows are read-only from here on; the three large products are made side by side.
-  std::future<ConstructCodeMap> codesTask =
-      codes ? Ready(std::move(*codes)) : std::async(std::launch::async, [&] {
-        return BuildConstructCodeMap(construction, rows);
-      });
+  // The rows are read-only from here on; the large products are made side by side, or taken
+  // from a live schema of the same rows.
   std::future<CompactLexicon> lexiconTask =
       std::async(std::launch::async, [&rows] { return CompactLexicon::Build(rows); });
-  LexiconMetadata metadata = BuildLexiconMetadata(rows);
-  metadata.annotations = std::make_shared<const TextMap>(LoadTextMetadata(folder, false));
-  metadata.splits = std::make_shared<const TextMap>(LoadTextMetadata(folder, true));
-  ShareEqualTables(metadata);
+  std::future<SourceKey> rowsKeyTask =
+      std::async(std::launch::async, [&rows] { return AssembledRowsKey(rows); });
+  std::shared_ptr<const TextMap> annotations = LoadSharedTextMetadata(folder, false);
+  std::shared_ptr<const TextMap> splits = LoadSharedTextMetadata(folder, true);
+  const SourceKey rowsKey = rowsKeyTask.get();
+  std::future<std::shared_ptr<const ConstructCodeMap>> codesTask =
+      codes ? Ready(std::move(codes))
+            : std::async(std::launch::async, [&] { return construction.CodesOf(rows, rowsKey); });
+  LexiconMetadata metadata = BuildSharedLexiconMetadata(rows, rowsKey);
+  metadata.annotations = std::move(annotations);
+  metadata.splits = std::move(splits);
   auto supplements =
       std::make_shared<const std::vector<SentenceSupplementEntry>>(LoadSentenceSupplements(folder));
-  auto constructCodes = ShareEqualTable(std::make_shared<const ConstructCodeMap>(codesTask.get()));
+  auto constructCodes = codesTask.get();
   return SchemaLexicon{lexiconTask.get(), std::move(constructCodes), std::move(metadata),
                        std::move(supplements)};
 }

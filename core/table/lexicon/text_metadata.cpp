@@ -1,9 +1,15 @@
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <system_error>
+#include <vector>
 
 #include "core/table/lexicon/lexicon_metadata.h"
 #include "core/table/lexicon/lexicon_text_format.h"
 #include "core/table/lexicon/regular_files.h"
+#include "core/table/lexicon/shared_tables.h"
+#include "core/table/text/regular_file.h"
 #include "core/table/text/text_primitives.h"
 
 namespace tolvane::core {
@@ -34,39 +40,75 @@ bool ParseSideLine(std::u16string_view line, std::u16string& text, std::u16strin
   return !text.empty() && !value.empty();
 }
 
-}  // namespace
+using FileContents = std::vector<std::vector<std::byte>>;
 
-TextMap LoadTextMetadata(const std::filesystem::path& folder, bool splits) {
-  TextMap map;
+// The bytes of the folder's side files of one kind, in listing order.
+FileContents ReadSideFiles(const std::filesystem::path& folder, bool splits) {
+  static constexpr RegularFileErrors kErrors = {
+      "Cannot open lexicon file", "Cannot read lexicon file", "Cannot read lexicon file"};
+  FileContents files;
   std::error_code error;
   if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
-    return map;
+    return files;
   }
   const std::filesystem::path extension(splits ? u8".拆分" : u8".注释");
   for (const std::filesystem::path& file : ListRegularFiles(folder)) {
-    if (file.extension() != extension) {
-      continue;
+    if (file.extension() == extension) {
+      files.push_back(ReadRegularFile(file, kErrors));
     }
-    std::u16string text;
-    std::u16string value;
-    const auto store = [&](std::u16string_view line) {
-      if (!ParseSideLine(line, text, value)) {
-        return;
-      }
-      auto [stored, inserted] = map.try_emplace(text, value);
-      if (inserted) {
-        return;
-      }
-      if (splits) {
-        stored->second = value;
-      } else {
-        stored->second += u' ';
-        stored->second += value;
-      }
-    };
-    ReadLexiconLines(file, store, TextBomPolicy::Standard);
+  }
+  return files;
+}
+
+TextMap ParseSideFiles(const FileContents& files, bool splits) {
+  TextMap map;
+  std::u16string text;
+  std::u16string value;
+  const auto store = [&](std::u16string_view line) {
+    if (!ParseSideLine(line, text, value)) {
+      return;
+    }
+    auto [stored, inserted] = map.try_emplace(text, value);
+    if (inserted) {
+      return;
+    }
+    if (splits) {
+      stored->second = value;
+    } else {
+      stored->second += u' ';
+      stored->second += value;
+    }
+  };
+  for (const std::vector<std::byte>& bytes : files) {
+    SplitLexiconLines(DecodeLexiconBytes(bytes, TextBomPolicy::Standard), store);
   }
   return map;
+}
+
+// The map is a function of the kind and the files' bytes in order; their names do not count.
+SourceKey SideFilesKey(const FileContents& files, bool splits) {
+  SourceDigest digest;
+  digest.Add(splits ? u"splits" : u"notes").Add(std::uint64_t{files.size()});
+  for (const std::vector<std::byte>& bytes : files) {
+    digest.Add(std::uint64_t{bytes.size()}).Add(bytes);
+  }
+  return digest.Key();
+}
+
+}  // namespace
+
+TextMap LoadTextMetadata(const std::filesystem::path& folder, bool splits) {
+  return ParseSideFiles(ReadSideFiles(folder, splits), splits);
+}
+
+std::shared_ptr<const TextMap> LoadSharedTextMetadata(const std::filesystem::path& folder,
+                                                      bool splits) {
+  const FileContents files = ReadSideFiles(folder, splits);
+  const SourceKey key = SideFilesKey(files, splits);
+  if (std::shared_ptr<const TextMap> shared = FindSharedTable<const TextMap>(key)) {
+    return shared;
+  }
+  return ShareEqualTable(std::make_shared<const TextMap>(ParseSideFiles(files, splits)), key);
 }
 
 }  // namespace tolvane::core

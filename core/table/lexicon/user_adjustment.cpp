@@ -28,7 +28,7 @@ constexpr std::array<Directive, 4> kDirectives = {{
 }};
 
 struct Edit {
-  EditKind kind;
+  EditKind kind{};
   std::u16string code;
   std::u16string entry;
 };

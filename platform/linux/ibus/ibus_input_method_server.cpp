@@ -1,6 +1,7 @@
 // The input-method server over IBus: one engine object, which the daemon moves to whichever
 // input context has focus, and one controller per input context, told apart by the context's
-// object path (the engine asks for focus ids).
+// object path (the engine asks for focus ids). While no window has the keyboard (a pop-up menu
+// holds it), the daemon lends the engine to a context of its own, with no document behind it.
 
 #include <ibus.h>
 
@@ -9,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/input_method_server.h"
 #include "platform/key_translation.h"
@@ -29,6 +32,8 @@ using linux_glib::GObjectPtr;
 constexpr std::size_t kMaximumIdleContexts = 32;
 constexpr guint kPurposePassword = 8;
 constexpr guint kPurposePin = 9;
+// The client name of the daemon's own context, which holds the engine while no document does.
+constexpr std::string_view kDaemonClient = "fake";
 
 // A plain printable key the controller leaves to the application, while nothing is composed.
 // Answered "not handled", the application's input module puts the key back at the end of its
@@ -82,15 +87,22 @@ class IBusInputMethodServer final : public InputMethodServer {
   static void engineSelected(GObject* bus, GAsyncResult* result, gpointer self);
   static void onDisconnected(IBusBus*, gpointer self);
 
-  void focusIn(IBusEngine* engine, const std::string& path);
+  void focusIn(IBusEngine* engine, const std::string& path, std::string_view client);
   void focusOut(const std::string& path);
   InputContext& contextFor(const std::string& path);
   void evictIdleContexts();
   void closeAll();
-  // Runs `work` on the focused context's controller; a failure is logged, never thrown into
-  // the daemon's callback.
+  // Runs `work` on `context` (none: nothing); a failure is logged, never thrown into the
+  // daemon's callback.
   template <typename Work>
-  void withFocused(Work work);
+  static void withContext(InputContext* context, Work work);
+  // As above, on the focused context.
+  template <typename Work>
+  void withFocused(Work work) {
+    withContext(focused_, std::move(work));
+  }
+  // The focused context, or while none is, the context that had the focus last.
+  InputContext* menuContext();
 
   InputMethodServerConfiguration configuration_;
   InputControllerFactory factory_;
@@ -100,6 +112,7 @@ class IBusInputMethodServer final : public InputMethodServer {
   std::map<std::string, std::unique_ptr<InputContext>> contexts_;
   std::list<std::string> idleOrder_;  // unfocused contexts, oldest first
   InputContext* focused_ = nullptr;
+  std::string lastFocusedPath_;  // the document a menu shown while none has focus was opened on
   IBusEngine* focusedEngine_ = nullptr;
   std::uint64_t nextIdentifier_ = 1;
   unsigned engineSerial_ = 0;
@@ -191,14 +204,21 @@ IBusEngine* IBusInputMethodServer::createEngine(IBusFactory*, const gchar* name,
 }
 
 template <typename Work>
-void IBusInputMethodServer::withFocused(Work work) {
-  if (focused_ == nullptr)
+void IBusInputMethodServer::withContext(InputContext* context, Work work) {
+  if (context == nullptr)
     return;
   try {
-    work(*focused_);
+    work(*context);
   } catch (const std::exception& error) {
     LogToSystem(std::string("Tolvane: input controller failed: ") + error.what());
   }
+}
+
+InputContext* IBusInputMethodServer::menuContext() {
+  if (focused_ != nullptr)
+    return focused_;
+  const auto found = contexts_.find(lastFocusedPath_);
+  return found != contexts_.end() ? found->second.get() : nullptr;
 }
 
 InputContext& IBusInputMethodServer::contextFor(const std::string& path) {
@@ -214,9 +234,13 @@ InputContext& IBusInputMethodServer::contextFor(const std::string& path) {
   return made;
 }
 
-void IBusInputMethodServer::focusIn(IBusEngine* engine, const std::string& path) {
+void IBusInputMethodServer::focusIn(IBusEngine* engine, const std::string& path,
+                                    std::string_view client) {
   if (focused_ != nullptr && focused_->path != path)
     focusOut(focused_->path);
+  // No document has focus: the last one keeps no keys but still answers its menu.
+  if (client == kDaemonClient)
+    return;
   InputContext* context = nullptr;
   try {
     context = &contextFor(path);
@@ -226,6 +250,7 @@ void IBusInputMethodServer::focusIn(IBusEngine* engine, const std::string& path)
   }
   focused_ = context;
   focusedEngine_ = engine;
+  lastFocusedPath_ = path;
   // The daemon may tell the engine about the context before its focus id: read it back.
   guint purpose = 0;
   guint hints = 0;
@@ -316,9 +341,9 @@ gboolean IBusInputMethodServer::onKey(IBusEngine*, guint keyval, guint keycode, 
   return consumed ? TRUE : FALSE;
 }
 
-void IBusInputMethodServer::onFocusInId(IBusEngine* engine, const gchar* path, const gchar*,
+void IBusInputMethodServer::onFocusInId(IBusEngine* engine, const gchar* path, const gchar* client,
                                         gpointer self) {
-  static_cast<IBusInputMethodServer*>(self)->focusIn(engine, path);
+  static_cast<IBusInputMethodServer*>(self)->focusIn(engine, path, client != nullptr ? client : "");
 }
 
 void IBusInputMethodServer::onFocusOutId(IBusEngine*, const gchar* path, gpointer self) {
@@ -373,8 +398,10 @@ void IBusInputMethodServer::onContentType(IBusEngine*, guint purpose, guint, gpo
   });
 }
 
+// A menu acts on the document it was opened on: a click that arrives while a pop-up holds the
+// keyboard goes to the document that had the focus; what it writes waits for that document.
 void IBusInputMethodServer::onProperty(IBusEngine*, const gchar* name, guint, gpointer self) {
-  static_cast<IBusInputMethodServer*>(self)->withFocused([&](InputContext& c) {
+  withContext(static_cast<IBusInputMethodServer*>(self)->menuContext(), [&](InputContext& c) {
     if (c.controller)
       c.controller->menuItemActivated(name, c.client);
   });

@@ -1,24 +1,9 @@
 #include "learning_fixture.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 
 namespace tolvane::core::testing {
-
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-learning-XXXXXX");
-  if (::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 SentenceLearningEvent LearningEvent(std::string id, std::u16string code, std::u16string fragment,
                                     std::u16string context, int increment) {

@@ -5,21 +5,11 @@
 #include <string_view>
 
 #include "core/learning/sentence_learning_event.h"
+#include "tests/support/temporary_folder.h"
 
 namespace tolvane::core::testing {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempFolder = test_support::TemporaryFolder;
 
 // A learning event under a current policy with the given fields.
 SentenceLearningEvent LearningEvent(std::string id, std::u16string code, std::u16string fragment,

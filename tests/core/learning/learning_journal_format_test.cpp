@@ -5,20 +5,14 @@
 
 #include "core/learning/sentence_learning_store.h"
 #include "learning_fixture.h"
+#include "tests/support/error_of.h"
 
 namespace tolvane::core {
 namespace {
 
 using Store = SentenceLearningStore;
 
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "";
-}
+using test_support::ErrorOf;
 
 std::string Learn(std::string_view id, std::string_view fragment = "中国",
                   std::string_view code = "khlg", std::string_view context = "",

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "learning_fixture.h"
+#include "tests/support/error_of.h"
 
 namespace tolvane::core {
 namespace {
@@ -19,14 +20,7 @@ using Events = std::vector<SentenceLearningEvent>;
 
 constexpr const char* kJournalName = "自学习-栖桐输入法.txt";
 
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "";
-}
+using test_support::ErrorOf;
 
 class LearningStoreTest : public ::testing::Test {
  protected:

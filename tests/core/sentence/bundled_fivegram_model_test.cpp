@@ -75,7 +75,7 @@ TEST(BundledFivegramModel, DamagedCopiesFailWithTheFormatError) {
   std::vector<char> good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GT(good.size(), 100000U);
   TempFolder folder;
-  const auto path = folder.Path() / "model.bin";
+  const auto path = folder.path() / "model.bin";
   auto write = [&](std::size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(good.data(), static_cast<std::streamsize>(size));

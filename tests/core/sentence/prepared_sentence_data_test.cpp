@@ -9,12 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "sentence_lexicon_fixture.h"
 #include "sentence_model_fixture.h"
 
 namespace tolvane::core {
 namespace {
 
 using testing::TempFolder;
+using testing::TextsOf;
 
 std::shared_ptr<const SchemaLexicon> Schema(const std::vector<AssembledRow>& rows) {
   auto supplements = std::make_shared<std::vector<SentenceSupplementEntry>>(
@@ -29,15 +31,6 @@ const std::vector<AssembledRow> kRows = {{u"d", {u"的"}},
                                          {u"ab", {u"甲", u"显\u001E乙"}},
                                          {u" ", {u"空"}},
                                          {u"cd", {u"\u001E"}}};
-
-std::vector<std::u16string> TextsOf(const SentenceLexicon& lexicon, std::u16string_view code) {
-  std::vector<std::u16string> texts;
-  if (const auto* list = lexicon.Find(code)) {
-    for (const auto& candidate : *list)
-      texts.push_back(candidate.text);
-  }
-  return texts;
-}
 
 TEST(PreparedSentenceDataTest, BuildsLexiconFromCommitTexts) {
   const auto pinyin =
@@ -74,9 +67,9 @@ class PrepareTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto image = testing::WriteNgramImage({});
-    ngramPath_ = testing::WriteFile(folder_.Path() / "ngram.bin", image);
+    ngramPath_ = testing::WriteFile(folder_.path() / "ngram.bin", image);
     const auto fivegram = testing::WriteFivegram(testing::SampleFivegram());
-    fivegramPath_ = testing::WriteFile(folder_.Path() / "fivegram.bin", fivegram);
+    fivegramPath_ = testing::WriteFile(folder_.path() / "fivegram.bin", fivegram);
   }
 
   TempFolder folder_;
@@ -135,7 +128,7 @@ TEST_F(PrepareTest, CacheNeverKeepsDataAlive) {
 }
 
 TEST_F(PrepareTest, ModelErrorsPropagate) {
-  const auto missing = folder_.Path() / "missing.bin";
+  const auto missing = folder_.path() / "missing.bin";
   try {
     PrepareSentenceData(schema_, nullptr, {}, missing);
     FAIL() << "a missing model was accepted";
@@ -143,7 +136,7 @@ TEST_F(PrepareTest, ModelErrorsPropagate) {
     EXPECT_STREQ(error.what(), "Cannot open nonempty read-only model");
   }
   const char junk[] = "NRSKNM03 but not a model";
-  const auto bad = testing::WriteFile(folder_.Path() / "bad.bin",
+  const auto bad = testing::WriteFile(folder_.path() / "bad.bin",
                                       std::as_bytes(std::span(junk, sizeof junk - 1)));
   EXPECT_THROW(PrepareSentenceData(schema_, nullptr, {}, bad), std::invalid_argument);
   EXPECT_THROW(PrepareSentenceData(nullptr, nullptr, {}, fivegramPath_), std::invalid_argument);

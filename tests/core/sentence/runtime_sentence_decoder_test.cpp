@@ -18,6 +18,7 @@
 
 #include "core/sentence/sentence_edges.h"
 #include "sentence_model_fixture.h"
+#include "tests/support/error_of.h"
 
 namespace tolvane::core {
 namespace {
@@ -38,7 +39,7 @@ RuntimeSentenceSettings Settings() {
 class RuntimeSentenceDecoderTest : public ::testing::Test {
  protected:
   std::filesystem::path Write(const std::string& name, std::span<const std::byte> bytes) {
-    return testing::WriteFile(folder_.Path() / name, bytes);
+    return testing::WriteFile(folder_.path() / name, bytes);
   }
   std::filesystem::path Fivegram() {
     return Write("fivegram.bin", testing::WriteFivegram(testing::SampleFivegram()));
@@ -55,14 +56,7 @@ class RuntimeSentenceDecoderTest : public ::testing::Test {
   SchemaLexicon schema_{CompactLexicon::Build(kRows), nullptr, {}, nullptr};
 };
 
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "";
-}
+using test_support::ErrorOf;
 
 testing::NgramImage SmallImage() {
   constexpr std::uint64_t kJia = 0x7532;
@@ -90,7 +84,7 @@ TEST_F(RuntimeSentenceDecoderTest, ModelFileDecidesTheReader) {
       {Write("image.bin", testing::WriteNgramImage(SmallImage())), false, ""},
       {Fivegram(), false, "Fivegram search requires BOS/EOS scoring"},
       {Write("empty.bin", {}), true, "Cannot open nonempty read-only model"},
-      {folder_.Path() / "missing.bin", true, "Cannot open nonempty read-only model"},
+      {folder_.path() / "missing.bin", true, "Cannot open nonempty read-only model"},
       {Write("bad-image.bin", badImage), true, "Invalid sentence n-gram V2 image"},
   };
   for (const Case& c : cases) {

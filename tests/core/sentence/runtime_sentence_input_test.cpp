@@ -6,17 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sentence_model_fixture.h"
 
 namespace tolvane::core {
 namespace {
+
+using namespace std::chrono_literals;
 
 // The model knows 甲, 乙 and 丙; 丁 and 戊 score as unknown. "aabbcc" also reads 甲戊丙.
 const std::vector<AssembledRow> kRows = {
@@ -34,7 +40,7 @@ class RuntimeSentenceInputTest : public ::testing::Test {
   RuntimeSentenceInputTest() {
     RuntimeSentenceSettings settings;
     settings.optimalLimit = 0;
-    const auto model = testing::WriteFile(folder_.Path() / "fivegram.bin",
+    const auto model = testing::WriteFile(folder_.path() / "fivegram.bin",
                                           testing::WriteFivegram(testing::SampleFivegram()));
     decoder_ = std::make_unique<RuntimeSentenceDecoder>(schema_, model, settings, nullptr, nullptr);
   }
@@ -158,9 +164,17 @@ TEST_F(RuntimeSentenceInputTest, NeuralReranksWaitForThePublisherAndStopForAComm
   RuntimeSentenceInputSettings settings;
   settings.autoCommit = false;
   std::atomic<int> calls = 0;
+  // Scores are held back until released, so that the driver's own pumps cannot take them first.
+  std::mutex mutex;
+  std::condition_variable_any released;
+  bool open = false;
   // Prefers the last text it is shown.
-  auto scorer = [&calls](const SentenceNeuralRequest& request, std::stop_token) {
+  auto scorer = [&](const SentenceNeuralRequest& request, std::stop_token stop) {
     ++calls;
+    {
+      std::unique_lock lock(mutex);
+      released.wait(lock, std::move(stop), [&] { return open; });
+    }
     std::vector<double> scores(request.texts.size(), -50.0);
     scores.back() = 50.0;
     return scores;
@@ -173,6 +187,11 @@ TEST_F(RuntimeSentenceInputTest, NeuralReranksWaitForThePublisherAndStopForAComm
   ASSERT_GE(input->session.VisibleList().size(), 2u);
   const std::u16string first = input->session.VisibleList().front().text;
   ASSERT_TRUE(input->NeuralPending());
+  {
+    std::lock_guard lock(mutex);
+    open = true;
+  }
+  released.notify_all();
   ASSERT_TRUE(input->neuralWorker->WaitIdle(std::chrono::seconds(10)));
   EXPECT_TRUE(input->Pump());
   ASSERT_TRUE(input->neuralSession);
@@ -187,6 +206,64 @@ TEST_F(RuntimeSentenceInputTest, NeuralReranksWaitForThePublisherAndStopForAComm
   EXPECT_FALSE(input->NeuralPending());
   ASSERT_TRUE(input->neuralWorker->WaitIdle(std::chrono::seconds(10)));
   EXPECT_EQ(calls, before) << "nothing is sent for the stopped request";
+}
+
+TEST_F(RuntimeSentenceInputTest, AnAttachedServiceRanksInItsCurrentEpoch) {
+  SentenceServiceLifecycle service([] { return std::stop_token(); });
+  RuntimeSentenceInputSettings settings;
+  settings.autoCommit = false;
+  auto input = Input(settings);
+  ASSERT_FALSE(input->neuralWorker) << "no scorer, so only the service can rank";
+  input->AttachNeuralService(&service);
+  const auto epoch = service.Open();
+  Type(*input, u"aabbcc");
+  input->EnsureCurrent();
+  ASSERT_TRUE(input->NeuralPending());
+  EXPECT_EQ(input->scheduledNeuralEpoch, epoch);
+
+  // A restarted service never answers what the previous epoch was asked: the driver asks again.
+  service.Close();
+  EXPECT_FALSE(input->NeuralPending());
+  input->Pump();
+  EXPECT_EQ(input->scheduledNeuralEpoch, epoch) << "a closed service is not asked";
+  service.FinishClosing();
+  EXPECT_TRUE(service.WaitIdle(0ms)) << "closing dropped the request";
+  const auto next = service.Open();
+  ASSERT_NE(next, epoch);
+  EXPECT_FALSE(input->NeuralPending()) << "sent in an earlier epoch";
+  input->Pump();
+  EXPECT_TRUE(input->NeuralPending());
+  EXPECT_EQ(input->scheduledNeuralEpoch, next);
+  EXPECT_FALSE(service.WaitIdle(0ms)) << "the request is pending again";
+
+  input->CancelNeural();
+  EXPECT_TRUE(service.WaitIdle(0ms));
+  EXPECT_FALSE(input->NeuralPending());
+  input->Pump();
+  ASSERT_TRUE(input->NeuralPending()) << "the next pump asks again";
+
+  // Serve the request here, preferring the last text.
+  auto job = service.WaitForRequest();
+  ASSERT_TRUE(job);
+  const auto& list = input->session.VisibleList();
+  ASSERT_EQ(job->request.texts.size(), std::min<std::size_t>(list.size(), 5));
+  ASSERT_GE(list.size(), 2u);
+  const std::u16string last = job->request.texts.back();
+  std::vector<double> scores(job->request.texts.size(), -50.0);
+  scores.back() = 50.0;
+  service.Finish(std::move(*job), scores, nullptr);
+  EXPECT_TRUE(input->Pump());
+  EXPECT_EQ(input->session.VisibleList().front().text, last);
+  EXPECT_FALSE(input->NeuralPending());
+
+  // A new code is sent again; a destroyed driver leaves no work behind.
+  Type(*input, u"a");
+  ASSERT_TRUE(input->KeyDown(8, false).handled);
+  input->EnsureCurrent();
+  ASSERT_TRUE(input->NeuralPending());
+  ASSERT_FALSE(service.WaitIdle(0ms));
+  input.reset();
+  EXPECT_TRUE(service.WaitIdle(0ms));
 }
 
 TEST_F(RuntimeSentenceInputTest, DeletingIntoACodeWithoutCandidatesEchoesTheLongestShorterOne) {

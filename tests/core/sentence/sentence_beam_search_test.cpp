@@ -216,7 +216,7 @@ class Exhaustive {
 
 TEST(SentenceBeamSearchTest, BeamEqualsExhaustiveSearch) {
   testing::TempFolder folder;
-  const auto path = testing::WriteFile(folder.Path() / "m.bin",
+  const auto path = testing::WriteFile(folder.path() / "m.bin",
                                        testing::WriteFivegram(testing::SampleFivegram()));
   SentenceFivegramModel::Query query = SentenceFivegramModel(path).CreateQuery();
   SentenceHistoryTransition history{

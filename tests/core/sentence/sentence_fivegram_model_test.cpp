@@ -90,7 +90,7 @@ class FivegramVersions : public ::testing::TestWithParam<std::uint32_t> {
 TEST_P(FivegramVersions, StepsScoreAsTheStoredCodesSay) {
   FivegramFile file = File();
   std::vector<std::byte> bytes = WriteFivegram(file);
-  SentenceFivegramModel model(WriteFile(folder.Path() / "model.bin", bytes));
+  SentenceFivegramModel model(WriteFile(folder.path() / "model.bin", bytes));
   EXPECT_EQ(model.Version(), GetParam());
   for (const StepCase& c : StepCases()) {
     SentenceFivegramModel::Query query = model.CreateQuery();
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, FivegramVersions, ::testing::Values(2U, 1U));
 
 TEST(SentenceFivegramModel, HistoryAdvancesAndKeepsFourIds) {
   TempFolder folder;
-  SentenceFivegramModel model(WriteFile(folder.Path() / "m.bin", WriteFivegram(SampleFivegram())));
+  SentenceFivegramModel model(WriteFile(folder.path() / "m.bin", WriteFivegram(SampleFivegram())));
   SentenceFivegramModel::Query query = model.CreateQuery();
   SentenceLmHistory history = query.BeginHistory();
   EXPECT_EQ(history, (SentenceLmHistory{{1, 0, 0, 0}, 1}));
@@ -130,7 +130,7 @@ TEST(SentenceFivegramModel, HistoryAdvancesAndKeepsFourIds) {
 
 TEST(SentenceFivegramModel, ObservedBigrams) {
   TempFolder folder;
-  SentenceFivegramModel model(WriteFile(folder.Path() / "m.bin", WriteFivegram(SampleFivegram())));
+  SentenceFivegramModel model(WriteFile(folder.path() / "m.bin", WriteFivegram(SampleFivegram())));
   SentenceFivegramModel::Query query = model.CreateQuery();
   struct Case {
     const char16_t* first;
@@ -165,7 +165,7 @@ TEST(SentenceFivegramModel, FindsContextsSharingABlock) {
   file.indexStride = 2;
   TempFolder folder;
   auto data = std::make_shared<const SentenceFivegramModel::Data>(
-      WriteFile(folder.Path() / "m.bin", WriteFivegram(file)));
+      WriteFile(folder.path() / "m.bin", WriteFivegram(file)));
   for (std::uint16_t context = 7; context < 1100; context += 128) {  // odd steps are absent
     SentenceLmHistory history{{context, 0, 0, 0}, 1};
     auto block = data->FindBlock(history, 1);
@@ -183,7 +183,7 @@ TEST(SentenceFivegramModel, FindsContextsSharingABlock) {
 
 TEST(SentenceFivegramModel, MemoEmptiesWholeWhenFullAndResultsStay) {
   TempFolder folder;
-  SentenceFivegramModel model(WriteFile(folder.Path() / "m.bin", WriteFivegram(SampleFivegram())));
+  SentenceFivegramModel model(WriteFile(folder.path() / "m.bin", WriteFivegram(SampleFivegram())));
   SentenceFivegramModel::Query query = model.CreateQuery();
   SentenceFivegramModel::Query fresh = model.CreateQuery();
   constexpr std::uint32_t kLimit = SentenceFivegramModel::Query::Cache::kMemoLimit;
@@ -202,11 +202,11 @@ TEST(SentenceFivegramModel, MemoEmptiesWholeWhenFullAndResultsStay) {
 
 TEST(SentenceFivegramModel, PathSpellingsShareOneData) {
   TempFolder folder;
-  std::filesystem::create_directories(folder.Path() / "sub");
-  WriteFile(folder.Path() / "m.bin", WriteFivegram(SampleFivegram()));
-  SentenceFivegramModel plain(folder.Path() / "m.bin");
-  SentenceFivegramModel dotted(folder.Path() / "." / "m.bin");
-  SentenceFivegramModel parent(folder.Path() / "sub" / ".." / "m.bin");
+  std::filesystem::create_directories(folder.path() / "sub");
+  WriteFile(folder.path() / "m.bin", WriteFivegram(SampleFivegram()));
+  SentenceFivegramModel plain(folder.path() / "m.bin");
+  SentenceFivegramModel dotted(folder.path() / "." / "m.bin");
+  SentenceFivegramModel parent(folder.path() / "sub" / ".." / "m.bin");
   EXPECT_EQ(plain.Shared(), dotted.Shared());
   EXPECT_EQ(plain.Shared(), parent.Shared());
 }
@@ -259,7 +259,7 @@ TEST(SentenceFivegramModel, RejectsMalformedFiles) {
     if (c.patch) {
       c.patch(bytes);
     }
-    auto path = WriteFile(folder.Path() / "bad.bin", bytes);
+    auto path = WriteFile(folder.path() / "bad.bin", bytes);
     try {
       SentenceFivegramModel::Data data(path);
       ADD_FAILURE() << c.name << " was accepted";
@@ -274,7 +274,7 @@ TEST(SentenceFivegramModel, RejectsMalformedFiles) {
 TEST(SentenceFivegramModel, CorruptOrTruncatedFilesFailCleanly) {
   const std::vector<std::byte> good = WriteFivegram(SampleFivegram());
   TempFolder folder;
-  const auto path = folder.Path() / "m.bin";
+  const auto path = folder.path() / "m.bin";
   auto exercise = [&](const std::vector<std::byte>& bytes) {
     WriteFile(path, bytes);
     try {
@@ -313,8 +313,8 @@ TEST(SentenceFivegramModel, CorruptOrTruncatedFilesFailCleanly) {
 
 TEST(ReadOnlyMapping, RefusesWhatIsNotANonemptyRegularFile) {
   TempFolder folder;
-  WriteFile(folder.Path() / "empty", {});
-  for (const auto& path : {folder.Path() / "missing", folder.Path() / "empty", folder.Path()}) {
+  WriteFile(folder.path() / "empty", {});
+  for (const auto& path : {folder.path() / "missing", folder.path() / "empty", folder.path()}) {
     try {
       ReadOnlyMapping mapping(path, kModelSizeLimit);
       ADD_FAILURE() << path;
@@ -326,7 +326,7 @@ TEST(ReadOnlyMapping, RefusesWhatIsNotANonemptyRegularFile) {
 
 TEST(ReadOnlyMapping, SizeLimitIsInclusive) {
   TempFolder folder;
-  const auto path = folder.Path() / "sparse";
+  const auto path = folder.path() / "sparse";
   WriteFile(path, std::vector<std::byte>{std::byte{1}});
   std::filesystem::resize_file(path, kModelSizeLimit);
   {

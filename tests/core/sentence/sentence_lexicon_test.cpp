@@ -7,20 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "sentence_lexicon_fixture.h"
+
 namespace tolvane::core {
 namespace {
 
 using Rows = std::vector<SentenceLexiconRow>;
-
-// The texts stored under a code, in order; empty when the code is no entry.
-std::vector<std::u16string> TextsOf(const SentenceLexicon& lexicon, std::u16string_view code) {
-  std::vector<std::u16string> texts;
-  if (const auto* list = lexicon.Find(code)) {
-    for (const auto& candidate : *list)
-      texts.push_back(candidate.text);
-  }
-  return texts;
-}
+using testing::TextsOf;
 
 const SentenceLexiconCandidate& Only(const SentenceLexicon& lexicon, std::u16string_view code,
                                      std::u16string_view text) {

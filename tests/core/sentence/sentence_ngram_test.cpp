@@ -197,10 +197,10 @@ TEST(SentenceNgram, DamagedImagesFailCleanly) {
 TEST(MappedSentenceNgram, MapsAFileAndReportsMappingErrors) {
   TempFolder folder;
   const NgramImage image = SampleImage();
-  MappedSentenceNgram mapped(WriteFile(folder.Path() / "n.bin", WriteNgramImage(image)));
+  MappedSentenceNgram mapped(WriteFile(folder.path() / "n.bin", WriteNgramImage(image)));
   EXPECT_NEAR(mapped.Cached().LogProbability(u"\u0002", u"甲", u"乙", true),
               Expected(image, 2, kJia, kYi, true), 1e-12);
-  EXPECT_THROW(MappedSentenceNgram(folder.Path() / "missing"), std::runtime_error);
+  EXPECT_THROW(MappedSentenceNgram(folder.path() / "missing"), std::runtime_error);
 }
 
 }  // namespace

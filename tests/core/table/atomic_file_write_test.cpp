@@ -46,54 +46,54 @@ class FileSizeLimit {
 
 TEST(WriteFileAtomically, CreatesAndReplacesLeavingNoTemporaryFile) {
   const TempFolder folder;
-  const auto path = folder.Path() / "config.txt";
+  const auto path = folder.path() / "config.txt";
   ASSERT_TRUE(WriteFileAtomically(path, std::string_view("a long first content")));
   EXPECT_EQ(ReadFileBytes(path), "a long first content");
   ASSERT_TRUE(WriteFileAtomically(path, std::string_view("short")));
   EXPECT_EQ(ReadFileBytes(path), "short");
   ASSERT_TRUE(WriteFileAtomically(path, std::string_view()));
   EXPECT_EQ(ReadFileBytes(path), "");
-  EXPECT_EQ(EntryCount(folder.Path()), 1u);
+  EXPECT_EQ(EntryCount(folder.path()), 1u);
 }
 
 TEST(WriteFileAtomically, FailedWriteKeepsTheOldContent) {
   const TempFolder folder;
-  const auto path = folder.Path() / "config.txt";
-  folder.Write("config.txt", "old settings");
+  const auto path = folder.path() / "config.txt";
+  folder.write("config.txt", "old settings");
   const std::string large(64 * 1024, 'x');
   {
     const FileSizeLimit limit(4096);
     EXPECT_FALSE(WriteFileAtomically(path, std::string_view(large)));
   }
   EXPECT_EQ(ReadFileBytes(path), "old settings");
-  EXPECT_EQ(EntryCount(folder.Path()), 1u);
+  EXPECT_EQ(EntryCount(folder.path()), 1u);
 }
 
 TEST(WriteFileAtomically, RefusedTargetsChangeNothing) {
   const TempFolder folder;
-  fs::create_directory(folder.Path() / "folder");
+  fs::create_directory(folder.path() / "folder");
   struct Case {
     const char* name;
     fs::path path;
   };
   const Case cases[] = {
       {"empty path", fs::path()},
-      {"embedded NUL", folder.Path() / std::string("a\0b", 3)},
-      {"missing parent folder", folder.Path() / "missing" / "x.txt"},
-      {"a folder is in the way", folder.Path() / "folder"},
+      {"embedded NUL", folder.path() / std::string("a\0b", 3)},
+      {"missing parent folder", folder.path() / "missing" / "x.txt"},
+      {"a folder is in the way", folder.path() / "folder"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(WriteFileAtomically(c.path, std::string_view("x"))) << c.name;
   }
-  EXPECT_TRUE(fs::is_directory(folder.Path() / "folder"));
-  EXPECT_EQ(EntryCount(folder.Path()), 1u);
+  EXPECT_TRUE(fs::is_directory(folder.path() / "folder"));
+  EXPECT_EQ(EntryCount(folder.path()), 1u);
 }
 
 TEST(WriteFileAtomically, FollowsLinksAndKeepsPermissions) {
   const TempFolder folder;
-  const auto real = folder.Write("real.txt", "old");
+  const auto real = folder.write("real.txt", "old");
   fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  const auto link = folder.Path() / "link.txt";
+  const auto link = folder.path() / "link.txt";
   fs::create_symlink("real.txt", link);
 
   ASSERT_TRUE(WriteFileAtomically(link, std::string_view("new")));

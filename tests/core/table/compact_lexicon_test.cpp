@@ -252,19 +252,19 @@ TEST(CompactLexiconReplace, ReordersAndShortensOnePostingList) {
 TEST(CompactLexiconLoad, ReadsImageFilesAndRefusesOthers) {
   testing::TempFolder folder;
   const std::vector<std::uint8_t> image = CompactLexicon::Build(kRows).Image();
-  auto path = folder.Write(
+  auto path = folder.write(
       "table.nclx", std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
   EXPECT_EQ(CompactLexicon::Load(path).Image(), image);
-  ExpectRuntimeError([&] { CompactLexicon::Load(folder.Path() / "missing"); },
+  ExpectRuntimeError([&] { CompactLexicon::Load(folder.path() / "missing"); },
                      "cannot open NCLX file");
-  ExpectRuntimeError([&] { CompactLexicon::Load(folder.Path()); }, "cannot open NCLX file");
-  auto fifo = folder.Path() / "pipe.nclx";
+  ExpectRuntimeError([&] { CompactLexicon::Load(folder.path()); }, "cannot open NCLX file");
+  auto fifo = folder.path() / "pipe.nclx";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ExpectRuntimeError([&] { CompactLexicon::Load(fifo); }, "cannot open NCLX file");
-  auto huge = folder.Write("huge.nclx", "");
+  auto huge = folder.write("huge.nclx", "");
   std::filesystem::resize_file(huge, CompactLexicon::kMaxImageBytes + 1);  // sparse
   ExpectRuntimeError([&] { CompactLexicon::Load(huge); }, "NCLX file too large");
-  auto broken = folder.Write("broken.nclx", "NCLX");
+  auto broken = folder.write("broken.nclx", "NCLX");
   ExpectRuntimeError([&] { CompactLexicon::Load(broken); }, "invalid NCLX image size");
 }
 

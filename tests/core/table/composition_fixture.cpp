@@ -1,12 +1,8 @@
 #include "composition_fixture.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <fstream>
 #include <map>
-#include <stdexcept>
 
 #include "core/table/composition/fixed_length_mixed_decoder.h"
 #include "core/table/lexicon/lexicon_metadata.h"
@@ -59,7 +55,7 @@ fs::path RimeWubiDictionary() {
 // Assembles the open dictionary as a schema folder of its own, linked into a private folder.
 std::shared_ptr<const SchemaLexicon> AssembleOpenWubi() {
   static TempFolder folder;
-  const fs::path schemaFolder = folder.Path() / fs::path(u"五笔86");
+  const fs::path schemaFolder = folder.path() / fs::path(u"五笔86");
   fs::create_directories(schemaFolder);
   fs::create_symlink(RimeWubiDictionary(), schemaFolder / fs::path(u"五笔86.dict.yaml"));
   return std::make_shared<const SchemaLexicon>(LoadSchemaLexicon(schemaFolder));
@@ -132,27 +128,6 @@ OutputContext TestContext() {
 
 UpperCaseServices TestUpperCaseServices() {
   return MakeUpperCaseServices([](std::u16string_view) {});
-}
-
-TempFolder::TempFolder() {
-  static std::atomic<int> counter{0};
-  path_ = fs::temp_directory_path() /
-          ("tolvane-composition-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-fs::path TempFolder::Write(const fs::path& relative, std::string_view content) const {
-  const fs::path target = path_ / relative;
-  fs::create_directories(target.parent_path());
-  std::ofstream out(target, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  return target;
 }
 
 Typist::Typist(std::shared_ptr<const SchemaLexicon> schema,

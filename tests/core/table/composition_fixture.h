@@ -12,6 +12,7 @@
 #include "core/table/lexicon/schema_lexicon.h"
 #include "core/table/settings/ordinary_settings.h"
 #include "core/table/settings/selection_keys.h"
+#include "tests/support/temporary_folder.h"
 
 namespace tolvane::core::testing {
 
@@ -42,22 +43,7 @@ OutputContext TestContext();
 
 UpperCaseServices TestUpperCaseServices();
 
-// A folder below the system's temporary folder, removed with the object.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  // Writes a UTF-8 file below the folder, creating its parent folders.
-  std::filesystem::path Write(const std::filesystem::path& relative,
-                              std::string_view content) const;
-
- private:
-  std::filesystem::path path_;
-};
+using TempFolder = test_support::TemporaryFolder;
 
 // Replays keys through a whole table session and collects what reaches the document.
 class Typist {

@@ -163,7 +163,7 @@ TEST(SerializeConfig, WritesNamedTableKeysInTableOrder) {
 
 TEST(ConfigFile, EnsureWritesEveryDefaultThatReadsBack) {
   const TempFolder folder;
-  const fs::path path = folder.Path() / "a" / "b" / "config.txt";
+  const fs::path path = folder.path() / "a" / "b" / "config.txt";
   EnsureConfigFile(path);
   const std::string bytes = ReadFileBytes(path);
   ASSERT_FALSE(bytes.empty());
@@ -180,14 +180,14 @@ TEST(ConfigFile, EnsureWritesEveryDefaultThatReadsBack) {
 
 TEST(ConfigFile, EnsureLeavesAnExistingFileAlone) {
   const TempFolder folder;
-  const fs::path path = folder.Write("config.txt", "anything at all");
+  const fs::path path = folder.write("config.txt", "anything at all");
   EnsureConfigFile(path);
   EXPECT_EQ(ReadFileBytes(path), "anything at all");
 }
 
 TEST(ConfigFile, WriteThenReadRoundTripsValues) {
   const TempFolder folder;
-  const fs::path path = folder.Path() / "config.txt";
+  const fs::path path = folder.path() / "config.txt";
   ConfigPairs pairs = DefaultPairs();
   pairs[32].second = u"9";
   pairs[37].second = u"伪装 with spaces";
@@ -200,7 +200,7 @@ TEST(ConfigFile, WriteThenReadRoundTripsValues) {
 
 TEST(ConfigFile, ReadsFilesWithAByteOrderMark) {
   const TempFolder folder;
-  const fs::path path = folder.Write("config.txt", "\xEF\xBB\xBF每页候选个数\t6\n最大码长 5");
+  const fs::path path = folder.write("config.txt", "\xEF\xBB\xBF每页候选个数\t6\n最大码长 5");
   const ConfigPairs pairs = ReadConfigFile(path);
   EXPECT_EQ(ValueOf(pairs, u"每页候选个数"), u"6");
   EXPECT_EQ(ValueOf(pairs, u"最大码长"), u"5");
@@ -208,16 +208,16 @@ TEST(ConfigFile, ReadsFilesWithAByteOrderMark) {
 
 TEST(ConfigFile, FailuresCarryTheirTexts) {
   const TempFolder folder;
-  fs::create_directory(folder.Path() / "folder");
+  fs::create_directory(folder.path() / "folder");
   EXPECT_THAT([] { EnsureConfigFile(fs::path()); },
               ThrowsMessage<std::invalid_argument>(StrEq("Invalid configuration path")));
-  EXPECT_THAT([&] { EnsureConfigFile(folder.Path() / std::string("a\0b", 3)); },
+  EXPECT_THAT([&] { EnsureConfigFile(folder.path() / std::string("a\0b", 3)); },
               ThrowsMessage<std::invalid_argument>(StrEq("Invalid configuration path")));
-  EXPECT_THAT([&] { EnsureConfigFile(folder.Path() / "folder"); },
+  EXPECT_THAT([&] { EnsureConfigFile(folder.path() / "folder"); },
               ThrowsMessage<std::runtime_error>(StrEq("Cannot write configuration")));
-  EXPECT_THAT([&] { WriteConfigFile(folder.Path() / std::string("a\0b", 3), {}); },
+  EXPECT_THAT([&] { WriteConfigFile(folder.path() / std::string("a\0b", 3), {}); },
               ThrowsMessage<std::invalid_argument>(StrEq("Embedded NUL in configuration path")));
-  EXPECT_THAT([&] { ReadConfigFile(folder.Path() / "missing.txt"); },
+  EXPECT_THAT([&] { ReadConfigFile(folder.path() / "missing.txt"); },
               ThrowsMessage<std::runtime_error>(StrEq("Cannot open lexicon file")));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "composition_fixture.h"
+#include "core/table/lexicon/row_sources.h"
 
 using tolvane::core::testing::TempFolder;
 
@@ -99,13 +100,32 @@ TEST(BuildLexiconMetadataTest, ShortSymbolFlagsAndImmediateCodes) {
   }
 }
 
+// A second build from rows of the same key takes the first one's tables, each for what it is:
+// the three code sets are of one type and must not stand in for one another.
+TEST(BuildLexiconMetadataTest, SharedTablesOfEqualRowsKeepTheirKinds) {
+  const Rows rows = {{u"ab", {u"甲"}}, {u"abc", {u"乙"}}, {u";a", {u"；"}}};
+  const SourceKey key = AssembledRowsKey(rows);
+  const LexiconMetadata first = BuildSharedLexiconMetadata(rows, key);
+  const LexiconMetadata second = BuildSharedLexiconMetadata(rows, key);
+  EXPECT_EQ(second.textCodes, first.textCodes);
+  for (const LexiconMetadata* metadata : {&first, &second}) {
+    EXPECT_EQ(metadata->uniqueCodes.Keys(), (Keys{u";a", u"abc"}));
+    EXPECT_EQ(metadata->codePrefixes.Keys(), (Keys{u";", u"a", u"ab"}));
+    EXPECT_EQ(metadata->immediateSymbolCodes.Keys(), (Keys{u";a"}));
+    EXPECT_EQ(metadata->semicolonSymbol, 1);
+  }
+  // Other rows build their own.
+  const Rows other = {{u"ab", {u"丙"}}};
+  EXPECT_EQ(BuildSharedLexiconMetadata(other, AssembledRowsKey(other)).textCodes->at(u"丙"), u"ab");
+}
+
 TEST(LoadTextMetadataTest, NotesAppendAndSplitsReplace) {
   TempFolder temp;
-  const auto folder = temp.Path();
-  temp.Write("a.注释", "你 nǐ\n# 你 comment\n\n你\tsecond extra\n好\n好 \\s\n");
-  temp.Write("a.拆分", "你 亻尔\n你 亻尔二\n好 女子\nx\\sy a\\tb\n");
-  temp.Write("b.txt", "你 ignored\n");
-  temp.Write("dir.注释/x.注释", "你 nested\n");
+  const auto folder = temp.path();
+  temp.write("a.注释", "你 nǐ\n# 你 comment\n\n你\tsecond extra\n好\n好 \\s\n");
+  temp.write("a.拆分", "你 亻尔\n你 亻尔二\n好 女子\nx\\sy a\\tb\n");
+  temp.write("b.txt", "你 ignored\n");
+  temp.write("dir.注释/x.注释", "你 nested\n");
   ASSERT_EQ(::mkfifo((folder / "pipe.注释").c_str(), 0600), 0);
 
   const TextMap notes = LoadTextMetadata(folder, false);

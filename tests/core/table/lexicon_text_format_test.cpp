@@ -90,7 +90,7 @@ TEST(ReadLexiconLines, SplitsAtEveryLineEnd) {
       {"x\n\xEF\xBB\xBFy", {u"x", u"\uFEFFy"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Lines(folder.Write("lines.txt", c.content)), c.lines) << c.content;
+    EXPECT_EQ(Lines(folder.write("lines.txt", c.content)), c.lines) << c.content;
   }
 }
 
@@ -104,15 +104,15 @@ TEST(ReadLexiconLines, ReadsOnlyRegularFiles) {
       EXPECT_STREQ(error.what(), "Cannot open lexicon file");
     }
   };
-  expectOpenError(folder.Path() / "missing.txt");
-  expectOpenError(folder.Path());
-  auto fifo = folder.Path() / "x.txt";
+  expectOpenError(folder.path() / "missing.txt");
+  expectOpenError(folder.path());
+  auto fifo = folder.path() / "x.txt";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   expectOpenError(fifo);  // must not wait for a writer
 
-  auto target = folder.Write("real.txt", "r");
-  std::filesystem::create_symlink(target, folder.Path() / "link.txt");
-  EXPECT_THAT(Lines(folder.Path() / "link.txt"), ElementsAre(u"r"));
+  auto target = folder.write("real.txt", "r");
+  std::filesystem::create_symlink(target, folder.path() / "link.txt");
+  EXPECT_THAT(Lines(folder.path() / "link.txt"), ElementsAre(u"r"));
 }
 
 TEST(ReadLexiconFile, SkipsYamlFrontMatterAndStopsOnCallbackFailure) {
@@ -120,16 +120,16 @@ TEST(ReadLexiconFile, SkipsYamlFrontMatterAndStopsOnCallbackFailure) {
   const std::string table = "# comment\n你\tni\t100\n...\n你\tni\t100\n好 hao\n";
   std::vector<LexiconRow> rows;
   auto collect = [&](LexiconRow row) { rows.push_back(std::move(row)); };
-  ReadLexiconFile(folder.Write("a.Dict.YAML", table), collect, u"+", u"-");
+  ReadLexiconFile(folder.write("a.Dict.YAML", table), collect, u"+", u"-");
   EXPECT_THAT(rows, ElementsAre(LexiconRow{u"ni", u"你", 100}, LexiconRow{u"hao", u"好", 0}));
 
   rows.clear();
-  ReadLexiconFile(folder.Write("a.txt", table), collect, u"+", u"-");
+  ReadLexiconFile(folder.write("a.txt", table), collect, u"+", u"-");
   EXPECT_EQ(rows.size(), 4u);  // "..." is a row of its own here
 
   int seen = 0;
   EXPECT_THROW(ReadLexiconFile(
-                   folder.Path() / "a.txt",
+                   folder.path() / "a.txt",
                    [&](LexiconRow) {
                      ++seen;
                      throw std::logic_error("stop");

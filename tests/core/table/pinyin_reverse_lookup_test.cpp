@@ -26,17 +26,17 @@ std::vector<std::u16string> CandidatesOf(const CompactLexicon& lexicon, std::u16
 
 TEST(PinyinReverseLookup, ReadsOnlyRegularTextTablesOfTheFolder) {
   TempFolder root;
-  root.Write(u8"拼音反查码表/a.TXT", "你\tni\t5\nhao 好\n");
-  root.Write(u8"拼音反查码表/b.txt", "ni 尼 10\n你好\n");
-  root.Write(u8"拼音反查码表/c.dict.yaml", "---\n...\nni\t泥\n");
-  root.Write(u8"拼音反查码表/x.txt/inner.txt", "ni 逆\n");
-  root.Write(u8"拼音反查码表/deeper/d.txt", "ni 腻\n");
+  root.write(u8"拼音反查码表/a.TXT", "你\tni\t5\nhao 好\n");
+  root.write(u8"拼音反查码表/b.txt", "ni 尼 10\n你好\n");
+  root.write(u8"拼音反查码表/c.dict.yaml", "---\n...\nni\t泥\n");
+  root.write(u8"拼音反查码表/x.txt/inner.txt", "ni 逆\n");
+  root.write(u8"拼音反查码表/deeper/d.txt", "ni 腻\n");
   // A FIFO named like a table must be skipped, not opened (opening it would block).
-  ASSERT_EQ(::mkfifo((root.Path() / fs::path(u"拼音反查码表/fifo.txt")).c_str(), 0600), 0);
-  fs::create_symlink(root.Path() / fs::path(u"拼音反查码表/b.txt"),
-                     root.Path() / fs::path(u"拼音反查码表/link.txt"));
+  ASSERT_EQ(::mkfifo((root.path() / fs::path(u"拼音反查码表/fifo.txt")).c_str(), 0600), 0);
+  fs::create_symlink(root.path() / fs::path(u"拼音反查码表/b.txt"),
+                     root.path() / fs::path(u"拼音反查码表/link.txt"));
 
-  const CompactLexicon lexicon = LoadPinyinLexicon(root.Path());
+  const CompactLexicon lexicon = LoadPinyinLexicon(root.path());
   EXPECT_EQ(lexicon.CodeCount(), 2U);
   // Weight first, then file order; the linked table repeats b.txt's rows, kept once.
   const std::vector<std::u16string> ni = CandidatesOf(lexicon, u"ni");
@@ -46,30 +46,30 @@ TEST(PinyinReverseLookup, ReadsOnlyRegularTextTablesOfTheFolder) {
 
 TEST(PinyinReverseLookup, MissingFolderGivesAnEmptyLexicon) {
   TempFolder root;
-  EXPECT_EQ(LoadPinyinLexicon(root.Path()).CodeCount(), 0U);
-  EXPECT_EQ(LoadPinyinLexicon(root.Path() / "absent").CodeCount(), 0U);
+  EXPECT_EQ(LoadPinyinLexicon(root.path()).CodeCount(), 0U);
+  EXPECT_EQ(LoadPinyinLexicon(root.path() / "absent").CodeCount(), 0U);
 }
 
 TEST(PinyinReverseLookup, SharedCacheReloadsOnChangeOnly) {
   TempFolder root;
-  const fs::path table = root.Write(u8"拼音反查码表/a.txt", "ni 你\n");
+  const fs::path table = root.write(u8"拼音反查码表/a.txt", "ni 你\n");
 
-  auto first = LoadSharedPinyinLexicon(root.Path(), false);
-  EXPECT_EQ(LoadSharedPinyinLexicon(root.Path() / "." / "", false), first) << "same root";
-  EXPECT_NE(LoadSharedPinyinLexicon(root.Path(), true), first) << "forced";
+  auto first = LoadSharedPinyinLexicon(root.path(), false);
+  EXPECT_EQ(LoadSharedPinyinLexicon(root.path() / "." / "", false), first) << "same root";
+  EXPECT_NE(LoadSharedPinyinLexicon(root.path(), true), first) << "forced";
 
-  auto current = LoadSharedPinyinLexicon(root.Path(), false);
-  root.Write(u8"拼音反查码表/a.txt", "ni 你 尼\n");
-  auto grown = LoadSharedPinyinLexicon(root.Path(), false);
+  auto current = LoadSharedPinyinLexicon(root.path(), false);
+  root.write(u8"拼音反查码表/a.txt", "ni 你 尼\n");
+  auto grown = LoadSharedPinyinLexicon(root.path(), false);
   EXPECT_NE(grown, current) << "size changed";
   EXPECT_EQ(CandidatesOf(*grown, u"ni").size(), 2U);
 
   fs::last_write_time(table, fs::last_write_time(table) - std::chrono::hours(1));
-  auto touched = LoadSharedPinyinLexicon(root.Path(), false);
+  auto touched = LoadSharedPinyinLexicon(root.path(), false);
   EXPECT_NE(touched, grown) << "time changed";
 
-  root.Write(u8"拼音反查码表/b.txt", "hao 好\n");
-  auto added = LoadSharedPinyinLexicon(root.Path(), false);
+  root.write(u8"拼音反查码表/b.txt", "hao 好\n");
+  auto added = LoadSharedPinyinLexicon(root.path(), false);
   EXPECT_NE(added, touched) << "file added";
   EXPECT_EQ(added->CodeCount(), 2U);
 
@@ -81,17 +81,17 @@ TEST(PinyinReverseLookup, SharedCacheReloadsOnChangeOnly) {
   touched.reset();
   added.reset();
   EXPECT_TRUE(weak.expired());
-  EXPECT_EQ(LoadSharedPinyinLexicon(root.Path(), false)->CodeCount(), 2U);
+  EXPECT_EQ(LoadSharedPinyinLexicon(root.path(), false)->CodeCount(), 2U);
 }
 
 TEST(PinyinReverseLookup, ConcurrentCallersShareOneLoad) {
   TempFolder root;
-  root.Write(u8"拼音反查码表/a.txt", "ni 你\nhao 好\n");
+  root.write(u8"拼音反查码表/a.txt", "ni 你\nhao 好\n");
   std::vector<std::shared_ptr<const CompactLexicon>> results(8);
   std::vector<std::thread> callers;
   for (auto& result : results) {
     callers.emplace_back(
-        [&root, &result] { result = LoadSharedPinyinLexicon(root.Path(), false); });
+        [&root, &result] { result = LoadSharedPinyinLexicon(root.path(), false); });
   }
   for (std::thread& caller : callers) {
     caller.join();

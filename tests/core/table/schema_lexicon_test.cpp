@@ -43,10 +43,10 @@ void MakeFifo(const fs::path& path) {
 
 TEST(SchemaLexiconFilesTest, OrdersPreferredThenCollationThenLayoutThenPath) {
   TempFolder temp;
-  const fs::path folder = temp.Path() / u8"桐码单字";
+  const fs::path folder = temp.path() / u8"桐码单字";
   for (const char* name :
        {"b.txt", "a.dict.yaml", "桐码单字.txt", "c.TXT", "notes.md", ".txt", "x.dict.yml"}) {
-    temp.Write(folder / fs::path(reinterpret_cast<const char8_t*>(name)), "");
+    temp.write(folder / fs::path(reinterpret_cast<const char8_t*>(name)), "");
   }
   fs::create_directories(folder / "sub.txt");
   MakeFifo(folder / "pipe.txt");
@@ -77,9 +77,9 @@ TEST(SchemaLexiconFilesTest, OrdersPreferredThenCollationThenLayoutThenPath) {
 
 TEST(SchemaLexiconFilesTest, PreferredNameIgnoresCaseAndTrailingSeparator) {
   TempFolder temp;
-  const fs::path folder = temp.Path() / "Wubi";
-  temp.Write(folder / "a.txt", "");
-  temp.Write(folder / "WUBI.Dict.Yaml", "");
+  const fs::path folder = temp.path() / "Wubi";
+  temp.write(folder / "a.txt", "");
+  temp.write(folder / "WUBI.Dict.Yaml", "");
   EXPECT_EQ(FileNames(GetOrderedLexiconFiles(folder.string() + "/")),
             (std::vector<std::u16string>{u"WUBI.Dict.Yaml", u"a.txt"}));
 }
@@ -188,20 +188,20 @@ TEST(AssembleCodedRowsTest, AgreesWithPlainGroupingOnRandomRows) {
 
 TEST(LoadSchemaLexiconTest, AssemblesTablesWordsAdjustmentsAndSideFiles) {
   TempFolder temp;
-  const fs::path folder = temp.Path() / "demo";
-  temp.Write(folder / "demo.txt",
+  const fs::path folder = temp.path() / "demo";
+  temp.write(folder / "demo.txt",
              "abcd 甲 5\n"
              "efgh 乙\n"
              "ijkl 丙\n"
              "abcd 甲乙 1\n"
              "甲乙丙\n"    // a codeless word: constructed from the map
              "未知词\n");  // no character codes: dropped
-  temp.Write(folder / "more.dict.yaml", "---\n...\n乙\tab\t3\n");
-  temp.Write(folder / u8"构词.txt", "xy 乙\n丙甲\n");
-  temp.Write(folder / u8"补充语料.txt", "zz 错 1\n北京大学 5000\n");
-  temp.Write(folder / u8"用户调整.txt", "{置顶}ab\t新\nqq 表\n");
-  temp.Write(folder / "a.注释", "甲 jiǎ\n");
-  temp.Write(folder / "a.拆分", "甲 田十\n");
+  temp.write(folder / "more.dict.yaml", "---\n...\n乙\tab\t3\n");
+  temp.write(folder / u8"构词.txt", "xy 乙\n丙甲\n");
+  temp.write(folder / u8"补充语料.txt", "zz 错 1\n北京大学 5000\n");
+  temp.write(folder / u8"用户调整.txt", "{置顶}ab\t新\nqq 表\n");
+  temp.write(folder / "a.注释", "甲 jiǎ\n");
+  temp.write(folder / "a.拆分", "甲 田十\n");
   MakeFifo(folder / "hang.txt");
 
   const SchemaLexicon schema = LoadSchemaLexicon(folder);
@@ -229,7 +229,7 @@ TEST(LoadSchemaLexiconTest, AssemblesTablesWordsAdjustmentsAndSideFiles) {
 
 TEST(LoadSchemaLexiconTest, EmptyAndMissingFoldersGiveEmptySchemas) {
   TempFolder temp;
-  for (const fs::path& folder : {fs::path(), temp.Path() / "missing"}) {
+  for (const fs::path& folder : {fs::path(), temp.path() / "missing"}) {
     const SchemaLexicon schema = LoadSchemaLexicon(folder);
     EXPECT_EQ(schema.lexicon.CodeCount(), 0u);
     EXPECT_TRUE(schema.constructCodes->empty());
@@ -241,11 +241,11 @@ TEST(LoadSchemaLexiconTest, EmptyAndMissingFoldersGiveEmptySchemas) {
 TEST(LoadSchemaLexiconTest, EqualFilesShareTheirDerivedTables) {
   TempFolder temp;
   const auto write = [&](const char* name, const char* firstRow) {
-    const fs::path folder = temp.Path() / name;
-    temp.Write(folder / (std::string(name) + ".txt"),
+    const fs::path folder = temp.path() / name;
+    temp.write(folder / (std::string(name) + ".txt"),
                std::string("# ") + name + "\n" + firstRow + "\nabce 甲乙\nefgh 乙\n");
-    temp.Write(folder / u8"构词.txt", "abcd 甲\n");
-    temp.Write(folder / "a.注释", "甲 jiǎ\n");
+    temp.write(folder / u8"构词.txt", "abcd 甲\n");
+    temp.write(folder / "a.注释", "甲 jiǎ\n");
     return folder;
   };
   const fs::path one = write("one", "abcd 甲");
@@ -270,11 +270,62 @@ TEST(LoadSchemaLexiconTest, EqualFilesShareTheirDerivedTables) {
   EXPECT_EQ(third.metadata.annotations, first.metadata.annotations);
 }
 
+// Tables are shared by what they are made from, and the rows of the table files are not all
+// of it: each variant has the base's table files, and differs in one other input.
+TEST(LoadSchemaLexiconTest, SharesOnlyWhatEveryInputAgreesOn) {
+  TempFolder temp;
+  const auto write = [&](const char* name, const char* construction, const char* adjustment) {
+    const fs::path folder = temp.path() / name;
+    temp.write(folder / "x.txt", "abcd 甲\nefgh 乙\n");
+    temp.write(folder / "y.txt", "abce 甲\n");
+    temp.write(folder / u8"构词.txt", construction);
+    if (adjustment != nullptr) {
+      temp.write(folder / u8"用户调整.txt", adjustment);
+    }
+    temp.write(folder / (std::string(name) + ".注释"), "甲 jiǎ\n");
+    return folder;
+  };
+  const auto reversed = [](std::u16string_view a, std::u16string_view b) {
+    return CodePointCollation(b, a);
+  };
+  const SchemaLexicon base = LoadSchemaLexicon(write("base", "abcd 甲\n", nullptr));
+  struct Case {
+    const char* label;
+    const char* construction;
+    const char* adjustment;
+    FileNameCollation collate;
+    bool sameTextCodes;
+    bool sameConstructCodes;
+    std::u16string_view text;
+    std::u16string_view code;  // of `text` in the variant's text codes
+  };
+  const Case cases[] = {
+      {"equal", "abcd 甲\n", nullptr, CodePointCollation, true, true, u"甲", u"abcd"},
+      // The character codes differ; the rows, and so the text codes, do not.
+      {"construction", "xyzw 乙\n", nullptr, CodePointCollation, true, false, u"乙", u"efgh"},
+      // Adjusted rows; the character codes are those of the rows before the adjustment.
+      {"adjustment", "abcd 甲\n", "{置顶}efgh\t丙\n", CodePointCollation, false, true, u"丙",
+       u"efgh"},
+      // The same files in another order: 甲's first code is another. The character codes come
+      // out equal from other rows, and are shared for that.
+      {"collation", "abcd 甲\n", nullptr, reversed, false, true, u"甲", u"abce"},
+  };
+  for (const Case& c : cases) {
+    const SchemaLexicon variant =
+        LoadSchemaLexicon(write(c.label, c.construction, c.adjustment), c.collate);
+    EXPECT_EQ(variant.metadata.textCodes == base.metadata.textCodes, c.sameTextCodes) << c.label;
+    EXPECT_EQ(variant.constructCodes == base.constructCodes, c.sameConstructCodes) << c.label;
+    EXPECT_EQ(variant.metadata.textCodes->at(std::u16string(c.text)), c.code) << c.label;
+    EXPECT_EQ(variant.metadata.annotations, base.metadata.annotations) << c.label;
+  }
+  EXPECT_EQ(base.constructCodes->at(u"乙"), u"efgh");
+}
+
 TEST(LoadSchemaLexiconTest, ConstructionFifoIsIgnored) {
   // A "构词.txt" that is not a regular file contributes nothing, and opening it never hangs.
   TempFolder temp;
-  const fs::path folder = temp.Path() / "demo";
-  temp.Write(folder / "demo.txt", "abcd 甲\n");
+  const fs::path folder = temp.path() / "demo";
+  temp.write(folder / "demo.txt", "abcd 甲\n");
   MakeFifo(folder / u8"构词.txt");
   const SchemaLexicon schema = LoadSchemaLexicon(folder);
   EXPECT_EQ(schema.lexicon.CodeCount(), 1u);
@@ -284,7 +335,7 @@ TEST(LoadSchemaLexiconTest, AssemblesTheDebianWubi86Table) {
   const fs::path source = "/usr/share/rime-data/wubi86.dict.yaml";
   ASSERT_TRUE(fs::is_regular_file(source)) << "rime-data-wubi is a listed dependency";
   TempFolder temp;
-  const fs::path folder = temp.Path() / u8"五笔86";
+  const fs::path folder = temp.path() / u8"五笔86";
   fs::create_directories(folder);
   fs::create_symlink(source, folder / u8"五笔86.dict.yaml");
 

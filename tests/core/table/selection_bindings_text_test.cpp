@@ -145,7 +145,7 @@ TEST(ParseSelectionBindings, ReadsBackWhatTheFileTextWrites) {
 
 TEST(SelectionBindingsFile, WriteEnsureAndRead) {
   const TempFolder folder;
-  const fs::path path = folder.Path() / "自定义选重键.txt";
+  const fs::path path = folder.path() / "自定义选重键.txt";
   EnsureSelectionBindingsFile(path);
   const std::string bytes = ReadFileBytes(path);
   EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
@@ -166,16 +166,16 @@ TEST(SelectionBindingsFile, WriteEnsureAndRead) {
 
 TEST(SelectionBindingsFile, UnreadableOrInvalidFilesGiveTheDefaults) {
   const TempFolder folder;
-  const fs::path bad = folder.Write("bad.txt", "1选 0x41\n2选 VK_FOO\n");
-  fs::create_directory(folder.Path() / "folder");
-  const fs::path utf16 = folder.Write("utf16.txt", std::string("\xFF\xFE"
+  const fs::path bad = folder.write("bad.txt", "1选 0x41\n2选 VK_FOO\n");
+  fs::create_directory(folder.path() / "folder");
+  const fs::path utf16 = folder.write("utf16.txt", std::string("\xFF\xFE"
                                                                "1\0\x09\x90 \0"
                                                                "6\0"
                                                                "5\0",
                                                                12));
   EXPECT_EQ(ReadSelectionBindingsFile(bad), DefaultSelectionBindings());
-  EXPECT_EQ(ReadSelectionBindingsFile(folder.Path() / "missing.txt"), DefaultSelectionBindings());
-  EXPECT_EQ(ReadSelectionBindingsFile(folder.Path() / "folder"), DefaultSelectionBindings());
+  EXPECT_EQ(ReadSelectionBindingsFile(folder.path() / "missing.txt"), DefaultSelectionBindings());
+  EXPECT_EQ(ReadSelectionBindingsFile(folder.path() / "folder"), DefaultSelectionBindings());
   EXPECT_EQ(ReadSelectionBindingsFile(utf16).at(1), std::vector<std::int32_t>{65});
 }
 
@@ -183,11 +183,11 @@ TEST(SelectionBindingsFile, FailuresCarryTheirTexts) {
   const TempFolder folder;
   EXPECT_THAT([] { EnsureSelectionBindingsFile(fs::path()); },
               ThrowsMessage<std::invalid_argument>(StrEq("Invalid selection configuration path")));
-  EXPECT_THAT([&] { EnsureSelectionBindingsFile(folder.Path() / std::string("a\0b", 3)); },
+  EXPECT_THAT([&] { EnsureSelectionBindingsFile(folder.path() / std::string("a\0b", 3)); },
               ThrowsMessage<std::invalid_argument>(StrEq("Invalid selection configuration path")));
-  EXPECT_THAT([&] { EnsureSelectionBindingsFile(folder.Path() / "no" / "folder.txt"); },
+  EXPECT_THAT([&] { EnsureSelectionBindingsFile(folder.path() / "no" / "folder.txt"); },
               ThrowsMessage<std::runtime_error>(StrEq("Cannot write configuration")));
-  EXPECT_THAT([&] { WriteSelectionBindingsFile(folder.Path() / std::string("a\0b", 3), {}); },
+  EXPECT_THAT([&] { WriteSelectionBindingsFile(folder.path() / std::string("a\0b", 3), {}); },
               ThrowsMessage<std::invalid_argument>(StrEq("Embedded NUL in configuration path")));
 }
 

@@ -76,20 +76,20 @@ TEST(SentenceSupplementParserTest, EscapedHashAndRepeatedPhrases) {
 
 TEST(LoadSentenceSupplementsTest, ReadsOnlyARegularFile) {
   TempFolder temp;
-  const auto folder = temp.Path() / "schema";
-  temp.Write(folder / "补充语料.txt", "\xEF\xBB\xBF北京\r\n大学 20\r上海\n");
+  const auto folder = temp.path() / "schema";
+  temp.write(folder / "补充语料.txt", "\xEF\xBB\xBF北京\r\n大学 20\r上海\n");
   const std::vector<SentenceSupplementEntry> entries = LoadSentenceSupplements(folder);
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].text, u"北京");
   EXPECT_EQ(entries[1].weight, 20);
   EXPECT_EQ(entries[2].text, u"上海");
 
-  const auto fifoFolder = temp.Path() / "fifo";
+  const auto fifoFolder = temp.path() / "fifo";
   std::filesystem::create_directories(fifoFolder);
   ASSERT_EQ(::mkfifo((fifoFolder / "补充语料.txt").c_str(), 0600), 0);
-  temp.Write("dir/补充语料.txt/x", "");
-  for (const auto& path : {std::filesystem::path(), temp.Path() / "missing", fifoFolder,
-                           temp.Path() / "dir", folder / "补充语料.txt"}) {
+  temp.write("dir/补充语料.txt/x", "");
+  for (const auto& path : {std::filesystem::path(), temp.path() / "missing", fifoFolder,
+                           temp.path() / "dir", folder / "补充语料.txt"}) {
     EXPECT_TRUE(LoadSentenceSupplements(path).empty()) << path;
   }
 }

@@ -107,14 +107,14 @@ TEST(ApplyCustomRowsTest, PutsEachWordFirstOnce) {
 
 TEST(LoadAdjustmentFileTest, ReadsRegularFilesOnly) {
   TempFolder temp;
-  const auto file = temp.Write("adjust.txt", "\xEF\xBB\xBF{置顶}ni\t你\r\n{删除}ni\t泥\r\n");
+  const auto file = temp.write("adjust.txt", "\xEF\xBB\xBF{置顶}ni\t你\r\n{删除}ni\t泥\r\n");
   Rows rows = kRows;
   LoadAdjustmentFile(rows, file, false);
   ExpectRows(rows, {{u"ni", {u"你", u"尼"}}, kRows[1]}, "file");
 
-  const auto fifo = temp.Path() / "fifo.txt";
+  const auto fifo = temp.path() / "fifo.txt";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const auto& path : {fifo, temp.Path() / "missing.txt", temp.Path()}) {
+  for (const auto& path : {fifo, temp.path() / "missing.txt", temp.path()}) {
     rows = kRows;
     LoadAdjustmentFile(rows, path, false);
     ExpectRows(rows, kRows, "not a regular file");

@@ -15,7 +15,7 @@ namespace {
 
 TEST(WriteUtf8TextFile, WritesTheEncodedTextAndRefusesEmbeddedNul) {
   const TempFolder folder;
-  const auto path = folder.Path() / "a.txt";
+  const auto path = folder.path() / "a.txt";
   WriteUtf8TextFile(path, u"选\xD800", true);
   const auto bytes = ReadFileBytes(path);
   EXPECT_EQ(bytes, std::string("\xEF\xBB\xBF\xE9\x80\x89\xEF\xBF\xBD"));
@@ -28,7 +28,7 @@ TEST(WriteUtf8TextFile, WritesTheEncodedTextAndRefusesEmbeddedNul) {
 
 TEST(WriteUtf8TextFile, UnwritableFolderIsReportedNotTruncated) {
   const TempFolder folder;
-  const auto path = folder.Path() / "missing" / "a.txt";
+  const auto path = folder.path() / "missing" / "a.txt";
   EXPECT_THAT(
       [&] { WriteUtf8TextFile(path, u"x", false); },
       ::testing::ThrowsMessage<std::runtime_error>(::testing::StrEq("Cannot write configuration")));

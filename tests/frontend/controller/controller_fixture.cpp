@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <memory>
 
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "frontend/menus/catalog_menu_source.h"
@@ -13,29 +14,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path freshFolder(const char* stem) {
-  std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
-  if (!mkdtemp(pattern.data()))
-    throw std::runtime_error("cannot create a temporary folder");
-  return pattern;
-}
-
 // The skin and font libraries look for their folders in the data root of the environment: point
 // it, and the home folder, at a private folder for the whole program.
 class PrivateHome : public ::testing::Environment {
  public:
   void SetUp() override {
-    home_ = freshFolder("tolvane-controller-home");
-    setenv("HOME", home_.c_str(), 1);
-    setenv("TOLVANE_TEST_CONFIG", (home_ / "config.txt").c_str(), 1);
+    home_ = std::make_unique<test_support::TemporaryFolder>();
+    setenv("HOME", home_->path().c_str(), 1);
+    setenv("TOLVANE_TEST_CONFIG", (home_->path() / "config.txt").c_str(), 1);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
-  }
+  void TearDown() override { home_.reset(); }
 
  private:
-  fs::path home_;
+  std::unique_ptr<test_support::TemporaryFolder> home_;
 };
 
 [[maybe_unused]] ::testing::Environment* const kPrivateHome =
@@ -50,24 +41,21 @@ std::vector<CandidateScreen> HeadlessCandidatePanel::screens() const {
   return {screen};
 }
 
-ControllerDataRoot::ControllerDataRoot() : path_(freshFolder("tolvane-controller")) {}
-
 ControllerDataRoot::~ControllerDataRoot() {
+  // The catalog made over the folder goes before the folder does.
   catalog::TLCatalog.reset();
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
 }
 
 void ControllerDataRoot::writeTable(const std::string& name, const std::string& rows) {
-  const fs::path folder = path_ / "码表" / name;
+  const fs::path folder = path() / "码表" / name;
   fs::create_directories(folder);
   std::ofstream(folder / (name + ".txt")) << rows;
 }
 
 catalog::TolvaneSchemaCatalog& ControllerDataRoot::makeCatalog(catalog::CatalogServices services) {
   catalog::TLCatalog = std::make_unique<catalog::TolvaneSchemaCatalog>(
-      path_ / "码表", path_ / "no-model.bin", path_ / "config.txt", false, std::move(services));
-  TLConfigureMenus(std::make_shared<CatalogMenuSource>([root = path_] { return root; }),
+      path() / "码表", path() / "no-model.bin", path() / "config.txt", false, std::move(services));
+  TLConfigureMenus(std::make_shared<CatalogMenuSource>([root = path()] { return root; }),
                    MenuServices{});
   return *catalog::TLCatalog;
 }

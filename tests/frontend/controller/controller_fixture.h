@@ -11,6 +11,7 @@
 #include "catalog/schema_catalog/catalog_services.h"
 #include "frontend/controller/input_controller.h"
 #include "frontend/panel/candidate_panel_window.h"
+#include "tests/support/temporary_folder.h"
 
 namespace tolvane::frontend::testing {
 
@@ -62,18 +63,16 @@ class HeadlessCandidatePanel : public CandidatePanelWindow {
 // releases it and removes the folder.
 class ControllerDataRoot {
  public:
-  ControllerDataRoot();
+  ControllerDataRoot() = default;
   ~ControllerDataRoot();
-  ControllerDataRoot(const ControllerDataRoot&) = delete;
-  ControllerDataRoot& operator=(const ControllerDataRoot&) = delete;
 
   // Rows "code word weight", one per line.
   void writeTable(const std::string& name, const std::string& rows);
   catalog::TolvaneSchemaCatalog& makeCatalog(catalog::CatalogServices services = {});
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return folder_.path(); }
 
  private:
-  std::filesystem::path path_;
+  test_support::TemporaryFolder folder_;
 };
 
 // A controller over a headless window; the window stays reachable.

@@ -6,6 +6,7 @@
 #include "frontend/menus/gtk_menu_view.h"
 #include "frontend/menus/skin_sample_window.h"
 #include "menu_fixture.h"
+#include "other_client_grab.h"
 #include "platform/main_loop.h"
 
 namespace tolvane::frontend::testing {
@@ -59,6 +60,13 @@ std::vector<GtkWindow*> OtherVisibleWindows() {
   return found;
 }
 
+// A menu with a single item that does nothing when chosen.
+MenuPointer OneItemMenu() {
+  MenuPointer menu = NewMenu("栖桐输入法");
+  menu->items.push_back(ActionItem("说明书", MenuAction::kShowManual, "manual"));
+  return menu;
+}
+
 class GtkMenuViewTest : public MenuTest {
  protected:
   static void SetUpTestSuite() {
@@ -104,6 +112,34 @@ TEST_F(GtkMenuViewTest, HighlightsReachTheDelegateAndAChosenItemIsPerformed) {
   EXPECT_THAT(delegate->events,
               ::testing::IsSupersetOf({"open 栖桐输入法", "highlight 设置", "close 栖桐输入法"}));
   EXPECT_TRUE(OpenMenuShells().empty());
+}
+
+TEST_F(GtkMenuViewTest, AMenuRefusedTheKeyboardOpensOnceTheOtherClientLetsGo) {
+  OtherClientGrab grab;
+  ASSERT_TRUE(grab.held());
+  bool closed = false;
+  TLPopUpMenu(OneItemMenu(), [&] { closed = true; });
+  EXPECT_TRUE(OpenMenuShells().empty());
+  grab.release();
+  ASSERT_TRUE(platform::RunMainLoopUntil([] { return !OpenMenuShells().empty(); }, 10s));
+  EXPECT_FALSE(closed);
+  gtk_menu_shell_deactivate(OpenMenuShells().back());
+  EXPECT_TRUE(platform::RunMainLoopUntil([&] { return closed; }, 10s));
+}
+
+TEST_F(GtkMenuViewTest, AMenuNeverGivenTheKeyboardEndsClosedAndTheNextOneOpens) {
+  OtherClientGrab grab;
+  ASSERT_TRUE(grab.held());
+  bool closed = false;
+  TLPopUpMenu(OneItemMenu(), [&] { closed = true; });
+  ASSERT_TRUE(platform::RunMainLoopUntil([&] { return closed; }, 10s));
+  EXPECT_TRUE(OpenMenuShells().empty());
+  grab.release();
+  closed = false;
+  TLPopUpMenu(OneItemMenu(), [&] { closed = true; });
+  ASSERT_TRUE(platform::RunMainLoopUntil([] { return !OpenMenuShells().empty(); }, 10s));
+  gtk_menu_shell_deactivate(OpenMenuShells().back());
+  EXPECT_TRUE(platform::RunMainLoopUntil([&] { return closed; }, 10s));
 }
 
 TEST_F(GtkMenuViewTest, CopiesAPictureToTheClipboard) {

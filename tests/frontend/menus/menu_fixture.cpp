@@ -29,6 +29,12 @@ void FakeMenuCatalog::exportTable(const std::string& name, const std::filesystem
   exportCompletion = std::move(completion);
 }
 
+void FakeMenuCatalog::importNativeSchemaDirectory(const std::filesystem::path& folder,
+                                                  ImportCompletion completion) {
+  imports.push_back(folder);
+  importCompletion = std::move(completion);
+}
+
 bool FakeMenuCatalog::commitChanges(const catalog::SettingsDocument& changes,
                                     platform::Error* error) {
   if (!commitSucceeds) {
@@ -51,6 +57,13 @@ bool FakeMenuCatalog::redeployRime(std::string* error, const std::string&) {
   return redeploySucceeds;
 }
 
+bool FakeMenuCatalog::maintain(const std::string& what, std::string* error) {
+  maintenance.push_back(what);
+  if (!maintenanceSucceeds && error)
+    *error = maintenanceError;
+  return maintenanceSucceeds;
+}
+
 void FakeController::populateRimeSwitches(Menu& menu) {
   ++rimeSwitchPopulations;
   MenuItem item = ActionItem("简体", MenuAction::kChooseRimeOption, "rime/simplification");
@@ -63,6 +76,18 @@ bool FakeController::previewFromMenu(const TLSkinMenuPreview*,
                                      skin::PreparedSkinPointer) {
   previews.push_back(name);
   return acceptPreview;
+}
+
+bool FakeController::undoLastLearning(std::function<void(const std::string& message)> completion) {
+  if (!session.sentence || !canUndo)
+    return false;
+  undoCompletions.push_back(std::move(completion));
+  return true;
+}
+
+bool FakeController::isInstalledRimeSession(const std::weak_ptr<TolvaneDocumentSession>& offered) {
+  return !offered.expired() && !offered.owner_before(rimeSession) &&
+         !rimeSession.owner_before(offered);
 }
 
 void MenuTest::SetUp() {
@@ -89,8 +114,17 @@ void MenuTest::SetUp() {
     log_.saveName = name;
     log_.saveCompletion = std::move(done);
   };
+  services.chooseFolder = [this](const std::string& message,
+                                 std::function<void(std::optional<std::filesystem::path>)> done) {
+    log_.folderMessages.push_back(message);
+    log_.folderCompletion = std::move(done);
+  };
   services.revealFile = [this](const std::filesystem::path& file) {
     log_.revealed.push_back(file);
+  };
+  services.openFolder = [this](const std::filesystem::path& folder) {
+    log_.openedFolders.push_back(folder);
+    return true;
   };
   services.copyPng = [this](const PngData& png) {
     log_.copied.push_back(png);

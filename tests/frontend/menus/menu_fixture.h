@@ -43,9 +43,17 @@ class FakeMenuCatalog : public MenuCatalog {
   std::vector<std::string> retries;
   bool redeploySucceeds = true;
   int redeploys = 0;
+  // The other Rime maintenance: what ran, whether it succeeds and the refusal it gives.
+  std::vector<std::string> maintenance;
+  bool maintenanceSucceeds = true;
+  std::string maintenanceError;
+  std::optional<std::filesystem::path> syncDirectory;
   int skinRefreshes = 0;
   std::vector<std::pair<std::string, std::filesystem::path>> exports;
   std::function<void(std::optional<platform::Error>)> exportCompletion;
+  int nativeRefreshes = 0;
+  std::vector<std::filesystem::path> imports;
+  ImportCompletion importCompletion;
 
   void add(const std::string& name, FakeSchema schema = {});
 
@@ -61,6 +69,9 @@ class FakeMenuCatalog : public MenuCatalog {
   bool retryPreparation(const std::string& name) override;
   void exportTable(const std::string& name, const std::filesystem::path& file,
                    std::function<void(std::optional<platform::Error>)> completion) override;
+  void refreshNativeSchemas() override { ++nativeRefreshes; }
+  void importNativeSchemaDirectory(const std::filesystem::path& folder,
+                                   ImportCompletion completion) override;
   catalog::InputOptions inputOptions() const override { return options; }
   std::string skinName() const override { return skin; }
   bool vertical() const override { return isVertical; }
@@ -78,6 +89,11 @@ class FakeMenuCatalog : public MenuCatalog {
     return schema(name).canPrepare;
   }
   bool redeployRime(std::string* error, const std::string& name) override;
+  bool restartRime(std::string* error) override { return maintain("restart", error); }
+  bool syncRimeUserData(std::string* error) override { return maintain("sync", error); }
+  std::optional<std::filesystem::path> rimeUserSyncDirectory() const override {
+    return syncDirectory;
+  }
   std::string rimeStatus() const override { return "Rime 已就绪"; }
   std::vector<std::string> skinFiles() const override { return skins; }
   std::vector<std::string> builtinThemeNames() const override { return themes; }
@@ -88,6 +104,7 @@ class FakeMenuCatalog : public MenuCatalog {
 
  private:
   const FakeSchema& schema(const std::string& name) const;
+  bool maintain(const std::string& what, std::string* error);
 };
 
 class FakeController : public MenuTarget {
@@ -110,6 +127,19 @@ class FakeController : public MenuTarget {
   bool acceptPreview = false;
   std::vector<std::optional<std::string>> previews;
   int previewEnds = 0;
+  // The sentence learning an undo finds, and the completions of the undos started.
+  bool canUndo = false;
+  std::vector<std::function<void(const std::string&)>> undoCompletions;
+  // The installed session when it is a Rime session (an identity only), and the deletions it
+  // was asked for and answers.
+  std::shared_ptr<TolvaneDocumentSession> rimeSession = FakeSessionIdentity();
+  bool deletionSucceeds = true;
+  std::vector<std::pair<std::size_t, std::uint64_t>> deletions;
+
+  // A session pointer that only owns an identity; it is never dereferenced.
+  static std::shared_ptr<TolvaneDocumentSession> FakeSessionIdentity() {
+    return {std::make_shared<int>(0), nullptr};
+  }
 
   std::weak_ptr<MenuTarget> menuTargetHandle() override { return self_; }
   const std::string& schemeName() const override { return scheme; }
@@ -130,6 +160,12 @@ class FakeController : public MenuTarget {
   bool previewFromMenu(const TLSkinMenuPreview*, const std::optional<std::string>& name, bool,
                        skin::PreparedSkinPointer) override;
   void endMenuPreview() override { ++previewEnds; }
+  bool undoLastLearning(std::function<void(const std::string& message)> completion) override;
+  bool isInstalledRimeSession(const std::weak_ptr<TolvaneDocumentSession>& session) override;
+  bool requestRimeCandidateDeletion(std::size_t index, std::uint64_t revision) override {
+    deletions.emplace_back(index, revision);
+    return deletionSucceeds;
+  }
 
  private:
   std::shared_ptr<MenuTarget> self_;
@@ -145,8 +181,11 @@ struct ServiceLog {
   std::vector<MenuPointer> popUps;
   std::vector<std::function<void()>> popUpClosings;
   std::vector<std::filesystem::path> revealed;
+  std::vector<std::filesystem::path> openedFolders;
   std::function<void(std::optional<std::filesystem::path>)> saveCompletion;
   std::string saveName;
+  std::vector<std::string> folderMessages;
+  std::function<void(std::optional<std::filesystem::path>)> folderCompletion;
   std::vector<PngData> copied;
   bool copySucceeds = true;
 };

@@ -1,12 +1,16 @@
 #include "display_fixture.h"
 
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 namespace tolvane::frontend::testing {
@@ -35,6 +39,7 @@ PrivateDisplay::PrivateDisplay() {
     throw std::runtime_error("cannot make a pipe for Xvfb");
   server_ = fork();
   if (server_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the test program
     close(channel[0]);
     const std::string fd = std::to_string(channel[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
@@ -61,6 +66,20 @@ PrivateDisplay::~PrivateDisplay() {
     kill(server_, SIGTERM);
     waitpid(server_, nullptr, 0);
   }
+}
+
+void SaveShot(GtkWidget* window, const std::string& name) {
+  const char* shots = std::getenv("TOLVANE_SCREENSHOTS");
+  if (shots == nullptr)
+    return;
+  std::filesystem::create_directories(shots);
+  GdkPixbuf* picture = gdk_pixbuf_get_from_window(gtk_widget_get_window(window), 0, 0,
+                                                  gtk_widget_get_allocated_width(window),
+                                                  gtk_widget_get_allocated_height(window));
+  ASSERT_NE(picture, nullptr);
+  gdk_pixbuf_save(picture, (std::string(shots) + "/" + name + ".png").c_str(), "png", nullptr,
+                  nullptr);
+  g_object_unref(picture);
 }
 
 }  // namespace tolvane::frontend::testing

@@ -1,8 +1,10 @@
 #pragma once
 
 // A private X server for the tests of real windows: Xvfb on a display number it picks itself,
-// made the display of this process and opened by GTK. The server ends with the object.
+// made the display of this process and opened by GTK. The server ends with the object. And
+// pictures of the windows drawn there, when asked for.
 
+#include <gtk/gtk.h>
 #include <sys/types.h>
 
 #include <string>
@@ -23,5 +25,9 @@ class PrivateDisplay {
   pid_t server_ = -1;
   std::string name_;
 };
+
+// Keeps a picture of the drawn `window` as NAME.png in $TOLVANE_SCREENSHOTS when that is set;
+// a test fails when it asked for one that cannot be taken.
+void SaveShot(GtkWidget* window, const std::string& name);
 
 }  // namespace tolvane::frontend::testing

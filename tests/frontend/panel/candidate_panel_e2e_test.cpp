@@ -1,11 +1,5 @@
-#include <errno.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +17,7 @@
 #include "frontend/panel/candidate_theme.h"
 #include "panel_fixture.h"
 #include "platform/main_loop.h"
+#include "tests/frontend/notice/display_fixture.h"
 
 // Last: Xlib defines macros (None, Bool) that the test framework's headers use as names.
 #include <gdk/gdkx.h>
@@ -33,64 +28,11 @@ namespace {
 using testing::FakeClient;
 using testing::FakeSession;
 
-// A private X server for the program; it reports its display number once it accepts clients.
-class PrivateDisplay {
- public:
-  PrivateDisplay() {
-    int fds[2];
-    if (::pipe(fds) != 0)
-      return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the test program
-      ::close(fds[0]);
-      const int quiet = ::open("/dev/null", O_WRONLY);
-      ::dup2(quiet, STDOUT_FILENO);
-      ::dup2(quiet, STDERR_FILENO);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    // The number arrives as one line once the server is ready; EOF means it failed.
-    std::string number;
-    char c = 0;
-    for (;;) {
-      const ssize_t got = ::read(fds[0], &c, 1);
-      if (got < 0 && errno == EINTR)
-        continue;
-      if (got <= 0 || c == '\n')
-        break;
-      number.push_back(c);
-    }
-    ::close(fds[0]);
-    if (!number.empty()) {
-      name_ = ":" + number;
-    }
-  }
-  ~PrivateDisplay() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
-
 class CandidatePanelE2E : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    display_ = new PrivateDisplay;
-    ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
-    ::setenv("DISPLAY", display_->name().c_str(), 1);
-    ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("GDK_BACKEND", "x11", 1);
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    display_ = new testing::PrivateDisplay;
   }
   static void TearDownTestSuite() {
     platform::RunPendingEvents();
@@ -169,7 +111,7 @@ class CandidatePanelE2E : public ::testing::Test {
     return reported;
   }
 
-  static PrivateDisplay* display_;
+  static testing::PrivateDisplay* display_;
   std::uint64_t paintsBefore = 0;
   CandidateDisplaySettings settings;
   std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
@@ -179,7 +121,7 @@ class CandidatePanelE2E : public ::testing::Test {
   std::unique_ptr<CandidatePanelPresenter> presenter;
 };
 
-PrivateDisplay* CandidatePanelE2E::display_ = nullptr;
+testing::PrivateDisplay* CandidatePanelE2E::display_ = nullptr;
 
 TEST_F(CandidatePanelE2E, SitsBelowTheCaretFlipsAtTheBottomAndStaysOnScreen) {
   settings.vertical = true;

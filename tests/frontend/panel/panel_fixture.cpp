@@ -4,8 +4,10 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "fonts/resolution/font_resolution.h"
+#include "tests/support/temporary_folder.h"
 
 namespace tolvane::frontend::testing {
 namespace {
@@ -15,29 +17,26 @@ namespace {
 class PanelEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/tolvane-panel-XXXXXX";
-    root_ = ::mkdtemp(pattern);
-    config_ = (root_ / "config.txt").string();
+    folder_ = std::make_unique<test_support::TemporaryFolder>();
+    const std::filesystem::path& root = folder_->path();
+    config_ = (root / "config.txt").string();
     ::setenv("TOLVANE_TEST_CONFIG", config_.c_str(), 1);
     // GTK would otherwise start a session bus and the accessibility bus, and keep its caches
     // and settings in the home folder.
-    const std::string home = (root_ / "home").string();
+    const std::string home = (root / "home").string();
     std::filesystem::create_directories(home);
     for (const char* name :
          {"HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
       ::setenv(name, home.c_str(), 1);
     }
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root_ / "no-bus").string()).c_str(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root / "no-bus").string()).c_str(), 1);
     ::setenv("NO_AT_BRIDGE", "1", 1);
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
     fonts::TLConfigureBundledFonts(std::filesystem::path(TOLVANE_BUNDLE_RESOURCES) / "Fonts");
     fonts::ClearFontCaches();
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  std::filesystem::path root_;
+  void TearDown() override { folder_.reset(); }
+  std::unique_ptr<test_support::TemporaryFolder> folder_;
   std::string config_;
 };
 

@@ -14,7 +14,7 @@ class SentenceLearningTest : public SentenceSessionTest {
  protected:
   std::shared_ptr<TolvaneSentenceSession> learningSession(bool learning) {
     InputOptions options = catalog::TLDefaultInputOptions();
-    options["learningJournalPath"] = (folder_.Path() / "learning.journal").string();
+    options["learningJournalPath"] = (folder_.path() / "learning.journal").string();
     options["sentenceLearning"] = learning;
     return makeSession(client_, options);
   }

@@ -58,39 +58,39 @@ bool WorkerGate::waiting() const {
   return waiting_;
 }
 
-mac::SentenceUpdate ScriptedBackend::Composing() const {
-  mac::SentenceUpdate update;
+sentence_host::SentenceUpdate ScriptedBackend::Composing() const {
+  sentence_host::SentenceUpdate update;
   update.raw = raw_;
   if (!raw_.empty())
     update.candidates = {u"[" + raw_ + u"]"};
   return update;
 }
 
-mac::SentenceUpdate ScriptedBackend::Commit(std::u16string text) {
+sentence_host::SentenceUpdate ScriptedBackend::Commit(std::u16string text) {
   raw_.clear();
-  mac::SentenceUpdate update = Composing();
+  sentence_host::SentenceUpdate update = Composing();
   update.commitText = std::move(text);
   return update;
 }
 
-bool ScriptedBackend::IsCommitKey(const mac::SentenceKey& key) const {
+bool ScriptedBackend::IsCommitKey(const sentence_host::SentenceKey& key) const {
   return key.literal || key.selection >= 0 || key.punctuation || key.virtualKey == 13 ||
          (key.virtualKey == 32 && !raw_.empty());
 }
 
-mac::SentenceUpdate ScriptedBackend::Restore(std::u16string_view raw) {
+sentence_host::SentenceUpdate ScriptedBackend::Restore(std::u16string_view raw) {
   raw_ = std::u16string(raw);
   return Composing();
 }
 
-mac::SentenceUpdate ScriptedBackend::Apply(const mac::SentenceKey& key) {
+sentence_host::SentenceUpdate ScriptedBackend::Apply(const sentence_host::SentenceKey& key) {
   gate_->countApplied();
   if (!gate_->pass(IsCommitKey(key) ? cancelled_ : std::function<bool()>()))
     return Composing();  // abandoned commit; the host restores the composition
   if (key.observeOnly)
     return {};
   if (key.chinese >= 0) {
-    mac::SentenceUpdate update = Composing();
+    sentence_host::SentenceUpdate update = Composing();
     update.refresh = true;
     update.confirmedChinese = key.chinese;
     return update;
@@ -114,7 +114,7 @@ mac::SentenceUpdate ScriptedBackend::Apply(const mac::SentenceKey& key) {
   }
   if (key.virtualKey == 8) {
     if (raw_.empty()) {
-      mac::SentenceUpdate update = Composing();
+      sentence_host::SentenceUpdate update = Composing();
       update.deleteBefore = true;
       return update;
     }
@@ -136,11 +136,12 @@ platform::TextRange SentenceDocument::markedRange() const {
 
 void SentenceSessionTest::SetUp() {
   TLInstallSentenceBackendFactoryMaker([this](SentenceBackendRequest) {
-    return [gate = gate_, fail = failFactory_]() -> std::unique_ptr<mac::SentenceBackend> {
-      if (fail)
-        throw std::runtime_error("no sentence data");
-      return std::make_unique<ScriptedBackend>(gate);
-    };
+    return
+        [gate = gate_, fail = failFactory_]() -> std::unique_ptr<sentence_host::SentenceBackend> {
+          if (fail)
+            throw std::runtime_error("no sentence data");
+          return std::make_unique<ScriptedBackend>(gate);
+        };
   });
   session_ = makeSession(client_);
 }

@@ -43,24 +43,24 @@ class WorkerGate {
 // commits "[raw]" (punctuation adds its full-width mark), Return and a literal key commit the
 // raw code itself, English text is committed as it is, Backspace deletes a letter or, with
 // nothing composed, the text element before the caret.
-class ScriptedBackend : public mac::SentenceBackend {
+class ScriptedBackend : public sentence_host::SentenceBackend {
  public:
   explicit ScriptedBackend(std::shared_ptr<WorkerGate> gate) : gate_(std::move(gate)) {}
 
-  mac::SentenceUpdate Apply(const mac::SentenceKey& key) override;
+  sentence_host::SentenceUpdate Apply(const sentence_host::SentenceKey& key) override;
   std::u16string Raw() const override { return raw_; }
-  mac::SentenceUpdate Restore(std::u16string_view raw) override;
+  sentence_host::SentenceUpdate Restore(std::u16string_view raw) override;
   void SetRefreshNotification(std::function<void()>) override {}
-  std::optional<mac::SentenceUpdate> PollRefresh() override { return std::nullopt; }
+  std::optional<sentence_host::SentenceUpdate> PollRefresh() override { return std::nullopt; }
   void FinishRefresh(bool) override {}
-  bool IsCommitKey(const mac::SentenceKey& key) const override;
+  bool IsCommitKey(const sentence_host::SentenceKey& key) const override;
   void SetCommitCancellation(std::function<bool()> cancelled) override {
     cancelled_ = std::move(cancelled);
   }
 
  private:
-  mac::SentenceUpdate Composing() const;
-  mac::SentenceUpdate Commit(std::u16string text);
+  sentence_host::SentenceUpdate Composing() const;
+  sentence_host::SentenceUpdate Commit(std::u16string text);
 
   std::shared_ptr<WorkerGate> gate_;
   std::function<bool()> cancelled_;

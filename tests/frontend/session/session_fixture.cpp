@@ -1,10 +1,7 @@
 #include "session_fixture.h"
 
-#include <stdlib.h>
-
 #include <map>
 #include <mutex>
-#include <stdexcept>
 
 #include "core/table/lexicon/lexicon_metadata.h"
 #include "frontend/session/document_session.h"
@@ -72,19 +69,6 @@ std::size_t FakeTextClient::insertCount() const {
     count += call.kind == Call::kInsert ? 1 : 0;
   }
   return count;
-}
-
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-session-XXXXXX");
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot make a temporary folder");
-  }
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/input_menu_properties.h"
 #include "platform/key_event.h"
 #include "platform/text_client.h"
+#include "tests/support/temporary_folder.h"
 
 namespace tolvane::frontend {
 class TolvaneDocumentSession;
@@ -68,18 +69,7 @@ class FakeTextClient : public platform::TextClient {
   std::function<void()> observer_;
 };
 
-// A folder below the system's temporary folder, removed with the object.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempFolder = test_support::TemporaryFolder;
 
 // A key-down of one character of a US keyboard ("a", "A", "1", "!", ",", ...) with its macOS key
 // code, Shift set for upper-case letters and shifted symbols; `extraFlags` adds modifiers.

@@ -1,12 +1,6 @@
 #include <atk/atk.h>
-#include <errno.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +14,7 @@
 #include "frontend/skin_view/skin_view.h"
 #include "platform/main_loop.h"
 #include "skin_view_fixture.h"
+#include "tests/frontend/notice/display_fixture.h"
 
 // Last: Xlib's macros would clash with names in the headers above.
 #include <gdk/gdkx.h>
@@ -27,66 +22,12 @@
 namespace tolvane::frontend::testing {
 namespace {
 
-// A private X server, started once for the program; it reports its display number when ready.
-class PrivateDisplay {
- public:
-  PrivateDisplay() {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-      return;
-    }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      ::close(fds[0]);
-      const int quiet = ::open("/dev/null", O_WRONLY);
-      ::dup2(quiet, STDOUT_FILENO);
-      ::dup2(quiet, STDERR_FILENO);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    char c = 0;
-    ssize_t got;
-    while ((got = ::read(fds[0], &c, 1)) != 0) {
-      if (got < 0 && errno == EINTR) {
-        continue;
-      }
-      if (got < 0 || c == '\n') {
-        break;
-      }
-      name_.push_back(c);
-    }
-    ::close(fds[0]);
-    if (!name_.empty()) {
-      name_.insert(0, ":");
-    }
-  }
-  ~PrivateDisplay() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
-
 class SkinViewE2E : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    display_ = new PrivateDisplay;
-    ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
-    ::setenv("DISPLAY", display_->name().c_str(), 1);
-    ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("GDK_BACKEND", "x11", 1);
     ::setenv("NO_AT_BRIDGE", "1", 1);
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    display_ = new PrivateDisplay;
   }
   static void TearDownTestSuite() {
     platform::RunPendingEvents();

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "fonts/resolution/font_resolution.h"
+#include "tests/support/temporary_folder.h"
 
 namespace tolvane::frontend::testing {
 namespace {
@@ -18,21 +20,18 @@ namespace {
 class SkinViewEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/tolvane-skin-view-XXXXXX";
-    root_ = ::mkdtemp(pattern);
-    ::setenv("TOLVANE_TEST_CONFIG", (root_ / "config.txt").c_str(), 1);
-    ::setenv("HOME", root_.c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", root_.c_str(), 1);
+    folder_ = std::make_unique<test_support::TemporaryFolder>();
+    const std::filesystem::path& root = folder_->path();
+    ::setenv("TOLVANE_TEST_CONFIG", (root / "config.txt").c_str(), 1);
+    ::setenv("HOME", root.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", root.c_str(), 1);
     fonts::TLConfigureBundledFonts(std::filesystem::path(TOLVANE_BUNDLE_RESOURCES) / "Fonts");
     fonts::ClearFontCaches();
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
+  void TearDown() override { folder_.reset(); }
 
  private:
-  std::filesystem::path root_;
+  std::unique_ptr<test_support::TemporaryFolder> folder_;
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new SkinViewEnvironment);

@@ -18,9 +18,9 @@ using platform::PropertyValue;
 
 class InstallReceiptTest : public ::testing::Test {
  protected:
-  InstallReceiptTest() : home_("HOME", temp_.Path().string()), config_(kTestConfigVariable, {}) {}
+  InstallReceiptTest() : home_("HOME", temp_.path().string()), config_(kTestConfigVariable, {}) {}
 
-  fs::path home() const { return temp_.Path(); }
+  fs::path home() const { return temp_.path(); }
   fs::path defaultRoot() const { return home() / "Library/Application Support/Tolvane"; }
   void writeReceipt(const std::string& component, const std::string& text) {
     fs::create_directories(TLInstallReceiptFolder());

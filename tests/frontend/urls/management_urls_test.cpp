@@ -36,7 +36,7 @@ class ManagementURLs : public ::testing::Test {
     skin::TLConfigureSkinLibrary({});
   }
 
-  fs::path root() const { return temp_.Path() / "data root"; }
+  fs::path root() const { return temp_.path() / "data root"; }
 
   testing::TempDir temp_;
   std::vector<fs::path> opened_;
@@ -107,11 +107,11 @@ TEST_F(ManagementURLs, RequestsReachTheirWindowsAndUnknownOnesFail) {
 TEST(ManualText, IsTheBundledManualOrANotice) {
   testing::TempDir temp;
   const std::string unreadable = "无法读取随程序安装的说明书。";
-  EXPECT_EQ(TLManualText(temp.Path()), unreadable);
-  testing::WriteText(temp.Path() / "说明书.txt", "栖桐\n");
-  EXPECT_EQ(TLManualText(temp.Path()), "栖桐\n");
-  testing::WriteText(temp.Path() / "说明书.txt", "\xff\xfe");
-  EXPECT_EQ(TLManualText(temp.Path()), unreadable);
+  EXPECT_EQ(TLManualText(temp.path()), unreadable);
+  testing::WriteText(temp.path() / "说明书.txt", "栖桐\n");
+  EXPECT_EQ(TLManualText(temp.path()), "栖桐\n");
+  testing::WriteText(temp.path() / "说明书.txt", "\xff\xfe");
+  EXPECT_EQ(TLManualText(temp.path()), unreadable);
 }
 
 }  // namespace

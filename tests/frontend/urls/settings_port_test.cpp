@@ -20,12 +20,12 @@ using namespace std::chrono_literals;
 
 TEST(SettingsPort, RequestKeyIsTheResolvedConfigurationPath) {
   testing::TempDir temp;
-  fs::create_directories(temp.Path() / "real");
-  fs::create_directory_symlink(temp.Path() / "real", temp.Path() / "link");
-  EXPECT_EQ(TLSettingsRequestKey(temp.Path() / "link/config.txt"),
-            (temp.Path() / "real/config.txt").string());
-  EXPECT_EQ(TLSettingsRequestKey(temp.Path() / "real/../real/config.txt"),
-            (temp.Path() / "real/config.txt").string());
+  fs::create_directories(temp.path() / "real");
+  fs::create_directory_symlink(temp.path() / "real", temp.path() / "link");
+  EXPECT_EQ(TLSettingsRequestKey(temp.path() / "link/config.txt"),
+            (temp.path() / "real/config.txt").string());
+  EXPECT_EQ(TLSettingsRequestKey(temp.path() / "real/../real/config.txt"),
+            (temp.path() / "real/config.txt").string());
 }
 
 TEST(SettingsPort, AnswersOnlyRequestsCarryingItsKey) {

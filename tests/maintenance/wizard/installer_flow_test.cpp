@@ -247,6 +247,50 @@ TEST_F(FlowTest, ChoicesShapeThePages) {
   EXPECT_EQ(page().next.title, "恢复");
 }
 
+// Every choice that changes what apply would do runs the dry run again with it, so the plan the
+// user confirms is the plan of the arguments applied.
+TEST_F(FlowTest, ChoicesThatChangeThePlanRunTheDryRunAgain) {
+  start(kInstalled);
+  wizard_->choose("uninstall", true);
+  wizard_->next();
+  runs_->answer({{"inventory", {{"remove", {"/p"}}}}});
+  ASSERT_EQ(wizard_->page(), 5);
+  wizard_->choose("purge", true);
+  const Words purge = {"uninstall", "--component", "base", "--purge"};
+  ASSERT_EQ(runs_->pending(), purge);
+  const Json plan = {{"purge", true}, {"inventory", {{"remove", {"/p", "/data"}}}}};
+  runs_->answer(plan);
+  ASSERT_EQ(wizard_->page(), 5);
+  EXPECT_TRUE(page().find(PageRow::Kind::kChoice, "清除该目录内的用户数据（无法恢复）")->checked);
+  wizard_->next();
+  ASSERT_EQ(purgeSheets_, 1);
+  wizard_->purgeConfirmed(true);
+  Words apply = purge;
+  apply.insert(apply.end(), {"--apply", "--expected-plan", plan.dump()});
+  EXPECT_EQ(runs_->pending(), apply);
+  runs_->answer({{"applied", true}});
+
+  // Leaving out the base component also drops the deletion of user files.
+  start(kInstalled);
+  wizard_->choose("clean", true);
+  wizard_->next();
+  wizard_->choose("sentence", true);
+  wizard_->next();
+  runs_->answer({{"inventory", {{"purgeable", {"/data"}}}}});
+  wizard_->next();
+  ASSERT_EQ(wizard_->page(), 8);
+  wizard_->choose("delete", true);
+  wizard_->back();
+  ASSERT_EQ(runs_->pending(), (Words{"clean", "--component", "both", "--scope", "all", "--purge"}))
+      << "returning to the scan result scans again";
+  runs_->answer({{"inventory", {{"purgeable", {"/data"}}}}});
+  wizard_->back();
+  ASSERT_EQ(wizard_->page(), 6);
+  wizard_->choose("base", false);
+  wizard_->next();
+  EXPECT_EQ(runs_->pending(), (Words{"clean", "--component", "sentence", "--scope", "all"}));
+}
+
 TEST(PreviewTest, OffersInstallAndCleanWithNextDisabled) {
   Installer::Options options;
   options.preview = true;

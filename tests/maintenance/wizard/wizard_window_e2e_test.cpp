@@ -26,20 +26,6 @@ void Keys(const std::string& keys) {
   ASSERT_EQ(std::system(("xdotool key --delay 40 " + keys).c_str()), 0);
 }
 
-// Shots of the window go to $TOLVANE_SCREENSHOTS when it is set.
-void SaveShot(Gtk::Window& window, const std::string& name) {
-  const char* shots = std::getenv("TOLVANE_SCREENSHOTS");
-  if (shots == nullptr)
-    return;
-  fs::create_directories(shots);
-  GdkPixbuf* picture = gdk_pixbuf_get_from_window(window.get_window()->gobj(), 0, 0,
-                                                  window.get_width(), window.get_height());
-  ASSERT_NE(picture, nullptr);
-  gdk_pixbuf_save(picture, (std::string(shots) + "/" + name + ".png").c_str(), "png", nullptr,
-                  nullptr);
-  g_object_unref(picture);
-}
-
 class WizardWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,8 +53,22 @@ class WizardWindowTest : public ::testing::Test {
     ASSERT_TRUE(platform::RunMainLoopUntil(
         [&] { return !window.installer().busy() && window.installer().page() == page; }, 60s))
         << "on page " << window.installer().page() << ": " << window.installer().error();
-    platform::RunMainLoopUntil([] { return false; }, 200ms);
-    SaveShot(window, shot);
+    // The page's widgets are rebuilt from an idle callback: let it run, then wait for a frame
+    // painted after it.
+    platform::RunPendingEvents();
+    ASSERT_TRUE(paintedOnce(window)) << "page " << page << " was never drawn";
+    frontend::testing::SaveShot(GTK_WIDGET(window.gobj()), shot);
+  }
+
+  static bool paintedOnce(WizardWindow& window) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    bool painted = false;
+    const gulong handler = g_signal_connect_swapped(
+        clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &painted);
+    window.queue_draw();
+    const bool drawn = platform::RunMainLoopUntil([&] { return painted; }, 20s);
+    g_signal_handler_disconnect(clock, handler);
+    return drawn;
   }
 
   frontend::testing::PrivateDisplay display_;
