@@ -40,7 +40,6 @@ using app::testing::EntryWindow;
 using app::testing::NewWord;
 using app::testing::PressKeys;
 using app::testing::SelectedSchema;
-using app::testing::Xdotool;
 
 const std::string kPackage = std::string(TOLVANE_PACKAGES) + "/栖桐输入法安装.app";
 constexpr char kTableSchema[] = "桐码单字";  // the schema of a new data root

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -60,7 +61,7 @@ TEST(WriteFileAtomically, FailedWriteKeepsTheOldContent) {
   const TempFolder folder;
   const auto path = folder.path() / "config.txt";
   folder.write("config.txt", "old settings");
-  const std::string large(64 * 1024, 'x');
+  const std::string large(std::size_t{64} * 1024, 'x');
   {
     const FileSizeLimit limit(4096);
     EXPECT_FALSE(WriteFileAtomically(path, std::string_view(large)));

@@ -171,7 +171,7 @@ TEST_F(GtkMenuViewTest, HighlightedThemeShowsASampleBesideTheMenu) {
   std::vector<std::optional<std::string>> offered;
   TLAttachSkinMenuPreview(*menu, true, {}, 20, false, {{"showCode", true}}, nullptr,
                           [&](const TLSkinMenuPreview*, const std::optional<std::string>& name,
-                              bool, skin::PreparedSkinPointer) {
+                              bool, const skin::PreparedSkinPointer&) {
                             offered.push_back(name);
                             return false;  // no candidate window to show it in
                           });
@@ -205,7 +205,7 @@ TEST_F(GtkMenuViewTest, LivePreviewStaysUpWhileThePointerMovesToTheNextItem) {
   std::vector<std::optional<std::string>> offered;
   TLAttachSkinMenuPreview(*menu, true, {}, 20, false, {}, nullptr,
                           [&](const TLSkinMenuPreview*, const std::optional<std::string>& name,
-                              bool, skin::PreparedSkinPointer) {
+                              bool, const skin::PreparedSkinPointer&) {
                             offered.push_back(name);
                             return true;
                           });

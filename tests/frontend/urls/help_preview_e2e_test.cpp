@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -33,7 +34,10 @@ testing::PrivateDisplay* HelpPreviewE2E::display_ = nullptr;
 
 std::uint32_t PixelAt(const Cairo::RefPtr<Cairo::ImageSurface>& surface, int x, int y) {
   std::uint32_t pixel = 0;
-  std::memcpy(&pixel, surface->get_data() + y * surface->get_stride() + x * 4, sizeof pixel);
+  std::memcpy(&pixel,
+              surface->get_data() + static_cast<std::ptrdiff_t>(y) * surface->get_stride() +
+                  static_cast<std::ptrdiff_t>(x) * 4,
+              sizeof pixel);
   return pixel;
 }
 
