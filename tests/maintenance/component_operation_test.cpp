@@ -28,7 +28,7 @@ using test::Outcome;
 using test::Snapshot;
 using test::WriteFile;
 
-constexpr const char* kState = "Library/Application Support/org.tolvane.maintenance";
+using test::kState;
 constexpr const char* kData = "Library/Application Support/Tolvane";
 
 // A stand-in for the model installer: copies the models and pairs receipt and marker.

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::Outcome;
 
-constexpr const char* kState = "Library/Application Support/org.tolvane.maintenance";
+using test::kState;
 
 class CrashRecoveryTest : public ::testing::Test {
  protected:

@@ -53,6 +53,10 @@ struct Outcome {
   std::string error;  // the exception's text otherwise
 };
 inline constexpr const char* kCrashed = "(the child ended abruptly)";
+
+// The maintenance state folder, relative to a test home.
+inline constexpr const char* kState = "Library/Application Support/org.tolvane.maintenance";
+
 // Runs `body` in a child process as an ordinary account; a child that dies reports kCrashed.
 Outcome AsUser(const std::function<Json()>& body);
 

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::WriteFile;
 
-constexpr const char* kState = "Library/Application Support/org.tolvane.maintenance";
+using test::kState;
 
 class PlanTest : public ::testing::Test {
  protected:

@@ -193,9 +193,15 @@ TEST(SentenceBeamStepTest, PrefixOfALongerLearnedCode) {
   EXPECT_TRUE(learning.used);
 }
 
-TEST(SentenceBeamStepTest, LongFragmentsAreNotLookedUp) {
-  const SentenceLexiconCandidate word =
-      Candidate(u"一二三四五六七八九十一二三四五六七", 1, {u"一二三四五六七八九十一二三四五六七"});
+// One step over the whole word `text` of code "a", learned at rank 6 after "p"; tells whether the
+// learning was looked up and what the step scored for it.
+struct LearnedStep {
+  bool used;
+  double learnedScore;
+};
+
+LearnedStep StepOverLearnedWord(const std::u16string& text) {
+  const SentenceLexiconCandidate word = Candidate(text, 1, {text});
   auto snapshot = std::make_shared<SentenceLearningSnapshot>();
   auto table = std::make_shared<SentenceLearningSnapshot::ScoreTable>();
   (*table)[u"p"][word.text].levelRank = 6;
@@ -203,8 +209,13 @@ TEST(SentenceBeamStepTest, LongFragmentsAreNotLookedUp) {
   SentenceLearningQuery learning{snapshot, u"p", false};
   const SentenceBeamState next =
       Step(SentenceBeamState{}, {&word, 1, 0, true, 1, false}, &learning, u"a");
-  EXPECT_FALSE(learning.used);
-  EXPECT_DOUBLE_EQ(next.learnedScore, 0);
+  return {learning.used, next.learnedScore};
+}
+
+TEST(SentenceBeamStepTest, LongFragmentsAreNotLookedUp) {
+  const LearnedStep step = StepOverLearnedWord(u"一二三四五六七八九十一二三四五六七");
+  EXPECT_FALSE(step.used);
+  EXPECT_DOUBLE_EQ(step.learnedScore, 0);
 }
 
 // The limit counts code points: one supplementary character, wherever it stands, makes 17 units
@@ -214,16 +225,9 @@ TEST(SentenceBeamStepTest, FragmentLimitCountsCodePoints) {
     SCOPED_TRACE(at);
     std::u16string text(15, u'一');
     text.insert(at, u"\U00020000");
-    const SentenceLexiconCandidate word = Candidate(text, 1, {text});
-    auto snapshot = std::make_shared<SentenceLearningSnapshot>();
-    auto table = std::make_shared<SentenceLearningSnapshot::ScoreTable>();
-    (*table)[u"p"][word.text].levelRank = 6;
-    snapshot->tables[u"a"] = table;
-    SentenceLearningQuery learning{snapshot, u"p", false};
-    const SentenceBeamState next =
-        Step(SentenceBeamState{}, {&word, 1, 0, true, 1, false}, &learning, u"a");
-    EXPECT_TRUE(learning.used);
-    EXPECT_DOUBLE_EQ(next.learnedScore, 6);
+    const LearnedStep step = StepOverLearnedWord(text);
+    EXPECT_TRUE(step.used);
+    EXPECT_DOUBLE_EQ(step.learnedScore, 6);
   }
 }
 
