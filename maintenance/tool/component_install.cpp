@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
+#include <vector>
 
 #include "maintenance/tool/bundle_manifest.h"
 #include "maintenance/tool/maintenance_failure.h"
@@ -165,6 +167,23 @@ void migrateData(const Installation& installation, Transaction& transaction, con
   }
 }
 
+// The replaced program becomes the one backup; older backups are set aside, deleted with the
+// committed transaction and put back with an undone one.
+void keepBackup(const Installation& installation, Transaction& transaction, const Json& plan) {
+  for (const auto& old : plan.value("backups_removed", Json::array())) {
+    NoLinks(old.get<std::string>());
+    transaction.replace(std::nullopt, old);
+  }
+  for (const auto& backup : plan.value("backups", Json::array())) {
+    const std::string path = backup["path"];
+    NoLinks(path);
+    transaction.make(Parent(path));
+    const std::string staged = Join(transaction.temp(Parent(path)), LastComponent(path));
+    VerifiedCopy(installation.program(), staged);
+    transaction.replace(staged, path);
+  }
+}
+
 void installBase(const Installation& installation, Transaction& transaction, const Json& plan,
                  const std::string& payload, const std::string& version,
                  const MaintenanceServices& services) {
@@ -195,14 +214,7 @@ void installBase(const Installation& installation, Transaction& transaction, con
                      Inspect(program, false)});
   }
   migrateData(installation, transaction, plan, staged, services);
-  if (Exists(program)) {
-    const std::string backup =
-        Join(installation.home(), "Library/Application Support/Tolvane-Backups/" +
-                                      platform::RandomUuidString() + "/Tolvane.app");
-    NoLinks(backup);
-    Make(Parent(backup));
-    VerifiedCopy(program, backup);
-  }
+  keepBackup(installation, transaction, plan);
   transaction.replace(staged, program);
   const Json receipt =
       Mark(transaction, plan["destination"], "base", version, installation.receipt("base"));
@@ -315,21 +327,45 @@ Json Mark(Transaction& transaction, const std::string& root, std::string_view ki
   return receipt;
 }
 
-void Fingerprint(const std::string& path, const std::string& relative, Json& fingerprint) {
-  NoLinks(path);
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0)
-    Fail(path);
-  if (S_ISREG(info.st_mode)) {
-    fingerprint[relative] = Digest(path);
-  } else if (S_ISDIR(info.st_mode)) {
-    fingerprint[relative] = "directory";
-    for (const auto& name : Children(path)) {
-      Fingerprint(Join(path, name), relative.empty() ? name : relative + "/" + name, fingerprint);
+namespace {
+
+// Walks the whole tree, noting every item it cannot fingerprint, so that one failure names them
+// all rather than the first.
+void FingerprintInto(const std::string& path, const std::string& relative, Json& fingerprint,
+                     std::vector<std::string>& problems) {
+  try {
+    NoLinks(path);
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+      problems.push_back("无法读取文件：" + path);
+    } else if (S_ISREG(info.st_mode)) {
+      fingerprint[relative] = Digest(path);
+    } else if (S_ISDIR(info.st_mode)) {
+      fingerprint[relative] = "directory";
+      for (const auto& name : Children(path))
+        FingerprintInto(Join(path, name), relative.empty() ? name : relative + "/" + name,
+                        fingerprint, problems);
+    } else {
+      problems.push_back("目录内有不支持迁移的文件：" + path);
     }
-  } else {
-    Fail("目录内有不支持迁移的文件：" + path);
+  } catch (const std::runtime_error& failure) {
+    if (TLInterrupted)
+      throw;
+    problems.emplace_back(failure.what());
   }
+}
+
+}  // namespace
+
+void Fingerprint(const std::string& path, const std::string& relative, Json& fingerprint) {
+  std::vector<std::string> problems;
+  FingerprintInto(path, relative, fingerprint, problems);
+  if (problems.empty())
+    return;
+  std::string message;
+  for (const std::string& problem : problems)
+    message += (message.empty() ? "" : "\n") + problem;
+  Fail(message);
 }
 
 void VerifiedCopy(const std::string& source, const std::string& destination) {

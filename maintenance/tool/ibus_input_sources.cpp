@@ -74,9 +74,12 @@ std::string xmlText(const std::string& text) {
 
 std::string componentXml(const std::string& program) {
   const GCharPtr exec(g_shell_quote(Join(program, "Contents/MacOS/Tolvane").c_str()));
+  const std::string icon = xmlText(Join(program, "Contents/Resources/Icons/tolvane.svg"));
   const std::string engine = std::string("<engine><name>") + kProductSource +
                              "</name><language>zh_CN</language><license>Proprietary</license>"
-                             "<author>Tolvane</author><icon></icon><layout>us</layout>"
+                             "<author>Tolvane</author><icon>" +
+                             icon +
+                             "</icon><layout>us</layout>"
                              "<longname>栖桐输入法</longname><description>栖桐输入法</description>"
                              "<rank>0</rank></engine>";
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<component><name>" +

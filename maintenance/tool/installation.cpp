@@ -80,8 +80,13 @@ Installation::Installation(const Json& options) {
   program_ = Join(home_, "Library/Input Methods/Tolvane.app");
   installer_ = Join(home_, "Applications/栖桐安装与维护.app");
   journal_ = Join(stateFolder_, "transaction.plist");
-  for (const auto* path : {&stateFolder_, &program_, &installer_, &journal_})
+  backups_ = Join(home_, "Library/Application Support/Tolvane-Backups");
+  for (const auto* path : {&stateFolder_, &program_, &installer_, &journal_, &backups_})
     NoLinks(*path);
+}
+
+std::string Installation::programBackup() const {
+  return Join(backups_, "base/Tolvane.app");
 }
 
 std::string Installation::receiptPath(std::string_view kind) const {

@@ -70,6 +70,10 @@ class Installation {
   const std::string& program() const { return program_; }
   const std::string& installer() const { return installer_; }
   const std::string& journal() const { return journal_; }
+  // The folder of the program backups that updates and repairs keep, one per component.
+  const std::string& backups() const { return backups_; }
+  // Where the backup of the replaced program is kept.
+  std::string programBackup() const;
   // A test root was given.
   bool test() const { return test_; }
   // Not the running user's live installation: input sources and programs are left alone.
@@ -93,6 +97,7 @@ class Installation {
   std::string program_;
   std::string installer_;
   std::string journal_;
+  std::string backups_;
   bool test_ = false;
   bool offline_ = false;
 };

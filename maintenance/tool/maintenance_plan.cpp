@@ -94,6 +94,26 @@ void addDestination(const Installation& installation, const Json& options, Json&
   plan["destination"] = destination;
 }
 
+// An update or repair keeps the program it replaces as the one backup of the base component;
+// the backups made before it go once the apply has succeeded.
+void addBackups(const Installation& installation, Json& plan) {
+  Json made = Json::array();
+  if (Exists(installation.program())) {
+    made.push_back(
+        {{"path", installation.programBackup()}, {"bytes", TreeBytes(installation.program())}});
+  }
+  Json removed = Json::array();
+  const std::string& backups = installation.backups();
+  if (IsFolder(backups)) {
+    for (const auto& name : Children(backups)) {
+      if (name != "base")
+        removed.push_back(Join(backups, name));
+    }
+  }
+  plan["backups"] = made;
+  plan["backups_removed"] = removed;
+}
+
 void addInstall(const Installation& installation, const Json& options, Json& plan) {
   const std::string kind = options["component"];
   if (installation.receipt(kind).value("damaged", false) == true) {
@@ -126,6 +146,8 @@ void addInstall(const Installation& installation, const Json& options, Json& pla
       !AppIdentity(installation.program(), kProgramIdentifier)) {
     Fail("程序位置包含身份不明的应用。");
   }
+  if (kind == "base")
+    addBackups(installation, plan);
 }
 
 struct Inventory {
@@ -230,10 +252,10 @@ Json inventoryOf(const Installation& installation, const Json& options) {
             .push_back(path);
       }
     }
-    const std::string backups =
-        Join(installation.home(), "Library/Application Support/Tolvane-Backups");
-    if (present(backups))
-      inventory.keep.push_back(backups);
+  }
+  if (base && present(installation.backups())) {
+    (options["action"] == "clean" || options.contains("purge") ? inventory.remove : inventory.keep)
+        .push_back(installation.backups());
   }
   const std::string& installer = installation.installer();
   if (present(installer)) {
@@ -269,6 +291,7 @@ Json Plan(const Installation& installation, const Json& options,
       {"purge", options.contains("purge")},
       {"force", options.contains("force")}};
   if (action == "status") {
+    plan["backups_bytes"] = TreeBytes(installation.backups());
     if (!installation.offline())
       plan["input_source"] = Require(services.sourceState, "输入源查询")();
     return plan;

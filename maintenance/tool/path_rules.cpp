@@ -240,4 +240,16 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+std::uintmax_t TreeBytes(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0)
+    return 0;
+  if (!S_ISDIR(info.st_mode))
+    return S_ISREG(info.st_mode) ? static_cast<std::uintmax_t>(info.st_size) : 0;
+  std::uintmax_t bytes = 0;
+  for (const auto& name : Children(path))
+    bytes += TreeBytes(Join(path, name));
+  return bytes;
+}
+
 }  // namespace tolvane::maintenance

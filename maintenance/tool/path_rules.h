@@ -6,6 +6,7 @@
 // strings compared byte for byte: the file system is case-sensitive, so a containment check that
 // grants access never folds letter case.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,9 @@ std::vector<std::string> Children(const std::string& path);
 bool Exists(const std::string& path);
 // Whether a folder (links followed) is at `path`.
 bool IsFolder(const std::string& path);
+// The bytes of the file, or of every file below the folder (links are not followed); 0 when
+// nothing is there.
+std::uintmax_t TreeBytes(const std::string& path);
 
 // Volumes and the folder shared by all accounts, as this system places them.
 inline constexpr std::string_view kVolumeRoots[] = {"/media/", "/run/media/"};

@@ -1,5 +1,6 @@
 #include "maintenance/wizard/wizard_report.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace tolvane::maintenance::wizard {
@@ -41,6 +42,25 @@ void appendList(std::vector<std::string>& lines, const Json& list, const std::st
     if (entry.is_string())
       lines.push_back(prefix + entry.get<std::string>());
   }
+}
+
+std::string megabytes(const Json& bytes) {
+  const double value = bytes.is_number() ? bytes.get<double>() : 0.0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", value / 1e6);
+  return text;
+}
+
+void appendBackups(std::vector<std::string>& lines, const Json& report) {
+  const Json& made = member(report, "backups");
+  if (made.is_array()) {
+    for (const Json& backup : made)
+      lines.push_back("备份　" + text(member(backup, "path")) + "（" +
+                      megabytes(member(backup, "bytes")) + "）");
+  }
+  appendList(lines, member(report, "backups_removed"), "移除旧备份　");
+  if (member(report, "backups_bytes").is_number())
+    lines.push_back("备份占用　" + megabytes(member(report, "backups_bytes")));
 }
 
 }  // namespace
@@ -94,6 +114,7 @@ std::string Summary(const Json& report) {
   }
   if (!member(report, "program").is_null() && component == "base")
     lines.push_back("输入法程序　" + text(member(report, "program")));
+  appendBackups(lines, report);
   const Json& inventory = member(report, "inventory");
   appendList(lines, member(inventory, "remove"), "移除　");
   appendList(lines, member(inventory, "keep"), "保留　");

@@ -103,6 +103,25 @@ class ComponentOperationTest : public ::testing::Test {
   std::function<void()> duringPreparation;
 };
 
+TEST(FingerprintTest, NamesEveryItemItCannotFingerprint) {
+  test::TestHome home;
+  const std::string tree = Join(home.path(), "data");
+  WriteFile(Join(tree, "a.txt"), "a");
+  WriteFile(Join(tree, "sub/b.txt"), "b");
+  for (const char* pipe : {"first.fifo", "sub/second.fifo"})
+    ASSERT_EQ(mkfifo(Join(tree, pipe).c_str(), 0600), 0);
+  Json fingerprint = Json::object();
+  try {
+    Fingerprint(tree, "", fingerprint);
+    ADD_FAILURE() << "a tree with pipes fingerprinted";
+  } catch (const std::runtime_error& failure) {
+    const std::string message = failure.what();
+    EXPECT_NE(message.find(Join(tree, "first.fifo")), std::string::npos) << message;
+    EXPECT_NE(message.find(Join(tree, "sub/second.fifo")), std::string::npos) << message;
+  }
+  EXPECT_TRUE(fingerprint.contains("sub/b.txt")) << "the walk went on past the first pipe";
+}
+
 TEST_F(ComponentOperationTest, InstallUninstallReinstallKeepsTheUsersData) {
   const Outcome installed = installBase();
   ASSERT_TRUE(installed.ok) << installed.error;
@@ -156,6 +175,37 @@ TEST_F(ComponentOperationTest, AnUpdateReplacesTheModelTheProgramShips) {
   ASSERT_TRUE(updated.ok) << updated.error;
   EXPECT_FALSE(fs::exists(home / (std::string(kState) + "/sentence.plist")));
   EXPECT_FALSE(fs::exists(home / (std::string(kData) + "/整句扩展")));
+}
+
+// Each update keeps the replaced program as the one backup, says so in its plan with the size,
+// and removes the backups made before it; status counts them and a purge removes them.
+TEST_F(ComponentOperationTest, UpdatesKeepOneProgramBackupThatPurgeRemoves) {
+  const std::string backups = home / "Library/Application Support/Tolvane-Backups";
+  const std::string program = home / "Library/Input Methods/Tolvane.app";
+  ASSERT_TRUE(installBase().ok);
+  EXPECT_FALSE(fs::exists(backups)) << "a first install replaces nothing";
+  WriteFile(backups + "/0d4e7a/Tolvane.app/Contents/old", "an earlier backup");
+
+  const Outcome plan = run({"install", "--package", home / "pkg/Base.app"});
+  ASSERT_TRUE(plan.ok) << plan.error;
+  EXPECT_EQ(
+      plan.report["backups"],
+      Json::array({{{"path", backups + "/base/Tolvane.app"}, {"bytes", TreeBytes(program)}}}));
+  EXPECT_EQ(plan.report["backups_removed"], Json::array({backups + "/0d4e7a"}));
+  for (int update = 0; update < 2; ++update) {
+    const Outcome updated = installBase();
+    ASSERT_TRUE(updated.ok) << updated.error;
+    EXPECT_EQ(Children(backups), std::vector<std::string>{"base"});
+    EXPECT_EQ(test::Snapshot(backups + "/base/Tolvane.app", {}), test::Snapshot(program, {}));
+  }
+  const Outcome status = run({"status"});
+  ASSERT_TRUE(status.ok) << status.error;
+  EXPECT_EQ(status.report["backups_bytes"], TreeBytes(backups));
+  EXPECT_GT(TreeBytes(backups), 0u);
+
+  const Outcome purged = confirmAndApply({"uninstall", "--purge"});
+  ASSERT_TRUE(purged.ok) << purged.error;
+  EXPECT_FALSE(fs::exists(backups));
 }
 
 TEST_F(ComponentOperationTest, PurgeSparesBackupsAndForeignFiles) {

@@ -160,6 +160,10 @@ TEST_F(IBusRegistrationTest, AFreshInstallIsSelectedAndSurvivesARestartOfIBus) {
   EXPECT_EQ(result["needs_settings"], false);
   EXPECT_NE(sessionEnvironment().find(fs::path(componentFile()).parent_path().string()),
             std::string::npos);
+  EXPECT_NE(test::ReadFile(componentFile())
+                .find("<icon>" + program + "/Contents/Resources/Icons/tolvane.svg</icon>"),
+            std::string::npos)
+      << "the indicator shows the program's own icon";
 
   // As at the next login: a new IBus knows the product from the session environment alone.
   stopDaemon();

@@ -177,7 +177,7 @@ TEST_F(PlanTest, CleanTakesOurStagesAndTheInstallerOnlyWhenNothingElseNeedsIt) {
   EXPECT_TRUE(listed(inventory, "remove", stages + "/stage-1"));
   EXPECT_TRUE(listed(inventory, "keep", stages + "/stage-2"));
   EXPECT_TRUE(listed(inventory, "keep", stages + "/notes"));
-  EXPECT_TRUE(listed(inventory, "keep", backups));
+  EXPECT_TRUE(listed(inventory, "remove", backups));
   EXPECT_TRUE(listed(inventory, "remove", installer));
   EXPECT_FALSE(listed(plan({"uninstall"})["inventory"], "remove", stages + "/stage-1"))
       << "stages are a clean's alone";

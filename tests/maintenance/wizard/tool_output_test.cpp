@@ -76,6 +76,8 @@ TEST(ReportTest, SummaryOrder) {
                        {"base", {{"root", "/old"}}},
                        {"destination", "/new"},
                        {"program", "/p/Tolvane.app"},
+                       {"backups", {{{"path", "/b/base/Tolvane.app"}, {"bytes", 289'000'000}}}},
+                       {"backups_removed", {"/b/4f1c"}},
                        {"inventory", {{"keep", {"/k"}}}},
                        {"warning", "无法写入日志"},
                        {"required_action", "clean"},
@@ -85,6 +87,8 @@ TEST(ReportTest, SummaryOrder) {
             "保留在原位置　/old/码表\n"
             "基础包 2.0\n/old → /new\n"
             "输入法程序　/p/Tolvane.app\n"
+            "备份　/b/base/Tolvane.app（289.0 MB）\n"
+            "移除旧备份　/b/4f1c\n"
             "保留　/k\n"
             "无法写入日志\n"
             "安装记录需要恢复或清理。\n"
