@@ -9,11 +9,9 @@
 #include <filesystem>
 #include <optional>
 
-namespace tolvane::settings_window {
+#include "settings_window/model/user_defaults.h"
 
-// The program's user defaults: "org.tolvane.inputmethod.Tolvane.plist" (an XML property list) in
-// the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config).
-std::filesystem::path TLUserDefaultsFile();
+namespace tolvane::settings_window {
 
 struct RememberedPage {
   std::size_t section = 0;       // page 0 when the title is absent or names no page
@@ -25,7 +23,5 @@ RememberedPage ReadRememberedPage(const std::filesystem::path& defaults, bool te
 // cannot be written. Does nothing (true) with the test configuration.
 bool RememberPage(const std::filesystem::path& defaults, std::size_t section, double offset,
                   bool testConfiguration);
-// Whether "TOLVANE_TEST_CONFIG" is set (empty counts).
-bool TestConfigurationSet();
 
 }  // namespace tolvane::settings_window

@@ -6,6 +6,7 @@
 #include "platform/system_beep.h"
 #include "settings_window/model/settings_page_memory.h"
 #include "settings_window/model/settings_pages.h"
+#include "settings_window/model/window_frame_memory.h"
 #include "settings_window/view/shortcut_recorder.h"
 
 namespace tolvane::settings_window {
@@ -16,6 +17,7 @@ constexpr int kWindowHeight = 572;
 constexpr int kMinimumWidth = 696;
 constexpr int kMinimumHeight = 492;
 constexpr int kSidebarWidth = 202;
+constexpr char kFrameName[] = "TolvanePreferences";
 
 Gtk::Label* Label(const std::string& text, double scale = 1.0, bool wrap = true) {
   auto* label = Gtk::make_managed<Gtk::Label>(text);
@@ -52,6 +54,7 @@ PreferencesWindow::PreferencesWindow(catalog::TolvaneSchemaCatalog* catalog,
   set_default_size(kWindowWidth, kWindowHeight);
   set_size_request(kMinimumWidth, kMinimumHeight);
   set_position(Gtk::WIN_POS_CENTER);
+  restoreFrame();
   get_style_context()->add_class("tolvane-settings");
 
   auto* sidebar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
@@ -387,8 +390,36 @@ bool PreferencesWindow::on_delete_event(GdkEventAny*) {
   return true;
 }
 
+void PreferencesWindow::restoreFrame() {
+  const std::optional<WindowFrame> remembered =
+      ReadWindowFrame(TLUserDefaultsFile(), kFrameName, TestConfigurationSet());
+  const Glib::RefPtr<Gdk::Display> display = Gdk::Display::get_default();
+  if (!remembered || !display)
+    return;
+  Glib::RefPtr<Gdk::Monitor> monitor = display->get_monitor_at_point(
+      remembered->x + remembered->width / 2, remembered->y + remembered->height / 2);
+  if (!monitor)
+    return;
+  Gdk::Rectangle area;
+  monitor->get_workarea(area);
+  const WindowFrame frame =
+      FitWindowFrame(*remembered, {area.get_x(), area.get_y(), area.get_width(), area.get_height()},
+                     kMinimumWidth, kMinimumHeight);
+  set_position(Gtk::WIN_POS_NONE);
+  set_default_size(frame.width, frame.height);
+  move(frame.x, frame.y);
+}
+
+void PreferencesWindow::rememberFrame() {
+  WindowFrame frame;
+  get_position(frame.x, frame.y);
+  get_size(frame.width, frame.height);
+  RememberWindowFrame(TLUserDefaultsFile(), kFrameName, frame, TestConfigurationSet());
+}
+
 void PreferencesWindow::on_hide() {
   model_.windowWillClose();
+  rememberFrame();
   RememberPage(TLUserDefaultsFile(), model_.section(), scroll_.get_vadjustment()->get_value(),
                TestConfigurationSet());
   search_.set_text("");
@@ -417,14 +448,22 @@ bool PreferencesWindow::on_focus_in_event(GdkEventFocus* event) {
   return Gtk::Window::on_focus_in_event(event);
 }
 
+std::string PreferencesWindow::projectHomePage() const {
+  return PlistString(resources_.parent_path() / "Info.plist", "TolvaneProjectHomePage", "");
+}
+
 std::vector<std::pair<std::string, std::string>> PreferencesWindow::aboutValues() const {
-  return {
+  std::vector<std::pair<std::string, std::string>> values{
       {"产品", "栖桐输入法"},
       {"版本", PlistString(resources_.parent_path() / "Info.plist", "CFBundleShortVersionString",
                            "开发版")},
       {"提交", PlistString(resources_ / "BuildInfo.plist", "commit", "未知")},
       {"构建时间", PlistString(resources_ / "BuildInfo.plist", "time", "未知")},
   };
+  // A build given a home page shows it too; one without has none to show.
+  if (std::string address = projectHomePage(); !address.empty())
+    values.emplace_back("项目主页", std::move(address));
+  return values;
 }
 
 void PreferencesWindow::drawAbout() {
@@ -456,8 +495,7 @@ void PreferencesWindow::drawAbout() {
   auto* project = Gtk::make_managed<Gtk::Button>("打开项目主页");
   project->signal_clicked().connect([this] {
     // The address is the bundle's own setting; a build without one has no page to open.
-    const std::string address =
-        PlistString(resources_.parent_path() / "Info.plist", "TolvaneProjectHomePage", "");
+    const std::string address = projectHomePage();
     GError* error = nullptr;
     if (address.empty() || !g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error))
       showStatus("无法打开项目主页。");

@@ -86,8 +86,13 @@ class PreferencesWindow : public Gtk::Window, public SettingsWindowHost {
   void editFonts();
   const std::vector<std::string>& fontFamilies();
 
+  // The frame kept under the window's autosave name (not with the test configuration).
+  void restoreFrame();
+  void rememberFrame();
+
   void drawAbout();
   void drawSupport();
+  std::string projectHomePage() const;
   std::vector<std::pair<std::string, std::string>> aboutValues() const;
 
   // Runs `change` on the draft (not while the page is being built) and refreshes the dirty state.

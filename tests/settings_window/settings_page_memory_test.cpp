@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/property_list.h"
+#include "settings_window/model/window_frame_memory.h"
 #include "tests/support/temporary_folder.h"
 
 namespace tolvane::settings_window {
@@ -85,6 +86,33 @@ TEST_F(SettingsPageMemoryTest, TheDefaultsLiveInTheConfigurationFolder) {
   ::setenv("HOME", folder_.path().c_str(), 1);
   EXPECT_EQ(TLUserDefaultsFile(),
             folder_.path() / ".config" / "org.tolvane.inputmethod.Tolvane.plist");
+}
+
+TEST_F(SettingsPageMemoryTest, TheWindowFrameComesBackBesideThePageAndFitsTheScreen) {
+  ASSERT_TRUE(RememberPage(defaults(), 2, 40, false));
+  const WindowFrame frame{120, 80, 900, 640};
+  ASSERT_TRUE(RememberWindowFrame(defaults(), "TolvanePreferences", frame, false));
+  EXPECT_EQ(ReadWindowFrame(defaults(), "TolvanePreferences", false), frame);
+  EXPECT_EQ(ReadWindowFrame(defaults(), "TolvanePreferences", true), std::nullopt);
+  EXPECT_EQ(ReadWindowFrame(defaults(), "Other", false), std::nullopt);
+  EXPECT_EQ(ReadRememberedPage(defaults(), false).section, 2u) << "the page is kept beside it";
+  ASSERT_TRUE(RememberWindowFrame(defaults(), "TolvanePreferences", {1, 1, 1, 1}, true));
+  EXPECT_EQ(ReadWindowFrame(defaults(), "TolvanePreferences", false), frame);
+
+  struct Case {
+    WindowFrame remembered;
+    WindowFrame fitted;
+  };
+  const WindowFrame screen{0, 0, 1280, 800};
+  const std::vector<Case> cases = {
+      {{120, 80, 900, 640}, {120, 80, 900, 640}},
+      {{1000, 700, 900, 640}, {380, 160, 900, 640}},  // moved back onto the screen
+      {{-500, -90, 800, 572}, {0, 0, 800, 572}},
+      {{10, 10, 100, 100}, {10, 10, 696, 492}},  // never below the minimum
+      {{0, 0, 3000, 2000}, {0, 0, 1280, 800}},   // never above the work area
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FitWindowFrame(c.remembered, screen, 696, 492), c.fitted) << c.remembered.x;
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#include "settings_window/model/user_defaults.h"
+
+#include <glib.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "core/table/settings/atomic_file_write.h"
+
+namespace tolvane::settings_window {
+
+namespace fs = std::filesystem;
+
+fs::path TLUserDefaultsFile() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  fs::path folder;
+  if (config && fs::path(config).is_absolute()) {
+    folder = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    folder = fs::path(home && *home ? home : g_get_home_dir()) / ".config";
+  }
+  return folder / "org.tolvane.inputmethod.Tolvane.plist";
+}
+
+platform::PropertyDictionary ReadUserDefaults(const fs::path& defaults) {
+  try {
+    platform::PropertyValue value = platform::ReadPropertyListFile(defaults);
+    if (const auto* dictionary = value.Get<platform::PropertyDictionary>())
+      return *dictionary;
+  } catch (const std::exception&) {
+    // A missing or damaged file holds no defaults.
+  }
+  return {};
+}
+
+bool WriteUserDefaults(const fs::path& defaults, platform::PropertyDictionary dictionary) {
+  std::error_code error;
+  fs::create_directories(defaults.parent_path(), error);
+  return core::WriteFileAtomically(
+      defaults, platform::SerializePropertyList(platform::PropertyValue(std::move(dictionary))));
+}
+
+bool TestConfigurationSet() {
+  return std::getenv("TOLVANE_TEST_CONFIG") != nullptr;
+}
+
+}  // namespace tolvane::settings_window
