@@ -104,7 +104,8 @@ int relaunch(const BundleRole& role) {
   } catch (const std::exception& failure) {
     if (gtk_init_check(nullptr, nullptr)) {
       Gtk::Main::init_gtkmm_internals();
-      Gtk::MessageDialog alert("无法启动维护程序", false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK);
+      Gtk::MessageDialog alert("无法启动维护程序", false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_NONE);
+      alert.add_button("好", Gtk::RESPONSE_OK);
       alert.set_secondary_text(failure.what());
       alert.run();
     }

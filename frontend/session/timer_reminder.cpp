@@ -31,8 +31,9 @@ void TLShowTimerReminder() {
   Gtk::Main::init_gtkmm_internals();
   // Shown, never run: a nested dialog loop would hold up the replies to key events. The
   // dialog deletes itself when answered.
-  auto* dialog =
-      new Gtk::MessageDialog(kTimerReminderTitle, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+  auto* dialog = new Gtk::MessageDialog(kTimerReminderTitle, false, Gtk::MESSAGE_INFO,
+                                        Gtk::BUTTONS_NONE, true);
+  dialog->add_button("好", Gtk::RESPONSE_OK);
   dialog->set_secondary_text(kTimerReminderText);
   dialog->set_title(kTimerReminderTitle);
   dialog->set_keep_above(true);

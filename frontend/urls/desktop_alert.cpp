@@ -5,7 +5,8 @@
 namespace tolvane::frontend {
 
 void TLShowDesktopAlert(const std::string& title, const std::string& message) {
-  auto* dialog = new Gtk::MessageDialog(title, false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK);
+  auto* dialog = new Gtk::MessageDialog(title, false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE);
+  dialog->add_button("好", Gtk::RESPONSE_OK);
   dialog->set_title("栖桐输入法");
   dialog->set_secondary_text(message);
   dialog->set_keep_above(true);

@@ -189,7 +189,7 @@ void TLShowDesktopFolder(std::string_view action) {
   platform::Error error;
   if (!TLOpenDesktopFolder(action, std::nullopt, &error))
     TLShowDesktopAlert("无法打开目录",
-                       error.message.empty() ? "访达未能打开该目录。" : error.message);
+                       error.message.empty() ? "文件管理器未能打开该目录。" : error.message);
 }
 
 void TLDesktopURLHandler::openURLs(const std::vector<std::string>& urls) const {

@@ -50,13 +50,13 @@ std::string TLShortcutLabel(const catalog::SettingsDocument& binding) {
           : 0;
   std::string label;
   if (flags & catalog::kControlFlag)
-    label += "⌃";
+    label += "Ctrl+";
   if (flags & catalog::kOptionFlag)
-    label += "⌥";
+    label += "Alt+";
   if (flags & catalog::kShiftFlag)
-    label += "⇧";
+    label += "Shift+";
   if (flags & catalog::kCommandFlag)
-    label += "⌘";
+    label += "Super+";
   if (binding.is_object() && binding.value("label", catalog::SettingsDocument()).is_string())
     label += binding["label"].get<std::string>();
   return label;

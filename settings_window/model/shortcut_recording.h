@@ -13,9 +13,10 @@
 namespace tolvane::settings_window {
 
 inline constexpr char kShortcutRecordingTitle[] = "请按组合键；Esc 取消";
-inline constexpr char kShortcutRefusedTitle[] = "需搭配 ⌃、⌥ 或 ⌘";
+inline constexpr char kShortcutRefusedTitle[] = "需搭配 Ctrl、Alt 或 Super";
 
-// "⌃", "⌥", "⇧", "⌘" for the binding's modifiers in this order, then its "label".
+// The binding's modifiers by their names on a PC keyboard, "Ctrl+", "Alt+", "Shift+", "Super+" in
+// this order (Control, Option, Shift, Command), then its "label": "Ctrl+Shift+J".
 std::string TLShortcutLabel(const catalog::SettingsDocument& binding);
 
 // What a key press does to a recording: cancel it (Escape), nothing (a repeat or a key-up),

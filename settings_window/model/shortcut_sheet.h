@@ -29,7 +29,7 @@ inline constexpr char kShortcutSheetHint[] =
     "点击右侧按钮后按组合键；Esc 取消录制。仅在栖桐输入时生效，系统已占用的快捷键可能无法收到。";
 inline constexpr char kShortcutSheetMessage[] = "加入草稿后，仍需在主设置窗口保存。";
 inline constexpr char kShortcutSheetInvalid[] =
-    "启用的快捷键不能重复，且必须包含 ⌃、⌥ 或 ⌘。Control/Option+1–9 已保留用于候选调整，请调整"
+    "启用的快捷键不能重复，且必须包含 Ctrl、Alt 或 Super。Ctrl/Alt+1–9 已保留用于候选调整，请调整"
     "后再保存。";
 
 class ShortcutSheetDraft {

@@ -353,8 +353,9 @@ class SelectionKeyDialog : public Gtk::Dialog {
         completion_(*answer->saved);
       return true;
     }
-    Gtk::MessageDialog alert(*this, "选重键未保存", false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK,
+    Gtk::MessageDialog alert(*this, "选重键未保存", false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE,
                              true);
+    alert.add_button("好", Gtk::RESPONSE_OK);
     alert.set_secondary_text(answer->failure && !answer->failure->message.empty()
                                  ? answer->failure->message
                                  : std::string("选重操作失败，草稿保持。"));

@@ -89,7 +89,7 @@ TEST_F(SettingsWindowE2E, ThemeAndARecordedShortcutAreSaved) {
   ASSERT_NE(enable, nullptr);
   enable->set_active(true);
   Settle();
-  auto* recorder = FindWidget<Gtk::Button>(window, "⌃M");
+  auto* recorder = FindWidget<Gtk::Button>(window, "Ctrl+M");
   ASSERT_NE(recorder, nullptr);
   ASSERT_TRUE(recorder->get_sensitive()) << "enabled with its check box";
   recorder->clicked();
@@ -99,12 +99,12 @@ TEST_F(SettingsWindowE2E, ThemeAndARecordedShortcutAreSaved) {
   recorder->event(reinterpret_cast<GdkEvent*>(&control));
   GdkEventKey reserved = KeyPress(*recorder, GDK_KEY_1, kEvdevOne, GDK_CONTROL_MASK);
   recorder->event(reinterpret_cast<GdkEvent*>(&reserved));
-  EXPECT_EQ(recorder->get_label(), "需搭配 ⌃、⌥ 或 ⌘") << "Control+1 adjusts candidates";
+  EXPECT_EQ(recorder->get_label(), "需搭配 Ctrl、Alt 或 Super") << "Control+1 adjusts candidates";
   recorder->clicked();
   EXPECT_EQ(recorder->get_label(), "请按组合键；Esc 取消") << "a second click records afresh";
   GdkEventKey k = KeyPress(*recorder, GDK_KEY_k, kEvdevK, GDK_CONTROL_MASK);
   recorder->event(reinterpret_cast<GdkEvent*>(&k));
-  EXPECT_EQ(recorder->get_label(), "⌃K");
+  EXPECT_EQ(recorder->get_label(), "Ctrl+K");
 
   FindWidget<Gtk::Button>(window, "保存")->clicked();
   ASSERT_TRUE(
@@ -124,7 +124,7 @@ TEST_F(SettingsWindowE2E, TheShortcutSheetHandsBackOnlyAValidSet) {
   sheet.show();
   Settle();
   auto* recentOn = FindWidget<Gtk::CheckButton>(sheet, "返回最近方案");
-  auto* recent = FindWidget<Gtk::Button>(sheet, "⌃M");
+  auto* recent = FindWidget<Gtk::Button>(sheet, "Ctrl+M");
   ASSERT_NE(recentOn, nullptr);
   ASSERT_NE(recent, nullptr);
   recentOn->set_active(true);
@@ -132,7 +132,7 @@ TEST_F(SettingsWindowE2E, TheShortcutSheetHandsBackOnlyAValidSet) {
   constexpr guint16 kEvdevJ = 36;
   GdkEventKey j = KeyPress(*recent, GDK_KEY_j, kEvdevJ, GDK_CONTROL_MASK);
   sheet.event(reinterpret_cast<GdkEvent*>(&j));
-  EXPECT_EQ(recent->get_label(), "⌃J");
+  EXPECT_EQ(recent->get_label(), "Ctrl+J");
 
   FindWidget<Gtk::Button>(sheet, "加入草稿")->clicked();
   Settle();
@@ -141,7 +141,7 @@ TEST_F(SettingsWindowE2E, TheShortcutSheetHandsBackOnlyAValidSet) {
 
   FindWidget<Gtk::Button>(sheet, "恢复默认")->clicked();
   EXPECT_FALSE(recentOn->get_active());
-  EXPECT_EQ(recent->get_label(), "⌃M");
+  EXPECT_EQ(recent->get_label(), "Ctrl+M");
   FindWidget<Gtk::Button>(sheet, "加入草稿")->clicked();
   Settle();
   ASSERT_TRUE(answer);

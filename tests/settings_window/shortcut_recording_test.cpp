@@ -28,19 +28,19 @@ TEST(ShortcutRecording, CombinationsAreRecordedOrRefused) {
     platform::KeyEvent event;
     std::optional<std::string> label;  // nothing: refused
   } cases[] = {
-      {Key(38, u"j", kControlFlag | kShiftFlag), "⌃⇧J"},
-      {Key(40, u"k", kOptionFlag | kCommandFlag), "⌥⌘K"},
+      {Key(38, u"j", kControlFlag | kShiftFlag), "Ctrl+Shift+J"},
+      {Key(40, u"k", kOptionFlag | kCommandFlag), "Alt+Super+K"},
       {Key(18, u"1", kControlFlag), std::nullopt},
       {Key(18, u"!", kControlFlag | kShiftFlag), std::nullopt},
       {Key(85, u"3", kOptionFlag), std::nullopt},  // keypad 3
-      {Key(18, u"!", kOptionFlag | kShiftFlag), "⌥⇧!"},
-      {Key(18, u"1", kControlFlag | kOptionFlag), "⌃⌥1"},
-      {Key(18, u"1", kCommandFlag), "⌘1"},
+      {Key(18, u"!", kOptionFlag | kShiftFlag), "Alt+Shift+!"},
+      {Key(18, u"1", kControlFlag | kOptionFlag), "Ctrl+Alt+1"},
+      {Key(18, u"1", kCommandFlag), "Super+1"},
       {Key(0, u"A", kShiftFlag), std::nullopt},
       {Key(0, u"a", 0), std::nullopt},
-      {Key(49, u" ", kControlFlag), "⌃Space"},
-      {Key(87, u"5", kControlFlag | kOptionFlag), "⌃⌥小键盘 5"},
-      {Key(36, u"\r", kControlFlag), "⌃键 36"},
+      {Key(49, u" ", kControlFlag), "Ctrl+Space"},
+      {Key(87, u"5", kControlFlag | kOptionFlag), "Ctrl+Alt+小键盘 5"},
+      {Key(36, u"\r", kControlFlag), "Ctrl+键 36"},
   };
   const catalog::SettingsDocument current = {{"enabled", true}};
   for (const auto& c : cases) {
