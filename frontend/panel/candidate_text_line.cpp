@@ -259,6 +259,10 @@ PangoLayout* LayoutOf(const CandidateRun& run) {
   if (fade < text.size()) {
     colour(fade, text.size(), run.colour.alpha * 0.5);
   }
+  if (run.letterSpacing > 0) {
+    pango_attr_list_insert(attributes, pango_attr_letter_spacing_new(static_cast<int>(
+                                           std::lround(run.letterSpacing * PANGO_SCALE))));
+  }
   pango_layout_set_attributes(layout, attributes);
   pango_attr_list_unref(attributes);
   return layout;

@@ -52,12 +52,13 @@ struct TLCandidateLineMetrics {
 TLCandidateLineMetrics TLMeasureCandidateFace(const CandidateFont& font);
 
 // An attributed run: text, font and colour; the part from `fadeStart` on is drawn at half the
-// colour's alpha.
+// colour's alpha. `letterSpacing` points are added after every character (a skin's kerning).
 struct CandidateRun {
   std::u16string text;
   const CandidateFont* font = nullptr;
   RgbaColour colour;
   std::size_t fadeStart = std::u16string::npos;
+  double letterSpacing = 0;
   bool empty() const { return text.empty(); }
 };
 

@@ -141,11 +141,18 @@ TolvaneSkinView::Extent TolvaneSkinView::extent(std::u16string_view text,
   if (metrics == faceMetrics_.end()) {
     metrics = faceMetrics_.emplace(&font, TLMeasureCandidateFace(font)).first;
   }
-  const RunMeasure measure =
-      MeasureRun(Run(text, font, {}), horizontal ? horizontalCandidateMetrics_ : metrics->second,
-                 horizontal ? requestedFontSize_ : font.size());
+  const RunMeasure measure = MeasureRun(kernedRun(text, font, {}),
+                                        horizontal ? horizontalCandidateMetrics_ : metrics->second,
+                                        horizontal ? requestedFontSize_ : font.size());
   const double unit = scale_ > 0 ? scale_ : 1;
   return {unit * std::max(std::ceil(measure.width / unit), 1.0), measure.height};
+}
+
+CandidateRun TolvaneSkinView::kernedRun(std::u16string_view text, const CandidateFont& font,
+                                        RgbaColour colour) const {
+  CandidateRun run = Run(text, font, colour);
+  run.letterSpacing = characterSpacing_;
+  return run;
 }
 
 std::u16string TolvaneSkinView::label(std::u16string_view text, std::size_t index) const {
@@ -519,8 +526,8 @@ std::u16string TolvaneSkinView::skinDetails() const {
                   [](const auto& entry) { return !entry.second.decorations.empty(); });
   if (decorated) {
     notes.push_back(
-        u"包含独立装饰定义；当前 Mac "
-        u"版本未绘制独立装饰，其位置与动画不会显示。背景及背景动画仍可显示。");
+        u"包含独立装饰定义；当前版本未绘制独立装饰，其位置与动画不会显示。背景及背景动画仍可显示"
+        u"。");
   }
   if (notes.empty()) {
     notes.push_back(u"解析时未发现兼容提示（不等于所有布局已通过实机验收）。");

@@ -165,6 +165,10 @@ class TolvaneSkinView : public CandidateSkinView {
   const CandidateFont& font(double size) const;
   const CandidateFont& systemFont() const;
   Extent extent(std::u16string_view text, const CandidateFont& font) const;
+  // A run of the skin's text: the code line, placeholder, candidates and annotations, kerned by
+  // the skin's character spacing.
+  CandidateRun kernedRun(std::u16string_view text, const CandidateFont& font,
+                         RgbaColour colour) const;
   // A new layout's empty geometry; items of the last layout become stale.
   void clearGeometry();
   // The smallest laid-out width (points) and height (skin pixels) the background allows.

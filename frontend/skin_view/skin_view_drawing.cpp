@@ -224,18 +224,18 @@ void TolvaneSkinView::drawTexts(cairo_t* cr) const {
     }
   };
   if (!raw_.empty() && codeFont_ != nullptr) {
-    DrawInRect(cr, Run(raw_, *codeFont_, Colour(skin.codeColor, 0.5)), rawRect_);
+    DrawInRect(cr, kernedRun(raw_, *codeFont_, Colour(skin.codeColor, 0.5)), rawRect_);
   }
   if (!placeholder_.empty() && texts_.empty() && placeholderFont_ != nullptr) {
-    place(Run(placeholder_, *placeholderFont_, Colour(placeholderInk_)), placeholderRect_);
+    place(kernedRun(placeholder_, *placeholderFont_, Colour(placeholderInk_)), placeholderRect_);
   }
   for (std::size_t i = 0; i < rects_.size(); ++i) {
     const RgbaColour ink = Colour(i == 0 ? skin.firstCandidateColor : skin.candidateColor);
-    CandidateRun title = Run(label(texts_[i], i), *fonts_[i], ink);
+    CandidateRun title = kernedRun(label(texts_[i], i), *fonts_[i], ink);
     TLFadeCandidateIndex(title, TLCandidateDisplayText(texts_[i]).size(), ink);
     place(title, bodyRects_[i]);
     if (i < candidateAnnotations_.size() && !candidateAnnotations_[i].empty()) {
-      place(Run(candidateAnnotations_[i], *noteFont_, Colour(noteInks_[i])), noteRects_[i]);
+      place(kernedRun(candidateAnnotations_[i], *noteFont_, Colour(noteInks_[i])), noteRects_[i]);
     }
   }
 }

@@ -58,15 +58,17 @@ LibraryFingerprint TLLibraryFingerprint(const fs::path& root,
   std::error_code error;
   fs::recursive_directory_iterator it(base, fs::directory_options::skip_permission_denied, error);
   for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    // An item that cannot be examined is left out; it must not end the walk over the others.
     const fs::path& item = it->path();
+    std::error_code itemError;
     if (hidden(item)) {
-      if (it->is_directory(error))
+      if (it->is_directory(itemError))
         it.disable_recursion_pending();
       continue;
     }
     if (std::find(extensions.begin(), extensions.end(), lowerExtension(item)) == extensions.end())
       continue;
-    if (!resolved(item).string().starts_with(prefix) || !fs::is_regular_file(item, error))
+    if (!resolved(item).string().starts_with(prefix) || !fs::is_regular_file(item, itemError))
       continue;
     if (auto stamp = LibraryStatString(item))
       fingerprint[item.string()] = *stamp;

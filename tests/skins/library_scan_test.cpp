@@ -48,6 +48,17 @@ TEST(LibraryFingerprintTest, ListsRegularSkinFilesInsideTheFolder) {
   EXPECT_EQ(TLLibraryFingerprint(root / "none", {"ssf"}).at("rootVersion"), "missing");
 }
 
+TEST(LibraryFingerprintTest, AnEntryThatCannotBeExaminedLeavesTheOthersListed) {
+  test::TempDir folder;
+  const fs::path root = fs::canonical(folder.path());
+  fs::create_symlink(root / "gone.ssf", root / "dangling.ssf");
+  fs::create_symlink(root / "gone", root / ".dangling-hidden");
+  for (int i = 0; i < 20; ++i)
+    test::writeFile(root / ("s" + std::to_string(i) + ".ssf"), test::bytesOf("s"));
+  // Twenty skins, "root" and "rootVersion", whatever order the folder lists them in.
+  EXPECT_EQ(TLLibraryFingerprint(root, {"ssf"}).size(), 22u);
+}
+
 TEST(LibraryScanTest, ReportsDifferencesAfterTheBaseline) {
   int snapshots = 0;
   int changes = 0;

@@ -338,5 +338,39 @@ TEST_F(SkinViewTest, ZipAndEncryptedFormsOfTheAnimatedSkinRenderAlike) {
   }
 }
 
+// The default skin with "character_spacing" set in its [Display] section.
+skin::PreparedSkinPointer SpacedDefaultSkin(int spacing) {
+  skin_maker::SkinFiles files = FilesOf(skin::decodeArchive(BuiltinSkinBytes(kDefaultSkin)));
+  for (auto& [name, bytes] : files) {
+    if (!name.ends_with(".ini"))
+      continue;
+    std::string text(bytes.begin(), bytes.end());
+    const std::string section = "[Display]\n";
+    text.insert(text.find(section) + section.size(),
+                "character_spacing=" + std::to_string(spacing) + "\n");
+    bytes.assign(text.begin(), text.end());
+  }
+  const skin::Bytes zip = skin_maker::ZipSkin(files);
+  return skin::PrepareSkinData(&zip);
+}
+
+TEST_F(SkinViewTest, CharacterSpacingWidensEveryCandidateByItsCharacters) {
+  TolvaneSkinView plain;
+  TolvaneSkinView spaced;
+  ASSERT_TRUE(plain.installPreparedSkin(SpacedDefaultSkin(0)));
+  ASSERT_TRUE(spaced.installPreparedSkin(SpacedDefaultSkin(10)));
+  const std::vector<std::u16string> candidates = {u"输入法", u"栖桐输入法"};
+  plain.layoutRaw(u"qt", candidates, 1, false, 17);
+  spaced.layoutRaw(u"qt", candidates, 1, false, 17);
+  // Ten skin pixels between characters: three characters of the first candidate, five and the
+  // index label of the second, within the rounding to whole skin pixels.
+  const double kern = 10 * spaced.scale();
+  auto grown = [&](std::size_t i) {
+    return spaced.bodyRects()[i].width - plain.bodyRects()[i].width;
+  };
+  EXPECT_NEAR(grown(0), 2 * kern, spaced.scale() + 1e-9);
+  EXPECT_NEAR(grown(1), 5 * kern, spaced.scale() + 1e-9);
+}
+
 }  // namespace
 }  // namespace tolvane::frontend::testing
