@@ -55,6 +55,7 @@ struct InputMethodServerConfiguration {
   std::string displayName = "栖桐输入法";
   std::string language = "zh_CN";
   std::string executable;  // the program the desktop would start; informative only
+  std::string icon;        // the engine's icon file, shown by the desktop's indicator
   std::string version = "1.0.0";
   // Make the engine the desktop's current input method once registered (private sessions,
   // tests); a user's own desktop keeps the choice the user made.

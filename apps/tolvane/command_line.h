@@ -36,11 +36,17 @@ enum class ProgramMode {
 struct CommandLine {
   ProgramMode mode = ProgramMode::kUnsupported;
   std::optional<frontend::DesktopRequest> request;  // kURL
+  std::string url;                                  // kURL: the URL as given
   std::string folder;                               // kPrepareData
 };
 
 // `arguments` excludes the program name. "--uri" whose value gives no request is unsupported.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The management URL a running copy of the program serves in place of this one: the URL of
+// "--uri" (but not a global folder action, which opens its folder at once) and the manual's
+// URL for "--manual" and "--show-help"; nothing for any other mode.
+std::optional<std::string> ForwardedURL(const CommandLine& line);
 
 // Written to standard output by "--help".
 extern const char kHelpText[];

@@ -46,7 +46,7 @@ int openGlobalFolder(const std::string& action) {
   platform::Error error;
   if (frontend::TLOpenDesktopFolder(action, std::nullopt, &error))
     return kExitSuccess;
-  platform::LogToSystem("无法打开目录：" + (error.message.empty() ? "Finder" : error.message));
+  platform::LogToSystem("无法打开目录：" + (error.message.empty() ? "文件管理器" : error.message));
   return kExitBuiltinFailure;
 }
 
@@ -83,6 +83,7 @@ int runService(const fs::path& resources, const fs::path& dataRoot) {
   rime::TLStartRime(resources / "Rime", dataRoot / "码表/Rime");
   platform::InputMethodServerConfiguration configuration;
   configuration.executable = platform::ExecutablePath().string();
+  configuration.icon = (resources / "Icons/tolvane.svg").string();
   std::unique_ptr<platform::InputMethodServer> server;
   try {
     server = platform::InputMethodServer::Start(configuration, ControllerFactory());
@@ -124,6 +125,10 @@ int run(int argc, char** argv) {
       line.mode == ProgramMode::kSettings ||
       (line.mode == ProgramMode::kURL && line.request->action == "settings");
   if (settingsRequest && frontend::ForwardSettingsToService(requestKey))
+    return kExitSuccess;
+  // Any other URL and the manual go to a running copy too: one program serves them all.
+  if (const std::optional<std::string> url = ForwardedURL(line);
+      url && frontend::ForwardURLToService(requestKey, *url))
     return kExitSuccess;
 
   const bool service = line.mode == ProgramMode::kService;

@@ -80,6 +80,9 @@ frontend::SettingsPortServices SettingsPortServices() {
   frontend::SettingsPortServices services;
   services.showSettings = settings_window::TLShowSettings;
   services.checkpointSettings = settings_window::TLCheckpointSettings;
+  services.performRequest = [](const frontend::DesktopRequest& request) {
+    frontend::TLPerformDesktopRequest(request);
+  };
   services.canPublishInputOptions = [] {
     return catalog::TLCatalog && catalog::TLCatalog->canPublishInputOptions();
   };

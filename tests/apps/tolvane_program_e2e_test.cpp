@@ -168,14 +168,14 @@ TEST_F(ProgramE2E, OneShotModesAnswerOnTheirStreamsWithTheirStatus) {
     std::string err;  // the whole of standard error
   };
   const std::string help =
-      "Tolvane macOS\n"
+      "Tolvane (栖桐输入法)\n"
       "  --uri URL           Open a supported tolvane management URL\n"
       "  --settings          Open settings\n"
       "  --support           Open skin resources / author support\n"
       "  --manual, --show-help Open the input method manual\n"
       "  --verify-resources  Verify bundled schemas/model\n"
       "  --verify-controller Verify controller declaration\n"
-      "No arguments: run the InputMethodKit service.\n";
+      "No arguments: run the IBus input-method service.\n";
   const std::vector<Case> cases = {
       {{"--help"}, 0, std::regex_replace(help, std::regex(R"([.+/()\-\\])"), R"(\$&)"), ""},
       {{"--help", "--help"}, 64, "", kUnsupported},
@@ -439,6 +439,29 @@ TEST_F(ProgramE2E, SecondSettingsReachesTheRunningCopyOfTheSameBundleAndData) {
   EXPECT_EQ(RunProgram({"timeout", "10", (copy / "Contents/MacOS/Tolvane").string(), "--settings"})
                 .status,
             124);
+}
+
+TEST_F(ProgramE2E, TheManualAndURLsOfTheRunningDataOpenInTheRunningCopy) {
+  if (rerunInsideSession())
+    return;
+  // The running service shows the window; the copy that was asked ends at once (a copy that
+  // opened its own would stay until `timeout` ended it with 124).
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"timeout", "10", TOLVANE_PROGRAM, "--manual"},
+        std::vector<std::string>{"timeout", "10", TOLVANE_PROGRAM, "--uri", "tolvane://help/"}}) {
+    const Outcome handed = RunProgram(command);
+    EXPECT_EQ(handed.status, 0) << command.back() << handed.err;
+    const Outcome found =
+        Xdotool({"search", "--sync", "--onlyvisible", "--name", "栖桐输入法说明书"});
+    ASSERT_EQ(found.status, 0) << command.back();
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    EXPECT_EQ(Xdotool({"windowactivate", "--sync", window, "key", "alt+F4"}).status, 0);
+    ASSERT_TRUE(platform::RunMainLoopUntil(
+        [] {
+          return Xdotool({"search", "--onlyvisible", "--name", "栖桐输入法说明书"}).status != 0;
+        },
+        20s));
+  }
 }
 
 TEST_F(ProgramE2E, ManualWindowModeEndsWhenItsWindowCloses) {

@@ -150,7 +150,7 @@ void IBusInputMethodServer::start() {
       component,
       ibus_engine_desc_new(configuration_.engineName.c_str(), configuration_.displayName.c_str(),
                            configuration_.displayName.c_str(), configuration_.language.c_str(), "",
-                           "", "", "default"));
+                           "", configuration_.icon.c_str(), "default"));
   const gboolean registered = ibus_bus_register_component(bus_.get(), component);
   g_object_unref(component);
   if (!registered)

@@ -52,8 +52,8 @@ TEST(SettingsPort, AnswersOnlyRequestsCarryingItsKey) {
   };
   for (const Case& c : cases) {
     int opened = 0;
-    SettingsPortServices services{[&] { ++opened; }, [&] { return c.idle; },
-                                  [&] { return c.saved; }};
+    SettingsPortServices services{
+        [&] { ++opened; }, [&] { return c.idle; }, [&] { return c.saved; }, {}};
     EXPECT_EQ(OpenServiceSettings(c.message, c.data, key, services), c.reply)
         << "message " << c.message << " data " << c.data;
     // The window opens from the main queue, after the reply.
@@ -62,6 +62,39 @@ TEST(SettingsPort, AnswersOnlyRequestsCarryingItsKey) {
     }
     EXPECT_EQ(opened, c.windowsOpened) << "message " << c.message;
   }
+}
+
+TEST(SettingsPort, AURLAfterTheKeyIsPerformedByTheServingProcess) {
+  const std::string key = "/data/config.txt";
+  const auto message = [&](const std::string& k, const std::string& url) {
+    return k + std::string(1, '\0') + url;
+  };
+  struct Case {
+    std::string data;
+    std::optional<std::string> reply;
+    std::optional<DesktopRequest> performed;
+  };
+  const std::vector<Case> cases = {
+      {message(key, "tolvane://manual/"), "1", DesktopRequest{"manual", std::nullopt}},
+      {message(key, "tolvane://skin-folder/"), "1", DesktopRequest{"skin-folder", std::nullopt}},
+      {message("/other/config.txt", "tolvane://manual/"), std::nullopt, std::nullopt},
+      {message(key, "tolvane://manual/extra"), std::nullopt, std::nullopt},
+      {message(key, "https://example.org/"), std::nullopt, std::nullopt},
+      {key + "tolvane://manual/", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<DesktopRequest> performed;
+    SettingsPortServices services;
+    services.performRequest = [&](const DesktopRequest& request) { performed = request; };
+    EXPECT_EQ(OpenServiceSettings(kOpenURLMessage, c.data, key, services), c.reply) << c.data;
+    EXPECT_FALSE(performed) << "performed only after the reply";
+    while (platform::RunPendingEvents()) {
+    }
+    EXPECT_EQ(performed, c.performed) << c.data;
+  }
+  EXPECT_EQ(OpenServiceSettings(kOpenURLMessage, message(key, "tolvane://manual/"), key, {}),
+            std::nullopt)
+      << "a process that cannot perform requests does not accept them";
 }
 
 TEST(SettingsPort, AbsentServicesAnswerBusyForIdleAndSavedForTheDraft) {
@@ -76,7 +109,7 @@ TEST(SettingsPort, ServesItsProcessPortOnTheBus) {
   int opened = 0;
   std::string error;
   const std::string key = "/data/config.txt";
-  const auto port = TLOpenSettingsPort(key, {[&] { ++opened; }, {}, {}}, &error, bus.Address());
+  const auto port = TLOpenSettingsPort(key, {[&] { ++opened; }, {}, {}, {}}, &error, bus.Address());
   ASSERT_NE(port, nullptr) << error;
   EXPECT_EQ(port->Name(), kSettingsPortPrefix + std::to_string(getpid()));
 
