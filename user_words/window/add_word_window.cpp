@@ -18,7 +18,12 @@ constexpr char kGenerate[] = "生成编码";
 constexpr char kContinue[] = "保存并继续添加";
 constexpr char kSaveClose[] = "保存并关闭";
 constexpr char kStyle[] =
-    "window.tolvane-add-word { background-color: rgb(245, 242, 236); }"
+    // The window keeps its light paper look in a dark desktop theme, so its text is dark too.
+    "window.tolvane-add-word { background-color: rgb(245, 242, 236); color: rgb(28, 28, 30); }"
+    "window.tolvane-add-word label { color: rgb(28, 28, 30); }"
+    "window.tolvane-add-word label:disabled { color: rgb(110, 110, 115); }"
+    "window.tolvane-add-word textview text, window.tolvane-add-word entry {"
+    "  background-color: rgb(255, 255, 255); color: rgb(28, 28, 30); }"
     "window.tolvane-add-word textview { font-size: 17pt; }"
     "window.tolvane-add-word button.tolvane-range { padding: 0 6px; min-height: 0; }";
 
