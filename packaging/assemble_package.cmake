@@ -2,7 +2,9 @@
 #   Contents/MacOS/TolvaneInstaller, Contents/Helpers/TolvaneMaintenance,
 #   Contents/Resources/Payload/{Package.plist, Maintenance/{base,sentence}.app, and the payload:
 #   Tolvane.app for "base", Models/ and Licenses/ for "sentence"}.
-# Every bundle gets its digest manifest, the nested ones first. Run with cmake -P.
+# Every ELF file is stripped, its debug information kept beside the packages in
+# "debug-<kind>/" and linked by name. Every bundle gets its digest manifest, the nested ones
+# first. Run with cmake -P.
 
 if(KIND STREQUAL "base")
   set(product "栖桐输入法")
@@ -88,8 +90,37 @@ ${description}</dict>
 </plist>
 ")
 
+# Moves each ELF file's debug information under `debug` (same relative path, ".debug" added).
+function(strip_elf_files root debug)
+  file(REMOVE_RECURSE "${debug}")
+  file(GLOB_RECURSE files LIST_DIRECTORIES false "${root}/*")
+  foreach(path IN LISTS files)
+    if(IS_SYMLINK "${path}")
+      continue()
+    endif()
+    file(READ "${path}" magic LIMIT 4 HEX)
+    if(NOT magic STREQUAL "7f454c46")
+      continue()
+    endif()
+    file(RELATIVE_PATH relative "${root}" "${path}")
+    set(symbols "${debug}/${relative}.debug")
+    get_filename_component(folder "${symbols}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    execute_process(COMMAND "${OBJCOPY}" --only-keep-debug --compress-debug-sections=zlib
+                            "${path}" "${symbols}"
+                    COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND "${STRIP}" --strip-unneeded "${path}" COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND "${OBJCOPY}" "--add-gnu-debuglink=${symbols}" "${path}"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+endfunction()
+
 add_programs("${app}")
 write_info("${app}" "org.tolvane.installer.${KIND}" "")
+if(NOT STRIP OR NOT OBJCOPY)
+  message(FATAL_ERROR "strip and objcopy (binutils) are needed for the packages")
+endif()
+strip_elf_files("${app}" "${OUTPUT}/debug-${KIND}")
 list(APPEND manifests "${app}")
 execute_process(COMMAND "${MANIFEST}" ${manifests} COMMAND_ERROR_IS_FATAL ANY)
 
