@@ -1,10 +1,15 @@
 #include "maintenance/tool/maintenance_plan.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
+#include "maintenance/tool/bundle_manifest.h"
+#include "maintenance/tool/component_install.h"
 #include "maintenance/tool/maintenance_failure.h"
 #include "maintenance/tool/path_rules.h"
 #include "maintenance/tool/transaction.h"
@@ -114,6 +119,53 @@ void addBackups(const Installation& installation, Json& plan) {
   plan["backups_removed"] = removed;
 }
 
+// The nearest folder at or above `path` that exists.
+std::string existingAncestor(std::string path) {
+  while (!present(path) && path != "/")
+    path = Parent(path);
+  return path;
+}
+
+// The checks an apply would otherwise fail in the middle of: every place it writes can be
+// written, and each volume has room for what goes there (the backup included).
+void checkPlaces(const Installation& installation, const std::string& package,
+                 const std::string& kind, const std::string& destination, const Json& plan) {
+  const std::string payload = Join(package, "Contents/Resources/Payload");
+  std::map<std::string, std::uintmax_t> needs;  // existing folder -> bytes written below it
+  const auto need = [&](const std::string& place, std::uintmax_t bytes) {
+    const std::string folder = existingAncestor(place);
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+      Fail("没有写入权限：" + folder);
+    needs[folder] += bytes;
+  };
+  if (kind == "base") {
+    need(installation.program(), TreeBytes(Join(payload, "Tolvane.app")));
+    for (const auto& backup : plan["backups"])
+      need(backup["path"], backup["bytes"].get<std::uintmax_t>());
+  } else {
+    need(destination, TreeBytes(Join(payload, "Models")));
+  }
+  need(destination, 0);
+  need(installation.entry(kind), TreeBytes(Join(payload, "Maintenance/" + kind + ".app")));
+  need(installation.stateFolder(), 0);
+  std::map<dev_t, std::pair<std::uintmax_t, std::uintmax_t>> volumes;  // needed, available
+  for (const auto& [folder, bytes] : needs) {
+    struct stat info {};
+    struct statvfs space {};
+    if (stat(folder.c_str(), &info) != 0 || statvfs(folder.c_str(), &space) != 0)
+      continue;
+    auto& volume = volumes[info.st_dev];
+    volume.first += bytes;
+    volume.second = static_cast<std::uintmax_t>(space.f_bavail) * space.f_frsize;
+  }
+  for (const auto& [device, volume] : volumes) {
+    if (volume.first > volume.second) {
+      Fail("磁盘空间不足：需要 " + std::to_string(volume.first >> 20) + " MB，可用 " +
+           std::to_string(volume.second >> 20) + " MB。");
+    }
+  }
+}
+
 void addInstall(const Installation& installation, const Json& options, Json& plan) {
   const std::string kind = options["component"];
   if (installation.receipt(kind).value("damaged", false) == true) {
@@ -146,8 +198,14 @@ void addInstall(const Installation& installation, const Json& options, Json& pla
       !AppIdentity(installation.program(), kProgramIdentifier)) {
     Fail("程序位置包含身份不明的应用。");
   }
-  if (kind == "base")
+  if (kind == "base") {
     addBackups(installation, plan);
+    if (Inspect(Join(packagePath, "Contents/Resources/Payload/Tolvane.app"), false) !=
+        description["version"]) {
+      Fail("基础包版本不匹配。");
+    }
+  }
+  checkPlaces(installation, packagePath, kind, destination, plan);
 }
 
 struct Inventory {
@@ -271,6 +329,36 @@ Json inventoryOf(const Installation& installation, const Json& options) {
   return inventory.json();
 }
 
+// Whether the installed files are still those installed: the program against its manifest
+// (a deleted, changed or added file), the models against the digests of their receipt.
+void checkIntegrity(const Installation& installation, Json& plan) {
+  const auto record = [&](const char* kind, const std::string& problem) {
+    plan[kind]["intact"] = problem.empty();
+    if (!problem.empty())
+      plan[kind]["problem"] = problem;
+  };
+  if (plan["base"]["installed"] == true && Exists(installation.program())) {
+    std::string problem;
+    try {
+      VerifyBundleManifest(installation.program());
+    } catch (const std::exception& error) {
+      problem = error.what();
+    }
+    record("base", problem);
+  }
+  if (plan["sentence"]["installed"] == true) {
+    std::string problem;
+    const Json files = plan["sentence"]["receipt"].value("files", Json::object());
+    for (auto it = files.begin(); it != files.end() && problem.empty(); ++it) {
+      const std::string path =
+          Join(plan["sentence"]["root"].get<std::string>(), "Models/" + it.key());
+      if (!Exists(path) || !it.value().is_string() || Digest(path) != it.value().get<std::string>())
+        problem = "模型文件缺失或已改变：" + path;
+    }
+    record("sentence", problem);
+  }
+}
+
 }  // namespace
 
 Json Plan(const Installation& installation, const Json& options,
@@ -291,6 +379,7 @@ Json Plan(const Installation& installation, const Json& options,
       {"purge", options.contains("purge")},
       {"force", options.contains("force")}};
   if (action == "status") {
+    checkIntegrity(installation, plan);
     plan["backups_bytes"] = TreeBytes(installation.backups());
     if (!installation.offline())
       plan["input_source"] = Require(services.sourceState, "输入源查询")();

@@ -137,6 +137,12 @@ std::string Summary(const Json& report) {
     lines.push_back("系统仍有栖桐输入源登记。");
   if (flag(report, "pending_login"))
     lines.push_back("输入源列表待该用户下次登录后复核。");
+  for (const char* kind : {"base", "sentence"}) {
+    const Json& status = member(report, kind);
+    if (member(status, "intact").is_boolean() && !flag(status, "intact"))
+      lines.push_back(ComponentLabel(kind) + "文件已损坏，请修复：" +
+                      text(member(status, "problem")));
+  }
   if (const Json& source = member(report, "input_source"); source.is_object()) {
     auto yes = [&](const char* key) { return flag(source, key) ? "是" : "否"; };
     lines.push_back(std::string("输入源注册　") + yes("registered") + "　　启用　" +

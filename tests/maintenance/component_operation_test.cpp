@@ -249,7 +249,7 @@ TEST_F(ComponentOperationTest, RefusedApplicationsChangeNothing) {
   const auto before = tree();
 
   // A stale plan: the package changed after it was confirmed.
-  WritePlist({{"component", "base"}, {"version", "1.1"}, {"format", 1}},
+  WritePlist({{"component", "base"}, {"version", "1.0"}, {"format", 1}, {"notes", "changed"}},
              home / "pkg/Base.app/Contents/Resources/Payload/Package.plist");
   EXPECT_EQ(run(applying).error, "安装或清理范围已改变，请重新检测并确认。");
   EXPECT_EQ(tree(), before);
@@ -385,6 +385,68 @@ TEST_F(ComponentOperationTest, WholeMachineCleanNeedsAccountsAndStopsBeforeEachO
   const Json notDone = {{"error", "已停止，未处理此账户。"}};
   EXPECT_EQ(stopped.report["reports"], (Json{{"alice", notDone}, {"bob", notDone}}));
   EXPECT_EQ(stopped.report["partial"], true);
+}
+
+// What would fail an apply half-way fails its dry run already, with nothing changed.
+TEST_F(ComponentOperationTest, TheDryRunFindsWhatWouldFailTheApply) {
+  const std::string programs = home / "Library/Input Methods";
+  const struct {
+    const char* name;
+    std::function<void()> setUp;
+    std::string error;
+  } cases[] = {
+      {"payload version",
+       [&] {
+         fs::remove_all(home / "pkg/Base.app");
+         test::MakeInstaller(home / "pkg/Base.app", "base", "2.0", "1.9");
+       },
+       "基础包版本不匹配。"},
+      {"unwritable program folder",
+       [&] {
+         fs::create_directories(programs);
+         fs::permissions(programs, fs::perms(0555));
+       },
+       "没有写入权限：" + programs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setUp();
+    const auto before = tree();
+    const Outcome plan = run({"install", "--package", home / "pkg/Base.app"});
+    EXPECT_FALSE(plan.ok);
+    EXPECT_EQ(plan.error, c.error);
+    EXPECT_EQ(tree(), before);
+    fs::remove_all(home / "pkg/Base.app");
+    test::MakeInstaller(home / "pkg/Base.app", "base", "1.0");
+    fs::remove_all(programs);
+  }
+}
+
+// status tells an installation whose program lost, changed or gained a file from a whole one.
+TEST_F(ComponentOperationTest, StatusFindsAChangedProgram) {
+  ASSERT_TRUE(installBase().ok);
+  const std::string program = home / "Library/Input Methods/Tolvane.app";
+  const std::string resource = program + "/Contents/Info.plist";
+  const std::string saved = test::ReadFile(resource);
+  const struct {
+    const char* name;
+    std::function<void()> change, undo;
+  } cases[] = {
+      {"deleted", [&] { fs::remove(resource); }, [&] { WriteFile(resource, saved); }},
+      {"changed", [&] { WriteFile(resource, saved + " "); }, [&] { WriteFile(resource, saved); }},
+      {"added", [&] { WriteFile(program + "/Contents/extra", "x"); },
+       [&] { fs::remove(program + "/Contents/extra"); }},
+  };
+  ASSERT_EQ(run({"status"}).report["base"]["intact"], true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    const Outcome status = run({"status"});
+    ASSERT_TRUE(status.ok) << status.error;
+    EXPECT_EQ(status.report["base"]["intact"], false);
+    EXPECT_TRUE(status.report["base"]["problem"].is_string());
+    c.undo();
+  }
 }
 
 TEST_F(ComponentOperationTest, RefusedUpdatesLeaveTheInstallationAsItWas) {

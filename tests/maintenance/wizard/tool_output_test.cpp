@@ -70,19 +70,20 @@ TEST(ReportTest, CountsAndTargetsLookIntoAccountReports) {
 }
 
 TEST(ReportTest, SummaryOrder) {
-  const Json report = {{"left_at_previous_root", {"/old/码表"}},
-                       {"component", "base"},
-                       {"version", "2.0"},
-                       {"base", {{"root", "/old"}}},
-                       {"destination", "/new"},
-                       {"program", "/p/Tolvane.app"},
-                       {"backups", {{{"path", "/b/base/Tolvane.app"}, {"bytes", 289'000'000}}}},
-                       {"backups_removed", {"/b/4f1c"}},
-                       {"inventory", {{"keep", {"/k"}}}},
-                       {"warning", "无法写入日志"},
-                       {"required_action", "clean"},
-                       {"pending_login", true},
-                       {"input_source", {{"registered", true}, {"selected", true}}}};
+  const Json report = {
+      {"left_at_previous_root", {"/old/码表"}},
+      {"component", "base"},
+      {"version", "2.0"},
+      {"base", {{"root", "/old"}, {"intact", false}, {"problem", "file added: x"}}},
+      {"destination", "/new"},
+      {"program", "/p/Tolvane.app"},
+      {"backups", {{{"path", "/b/base/Tolvane.app"}, {"bytes", 289'000'000}}}},
+      {"backups_removed", {"/b/4f1c"}},
+      {"inventory", {{"keep", {"/k"}}}},
+      {"warning", "无法写入日志"},
+      {"required_action", "clean"},
+      {"pending_login", true},
+      {"input_source", {{"registered", true}, {"selected", true}}}};
   EXPECT_EQ(Summary(report),
             "保留在原位置　/old/码表\n"
             "基础包 2.0\n/old → /new\n"
@@ -93,6 +94,7 @@ TEST(ReportTest, SummaryOrder) {
             "无法写入日志\n"
             "安装记录需要恢复或清理。\n"
             "输入源列表待该用户下次登录后复核。\n"
+            "基础包文件已损坏，请修复：file added: x\n"
             "输入源注册　是　　启用　否　　选中　是");
 }
 
