@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <set>
 
@@ -145,6 +146,29 @@ void writeLog(const Installation& installation, Json& report) {
   }
 }
 
+bool nothingLeft(const Installation& installation) {
+  for (const char* kind : {"base", "sentence"}) {
+    if (present(installation.receiptPath(kind)))
+      return false;
+  }
+  return !present(installation.program()) && !present(installation.backups());
+}
+
+// A purge that leaves nothing installed takes the tool's own records with it, and then each
+// folder the installation made in the home, once it is empty.
+void eraseTraces(const Installation& installation) {
+  std::error_code ignored;
+  const std::string& state = installation.stateFolder();
+  std::filesystem::remove_all(Join(state, "Logs"), ignored);
+  std::filesystem::remove(Join(state, "maintenance.lock"), ignored);
+  const std::string programs = Parent(installation.program());
+  for (const std::string& folder :
+       {state, Parent(state), programs, Parent(programs), Parent(installation.installer())}) {
+    if (Inside(folder, installation.home()) && folder != installation.home())
+      rmdir(folder.c_str());
+  }
+}
+
 Json applyChange(const Installation& installation, const Json& options, Json plan,
                  const MaintenanceServices& services) {
   const std::string action = options["action"];
@@ -214,7 +238,11 @@ Json applyChange(const Installation& installation, const Json& options, Json pla
     if (report["input_source"].value("registered", false) == true)
       report["pending_login"] = true;
   }
-  writeLog(installation, report);
+  if (options.contains("purge") && nothingLeft(installation)) {
+    eraseTraces(installation);
+  } else {
+    writeLog(installation, report);
+  }
   return report;
 }
 

@@ -224,6 +224,7 @@ class IBusSources final : public InputSourceSystem {
   int unregisterProgram(const std::string&) override {
     const bool removed = g_remove(componentPath().c_str()) == 0 || !Exists(componentPath());
     g_rmdir(componentFolder().c_str());
+    g_rmdir(Parent(componentFolder()).c_str());
     forgetComponentCache();
     const bool forgotten = UnregisterUrlSchemeHandler();
     return removed && forgotten ? 0 : kFailed;
@@ -253,6 +254,9 @@ class IBusSources final : public InputSourceSystem {
     if (!settings_.available())
       return kNoFramework;
     auto preload = settings_.list("preload-engines");
+    auto order = settings_.list("engines-order");
+    if (std::erase(order, identifier) > 0)
+      settings_.setList("engines-order", order);
     std::erase(preload, identifier);
     return settings_.setList("preload-engines", preload) ? 0 : kFailed;
   }

@@ -208,6 +208,16 @@ TEST_F(ComponentOperationTest, UpdatesKeepOneProgramBackupThatPurgeRemoves) {
   EXPECT_FALSE(fs::exists(backups));
 }
 
+// A purge of an account's only installation leaves nothing of it in the home: no program,
+// backup, maintenance entry, log or empty folder it made.
+TEST_F(ComponentOperationTest, APurgeLeavesNothingInTheHome) {
+  ASSERT_TRUE(installBase().ok);
+  ASSERT_TRUE(installBase().ok);  // an update: a backup and a second log
+  const Outcome purged = confirmAndApply({"uninstall", "--purge"});
+  ASSERT_TRUE(purged.ok) << purged.error;
+  EXPECT_EQ(Snapshot(home.path(), {"pkg"}), (std::map<std::string, std::string>{}));
+}
+
 TEST_F(ComponentOperationTest, PurgeSparesBackupsAndForeignFiles) {
   ASSERT_TRUE(installBase().ok);
   const std::string data = home / kData;

@@ -1,6 +1,7 @@
 // Registration against a real IBus: a private message bus and IBus daemon, with the home,
 // configuration, data and cache folders and the settings store in a temporary folder.
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -193,7 +194,13 @@ TEST_F(IBusRegistrationTest, ARemovalSwitchesAwayDisablesAndUnregisters) {
   EXPECT_TRUE(Running(program).empty());
   EXPECT_EQ(TLSourceState(*system)["enabled"], false);
   EXPECT_FALSE(fs::exists(componentFile()));
+  EXPECT_FALSE(fs::exists(folder->path() / ".local/share/tolvane"));
   EXPECT_EQ(sessionEnvironment(), "");
+  GSettings* general = g_settings_new("org.freedesktop.ibus.general");
+  gchar** order = g_settings_get_strv(general, "engines-order");
+  EXPECT_FALSE(g_strv_contains(order, kProductSource));
+  g_strfreev(order);
+  g_object_unref(general);
 
   // Nor does a new IBus, as at the next login.
   stopDaemon();
