@@ -114,11 +114,13 @@ std::vector<int> RunningPrograms() {
   return found;
 }
 
-Json ApplyWithPackage(const std::string& package, const std::string& action) {
+Json ApplyWithPackage(const std::string& package, const std::string& action,
+                      const std::vector<std::string>& extra) {
   const std::string tool = package + "/Contents/Helpers/TolvaneMaintenance";
   std::vector<std::string> words = {tool, "component", action};
   if (action == "install")
     words.insert(words.end(), {"--package", package});
+  words.insert(words.end(), extra.begin(), extra.end());
   const ToolRun plan = RunCommand(words);
   EXPECT_EQ(plan.exitCode, 0) << plan.err;
   words.insert(words.end(), {"--apply", "--expected-plan", plan.out});

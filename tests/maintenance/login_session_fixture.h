@@ -42,8 +42,9 @@ void Stop(pid_t& child);
 std::vector<int> RunningPrograms();
 
 // A confirmed run of `package`'s own tool for `action`, as the wizard makes it: the plan, then
-// the apply with that plan expected. The apply's report.
-Json ApplyWithPackage(const std::string& package, const std::string& action);
+// the apply with that plan expected, `extra` added to both. The apply's report.
+Json ApplyWithPackage(const std::string& package, const std::string& action,
+                      const std::vector<std::string>& extra = {});
 
 class LoginSessionTest : public ::testing::Test {
  protected:

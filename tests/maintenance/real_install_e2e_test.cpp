@@ -11,6 +11,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -103,7 +105,9 @@ class RealInstallE2E : public LoginSessionTest {
   bool rerunInsideSession() {
     return LoginSessionTest::rerunInsideSession({kPackage, TOLVANE_E2E_WINDOW});
   }
-  Json apply(const std::string& action) { return ApplyWithPackage(Carried(kPackage), action); }
+  Json apply(const std::string& action, const std::vector<std::string>& extra = {}) {
+    return ApplyWithPackage(Carried(kPackage), action, extra);
+  }
 
   void type(const std::string& code, const std::string& committed) {
     EntryWindow window;
@@ -193,6 +197,62 @@ TEST_F(RealInstallE2E, TheURLSchemeIsTheDesktopsUntilTheUninstall) {
   EXPECT_FALSE(fs::exists(entry));
   EXPECT_EQ(RunCommand({"xdg-mime", "query", "default", kUrlSchemeType}).out, "");
   EXPECT_FALSE(fs::exists(home() + "/.config/environment.d/60-tolvane-ibus.conf"));
+}
+
+// Every item of the home that names Tolvane, by its name or in its contents, apart from what the
+// test brought (the package, the logs of the session's programs).
+std::vector<std::string> traces() {
+  const std::string carried = fs::path(Carried(kPackage)).parent_path().string();
+  std::vector<std::string> found;
+  for (auto it = fs::recursive_directory_iterator(home()); it != fs::recursive_directory_iterator();
+       ++it) {
+    const std::string path = it->path().string();
+    if (path == carried || it->path().extension() == ".log" || path == windowState()) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    std::string name = it->path().filename().string();
+    std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+    const bool named =
+        name.find("tolvane") != std::string::npos || name.find("栖桐") != std::string::npos;
+    if (named || (it->is_regular_file() && !it->is_symlink() &&
+                  ReadFile(path).find("org.tolvane") != std::string::npos)) {
+      found.push_back(path);
+    }
+  }
+  return found;
+}
+
+// A user's whole time with Tolvane: install, type, update, repair a damaged program, then
+// uninstall with purge, after which nothing of it is left in the home.
+TEST_F(RealInstallE2E, UpdateRepairAndPurgeLeaveNothingOfTolvaneInTheHome) {
+  if (rerunInsideSession())
+    return;
+  firstLogin();
+  ASSERT_EQ(apply("install").value("applied", false), true);
+  const std::string first = onlyCandidate("aa");
+  ASSERT_FALSE(first.empty());
+  type("aa", first);
+
+  const Json updated = apply("install");
+  ASSERT_EQ(updated.value("applied", false), true) << updated.dump();
+  EXPECT_EQ(updated["backups"].size(), 1u) << updated.dump();
+  type("aa", first);
+
+  ASSERT_TRUE(fs::remove(program() + "/Contents/Resources/Tables/五笔86/五笔86.txt"));
+  const std::string tool = Carried(kPackage) + "/Contents/Helpers/TolvaneMaintenance";
+  const Json damaged = Json::parse(RunCommand({tool, "component", "status"}).out, nullptr, false);
+  EXPECT_EQ(damaged["base"].value("intact", true), false) << damaged.dump();
+  ASSERT_EQ(apply("install").value("applied", false), true);
+  const Json repaired = Json::parse(RunCommand({tool, "component", "status"}).out, nullptr, false);
+  EXPECT_EQ(repaired["base"].value("intact", false), true) << repaired.dump();
+  type("aa", first);
+
+  const Json purged = apply("uninstall", {"--purge"});
+  ASSERT_EQ(purged.value("applied", false), true) << purged.dump();
+  EXPECT_EQ(traces(), std::vector<std::string>{});
+  for (const std::string folder : {"/Library", "/Applications"})
+    EXPECT_FALSE(fs::exists(home() + folder)) << folder;
 }
 
 }  // namespace
