@@ -158,13 +158,22 @@ PointSize TLBuiltinCandidateThemeView::layoutCode(
   const TLCandidateLineMetrics metrics = TLMeasureCandidateFace(mainFont);
   const double space = MeasureRun(Run(u" ", mainFont, {}), metrics, size).width;
   const RgbaColour fg = TLBuiltinCandidateForeground(themeName);
+  // Faint text (the code, notes, indexes) stays readable on the panel and on the highlight;
+  // over a clear panel the page behind decides, and the design's alpha stays.
+  const RgbaColour fill = TLThemeColour(theme.background);
+  const RgbaColour panel = OpaqueBackground(fill);
+  const auto faint = [&](double alpha) {
+    return fill.alpha < 0.5
+               ? alpha
+               : TLReadableAlpha(fg, alpha, {panel, TLOver(panel, TLThemeColour(theme.selection))});
+  };
 
   // The code line.
   std::u16string codeText = codeOnly && !placeholder.empty() ? placeholder : code;
   if (!list && codeText.empty() && candidates.empty()) {
     codeText = placeholder;
   }
-  const CandidateRun codeRun = Run(codeText, codeFont, codeOnly ? fg : WithAlpha(fg, 0.5));
+  const CandidateRun codeRun = Run(codeText, codeFont, codeOnly ? fg : WithAlpha(fg, faint(0.5)));
   const RunMeasure codeMeasure = MeasureRun(codeRun, metrics, size);
   const double codeW = codeMeasure.width;
   double codeH = codeMeasure.height;
@@ -190,11 +199,12 @@ PointSize TLBuiltinCandidateThemeView::layoutCode(
     const CandidateFont& rowFont = i == 0 ? mainFont : laterFont;
     const std::u16string title = candidate ? TLCandidateTitle(text, i, labels, showIndex) : text;
     Row row{Run(title, rowFont, fg),
-            Run(i < notes.size() ? notes[i] : u"", noteFont, WithAlpha(fg, 0.7)),
+            Run(i < notes.size() ? notes[i] : u"", noteFont, WithAlpha(fg, faint(0.7))),
             {},
             {},
             candidate};
     TLFadeCandidateIndex(row.line, TLCandidateDisplayText(text).size(), fg);
+    row.line.fade = faint(0.5);
     row.lineSize = MeasureRun(row.line, metrics, size);
     row.noteSize = MeasureRun(row.note, metrics, size);
     maxLine = std::max(maxLine, row.lineSize.width);

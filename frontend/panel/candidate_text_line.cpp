@@ -257,7 +257,7 @@ PangoLayout* LayoutOf(const CandidateRun& run) {
       run.fadeStart < run.text.size() ? Utf8Offset(run.text, run.fadeStart) : text.size();
   colour(0, fade, run.colour.alpha);
   if (fade < text.size()) {
-    colour(fade, text.size(), run.colour.alpha * 0.5);
+    colour(fade, text.size(), run.colour.alpha * run.fade);
   }
   if (run.letterSpacing > 0) {
     pango_attr_list_insert(attributes, pango_attr_letter_spacing_new(static_cast<int>(

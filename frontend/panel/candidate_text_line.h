@@ -51,13 +51,15 @@ struct TLCandidateLineMetrics {
 // table is present; see the metrics rule in the header comment of the implementation.
 TLCandidateLineMetrics TLMeasureCandidateFace(const CandidateFont& font);
 
-// An attributed run: text, font and colour; the part from `fadeStart` on is drawn at half the
-// colour's alpha. `letterSpacing` points are added after every character (a skin's kerning).
+// An attributed run: text, font and colour; the part from `fadeStart` on is drawn at `fade`
+// times the colour's alpha. `letterSpacing` points are added after every character (a skin's
+// kerning).
 struct CandidateRun {
   std::u16string text;
   const CandidateFont* font = nullptr;
   RgbaColour colour;
   std::size_t fadeStart = std::u16string::npos;
+  double fade = 0.5;
   double letterSpacing = 0;
   bool empty() const { return text.empty(); }
 };

@@ -1,6 +1,7 @@
 #include "frontend/panel/candidate_theme.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace tolvane::frontend {
@@ -47,6 +48,41 @@ RgbaColour TLBuiltinCandidateForeground(std::string_view name) {
 
 RgbaColour TLBuiltinCandidateSelection(std::string_view name) {
   return TLThemeColour(candidateTheme(name).selection);
+}
+
+RgbaColour TLOver(const RgbaColour& base, const RgbaColour& overlay) {
+  const auto mix = [a = overlay.alpha](double under, double over) {
+    return under * (1 - a) + over * a;
+  };
+  return {mix(base.red, overlay.red), mix(base.green, overlay.green), mix(base.blue, overlay.blue),
+          1};
+}
+
+double TLContrastRatio(const RgbaColour& first, const RgbaColour& second) {
+  const auto linear = [](double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const auto luminance = [&](const RgbaColour& c) {
+    return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+  };
+  const double a = luminance(first) + 0.05;
+  const double b = luminance(second) + 0.05;
+  return a > b ? a / b : b / a;
+}
+
+double TLReadableAlpha(const RgbaColour& foreground, double alpha,
+                       std::initializer_list<RgbaColour> backgrounds) {
+  constexpr double kStep = 0.05;
+  for (; alpha < 1; alpha += kStep) {
+    RgbaColour ink = foreground;
+    ink.alpha = alpha;
+    bool readable = true;
+    for (const RgbaColour& background : backgrounds)
+      readable = readable && TLContrastRatio(TLOver(background, ink), background) >= 4.5;
+    if (readable)
+      return alpha;
+  }
+  return 1;
 }
 
 }  // namespace tolvane::frontend

@@ -4,6 +4,7 @@
 // each. Pure; callable from any thread.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 namespace tolvane::frontend {
@@ -38,5 +39,14 @@ struct RgbaColour {
 RgbaColour TLThemeColour(ThemeColour colour);
 RgbaColour TLBuiltinCandidateForeground(std::string_view name);
 RgbaColour TLBuiltinCandidateSelection(std::string_view name);
+
+// `overlay` drawn over the opaque `base`.
+RgbaColour TLOver(const RgbaColour& base, const RgbaColour& overlay);
+// The WCAG contrast ratio of two opaque colours, 1 to 21.
+double TLContrastRatio(const RgbaColour& first, const RgbaColour& second);
+// The least alpha from `alpha` up at which `foreground` over each opaque background reads at
+// 4.5:1 (WCAG AA for text); 1 when none does.
+double TLReadableAlpha(const RgbaColour& foreground, double alpha,
+                       std::initializer_list<RgbaColour> backgrounds);
 
 }  // namespace tolvane::frontend

@@ -28,6 +28,32 @@ TEST(CandidateTheme, NamesMatchExactlyAndFallBackToTheDefault) {
   EXPECT_EQ(TLBuiltinCandidateForeground("星夜"), (RgbaColour{1, 0xDC / 255.0, 0x6A / 255.0, 1}));
 }
 
+TEST(CandidateTheme, FaintTextIsRaisedToAReadableContrast) {
+  const double half = 128 / 255.0;
+  const RgbaColour black{0, 0, 0, 1}, white{1, 1, 1, 1}, grey{half, half, half, 1};
+  EXPECT_NEAR(TLContrastRatio(black, white), 21, 1e-9);
+  EXPECT_NEAR(TLContrastRatio(white, black), 21, 1e-9);
+  EXPECT_NEAR(TLContrastRatio(grey, grey), 1, 1e-9);
+  EXPECT_NEAR(TLContrastRatio(grey, white), 3.95, 0.01);  // #808080 on white, as WCAG gives it
+  // 清晨's text at half alpha gives 2.9:1 on its panel; the alpha rises until 4.5:1 on the panel
+  // and on the highlight, and no further than needed.
+  const RgbaColour ink = TLBuiltinCandidateForeground("清晨");
+  const RgbaColour panel = TLThemeColour(candidateTheme("清晨").background);
+  const RgbaColour highlight = TLOver(panel, TLBuiltinCandidateSelection("清晨"));
+  const double alpha = TLReadableAlpha(ink, 0.5, {panel, highlight});
+  for (const RgbaColour& ground : {panel, highlight}) {
+    RgbaColour at = ink;
+    at.alpha = alpha;
+    EXPECT_GE(TLContrastRatio(TLOver(ground, at), ground), 4.5);
+    at.alpha = alpha - 0.05;
+    if (ground == highlight) {
+      EXPECT_LT(TLContrastRatio(TLOver(ground, at), ground), 4.5);
+    }
+  }
+  EXPECT_EQ(TLReadableAlpha(ink, 0.9, {panel}), 0.9);
+  EXPECT_EQ(TLReadableAlpha(white, 0.2, {white}), 1) << "no alpha reads white on white";
+}
+
 std::vector<std::u16string> Candidates(int count) {
   std::vector<std::u16string> result;
   for (int i = 0; i < count; ++i) {
