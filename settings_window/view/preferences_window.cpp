@@ -502,6 +502,10 @@ void PreferencesWindow::drawAbout() {
     if (error)
       g_error_free(error);
   });
+  if (projectHomePage().empty()) {
+    project->set_sensitive(false);
+    project->set_tooltip_text("此版本未设置项目主页");
+  }
   buttons->pack_start(*copy, Gtk::PACK_SHRINK);
   buttons->pack_start(*project, Gtk::PACK_SHRINK);
   page_.pack_start(*buttons, Gtk::PACK_SHRINK);

@@ -18,14 +18,17 @@ constexpr char kGenerate[] = "生成编码";
 constexpr char kContinue[] = "保存并继续添加";
 constexpr char kSaveClose[] = "保存并关闭";
 constexpr char kStyle[] =
-    // The window keeps its light paper look in a dark desktop theme, so its text is dark too.
-    "window.tolvane-add-word { background-color: rgb(245, 242, 236); color: rgb(28, 28, 30); }"
-    "window.tolvane-add-word label { color: rgb(28, 28, 30); }"
-    "window.tolvane-add-word label:disabled { color: rgb(110, 110, 115); }"
-    "window.tolvane-add-word textview text, window.tolvane-add-word entry {"
-    "  background-color: rgb(255, 255, 255); color: rgb(28, 28, 30); }"
     "window.tolvane-add-word textview { font-size: 17pt; }"
     "window.tolvane-add-word button.tolvane-range { padding: 0 6px; min-height: 0; }";
+// The light paper look, only where the desktop theme is light: a dark theme keeps its own
+// colours, so that every control reads against its background.
+constexpr char kPaper[] = "window.tolvane-add-word { background-color: rgb(245, 242, 236); }";
+
+// Whether the theme draws dark text, as light themes do.
+bool LightTheme(Gtk::Widget& widget) {
+  const Gdk::RGBA text = widget.get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
+  return 0.2126 * text.get_red() + 0.7152 * text.get_green() + 0.0722 * text.get_blue() < 0.5;
+}
 
 std::u16string Utf16(const Glib::ustring& text) {
   return core::DecodeStrictUtf8(std::string_view(text.raw())).value_or(u"");
@@ -85,7 +88,7 @@ void TLAddWordController::build() {
   window_.set_position(Gtk::WIN_POS_CENTER);
   window_.get_style_context()->add_class("tolvane-add-word");
   style_ = Gtk::CssProvider::create();
-  style_->load_from_data(kStyle);
+  style_->load_from_data(std::string(kStyle) + (LightTheme(window_) ? kPaper : ""));
   Gtk::StyleContext::add_provider_for_screen(window_.get_screen(), style_,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   window_.add(layout_);
