@@ -74,7 +74,11 @@ std::string Installer::verb() const {
     return "恢复";
   if (action_ == "uninstall")
     return "卸载";
-  return exists() ? "更新" : "安装";
+  if (!exists())
+    return "安装";
+  // A program that lost, changed or gained a file is put back by installing over it.
+  const Json& intact = member(statusEntry(), "intact");
+  return intact.is_boolean() && !intact.get<bool>() ? "修复" : "更新";
 }
 
 std::string Installer::cleanKind() const {
@@ -440,7 +444,9 @@ void Installer::applied(const std::optional<Json>& report, const std::string& er
   } else if (otherIssues_) {
     note_ = "部分项目需要处理，可查看详情并重新检测。";
   }
-  const bool pending = keyboard_ || otherIssues_;
+  // A removal that only waits for the system's list of input methods is done: the wizard can
+  // close, its note saying what the system still shows.
+  const bool pending = (keyboard_ && install) || otherIssues_;
   std::string heading;
   if (action_ == "clean") {
     heading = pending ? "6 / 6　清理尚未完成" : "6 / 6　清理已完成";

@@ -134,6 +134,8 @@ void Installer::pageRows(PageLayout& layout, std::string& details) const {
       } else if (exists() && !text(entry, "version").empty()) {
         rows.push_back(label("当前版本　" + text(entry, "version")));
       }
+      if (member(entry, "intact") == false)
+        rows.push_back(label("程序文件有缺失或改动，可修复。"));
       rows.push_back(choice(exists() ? (base ? "更新／修复" : "更新整句扩展") : "安装" + product,
                             "install", action_ == "install"));
       if (exists())

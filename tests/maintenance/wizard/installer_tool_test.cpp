@@ -86,6 +86,38 @@ TEST_F(RealToolTest, InstallsThenCleans) {
   EXPECT_TRUE(closed);
 }
 
+// Each end of the wizard's work names what was done: an install, an update, the repair of a
+// program that lost a file, and a removal each end on a result that closes the wizard.
+TEST_F(RealToolTest, EveryEndStateNamesItsStepAndCloses) {
+  const auto finish = [&](const std::string& action, const std::string& outcome) {
+    bool closed = false;
+    Installer::Hooks hooks;
+    hooks.close = [&] { closed = true; };
+    auto running = wizard(hooks);
+    running->refresh();
+    settle(*running);
+    ASSERT_EQ(running->page(), 1) << running->detail();
+    running->choose(action, true);
+    running->next();
+    if (running->page() == 3)
+      running->next();
+    settle(*running);
+    ASSERT_EQ(running->page(), 5) << running->error();
+    running->next();
+    settle(*running);
+    ASSERT_EQ(running->page(), 12);
+    EXPECT_EQ(running->outcome(), outcome) << running->detail();
+    EXPECT_TRUE(running->success()) << running->detail();
+    running->next();
+    EXPECT_TRUE(closed) << outcome;
+  };
+  finish("install", "安装已完成");
+  finish("install", "更新已完成");
+  ASSERT_TRUE(fs::remove(program_ + "/Contents/Resources/editable-resources.json"));
+  finish("install", "修复已完成");
+  finish("uninstall", "卸载已完成");
+}
+
 // A refused dry run keeps the user on the page that asked, with the tool's own words.
 TEST_F(RealToolTest, RefusedDryRunShowsTheToolsMessage) {
   fs::remove(installer_ + "/Contents/Resources/Payload/Package.plist");
