@@ -15,6 +15,7 @@
 #include "catalog/profile/profile_files.h"
 #include "catalog/settings/catalog_text.h"
 #include "catalog/settings/input_option_definitions.h"
+#include "catalog/settings/property_list_file.h"
 #include "catalog/settings/shortcut_rules.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/settings/config_defaults.h"
@@ -51,7 +52,7 @@ bool ConfigDefaultPresent(std::u16string_view key) {
 std::string BundleVersion(const fs::path& resources) {
   try {
     platform::PropertyValue info =
-        platform::ReadPropertyListFile(resources.parent_path() / "Info.plist");
+        catalog::ReadPropertyListFile(resources.parent_path() / "Info.plist");
     if (const platform::PropertyValue* version = info.Find("CFBundleVersion"))
       if (const std::string* text = version->Get<std::string>())
         return *text;

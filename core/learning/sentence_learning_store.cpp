@@ -11,6 +11,7 @@
 #include "core/learning/learning_policy.h"
 #include "core/learning/learning_text.h"
 #include "core/table/text/file_descriptor.h"
+#include "core/table/text/regular_file.h"
 
 namespace fs = std::filesystem;
 
@@ -107,27 +108,20 @@ SentenceLearningStore::SentenceLearningStore(fs::path journalPath)
     : path(std::move(journalPath)), snapshot_(SentenceLearningSnapshot::build({}, NowSeconds())) {}
 
 std::string SentenceLearningStore::bytes() const {
-  if (!Exists(path))
-    return {};
-  const std::uintmax_t length = fs::file_size(path);
-  if (length > kJournalLimit) {
-    throw std::runtime_error(
-        "Learning journal exceeds 16 MiB; export/clear it with the maintenance tool");
-  }
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0)
-    throw std::runtime_error("Read learning journal");
-  std::string content(length, '\0');
-  std::size_t filled = 0;
-  while (filled < content.size()) {
-    const ssize_t got = ::read(file.get(), content.data() + filled, content.size() - filled);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0)
+  RegularFileRead read = TryReadRegularFile(path, kJournalLimit);
+  switch (read.failure) {
+    case RegularFileFailure::kNone:
+      return std::move(read.bytes);
+    case RegularFileFailure::kMissing:
+      return {};
+    case RegularFileFailure::kTooLarge:
+      throw std::runtime_error(
+          "Learning journal exceeds 16 MiB; export/clear it with the maintenance tool");
+    case RegularFileFailure::kRead:
       throw std::runtime_error("Short learning journal read");
-    filled += static_cast<std::size_t>(got);
+    default:
+      throw std::runtime_error("Read learning journal");
   }
-  return content;
 }
 
 void SentenceLearningStore::cache(const std::string& content,

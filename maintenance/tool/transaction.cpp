@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "catalog/settings/property_list_file.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "maintenance/tool/maintenance_failure.h"
 #include "maintenance/tool/path_rules.h"
@@ -138,7 +139,7 @@ void WritePlist(const Json& dictionary, const std::string& path) {
 }
 
 Json ReadPlist(const std::string& path) {
-  return toJson(platform::ReadPropertyListFile(path));
+  return toJson(catalog::ReadPropertyListFile(path));
 }
 
 Transaction::Transaction(std::string journalPath, const Json& initial)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "catalog/settings/property_list_file.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "platform/property_list.h"
 #include "settings_window/model/settings_pages.h"
@@ -20,7 +21,7 @@ constexpr char kOffsetKey[] = "SettingsPageOffset";
 
 platform::PropertyValue ReadDefaults(const fs::path& defaults) {
   try {
-    platform::PropertyValue value = platform::ReadPropertyListFile(defaults);
+    platform::PropertyValue value = catalog::ReadPropertyListFile(defaults);
     if (value.Is<platform::PropertyDictionary>())
       return value;
   } catch (const std::exception&) {
