@@ -107,6 +107,9 @@ int runService(const fs::path& resources, const fs::path& dataRoot) {
 }
 
 int run(int argc, char** argv) {
+  // What the program creates holds or describes the user's typing, the Rime engine's own files
+  // among it: readable by the user alone, wherever the data folder is.
+  ::umask(077);
   const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (line.mode == ProgramMode::kUnsupported) {
     std::fputs(kUnsupportedArgumentsText, stderr);

@@ -19,6 +19,7 @@
 #include "catalog/settings/shortcut_rules.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/settings/config_defaults.h"
+#include "core/table/settings/private_folders.h"
 #include "platform/file_lock.h"
 #include "platform/property_list.h"
 #include "platform/sha256.h"
@@ -101,7 +102,7 @@ class Preparation {
  private:
   bool Lock() {
     fs::path lock = Utf8Path(".tolvane/layout.lock");
-    if (!TLSafeRelativePath(root_, lock) || TLCreatePrivateFolders(root_ / ".tolvane"))
+    if (!TLSafeRelativePath(root_, lock) || core::CreatePrivateFolders(root_ / ".tolvane"))
       return TLDataLayoutFail(error_, "无法打开栖桐数据目录。");
     try {
       layoutLock_.emplace(platform::FileLock::Acquire(root_ / lock));
@@ -234,7 +235,7 @@ class Preparation {
     std::optional<std::string> bytes = TLReadWholeFile(resources_ / Utf8Path(source), code);
     if (!bytes || platform::Sha256Hex(*bytes) != digest)
       return TLDataLayoutFail(error_, "随包文件校验失败：" + source);
-    if (std::error_code made = TLCreatePrivateFolders(target.parent_path()))
+    if (std::error_code made = core::CreatePrivateFolders(target.parent_path()))
       return TLSystemFail(error_, made);
     if (!core::WriteFileAtomically(target, *bytes))
       return TLSystemFail(error_, {errno, std::generic_category()});

@@ -1,9 +1,5 @@
 #include "catalog/data_directory/data_layout_support.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "catalog/data_directory/data_directory_preparation.h"
 #include "core/table/text/regular_file.h"
 
@@ -19,21 +15,6 @@ bool TLSystemFail(platform::Error* error, std::error_code code) {
   if (error)
     *error = {"posix", code.value(), code.message()};
   return false;
-}
-
-std::error_code TLCreatePrivateFolders(const std::filesystem::path& folder) {
-  std::filesystem::path walked;
-  for (const std::filesystem::path& component : folder) {
-    walked /= component;
-    if (::mkdir(walked.c_str(), 0700) != 0 && errno != EEXIST)
-      return {errno, std::generic_category()};
-  }
-  struct stat status {};
-  if (::stat(folder.c_str(), &status) != 0)
-    return {errno, std::generic_category()};
-  if (!S_ISDIR(status.st_mode))
-    return std::make_error_code(std::errc::not_a_directory);
-  return {};
 }
 
 std::optional<std::string> TLReadWholeFile(const std::filesystem::path& file,

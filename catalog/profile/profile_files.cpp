@@ -126,7 +126,7 @@ std::optional<GroupTexts> Pending(const path& configuration, platform::Error* er
 
 bool Publish(const path& configuration, const GroupTexts& files, platform::Error* error) {
   for (const auto& [name, text] : files) {
-    if (!core::WriteFileAtomically(File(configuration, name), text))
+    if (!core::WriteFileAtomically(File(configuration, name), text, core::NewFile::kPrivate))
       return SystemFailure(error, errno);
     Observe(name);
   }
@@ -643,7 +643,8 @@ bool WriteGroup(const path& configuration, const SettingsDocument& document,
   json pending = json::object();
   for (const auto& [name, text] : plan.texts)
     pending[name] = text;
-  if (!core::WriteFileAtomically(File(configuration, kProfileJournalName), Json(pending)))
+  if (!core::WriteFileAtomically(File(configuration, kProfileJournalName), Json(pending),
+                                 core::NewFile::kPrivate))
     return SystemFailure(error, errno);
   Observe("journal");
   return Publish(configuration, plan.texts, error);
@@ -677,7 +678,7 @@ std::optional<SettingsDocument> TLReadProfile(const path& configuration, platfor
 bool TLWriteProfile(const path& configuration, const SettingsDocument& document,
                     platform::Error* error) {
   if (configuration.filename() != path(std::u8string(u8"config.txt"))) {
-    if (!core::WriteFileAtomically(configuration, document.dump(2) + "\n"))
+    if (!core::WriteFileAtomically(configuration, document.dump(2) + "\n", core::NewFile::kPrivate))
       return SystemFailure(error, errno);
     return true;
   }

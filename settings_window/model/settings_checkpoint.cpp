@@ -69,7 +69,7 @@ bool WriteSettingsCheckpoint(const std::filesystem::path& file, const SettingsDr
   std::filesystem::create_directories(file.parent_path(), error);
   if (error)
     return false;
-  return core::WriteFileAtomically(file, bytes);
+  return core::WriteFileAtomically(file, bytes, core::NewFile::kPrivate);
 }
 
 std::optional<RestoredCheckpoint> RestoreSettingsCheckpoint(const std::filesystem::path& file,

@@ -93,6 +93,9 @@ TEST_F(DataDirectory, FreshRootGetsResourcesDefaultsBaselineAndStamp) {
   struct stat hidden {};
   ASSERT_EQ(::stat(Data(".tolvane").c_str(), &hidden), 0);
   EXPECT_EQ(hidden.st_mode & 0777, 0700u);
+  struct stat settingsFile {};
+  ASSERT_EQ(::stat(Config().c_str(), &settingsFile), 0);
+  EXPECT_EQ(settingsFile.st_mode & 0777, 0600u) << "the settings hold what the user types";
   json settings = Settings();
   EXPECT_EQ(settings["schema"], "桐码单字");
   EXPECT_EQ(settings["pageSize"], 5);

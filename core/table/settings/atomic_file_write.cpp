@@ -108,7 +108,8 @@ void SyncFolder(const fs::path& folder) {
 
 }  // namespace
 
-bool WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) noexcept {
+bool WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes,
+                         NewFile access) noexcept {
   try {
     if (path.empty() || path.native().find('\0') != std::string::npos) {
       errno = EINVAL;
@@ -122,7 +123,8 @@ bool WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> byt
     fs::path temporary;
     for (int attempt = 0; attempt < kMaxNameAttempts && fd < 0; ++attempt) {
       temporary = TemporarySibling(target);
-      fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                  access == NewFile::kPrivate ? 0600 : 0666);
       if (fd < 0 && errno != EEXIST) {
         return false;
       }
