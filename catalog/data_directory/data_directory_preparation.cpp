@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "catalog/data_directory/data_layout_support.h"
+#include "catalog/data_directory/data_leftovers.h"
 #include "catalog/data_directory/layout_migration.h"
 #include "catalog/data_directory/safe_relative_path.h"
 #include "catalog/profile/profile_files.h"
@@ -83,7 +84,10 @@ class Preparation {
         error_(error) {}
 
   bool Run() {
-    if (!Lock() || !ReadManifest() || !ReadBaseline() || !ComputeStamp())
+    if (!Lock())
+      return false;
+    TLSweepDataLeftovers(root_);
+    if (!ReadManifest() || !ReadBaseline() || !ComputeStamp())
       return false;
     if (storedStamp_ == stamp_ && baselineRead_)
       return true;

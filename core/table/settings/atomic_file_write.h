@@ -13,6 +13,11 @@ namespace tolvane::core {
 // words, learning) are private whatever the umask; others get 0666 less the umask.
 enum class NewFile { kShared, kPrivate };
 
+// The temporary file of a write to "name" is ".name.tmp-" followed by the writer's process id,
+// a counter and a stamp, three decimal numbers joined by "-". A kill between its creation and
+// the rename leaves it behind; this tells such a leftover by its name.
+bool IsAtomicWriteTemporary(std::string_view fileName);
+
 // Writes `bytes` to a new temporary file beside `path`, flushes it to disk, renames it over
 // `path` and flushes the folder. A symbolic link at `path` is followed, so the file it names is
 // replaced and the link stays. An existing file keeps its permission bits; a new one gets those
