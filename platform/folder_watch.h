@@ -38,4 +38,10 @@ class FolderWatch {
   std::unique_ptr<State> state_;
 };
 
+// Keeps `watch` on `root` (links resolved as they are now), replacing it only when that path
+// has changed. The watch never leaves `root`: while it is missing (a data disk unplugged) only
+// its nearest existing parent is watched, alone, for the root's return.
+void KeepWatching(std::unique_ptr<FolderWatch>& watch, const std::filesystem::path& root,
+                  const FolderWatch::Changed& changed);
+
 }  // namespace tolvane::platform

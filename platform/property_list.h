@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -63,8 +62,5 @@ class PropertyValue {
 PropertyValue ParsePropertyList(std::string_view bytes);
 // The XML text of `value`.
 std::string SerializePropertyList(const PropertyValue& value);
-
-// Reads the file at `path`; throws std::runtime_error when it cannot be read or parsed.
-PropertyValue ReadPropertyListFile(const std::filesystem::path& path);
 
 }  // namespace tolvane::platform

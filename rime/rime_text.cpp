@@ -1,46 +1,17 @@
 #include "rime/rime_text.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
 #include <ctime>
-#include <random>
+
+#include "core/table/text/regular_file.h"
 
 namespace tolvane::rime {
 
 std::optional<std::string> ReadBoundedFile(const std::filesystem::path& path,
                                            std::uint64_t maxBytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0)
+  core::RegularFileRead read = core::TryReadRegularFile(path, maxBytes, core::FinalLink::kRefuse);
+  if (!read)
     return std::nullopt;
-  struct stat info {};
-  std::optional<std::string> result;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    std::string bytes;
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n < 0)
-        ok = false;
-      if (n <= 0)
-        break;
-      bytes.append(buffer, static_cast<std::size_t>(n));
-      if (bytes.size() > maxBytes) {
-        ok = false;
-        break;
-      }
-    }
-    if (ok)
-      result = std::move(bytes);
-  }
-  ::close(fd);
-  return result;
+  return std::move(read.bytes);
 }
 
 bool HasControlCharacter(std::string_view text) {

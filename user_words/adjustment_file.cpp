@@ -8,6 +8,7 @@
 
 #include "core/table/lexicon/lexicon_text_escape.h"
 #include "core/table/settings/atomic_file_write.h"
+#include "core/table/settings/private_folders.h"
 #include "core/table/settings/utf8_text.h"
 #include "core/table/text/utf8.h"
 #include "user_words/support/file_bytes.h"
@@ -117,9 +118,7 @@ std::optional<LockedContents> OpenForAppend(const std::optional<std::filesystem:
     Fail(error, "请选择原生输入方案。");
     return std::nullopt;
   }
-  std::error_code folderError;
-  std::filesystem::create_directories(file->parent_path(), folderError);
-  if (folderError) {
+  if (const std::error_code folderError = core::CreatePrivateFolders(file->parent_path())) {
     FailPosix(error, folderError.value());
     return std::nullopt;
   }
@@ -184,7 +183,7 @@ bool AppendRecords(const std::optional<std::filesystem::path>& file, std::u16str
     return Fail(error, kTooLarge);
   }
   Bytes after = WithTail(contents->bytes, *appended);
-  if (!core::WriteFileAtomically(*file, after)) {
+  if (!core::WriteFileAtomically(*file, after, core::NewFile::kPrivate)) {
     return FailPosix(error, errno);
   }
   RememberChange(*file, std::move(contents->bytes), std::move(after), records);
@@ -223,7 +222,7 @@ std::vector<std::optional<platform::Error>> AppendRecordsInOrder(
   if (staged.empty()) {
     return results;
   }
-  if (!core::WriteFileAtomically(file, bytes)) {
+  if (!core::WriteFileAtomically(file, bytes, core::NewFile::kPrivate)) {
     const platform::Error failed = PosixError(errno);
     for (const Staged& change : staged) {
       results[change.index] = failed;

@@ -57,6 +57,11 @@ class Writer {
     finished_.wait(guard, [this] { return unfinished_ == 0; });
   }
 
+  bool WaitUntil(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock guard(mutex_);
+    return finished_.wait_until(guard, deadline, [this] { return unfinished_ == 0; });
+  }
+
  private:
   // Exit handlers run in reverse order of registration, so waiting here comes before the
   // destruction of every static built before the first write.
@@ -126,6 +131,10 @@ void QueueAppendRecords(std::filesystem::path file, std::u16string records, Writ
 
 void WaitForQueuedWrites() {
   Writer::Shared().WaitForAll();
+}
+
+bool WaitForQueuedWrites(std::chrono::steady_clock::time_point deadline) {
+  return Writer::Shared().WaitUntil(deadline);
 }
 
 }  // namespace tolvane::user_words

@@ -34,5 +34,7 @@ void QueueAppendRecords(std::filesystem::path file, std::u16string records, Writ
 // Blocks until every write queued so far has reached the file or failed; the completions still
 // run later on the main queue. Callable from any thread but the queue's own.
 void WaitForQueuedWrites();
+// The same, giving up at `deadline`; returns whether every queued write had finished.
+bool WaitForQueuedWrites(std::chrono::steady_clock::time_point deadline);
 
 }  // namespace tolvane::user_words

@@ -166,7 +166,7 @@ bool TLUndoUserWords(const UserWordScope& scope, std::string_view schema, std::s
   if (*current != latest->after) {
     return Fail(error, "用户词库已被其他操作修改，未撤销，避免覆盖新内容。");
   }
-  if (!core::WriteFileAtomically(file->path, target->before)) {
+  if (!core::WriteFileAtomically(file->path, target->before, core::NewFile::kPrivate)) {
     return FailPosix(error, errno);
   }
   // The target and every newer entry of the file move to the redo list, newest first.
@@ -208,7 +208,7 @@ bool TLRedoUserWords(const UserWordScope& scope, std::string_view schema, platfo
   if (*current != entry->before) {
     return Fail(error, "用户词库已被其他操作修改，未重做，避免覆盖新内容。");
   }
-  if (!core::WriteFileAtomically(file->path, entry->after)) {
+  if (!core::WriteFileAtomically(file->path, entry->after, core::NewFile::kPrivate)) {
     return FailPosix(error, errno);
   }
   history.undo.push_back(std::move(*entry));

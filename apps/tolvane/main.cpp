@@ -2,7 +2,9 @@
 
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,11 +17,13 @@
 #include "apps/tolvane/window_mode.h"
 #include "catalog/data_directory/data_directory_preparation.h"
 #include "catalog/schema_catalog/schema_catalog.h"
+#include "core/learning/sentence_learning_worker.h"
 #include "fonts/resolution/font_resolution.h"
 #include "frontend/urls/install_receipt.h"
 #include "frontend/urls/management_urls.h"
 #include "frontend/urls/settings_port.h"
 #include "platform/bundle.h"
+#include "platform/exit_wait.h"
 #include "platform/input_method_server.h"
 #include "platform/main_loop.h"
 #include "platform/random_uuid.h"
@@ -59,11 +63,19 @@ void configureSkinLibrary(const fs::path& resources) {
   });
 }
 
+// How long the program's end waits for queued work; what is still queued then is lost, as it
+// would be in a kill.
+constexpr std::chrono::seconds kExitDrainBound{5};
+
 // Once the catalog exists, preparations and the Rime deployment run on worker threads that
 // live as long as the process; the program then ends without unwinding what they still use,
-// once the user's words queued for the disk are written.
+// once the teardown queued for exit has run and the learning and user words queued for the disk
+// are written.
 [[noreturn]] void endProcess(int status) {
-  user_words::WaitForQueuedWrites();
+  const auto deadline = std::chrono::steady_clock::now() + kExitDrainBound;
+  platform::AwaitBlocksAwaitedAtExit(deadline);
+  core::SentenceLearningWorker::DrainAll(deadline);
+  user_words::WaitForQueuedWrites(deadline);
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(status);
@@ -96,6 +108,9 @@ int runService(const fs::path& resources, const fs::path& dataRoot) {
 }
 
 int run(int argc, char** argv) {
+  // What the program creates holds or describes the user's typing, the Rime engine's own files
+  // among it: readable by the user alone, wherever the data folder is.
+  ::umask(077);
   const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (line.mode == ProgramMode::kUnsupported) {
     std::fputs(kUnsupportedArgumentsText, stderr);

@@ -12,6 +12,7 @@
 #include "apps/tolvane/command_line.h"
 #include "catalog/library/lexicon_collation.h"
 #include "catalog/library/native_schema_library.h"
+#include "catalog/settings/property_list_file.h"
 #include "core/sentence/runtime_sentence_decoder.h"
 #include "core/table/lexicon/schema_lexicon.h"
 #include "frontend/controller/input_controller.h"
@@ -64,7 +65,7 @@ std::string controllerClassName() {
 std::string declaredControllerClass(const fs::path& resources) {
   try {
     const platform::PropertyValue info =
-        platform::ReadPropertyListFile(resources.parent_path() / "Info.plist");
+        catalog::ReadPropertyListFile(resources.parent_path() / "Info.plist");
     if (const platform::PropertyValue* value = info.Find("InputMethodServerDelegateClass"))
       if (const std::string* text = value->Get<std::string>())
         return *text;

@@ -10,14 +10,17 @@
 #include <system_error>
 
 #include "catalog/data_directory/data_layout_support.h"
+#include "catalog/data_directory/data_leftovers.h"
 #include "catalog/data_directory/layout_migration.h"
 #include "catalog/data_directory/safe_relative_path.h"
 #include "catalog/profile/profile_files.h"
 #include "catalog/settings/catalog_text.h"
 #include "catalog/settings/input_option_definitions.h"
+#include "catalog/settings/property_list_file.h"
 #include "catalog/settings/shortcut_rules.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/settings/config_defaults.h"
+#include "core/table/settings/private_folders.h"
 #include "platform/file_lock.h"
 #include "platform/property_list.h"
 #include "platform/sha256.h"
@@ -51,7 +54,7 @@ bool ConfigDefaultPresent(std::u16string_view key) {
 std::string BundleVersion(const fs::path& resources) {
   try {
     platform::PropertyValue info =
-        platform::ReadPropertyListFile(resources.parent_path() / "Info.plist");
+        catalog::ReadPropertyListFile(resources.parent_path() / "Info.plist");
     if (const platform::PropertyValue* version = info.Find("CFBundleVersion"))
       if (const std::string* text = version->Get<std::string>())
         return *text;
@@ -81,7 +84,10 @@ class Preparation {
         error_(error) {}
 
   bool Run() {
-    if (!Lock() || !ReadManifest() || !ReadBaseline() || !ComputeStamp())
+    if (!Lock())
+      return false;
+    TLSweepDataLeftovers(root_);
+    if (!ReadManifest() || !ReadBaseline() || !ComputeStamp())
       return false;
     if (storedStamp_ == stamp_ && baselineRead_)
       return true;
@@ -100,7 +106,7 @@ class Preparation {
  private:
   bool Lock() {
     fs::path lock = Utf8Path(".tolvane/layout.lock");
-    if (!TLSafeRelativePath(root_, lock) || TLCreatePrivateFolders(root_ / ".tolvane"))
+    if (!TLSafeRelativePath(root_, lock) || core::CreatePrivateFolders(root_ / ".tolvane"))
       return TLDataLayoutFail(error_, "无法打开栖桐数据目录。");
     try {
       layoutLock_.emplace(platform::FileLock::Acquire(root_ / lock));
@@ -233,7 +239,7 @@ class Preparation {
     std::optional<std::string> bytes = TLReadWholeFile(resources_ / Utf8Path(source), code);
     if (!bytes || platform::Sha256Hex(*bytes) != digest)
       return TLDataLayoutFail(error_, "随包文件校验失败：" + source);
-    if (std::error_code made = TLCreatePrivateFolders(target.parent_path()))
+    if (std::error_code made = core::CreatePrivateFolders(target.parent_path()))
       return TLSystemFail(error_, made);
     if (!core::WriteFileAtomically(target, *bytes))
       return TLSystemFail(error_, {errno, std::generic_category()});

@@ -17,9 +17,6 @@ bool TLDataLayoutFail(platform::Error* error, std::string message);
 // Fills the error with the system's own error; always false.
 bool TLSystemFail(platform::Error* error, std::error_code code);
 
-// Creates the folder and missing parents, new ones with mode 0700; an existing folder is fine.
-std::error_code TLCreatePrivateFolders(const std::filesystem::path& folder);
-
 // The whole file; nothing with the error set when it cannot be read.
 std::optional<std::string> TLReadWholeFile(const std::filesystem::path& file,
                                            std::error_code& code);

@@ -7,6 +7,7 @@
 #include "catalog/data_directory/data_layout_support.h"
 #include "catalog/data_directory/safe_relative_path.h"
 #include "catalog/profile/profile_files.h"
+#include "core/table/settings/private_folders.h"
 #include "platform/exclusive_file.h"
 #include "platform/random_uuid.h"
 
@@ -36,7 +37,7 @@ bool SetAside(const fs::path& item, const fs::path& backup, platform::Error* err
   std::error_code status;
   if (!fs::exists(fs::symlink_status(item, status)))
     return true;
-  if (std::error_code made = TLCreatePrivateFolders(backup))
+  if (std::error_code made = core::CreatePrivateFolders(backup))
     return TLSystemFail(error, made);
   if (std::error_code moved = platform::RenameExclusively(item, backup / item.filename()))
     return TLSystemFail(error, moved);
@@ -61,7 +62,7 @@ bool MergeOlderSettings(const fs::path& older, const fs::path& configuration,
 
 bool CopyThroughStaging(const fs::path& source, const fs::path& destination,
                         platform::Error* error) {
-  if (std::error_code made = TLCreatePrivateFolders(destination.parent_path()))
+  if (std::error_code made = core::CreatePrivateFolders(destination.parent_path()))
     return TLSystemFail(error, made);
   fs::path staging = destination.parent_path() / (".transfer-" + platform::RandomUuidString());
   std::error_code failure;

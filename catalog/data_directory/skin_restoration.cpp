@@ -7,6 +7,7 @@
 #include "catalog/data_directory/safe_relative_path.h"
 #include "catalog/settings/settings_document.h"
 #include "core/table/settings/atomic_file_write.h"
+#include "core/table/settings/private_folders.h"
 #include "platform/exclusive_file.h"
 #include "platform/random_uuid.h"
 #include "platform/sha256.h"
@@ -50,7 +51,7 @@ bool RestoreSkin(const fs::path& resources, const fs::path& root, const std::str
   json digest = entry.value("sha256", json());
   if (!bytes || !digest.is_string() || platform::Sha256Hex(*bytes) != digest.get<std::string>())
     return TLDataLayoutFail(error, "随包皮肤校验失败。");
-  if (std::error_code made = TLCreatePrivateFolders(target.parent_path()))
+  if (std::error_code made = core::CreatePrivateFolders(target.parent_path()))
     return TLSystemFail(error, made);
   fs::path staging = target.parent_path() / (".skin-" + platform::RandomUuidString());
   if (!core::WriteFileAtomically(staging, *bytes))

@@ -67,22 +67,12 @@ TLNativeSchemaWatch::~TLNativeSchemaWatch() {
 }
 
 void TLNativeSchemaWatch::updateWatch() {
-  fs::path candidate = Resolved(root_.parent_path());
-  std::error_code code;
-  while (!fs::is_directory(candidate, code) && candidate.has_parent_path() &&
-         candidate != candidate.parent_path())
-    candidate = candidate.parent_path();
-  if (stream_ && watchPath_ == candidate)
-    return;
-  stream_.reset();
-  watchPath_ = candidate;
-  stream_ = std::make_unique<platform::FolderWatch>(
-      candidate, [this](const std::vector<fs::path>& paths) { events(paths); });
+  platform::KeepWatching(stream_, root_.parent_path(),
+                         [this](const std::vector<fs::path>& paths) { events(paths); });
 }
 
 void TLNativeSchemaWatch::stop() {
   stream_.reset();
-  watchPath_.clear();
 }
 
 void TLNativeSchemaWatch::events(const std::vector<fs::path>& paths) {

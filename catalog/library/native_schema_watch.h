@@ -26,7 +26,7 @@ class TLNativeSchemaWatch {
   TLNativeSchemaWatch(const TLNativeSchemaWatch&) = delete;
   TLNativeSchemaWatch& operator=(const TLNativeSchemaWatch&) = delete;
 
-  // Re-aims the watch at the data root (or its nearest existing ancestor).
+  // Keeps the watch on the data root; nothing outside it, even while it is missing.
   void updateWatch();
   void stop();
   // Takes one batch of changed paths; queues one call of `changed` when any is relevant.
@@ -36,7 +36,6 @@ class TLNativeSchemaWatch {
   std::filesystem::path root_;
   std::function<void()> changed_;
   std::unique_ptr<platform::FolderWatch> stream_;
-  std::filesystem::path watchPath_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool queued_ = false;
 };

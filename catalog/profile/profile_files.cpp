@@ -1,8 +1,5 @@
 #include "catalog/profile/profile_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -23,6 +20,7 @@
 #include "catalog/settings/windows_settings_lines.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/settings/utf8_text.h"
+#include "core/table/text/regular_file.h"
 #include "core/table/text/text_primitives.h"
 #include "core/table/text/utf8.h"
 
@@ -61,38 +59,22 @@ path File(const path& configuration, std::string_view name) {
   return configuration.parent_path() / path(std::u8string(name.begin(), name.end()));
 }
 
-// The file's bytes; empty for a missing file; at most the limit.
+// The file's bytes; empty for a missing file; at most the limit. A FIFO or device in a file's
+// place is refused as not a regular file instead of holding the reader.
 std::optional<std::string> Bytes(const path& file, platform::Error* error) {
-  int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) {
-    if (errno == ENOENT || errno == ENOTDIR)
+  core::RegularFileRead read = core::TryReadRegularFile(file, kProfileFileLimit);
+  switch (read.failure) {
+    case core::RegularFileFailure::kNone:
+      return std::move(read.bytes);
+    case core::RegularFileFailure::kMissing:
       return std::string();
-    SystemFailure(error, errno);
-    return std::nullopt;
-  }
-  std::string data;
-  char buffer[65536];
-  for (;;) {
-    ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR)
-      continue;
-    if (count < 0) {
-      int number = errno;
-      ::close(descriptor);
-      SystemFailure(error, number);
-      return std::nullopt;
-    }
-    if (count == 0)
-      break;
-    data.append(buffer, static_cast<std::size_t>(count));
-    if (data.size() > kProfileFileLimit) {
-      ::close(descriptor);
+    case core::RegularFileFailure::kTooLarge:
       Bad(error, "配置超过 4 MiB。");
       return std::nullopt;
-    }
+    default:
+      SystemFailure(error, read.number);
+      return std::nullopt;
   }
-  ::close(descriptor);
-  return data;
 }
 
 // A JSON object; empty data is the empty object.
@@ -144,7 +126,7 @@ std::optional<GroupTexts> Pending(const path& configuration, platform::Error* er
 
 bool Publish(const path& configuration, const GroupTexts& files, platform::Error* error) {
   for (const auto& [name, text] : files) {
-    if (!core::WriteFileAtomically(File(configuration, name), text))
+    if (!core::WriteFileAtomically(File(configuration, name), text, core::NewFile::kPrivate))
       return SystemFailure(error, errno);
     Observe(name);
   }
@@ -661,7 +643,8 @@ bool WriteGroup(const path& configuration, const SettingsDocument& document,
   json pending = json::object();
   for (const auto& [name, text] : plan.texts)
     pending[name] = text;
-  if (!core::WriteFileAtomically(File(configuration, kProfileJournalName), Json(pending)))
+  if (!core::WriteFileAtomically(File(configuration, kProfileJournalName), Json(pending),
+                                 core::NewFile::kPrivate))
     return SystemFailure(error, errno);
   Observe("journal");
   return Publish(configuration, plan.texts, error);
@@ -695,7 +678,7 @@ std::optional<SettingsDocument> TLReadProfile(const path& configuration, platfor
 bool TLWriteProfile(const path& configuration, const SettingsDocument& document,
                     platform::Error* error) {
   if (configuration.filename() != path(std::u8string(u8"config.txt"))) {
-    if (!core::WriteFileAtomically(configuration, document.dump(2) + "\n"))
+    if (!core::WriteFileAtomically(configuration, document.dump(2) + "\n", core::NewFile::kPrivate))
       return SystemFailure(error, errno);
     return true;
   }

@@ -10,6 +10,7 @@
 #include "catalog/schema_catalog/settings_reading.h"
 #include "catalog/settings/selection_key_store.h"
 #include "core/table/settings/atomic_file_write.h"
+#include "core/table/settings/private_folders.h"
 #include "platform/distributed_notification_center.h"
 
 namespace tolvane::catalog {
@@ -56,7 +57,7 @@ bool KeepSelectionFile(const fs::path& file, std::optional<std::string>& kept,
 
 bool RestoreSelectionFile(const fs::path& file, const std::optional<std::string>& kept) {
   if (kept) {
-    return core::WriteFileAtomically(file, *kept);
+    return core::WriteFileAtomically(file, *kept, core::NewFile::kPrivate);
   }
   std::error_code code;
   fs::remove(file, code);
@@ -179,8 +180,7 @@ void TolvaneSchemaCatalog::commitChangesAsync(const SettingsChanges& changes,
        settings = preferences_, completion = std::move(completion)] {
         platform::Error error;
         std::optional<SettingsDocument> committed;
-        std::error_code created;
-        fs::create_directories(settings.parent_path(), created);
+        const std::error_code created = core::CreatePrivateFolders(settings.parent_path());
         if (created) {
           TLSystemFail(&error, created);
         } else if (std::optional<platform::FileLock> lock = WaitForSettingsLock(settings)) {

@@ -12,6 +12,7 @@
 #include "catalog/settings/input_option_definitions.h"
 #include "catalog/settings/selection_key_text.h"
 #include "catalog/settings/shortcut_rules.h"
+#include "core/table/settings/private_folders.h"
 #include "platform/random_uuid.h"
 
 namespace tolvane::catalog {
@@ -164,8 +165,7 @@ namespace {
 template <typename Take>
 std::optional<platform::FileLock> LockWith(const fs::path& settings, std::string* failure,
                                            Take take) {
-  std::error_code created;
-  fs::create_directories(settings.parent_path(), created);
+  const std::error_code created = core::CreatePrivateFolders(settings.parent_path());
   if (created) {
     if (failure) {
       *failure = created.message();
@@ -245,8 +245,7 @@ std::optional<SettingsDocument> CommitSettingsLocked(
     return Fail(error, SettingsError(kSettingsInvalidCode, "当前方案与最近方案不能相同，未保存。"));
   }
   UpdateSelection(result, changes, prior, next, context);
-  std::error_code created;
-  fs::create_directories(settings.parent_path(), created);
+  const std::error_code created = core::CreatePrivateFolders(settings.parent_path());
   if (created) {
     return Fail(error, {"POSIX", created.value(), created.message()});
   }

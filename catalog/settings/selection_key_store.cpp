@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "catalog/settings/selection_key_text.h"
+#include "core/table/settings/private_folders.h"
 #include "platform/file_lock.h"
 
 namespace tolvane::catalog {
@@ -69,8 +70,7 @@ std::optional<std::string> TLSaveSelectionKeysAtURL(const ProfileAccess& profile
     return Fail(error, "选重草稿或基线无效，未保存。");
   if (*edited == *base)
     return TLReadSelectionKeysAtURL(profile, configuration, error);
-  std::error_code folderError;
-  std::filesystem::create_directories(configuration.parent_path(), folderError);
+  const std::error_code folderError = core::CreatePrivateFolders(configuration.parent_path());
   if (folderError) {
     if (error)
       *error = {"posix", folderError.value(), folderError.message()};

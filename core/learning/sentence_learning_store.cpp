@@ -10,7 +10,9 @@
 
 #include "core/learning/learning_policy.h"
 #include "core/learning/learning_text.h"
+#include "core/table/settings/private_folders.h"
 #include "core/table/text/file_descriptor.h"
+#include "core/table/text/regular_file.h"
 
 namespace fs = std::filesystem;
 
@@ -82,12 +84,17 @@ bool Writable(const SentenceLearningEvent& event, const std::unordered_set<std::
 
 }  // namespace
 
-SentenceLearningStore::FileLock::FileLock(const fs::path& journal) {
+SentenceLearningStore::FileLock::FileLock(const fs::path& journal, Access access) {
   const fs::path lockPath = fs::path(journal) += ".lock";
-  fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0)
-    throw std::runtime_error("Open learning lock");
-  while (::flock(fd, LOCK_EX) != 0) {
+  const bool write = access == Access::kWrite;
+  fd = write ? ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)
+             : ::open(lockPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (write)
+      throw std::runtime_error("Open learning lock");
+    return;
+  }
+  while (::flock(fd, write ? LOCK_EX : LOCK_SH) != 0) {
     if (errno == EINTR)
       continue;
     ::close(fd);
@@ -107,27 +114,20 @@ SentenceLearningStore::SentenceLearningStore(fs::path journalPath)
     : path(std::move(journalPath)), snapshot_(SentenceLearningSnapshot::build({}, NowSeconds())) {}
 
 std::string SentenceLearningStore::bytes() const {
-  if (!Exists(path))
-    return {};
-  const std::uintmax_t length = fs::file_size(path);
-  if (length > kJournalLimit) {
-    throw std::runtime_error(
-        "Learning journal exceeds 16 MiB; export/clear it with the maintenance tool");
-  }
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0)
-    throw std::runtime_error("Read learning journal");
-  std::string content(length, '\0');
-  std::size_t filled = 0;
-  while (filled < content.size()) {
-    const ssize_t got = ::read(file.get(), content.data() + filled, content.size() - filled);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0)
+  RegularFileRead read = TryReadRegularFile(path, kJournalLimit);
+  switch (read.failure) {
+    case RegularFileFailure::kNone:
+      return std::move(read.bytes);
+    case RegularFileFailure::kMissing:
+      return {};
+    case RegularFileFailure::kTooLarge:
+      throw std::runtime_error(
+          "Learning journal exceeds 16 MiB; export/clear it with the maintenance tool");
+    case RegularFileFailure::kRead:
       throw std::runtime_error("Short learning journal read");
-    filled += static_cast<std::size_t>(got);
+    default:
+      throw std::runtime_error("Read learning journal");
   }
-  return content;
 }
 
 void SentenceLearningStore::cache(const std::string& content,
@@ -227,9 +227,11 @@ void SentenceLearningStore::confirm(const std::vector<SentenceLearningEvent>& ev
   if (events.empty())
     return;
   const std::lock_guard guard(mutex);
-  if (path.has_parent_path())
-    fs::create_directories(path.parent_path());
-  const FileLock lock(path);
+  if (path.has_parent_path()) {
+    if (const std::error_code error = CreatePrivateFolders(path.parent_path()))
+      throw fs::filesystem_error("Cannot create learning folder", path.parent_path(), error);
+  }
+  const FileLock lock(path, Access::kWrite);
   std::string content = bytes();
   const std::shared_ptr<const Journal> parsed = journal(content);
   std::unordered_set<std::string> ids = parsed->ids;
@@ -252,7 +254,7 @@ bool SentenceLearningStore::undoLast() {
   const std::lock_guard guard(mutex);
   if (!Exists(path))
     return false;
-  const FileLock lock(path);
+  const FileLock lock(path, Access::kWrite);
   std::string content = bytes();
   const Journal parsed = parse(content, true);
   if (parsed.events.empty())
@@ -272,11 +274,12 @@ void SentenceLearningStore::refresh() {
     return;
   }
   const std::int64_t now = NowSeconds();
-  if (!missing && fs::file_size(path) == size && fs::last_write_time(path) == modified &&
-      now >= publishedAt && now < publishedAt + kRefreshInterval) {
+  if (!missing && fs::is_regular_file(path) && fs::file_size(path) == size &&
+      fs::last_write_time(path) == modified && now >= publishedAt &&
+      now < publishedAt + kRefreshInterval) {
     return;
   }
-  const FileLock lock(path);
+  const FileLock lock(path, Access::kRead);
   const std::string content = bytes();
   publish(journal(content)->events);
 }

@@ -38,11 +38,15 @@ class SentenceLearningStore {
     std::unordered_set<std::string> undone;     // targets of undo rows after the last clear
   };
 
-  // Exclusive advisory lock on "<journal>.lock" (created 0600, never removed), held for the
-  // object's life. Throws "Open learning lock" or "Lock learning journal".
+  // Advisory lock on "<journal>.lock", held for the object's life. A writer takes it exclusively
+  // and creates the file (0600, never removed); a reader shares it and creates nothing, and
+  // reads unlocked when the lock file is absent or cannot be opened, so that a read-only data
+  // folder still shows what was learned. Throws "Open learning lock" (writers only) or "Lock
+  // learning journal".
+  enum class Access { kRead, kWrite };
   class FileLock {
    public:
-    explicit FileLock(const std::filesystem::path& journal);
+    FileLock(const std::filesystem::path& journal, Access access);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

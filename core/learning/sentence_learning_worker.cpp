@@ -3,6 +3,7 @@
 #include <iostream>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -15,19 +16,58 @@ void LogFailure(const char* operation, const std::exception& error) {
   std::cerr << "Tolvane: learning " << operation << " failed: " << error.what() << '\n';
 }
 
+// The workers by journal; never destroyed, since workers may outlive main().
+struct Registry {
+  std::mutex mutex;
+  std::map<fs::path, std::weak_ptr<SentenceLearningWorker>> workers;
+  std::vector<std::shared_ptr<SentenceLearningWorker>> kept;  // busy when the program ended
+
+  static Registry& Shared() {
+    static auto* registry = new Registry;
+    return *registry;
+  }
+};
+
 }  // namespace
 
 std::shared_ptr<SentenceLearningWorker> SentenceLearningWorker::Shared(const fs::path& path) {
-  static std::mutex registryMutex;
-  static auto* registry = new std::map<fs::path, std::weak_ptr<SentenceLearningWorker>>();
-  const std::lock_guard guard(registryMutex);
+  Registry& registry = Registry::Shared();
+  const std::lock_guard guard(registry.mutex);
   const fs::path key = fs::absolute(path).lexically_normal();
-  std::weak_ptr<SentenceLearningWorker>& entry = (*registry)[key];
+  std::weak_ptr<SentenceLearningWorker>& entry = registry.workers[key];
   if (auto live = entry.lock())
     return live;
   auto worker = std::make_shared<SentenceLearningWorker>(key);
   entry = worker;
   return worker;
+}
+
+bool SentenceLearningWorker::DrainAll(std::chrono::steady_clock::time_point deadline) {
+  std::vector<std::shared_ptr<SentenceLearningWorker>> live;
+  {
+    Registry& registry = Registry::Shared();
+    const std::lock_guard guard(registry.mutex);
+    for (const auto& [path, worker] : registry.workers) {
+      if (auto held = worker.lock())
+        live.push_back(std::move(held));
+    }
+  }
+  bool idle = true;
+  for (const auto& worker : live)
+    idle = worker->WaitUntilIdle(deadline) && idle;
+  // Letting go of the last holder destroys a worker, which joins its thread. After the deadline
+  // a busy worker is kept for the process's life instead, so that its end waits no longer.
+  if (!idle) {
+    Registry& registry = Registry::Shared();
+    const std::lock_guard guard(registry.mutex);
+    registry.kept.insert(registry.kept.end(), live.begin(), live.end());
+  }
+  return idle;
+}
+
+bool SentenceLearningWorker::WaitUntilIdle(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex);
+  return idle.wait_until(lock, deadline, [this] { return tasks.empty() && !running; });
 }
 
 SentenceLearningWorker::SentenceLearningWorker(fs::path path)
@@ -71,6 +111,8 @@ void SentenceLearningWorker::Run() {
     task = nullptr;
     lock.lock();
     running = false;
+    if (tasks.empty())
+      idle.notify_all();
   }
 }
 

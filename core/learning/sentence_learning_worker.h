@@ -31,6 +31,11 @@ class SentenceLearningWorker {
   // made absolute.
   static std::shared_ptr<SentenceLearningWorker> Shared(const std::filesystem::path& path);
 
+  // Waits until every live worker has run all its queued tasks, or until `deadline`; returns
+  // whether all were idle. A program that ends without destroying its workers calls it, so that
+  // learning already queued reaches the journals.
+  static bool DrainAll(std::chrono::steady_clock::time_point deadline);
+
   explicit SentenceLearningWorker(std::filesystem::path path);
   ~SentenceLearningWorker();
   SentenceLearningWorker(const SentenceLearningWorker&) = delete;
@@ -51,10 +56,12 @@ class SentenceLearningWorker {
 
  private:
   void Run();
+  bool WaitUntilIdle(std::chrono::steady_clock::time_point deadline);
 
   SentenceLearningStore store;
   std::mutex mutex;
   std::condition_variable wake;
+  std::condition_variable idle;  // signalled when the last queued task has run
   std::deque<std::function<void()>> tasks;
   bool stopping = false;
   bool running = false;

@@ -1,22 +1,17 @@
 #include "core/sentence/prepared_sentence_data.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "core/sentence/sentence_character_ranks.h"
+#include "core/sentence/sentence_ngram_file.h"
 #include "core/table/text/text_primitives.h"
 
 namespace tolvane::core {
 namespace {
-
-constexpr std::string_view kNgramImageMagic = "NRSKNM01";
 
 // Commit texts of every candidate of `code`, in rank order.
 std::vector<std::u16string> CommitTexts(const CompactLexicon& table, std::uint32_t code) {
@@ -54,23 +49,6 @@ std::vector<SentenceLexiconRow> PinyinRows(const CompactLexicon& pinyin) {
     rows.push_back({std::u16string(pinyin.CodeView(code)), CommitTexts(pinyin, code)});
   }
   return rows;
-}
-
-// The first bytes of a file, as far as they can be read; never blocks on a special file.
-std::string ReadMagic(const std::filesystem::path& path) {
-  std::array<char, kNgramImageMagic.size()> buffer{};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0)
-    return {};
-  std::size_t filled = 0;
-  while (filled < buffer.size()) {
-    const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-    if (got <= 0)
-      break;
-    filled += static_cast<std::size_t>(got);
-  }
-  ::close(fd);
-  return std::string(buffer.data(), filled);
 }
 
 struct PreparedCache {
@@ -138,7 +116,7 @@ std::shared_ptr<const PreparedSentenceLexicon> PrepareSentenceData(
   made->schema = schema;
   made->pinyin = pinyin;
   made->modelPath = modelPath;
-  if (ReadMagic(modelPath) != kNgramImageMagic) {
+  if (!IsSentenceNgramImage(modelPath)) {
     made->fivegram = std::make_unique<SentenceFivegramModel>(modelPath);
   }
   const std::lock_guard lock(cache.mutex);

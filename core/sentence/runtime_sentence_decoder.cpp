@@ -1,13 +1,12 @@
 #include "core/sentence/runtime_sentence_decoder.h"
 
-#include <array>
-#include <fstream>
 #include <stdexcept>
 #include <utility>
 
 #include "core/sentence/sentence_character_ranks.h"
 #include "core/sentence/sentence_edges.h"
 #include "core/sentence/sentence_isolation_penalty.h"
+#include "core/sentence/sentence_ngram_file.h"
 #include "core/table/text/text_primitives.h"
 
 namespace tolvane::core {
@@ -18,19 +17,6 @@ constexpr std::uint64_t kIsolationMinimumCodeLength = 4;
 void ThrowIfStopped(const std::stop_token& stop) {
   if (stop.stop_requested())
     throw std::runtime_error("Sentence decode canceled");
-}
-
-// The first eight bytes of the file; zero bytes when it cannot be read that far.
-std::array<char, 8> ReadMagic(const std::filesystem::path& path) {
-  std::array<char, 8> magic{};
-  std::ifstream file(path, std::ios::binary);
-  if (!file.read(magic.data(), magic.size()))
-    magic.fill(0);
-  return magic;
-}
-
-bool IsNgramImage(const std::array<char, 8>& magic) {
-  return std::string_view(magic.data(), magic.size()) == "NRSKNM01";
 }
 
 std::int32_t DefaultRank(std::u16string_view text) {
@@ -49,7 +35,7 @@ RuntimeSentenceDecoder::RuntimeSentenceDecoder(const SchemaLexicon& schema,
     prepared_ = std::make_shared<const PreparedLexicon>(schema, settings_, pinyin);
   lexicon_ = &prepared_->lexicon;
   supplements_ = &prepared_->supplements;
-  if (IsNgramImage(ReadMagic(modelPath))) {
+  if (IsSentenceNgramImage(modelPath)) {
     ngram_ = std::make_unique<MappedSentenceNgram>(modelPath);
   } else {
     if (!settings_.boundaryScoring)

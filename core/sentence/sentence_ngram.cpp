@@ -6,12 +6,15 @@
 #include <string_view>
 
 #include "core/sentence/little_endian.h"
+#include "core/sentence/sentence_ngram_file.h"
+#include "core/table/text/regular_file.h"
 #include "core/table/text/utf16_code_points.h"
 
 namespace tolvane::core {
 
 namespace {
 
+constexpr std::string_view kImageMagic = "NRSKNM01";
 constexpr std::uint64_t kShift21 = 1ULL << 21;
 constexpr std::uint64_t kShift42 = 1ULL << 42;
 constexpr std::uint64_t kNoUnigramFlag = 1ULL << 63;
@@ -43,6 +46,10 @@ std::uint64_t SentenceNgramCodePoint(std::u16string_view text) {
   return 0;
 }
 
+bool IsSentenceNgramImage(const std::filesystem::path& path) {
+  return ReadRegularFileHead(path, kImageMagic.size()) == kImageMagic;
+}
+
 void SentenceNgram::Invalid() {
   throw std::invalid_argument("Invalid sentence n-gram V2 image");
 }
@@ -51,7 +58,7 @@ SentenceNgram::SentenceNgram(std::span<const std::byte> bytes) : bytes_(bytes) {
   const std::uint64_t size = bytes.size();
   const std::byte* base = bytes.data();
   if (size < 1 || size > kModelSizeLimit || size < 8 ||
-      std::string_view(reinterpret_cast<const char*>(base), 8) != "NRSKNM01" || size < 12 ||
+      std::string_view(reinterpret_cast<const char*>(base), 8) != kImageMagic || size < 12 ||
       LoadU32(base + 8) != 1 || size < 16) {
     Invalid();
   }

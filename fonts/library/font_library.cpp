@@ -35,7 +35,6 @@ struct FontWatchState {
       [] { return skin::TLLibraryFingerprint(TLUserFontDirectory(), kFontExtensions); },
       TLInvalidateFontLibrary};
   std::unique_ptr<platform::FolderWatch> watch;
-  fs::path watchedRoot;
   bool refreshScheduled = false;
   platform::ObserverToken observer;
   bool observing = false;
@@ -74,13 +73,7 @@ void Changed(const std::vector<fs::path>& paths) {
 }
 
 void EnsureWatch() {
-  FontWatchState& state = State();
-  const fs::path root = Resolved(TLUserFontDirectory().parent_path());
-  if (state.watch && state.watchedRoot == root)
-    return;
-  state.watch.reset();
-  state.watchedRoot = root;
-  state.watch = std::make_unique<platform::FolderWatch>(root, Changed);
+  platform::KeepWatching(State().watch, TLUserFontDirectory().parent_path(), Changed);
 }
 
 // Imported names of the font folder: one per file, one per face of a collection.

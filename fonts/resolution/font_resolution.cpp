@@ -6,6 +6,7 @@
 #include <set>
 
 #include "catalog/font_names/stored_font_name.h"
+#include "catalog/settings/property_list_file.h"
 #include "fonts/resolution/font_data_cache.h"
 #include "fonts/resolution/font_decoding.h"
 #include "fonts/resolution/system_fonts.h"
@@ -41,7 +42,7 @@ fs::path DataRoot() {
   if (const char* config = std::getenv("TOLVANE_TEST_CONFIG"))
     return *config ? fs::path(config).parent_path() : fallback;
   try {
-    platform::PropertyValue receipt = platform::ReadPropertyListFile(
+    platform::PropertyValue receipt = catalog::ReadPropertyListFile(
         HomeFolder() / "Library/Application Support/org.tolvane.maintenance/base.plist");
     const platform::PropertyValue* root = receipt.Find("root");
     const std::string* text = root ? root->Get<std::string>() : nullptr;

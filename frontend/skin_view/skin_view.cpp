@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <stdexcept>
 
+#include "core/table/text/regular_file.h"
 #include "core/table/text/utf8.h"
 #include "fonts/resolution/font_resolution.h"
 #include "frontend/candidates/candidate_display_text.h"
@@ -92,17 +92,11 @@ bool TolvaneSkinView::loadSkinData(const skin::Bytes& data) {
 }
 
 bool TolvaneSkinView::loadSkin(const std::filesystem::path& file) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(file, error);
-  if (error || size > kMaxSkinViewFileBytes) {
+  const core::RegularFileRead read = core::TryReadRegularFile(file, kMaxSkinViewFileBytes);
+  if (!read) {
     return false;
   }
-  std::ifstream in(file, std::ios::binary);
-  skin::Bytes data(size);
-  if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size))) {
-    return false;
-  }
-  return loadSkinData(data);
+  return loadSkinData(skin::Bytes(read.bytes.begin(), read.bytes.end()));
 }
 
 const CandidateFont& TolvaneSkinView::font(double size) const {

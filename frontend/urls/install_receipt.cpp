@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "catalog/settings/property_list_file.h"
+
 namespace tolvane::frontend {
 namespace fs = std::filesystem;
 namespace {
@@ -37,7 +39,7 @@ std::optional<platform::PropertyDictionary> TLInstallReceipt(std::string_view co
   if (testConfiguration() != nullptr)
     return std::nullopt;
   try {
-    platform::PropertyValue value = platform::ReadPropertyListFile(
+    platform::PropertyValue value = catalog::ReadPropertyListFile(
         TLInstallReceiptFolder() / (std::string(component) + ".plist"));
     if (const auto* dictionary = value.Get<platform::PropertyDictionary>())
       return *dictionary;

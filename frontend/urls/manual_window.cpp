@@ -2,9 +2,7 @@
 
 #include <gtkmm.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "core/table/text/regular_file.h"
 #include "core/table/text/utf8.h"
 #include "platform/bundle.h"
 
@@ -52,14 +50,10 @@ class ManualWindow : public Gtk::Window {
 }  // namespace
 
 std::string TLManualText(const std::filesystem::path& resources) {
-  std::ifstream in(resources / "说明书.txt", std::ios::binary);
-  if (!in)
+  core::RegularFileRead read = core::TryReadRegularFile(resources / "说明书.txt");
+  if (!read || !core::IsValidUtf8(read.bytes))
     return kUnreadableManual;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad() || !core::IsValidUtf8(text.str()))
-    return kUnreadableManual;
-  return text.str();
+  return std::move(read.bytes);
 }
 
 Gtk::Window& TLManualWindow() {

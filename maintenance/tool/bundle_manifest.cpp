@@ -2,12 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "core/table/settings/atomic_file_write.h"
+#include "core/table/text/regular_file.h"
 #include "maintenance/tool/installation.h"
 #include "maintenance/tool/path_rules.h"
 
@@ -15,6 +14,9 @@ namespace tolvane::maintenance {
 namespace {
 
 using Json = nlohmann::json;
+
+// Far above the manifest of any bundle; a larger file is no manifest of ours.
+constexpr std::uint64_t kBundleManifestLimit = std::uint64_t{64} << 20;
 
 [[noreturn]] void refuse(const std::string& bundle, const std::string& what) {
   throw std::runtime_error(bundle + ": " + what);
@@ -55,11 +57,11 @@ void WriteBundleManifest(const std::string& bundle) {
 
 void VerifyBundleManifest(const std::string& bundle) {
   NoLinks(bundle);
-  std::ifstream in(Join(bundle, kBundleManifestPath), std::ios::binary);
-  if (!in)
+  const core::RegularFileRead read =
+      core::TryReadRegularFile(Join(bundle, kBundleManifestPath), kBundleManifestLimit);
+  if (!read)
     refuse(bundle, "no bundle manifest");
-  const Json manifest = Json::parse(std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>(), nullptr, false);
+  const Json manifest = Json::parse(read.bytes, nullptr, false);
   if (!manifest.is_object() || manifest.value("format", 0) != 1 || !manifest.contains("items") ||
       !manifest["items"].is_object()) {
     refuse(bundle, "invalid manifest");

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/table/text/regular_file.h"
 #include "maintenance/tool/bundle_manifest.h"
 #include "maintenance/tool/maintenance_failure.h"
 #include "maintenance/tool/path_rules.h"
@@ -53,14 +54,10 @@ void copyItem(const std::string& source, const std::string& destination) {
 
 // A 64-bit ELF program or shared object for this machine's processor.
 bool hostExecutable(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0)
+  const std::string bytes = core::RegularFile(path, core::FinalLink::kRefuse).ReadHead(4096);
+  if (bytes.size() < sizeof(Elf64_Ehdr))
     return false;
-  unsigned char head[4096];
-  const ssize_t count = read(fd, head, sizeof head);
-  close(fd);
-  if (count < static_cast<ssize_t>(sizeof(Elf64_Ehdr)))
-    return false;
+  const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
   if (std::memcmp(head, ELFMAG, SELFMAG) != 0 || head[EI_CLASS] != ELFCLASS64)
     return false;
   const bool little = head[EI_DATA] == ELFDATA2LSB;

@@ -268,6 +268,7 @@ Json accountOperation(const Json& options, const MaintenanceServices& services) 
   }
   const std::string action = options["action"];
   if (action == "recover") {
+    Transaction::sweepTemporaries(installation.journal());
     if (!present(installation.journal()))
       return plan;
     const Json journal = Transaction::finish(installation.journal());

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "catalog/settings/property_list_file.h"
 #include "core/table/settings/atomic_file_write.h"
+#include "core/table/settings/leftover_sweep.h"
 #include "maintenance/tool/maintenance_failure.h"
 #include "maintenance/tool/path_rules.h"
 #include "platform/exclusive_file.h"
@@ -138,7 +140,7 @@ void WritePlist(const Json& dictionary, const std::string& path) {
 }
 
 Json ReadPlist(const std::string& path) {
-  return toJson(platform::ReadPropertyListFile(path));
+  return toJson(catalog::ReadPropertyListFile(path));
 }
 
 Transaction::Transaction(std::string journalPath, const Json& initial)
@@ -274,7 +276,19 @@ Json Transaction::finish(const std::string& journalPath) {
   }
   if (std::remove(journalPath.c_str()) != 0 && errno != ENOENT)
     Fail(std::strerror(errno));
+  sweepTemporaries(journalPath);
   return journal;
+}
+
+void Transaction::sweepTemporaries(const std::string& journalPath) {
+  const std::filesystem::path journal(journalPath);
+  const std::string prefix = "." + journal.filename().string() + ".";
+  core::SweepLeftovers(
+      journal.parent_path(),
+      [&prefix](std::string_view name) {
+        return name.starts_with(prefix) && core::IsAtomicWriteTemporary(name);
+      },
+      std::chrono::seconds(0));
 }
 
 }  // namespace tolvane::maintenance

@@ -61,6 +61,11 @@ class Transaction {
   // `journalPath`, then deletes the journal and returns what it held.
   static Json finish(const std::string& journalPath);
 
+  // Removes the temporary files that a killed journal write left beside `journalPath`. Only
+  // the holder of the maintenance lock may call it: no other write of the journal can be under
+  // way, so a temporary of any age is a leftover.
+  static void sweepTemporaries(const std::string& journalPath);
+
  private:
   void write() const;
 

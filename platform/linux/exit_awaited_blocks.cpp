@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/dispatch.h"
+#include "platform/exit_wait.h"
 
 namespace tolvane::platform {
 namespace {
@@ -30,6 +31,11 @@ class PendingBlocks {
       done_.notify_all();
   }
 
+  bool WaitUntil(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    return done_.wait_until(lock, deadline, [this] { return count_ == 0; });
+  }
+
  private:
   void WaitForAll() {
     std::unique_lock lock(mutex_);
@@ -49,6 +55,10 @@ void AsyncGlobalAwaitedAtExit(QueueClass queueClass, Block block) {
     block();
     PendingBlocks::Shared().End();
   });
+}
+
+bool AwaitBlocksAwaitedAtExit(std::chrono::steady_clock::time_point deadline) {
+  return PendingBlocks::Shared().WaitUntil(deadline);
 }
 
 }  // namespace tolvane::platform

@@ -16,6 +16,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace linux_glib;
 
+// The root as a watch holds it: absolute, links resolved as far as it exists.
+fs::path WatchedRoot(const fs::path& root) {
+  std::error_code error;
+  fs::path resolved = fs::weakly_canonical(fs::absolute(root), error);
+  if (error)
+    resolved = fs::absolute(root).lexically_normal();
+  if (resolved.has_relative_path() && !resolved.has_filename())
+    resolved = resolved.parent_path();
+  return resolved;
+}
+
 bool isFolder(const fs::path& path) {
   std::error_code error;
   return fs::symlink_status(path, error).type() == fs::file_type::directory;
@@ -184,13 +195,7 @@ struct FolderWatch::State {
 FolderWatch::FolderWatch(const fs::path& root, Changed changed, std::chrono::milliseconds latency)
     : state_(std::make_unique<State>()) {
   AssertMainThread("Folder watches belong to the main thread");
-  std::error_code error;
-  state_->root = fs::weakly_canonical(fs::absolute(root), error);
-  if (error)
-    state_->root = fs::absolute(root).lexically_normal();
-  if (state_->root.has_relative_path() && !state_->root.has_filename()) {
-    state_->root = state_->root.parent_path();
-  }
+  state_->root = WatchedRoot(root);
   state_->changed = std::move(changed);
   state_->latency = latency;
   state_->watchTree(state_->root, false);
@@ -208,6 +213,14 @@ const fs::path& FolderWatch::Root() const {
 
 std::size_t FolderWatch::WatchedFolderCount() const {
   return state_->folders.size() + (state_->anchor.monitor ? 1 : 0);
+}
+
+void KeepWatching(std::unique_ptr<FolderWatch>& watch, const fs::path& root,
+                  const FolderWatch::Changed& changed) {
+  if (watch && watch->Root() == WatchedRoot(root))
+    return;
+  watch.reset();
+  watch = std::make_unique<FolderWatch>(root, changed);
 }
 
 }  // namespace tolvane::platform

@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -180,17 +178,6 @@ std::string SerializePropertyList(const PropertyValue& value) {
   std::string text(xml, length);
   plist_to_xml_free(xml);
   return text;
-}
-
-PropertyValue ReadPropertyListFile(const std::filesystem::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream)
-    throw std::runtime_error("Cannot read property list " + path.string());
-  const std::string bytes((std::istreambuf_iterator<char>(stream)),
-                          std::istreambuf_iterator<char>());
-  if (stream.bad())
-    throw std::runtime_error("Cannot read property list " + path.string());
-  return ParsePropertyList(bytes);
 }
 
 }  // namespace tolvane::platform

@@ -11,7 +11,7 @@
 #include <set>
 
 #include "core/table/settings/atomic_file_write.h"
-#include "core/table/text/file_descriptor.h"
+#include "core/table/text/regular_file.h"
 #include "core/table/text/utf8.h"
 #include "platform/exclusive_file.h"
 #include "platform/random_uuid.h"
@@ -195,27 +195,13 @@ fs::path ExportSources(const fs::path& sharedIn, const fs::path& userIn, const f
 
 // The manifest's bytes, checked again on the open descriptor: it may change after the check.
 std::string ReadManifestBytes(const fs::path& file) {
-  const core::FileDescriptor fd(
-      ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  struct stat info {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uint64_t>(info.st_size) > kManifestLimit) {
+  core::RegularFileRead read =
+      core::TryReadRegularFile(file, kManifestLimit, core::FinalLink::kRefuse);
+  if (read.failure == core::RegularFileFailure::kRead)
+    Fail("读取备份清单失败。");
+  if (!read)
     Fail("备份清单缺失、不是普通文件或超过4MiB。");
-  }
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      Fail("读取备份清单失败。");
-    if (n == 0)
-      return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > kManifestLimit)
-      Fail("备份清单超过4MiB。");
-  }
+  return std::move(read.bytes);
 }
 
 nlohmann::json ReadManifest(const fs::path& backup) {

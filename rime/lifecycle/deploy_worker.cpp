@@ -11,6 +11,7 @@
 
 #include "catalog/profile/rime_schema_names.h"
 #include "core/table/settings/atomic_file_write.h"
+#include "core/table/settings/private_folders.h"
 #include "platform/dispatch.h"
 #include "rime/lifecycle/bridge_state.h"
 #include "rime/lifecycle/custom_patches.h"
@@ -47,8 +48,7 @@ void AcquireLease(const fs::path& user) {
 
 // An empty log folder makes the engine write to standard error.
 std::string PrepareLogFolder(const fs::path& folder) {
-  std::error_code error;
-  fs::create_directories(folder, error);
+  std::error_code error = core::CreatePrivateFolders(folder);
   if (!error && ::chmod(folder.c_str(), 0700) != 0) {
     error = std::error_code(errno, std::generic_category());
   }
@@ -121,7 +121,7 @@ void PinSyncFolder(const fs::path& user) {
       text += '\n';
   }
   text += "sync_dir: " + QuotedYaml((user / "sync").string()) + "\n";
-  if (!core::WriteFileAtomically(file, text)) {
+  if (!core::WriteFileAtomically(file, text, core::NewFile::kPrivate)) {
     throw std::runtime_error("无法写入 Rime 安装信息 installation.yaml。");
   }
 }
@@ -184,7 +184,8 @@ void Deploy(const DeployJob& job) {
     bridge.engineInitialized.store(false);
   }
   bool userExisted = fs::exists(job.user);
-  fs::create_directories(job.user);
+  if (const std::error_code error = core::CreatePrivateFolders(job.user))
+    throw fs::filesystem_error("Cannot create the Rime user folder", job.user, error);
   AcquireLease(job.user);
   PrepareEditableSources(job.shared, job.user, userExisted);
   if (!bridge.engineInitialized.load())

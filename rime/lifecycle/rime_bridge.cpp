@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "catalog/profile/rime_schema_names.h"
+#include "catalog/settings/property_list_file.h"
 #include "platform/bundle.h"
 #include "platform/dispatch.h"
 #include "platform/notification_center.h"
@@ -310,7 +311,7 @@ std::string TLRimeDistributionVersion() {
   fs::path info = platform::BundleInfoPath();
   try {
     if (!info.empty() && fs::exists(info)) {
-      auto plist = platform::ReadPropertyListFile(info);
+      auto plist = catalog::ReadPropertyListFile(info);
       if (const auto* value = plist.Find("CFBundleShortVersionString")) {
         if (const auto* text = value->Get<std::string>())
           return *text;

@@ -1,10 +1,9 @@
 #include "settings_window/model/settings_checkpoint.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "core/table/settings/atomic_file_write.h"
+#include "core/table/text/regular_file.h"
 
 namespace tolvane::settings_window {
 namespace {
@@ -31,15 +30,10 @@ bool CompatibleKinds(const Settings& current, const Settings& restored) {
 }
 
 std::optional<Settings> ReadJson(const std::filesystem::path& file) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(file, error);
-  if (error || size > kLargestCheckpoint)
+  const core::RegularFileRead read = core::TryReadRegularFile(file, kLargestCheckpoint);
+  if (!read)
     return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
-    return std::nullopt;
-  Settings value = Settings::parse(std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>(), nullptr, false);
+  Settings value = Settings::parse(read.bytes, nullptr, false);
   if (value.is_discarded())
     return std::nullopt;
   return value;
@@ -75,7 +69,7 @@ bool WriteSettingsCheckpoint(const std::filesystem::path& file, const SettingsDr
   std::filesystem::create_directories(file.parent_path(), error);
   if (error)
     return false;
-  return core::WriteFileAtomically(file, bytes);
+  return core::WriteFileAtomically(file, bytes, core::NewFile::kPrivate);
 }
 
 std::optional<RestoredCheckpoint> RestoreSettingsCheckpoint(const std::filesystem::path& file,

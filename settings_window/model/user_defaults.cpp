@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "catalog/settings/property_list_file.h"
 #include "core/table/settings/atomic_file_write.h"
 
 namespace tolvane::settings_window {
@@ -25,7 +26,7 @@ fs::path TLUserDefaultsFile() {
 
 platform::PropertyDictionary ReadUserDefaults(const fs::path& defaults) {
   try {
-    platform::PropertyValue value = platform::ReadPropertyListFile(defaults);
+    platform::PropertyValue value = catalog::ReadPropertyListFile(defaults);
     if (const auto* dictionary = value.Get<platform::PropertyDictionary>())
       return *dictionary;
   } catch (const std::exception&) {

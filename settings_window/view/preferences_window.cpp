@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "catalog/settings/property_list_file.h"
 #include "platform/property_list.h"
 #include "platform/system_beep.h"
 #include "settings_window/model/settings_page_memory.h"
@@ -35,7 +36,7 @@ Gtk::Label* Label(const std::string& text, double scale = 1.0, bool wrap = true)
 std::string PlistString(const std::filesystem::path& file, const char* key,
                         const std::string& fallback) {
   try {
-    const platform::PropertyValue list = platform::ReadPropertyListFile(file);
+    const platform::PropertyValue list = catalog::ReadPropertyListFile(file);
     if (const auto* value = list.Find(key)) {
       if (const auto* text = value->Get<std::string>())
         return *text;

@@ -2,13 +2,12 @@
 
 #include <array>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "catalog/settings/selection_key_text.h"
 #include "core/table/settings/atomic_file_write.h"
+#include "core/table/text/regular_file.h"
 #include "core/table/text/utf8.h"
 #include "frontend/session/selection_modifiers.h"
 #include "platform/main_loop.h"
@@ -378,13 +377,9 @@ class SelectionKeyDialog : public Gtk::Dialog {
       return;
     chooser.hide();
     std::u16string decoded;
-    std::error_code error;
     const std::filesystem::path file = chooser.get_filename();
-    const auto size = std::filesystem::file_size(file, error);
-    if (!error && size <= kLargestImport) {
-      std::ifstream in(file, std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+    if (const core::RegularFileRead read = core::TryReadRegularFile(file, kLargestImport)) {
+      const std::string& bytes = read.bytes;
       if (auto utf8 = core::DecodeStrictUtf8(bytes)) {
         decoded = *utf8;
       } else if (bytes.size() >= 2 && (bytes.size() % 2) == 0) {

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "core/table/settings/atomic_file_write.h"
+#include "core/table/text/regular_file.h"
 #include "platform/dispatch.h"
 #include "platform/exclusive_file.h"
 #include "skins/library/skin_library_watch.h"
@@ -130,19 +130,12 @@ void failFile(platform::Error* error, const std::error_code& code) {
 
 std::optional<Bytes> readBytes(const fs::path& path, platform::Error* error,
                                std::uint64_t limit = kMaxImportBytes) {
-  std::ifstream in(path, std::ios::binary);
-  Bytes bytes;
-  if (in)
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
-    failPosix(error, errno ? errno : EIO);
+  core::RegularFileRead read = core::TryReadRegularFile(path, limit);
+  if (!read) {
+    failPosix(error, read.number);
     return std::nullopt;
   }
-  if (bytes.size() > limit) {  // grew after its size was checked
-    failPosix(error, EFBIG);
-    return std::nullopt;
-  }
-  return bytes;
+  return Bytes(read.bytes.begin(), read.bytes.end());
 }
 
 bool writeAtomically(const fs::path& path, const Bytes& bytes, platform::Error* error) {

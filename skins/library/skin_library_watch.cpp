@@ -38,7 +38,6 @@ void NotifyChange() {
 struct SkinWatch {
   TLLibraryScan scan{[] { return TLLibraryFingerprint(TLUserSkinDirectory(), {"ssf"}); },
                      NotifyChange};
-  std::optional<fs::path> watchedPath;
   std::unique_ptr<platform::FolderWatch> stream;
   bool handlerScheduled = false;
   bool noticePending = false;
@@ -70,23 +69,10 @@ void Changed(const std::vector<fs::path>& paths) {
   });
 }
 
-// Watches the data root (its nearest existing folder), so that the skin folder's own creation,
-// removal or renaming is seen too.
+// Watches the data root, so that the skin folder's own creation, removal or renaming is seen
+// too; nothing outside it, even while it is missing.
 void EnsureWatch() {
-  SkinWatch& watch = skinWatch();
-  fs::path path = resolved(TLUserSkinDirectory().parent_path());
-  std::error_code error;
-  while (!fs::is_directory(path, error)) {
-    const fs::path parent = path.parent_path();
-    if (parent == path || path.empty())
-      return;
-    path = parent;
-  }
-  if (watch.stream && watch.watchedPath == path)
-    return;
-  watch.stream.reset();
-  watch.watchedPath = path;
-  watch.stream = std::make_unique<platform::FolderWatch>(path, Changed);
+  platform::KeepWatching(skinWatch().stream, TLUserSkinDirectory().parent_path(), Changed);
 }
 
 void QueueSkinLibraryChange() {

@@ -1,13 +1,10 @@
 #include "skins/prepare/skin_preparation.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <optional>
 
-#include "core/table/text/file_descriptor.h"
+#include "core/table/text/regular_file.h"
 #include "platform/dispatch.h"
 #include "skins/library/skin_library_watch.h"
 #include "skins/prepare/prepared_skin_cache.h"
@@ -33,23 +30,6 @@ PreparedSkinKey keyOf(const std::filesystem::path& file, const struct stat& stat
           generation};
 }
 
-std::optional<Bytes> readAtMost(int fd, std::size_t limit) {
-  Bytes data(limit);
-  std::size_t filled = 0;
-  while (filled < limit) {
-    const ssize_t got = ::read(fd, data.data() + filled, limit - filled);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got < 0)
-      return std::nullopt;
-    if (got == 0)
-      break;
-    filled += static_cast<std::size_t>(got);
-  }
-  data.resize(filled);
-  return data;
-}
-
 // Either the cached skin for the file, or its bytes; neither when it cannot be used.
 struct FileRead {
   PreparedSkinPointer cached;
@@ -61,16 +41,16 @@ FileRead readSkinFile(const std::filesystem::path& file, std::uint64_t generatio
   FileRead read;
   if (file.empty())
     return read;
-  // Non-blocking, so that a FIFO put in the skin's place never holds the queue.
-  const core::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  struct stat status {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-      static_cast<std::uint64_t>(status.st_size) > kMaxSkinFileBytes)
+  const core::RegularFile opened(file);
+  if (opened.failure() != core::RegularFileFailure::kNone ||
+      static_cast<std::uint64_t>(opened.status().st_size) > kMaxSkinFileBytes)
     return read;
-  read.key = keyOf(file, status, generation);
+  read.key = keyOf(file, opened.status(), generation);
   read.cached = PreparedSkinCache::Shared().Find(*read.key);
-  if (!read.cached)
-    read.data = readAtMost(fd.get(), kMaxSkinFileBytes + 1);
+  if (read.cached)
+    return read;
+  if (core::RegularFileRead bytes = opened.ReadAll(kMaxSkinFileBytes))
+    read.data = Bytes(bytes.bytes.begin(), bytes.bytes.end());
   return read;
 }
 

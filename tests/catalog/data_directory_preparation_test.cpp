@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 
 #include "catalog/profile/profile_files.h"
@@ -93,11 +94,52 @@ TEST_F(DataDirectory, FreshRootGetsResourcesDefaultsBaselineAndStamp) {
   struct stat hidden {};
   ASSERT_EQ(::stat(Data(".tolvane").c_str(), &hidden), 0);
   EXPECT_EQ(hidden.st_mode & 0777, 0700u);
+  struct stat settingsFile {};
+  ASSERT_EQ(::stat(Config().c_str(), &settingsFile), 0);
+  EXPECT_EQ(settingsFile.st_mode & 0777, 0600u) << "the settings hold what the user types";
   json settings = Settings();
   EXPECT_EQ(settings["schema"], "桐码单字");
   EXPECT_EQ(settings["pageSize"], 5);
   EXPECT_EQ(settings["skin"], TLDefaultSkinName());
   EXPECT_EQ(settings["ordinarySelectionKeys"], "1 2 3 4 5 6 7 8 9 0");
+}
+
+// What killed writers left is swept at the next start: only the program's own temporary names,
+// and only those older than a minute, which no live writer can still be using.
+TEST_F(DataDirectory, LeftoversOfKilledWritesAreSweptAtTheNextStart) {
+  PrepareOk();
+  struct Case {
+    std::string leftover;  // a file, or a staging folder when `inside` names a file in it
+    std::string inside;
+    bool old;
+    bool swept;
+  } cases[] = {
+      {".config.txt.tmp-4242-0-99", "", true, true},
+      {".config.txt.tmp-4242-1-99", "", false, false},
+      {".tolvane/.baseline.json.tmp-7-0-1", "", true, true},
+      {"码表/五笔86/.用户调整.txt.tmp-7-3-1", "", true, true},
+      {"码表/Rime/.default.custom.yaml.tmp-7-4-1", "", true, true},
+      {"码表/Rime/.source-import-0A1B", "a.dict.yaml", true, true},
+      {"码表/Rime/.restore-0A1B", "", true, true},
+      {"码表/Rime/.pinyin.dict.yaml.copy-0000000A-0000-4000-8000-000000000000", "", true, true},
+      {"Skins/.import-0A1B", "big.ssf", true, true},
+      {"Skins/.import-0A1C", "big.ssf", false, false},
+      {"Skins/简约/.skin-0A1B", "", true, true},
+      {"字体/.import-0A1B", "a.ttf", true, true},
+      {".notes.tmp-by-the-user", "", true, false},
+      {"Skins/.import-", "", true, false},
+      {"码表/五笔86/自造词.txt", "", true, false},
+  };
+  const auto past = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const Case& c : cases) {
+    const fs::path leftover = Data(c.leftover);
+    WriteText(c.inside.empty() ? leftover : leftover / c.inside, "x");
+    if (c.old)
+      fs::last_write_time(leftover, past);
+  }
+  PrepareOk();
+  for (const Case& c : cases)
+    EXPECT_EQ(fs::exists(Data(c.leftover)), !c.swept) << c.leftover;
 }
 
 TEST_F(DataDirectory, UnchangedInstallationTouchesNothing) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "catalog/profile/rime_schema_names.h"
 #include "catalog_fixture.h"
 #include "profile_fixture.h"
@@ -183,6 +186,13 @@ TEST_F(ProfileFiles, FailedReadsNeverVoidTheSettings) {
     }
     EXPECT_EQ(ReadText(Config()), c.config);
   }
+}
+
+// A FIFO in the settings' place is refused as no regular file instead of holding the reader.
+TEST_F(ProfileFiles, FifoInPlaceOfTheSettingsIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo(Config().c_str(), 0600), 0);
+  EXPECT_EQ(ReadFailure(), std::strerror(EINVAL));
+  EXPECT_TRUE(fs::is_fifo(Config()));
 }
 
 TEST_F(ProfileFiles, ExactlyFourMiBReads) {

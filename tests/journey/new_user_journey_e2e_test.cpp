@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "catalog/profile/profile_files.h"
+#include "catalog/settings/property_list_file.h"
 #include "login_session_fixture.h"
 #include "maintenance_fixture.h"
 #include "platform/main_loop.h"
@@ -65,7 +66,7 @@ std::string receipt(const std::string& key) {
   if (!fs::exists(stateFolder() / "base.plist", missing))
     return {};
   const platform::PropertyValue document =
-      platform::ReadPropertyListFile(stateFolder() / "base.plist");
+      catalog::ReadPropertyListFile(stateFolder() / "base.plist");
   const platform::PropertyValue* value = document.Find(key);
   if (value == nullptr)
     return {};

@@ -336,9 +336,16 @@ TEST_F(ComponentOperationTest, ALeftJournalAsksForRecoverUntilRecovered) {
   EXPECT_FALSE(run({"status"}).report.contains("required_action"));
   EXPECT_EQ(run({"install", "--package", home / "pkg/Base.app", "--apply"}).report["applied"],
             nullptr);
+  // A journal write killed before its rename leaves its temporary; recover sweeps it and
+  // nothing of another name.
+  const std::string state = home / kState;
+  WriteFile(state + "/.transaction.plist.tmp-4242-0-17", "<plist");
+  WriteFile(state + "/.transaction.plist.tmp-mine", "kept");
   const Outcome recovered = run({"recover", "--apply"});
   EXPECT_EQ(recovered.report, (Json{{"action", "recover"}, {"applied", true}}));
   EXPECT_TRUE(fs::exists(program / fs::path("Contents/MacOS/Tolvane")));
+  EXPECT_FALSE(fs::exists(state + "/.transaction.plist.tmp-4242-0-17"));
+  EXPECT_TRUE(fs::exists(state + "/.transaction.plist.tmp-mine"));
   EXPECT_FALSE(run({"uninstall"}).report.contains("required_action"));
 }
 

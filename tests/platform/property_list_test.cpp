@@ -34,9 +34,7 @@ TEST(PropertyListTest, EveryTypeSurvivesAWriteAndARead) {
   EXPECT_NE(xml.find("<plist"), std::string::npos);
   EXPECT_EQ(ParsePropertyList(xml), receipt);
 
-  testing::TempDir temp;
-  testing::WriteText(temp.path() / "receipt.plist", xml);
-  const PropertyValue read = ReadPropertyListFile(temp.path() / "receipt.plist");
+  const PropertyValue read = ParsePropertyList(xml);
   ASSERT_NE(read.Find("files"), nullptr);
   EXPECT_EQ(read.Find("files")->Get<PropertyArray>()->size(), 2u);
   EXPECT_EQ(*read.Find("offset")->Get<std::int64_t>(), -5);
@@ -75,8 +73,6 @@ TEST(PropertyListTest, RejectsWhatIsNotAPropertyList) {
   for (const char* bytes : {"", "not a plist", "<plist><dict><key>a</key>", "{\"json\": 1}"}) {
     EXPECT_THROW(ParsePropertyList(bytes), std::runtime_error) << bytes;
   }
-  testing::TempDir temp;
-  EXPECT_THROW(ReadPropertyListFile(temp.path() / "missing.plist"), std::runtime_error);
 }
 
 }  // namespace

@@ -103,6 +103,9 @@ TEST_F(RimeLifecycleTest, FirstDeploymentFromEmptyRootTypesPinyin) {
   EXPECT_FALSE(fs::exists(user() / ".tolvane-editable-sources-pending"));
   EXPECT_TRUE(fs::is_regular_file(root() / "码表" / "Rime.runtime.lock"));
   EXPECT_EQ(fs::status(root() / "Logs").permissions() & fs::perms::all, fs::perms::owner_all);
+  // The Rime user folder holds what the user types, whatever the umask.
+  for (const fs::path& folder : {root() / "码表", user()})
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
   EXPECT_TRUE(RecordContains("开始首次部署"));
   EXPECT_TRUE(RecordContains("引擎维护完成"));
 

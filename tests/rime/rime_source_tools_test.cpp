@@ -193,6 +193,14 @@ TEST_F(RimeSourceToolsTest, TamperedOrEscapingBackupsRestoreNothing) {
     return nlohmann::json();
   };
   const auto patch = entry("user/pinyin_simp.custom.yaml");
+  // An array of the entries: a braced list of one json is a copy of it under one compiler and
+  // an array under another.
+  const auto Files = [](std::initializer_list<nlohmann::json> entries) {
+    nlohmann::json files = nlohmann::json::array();
+    for (const nlohmann::json& each : entries)
+      files.push_back(each);
+    return files;
+  };
   struct Case {
     const char* what;
     nlohmann::json files;
@@ -214,25 +222,16 @@ TEST_F(RimeSourceToolsTest, TamperedOrEscapingBackupsRestoreNothing) {
   nlohmann::json lockFile = patch;
   lockFile["path"] = "user/x.lock";
   const Case cases[] = {
-      {"upper-case digest", {upper}, 2, "", ""},
-      {"version 1 without digests",
-       {{{"path", patch["path"]}, {"bytes", patch["bytes"]}}},
-       1,
-       "patch: []\n",
-       ""},
-      {"tampered content",
-       {patch},
-       2,
-       "patch: []\n",
+      {"upper-case digest", Files({upper}), 2, "", ""},
+      {"version 1 without digests", Files({{{"path", patch["path"]}, {"bytes", patch["bytes"]}}}),
+       1, "patch: []\n", ""},
+      {"tampered content", Files({patch}), 2, "patch: []\n",
        "备份文件内容校验失败：pinyin_simp.custom.yaml。未恢复任何文件。"},
-      {"escaping path", {escaping}, 2, "", "备份清单包含禁止恢复的路径。"},
-      {"lock file", {lockFile}, 2, "", "备份清单包含禁止恢复的路径。"},
-      {"case twins", {patch, caseTwin}, 2, "", "备份清单含重复路径。"},
-      {"normalisation twins", {composed, decomposed}, 2, "", "备份清单含重复路径。"},
-      {"only shared files",
-       {entry("shared/shared.dict.yaml")},
-       2,
-       "",
+      {"escaping path", Files({escaping}), 2, "", "备份清单包含禁止恢复的路径。"},
+      {"lock file", Files({lockFile}), 2, "", "备份清单包含禁止恢复的路径。"},
+      {"case twins", Files({patch, caseTwin}), 2, "", "备份清单含重复路径。"},
+      {"normalisation twins", Files({composed, decomposed}), 2, "", "备份清单含重复路径。"},
+      {"only shared files", Files({entry("shared/shared.dict.yaml")}), 2, "",
        "备份没有可恢复的用户源文件；随包资源只供参考。"},
   };
   for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "catalog/settings/property_list_file.h"
 #include "platform/property_list.h"
 #include "settings_window/model/window_frame_memory.h"
 #include "tests/support/temporary_folder.h"
@@ -74,7 +75,7 @@ TEST_F(SettingsPageMemoryTest, RememberingKeepsTheOtherDefaultsAndReadsBack) {
   const RememberedPage page = ReadRememberedPage(defaults(), false);
   EXPECT_EQ(page.section, 3u);
   EXPECT_EQ(page.offset, 42);
-  const auto values = platform::ReadPropertyListFile(defaults());
+  const auto values = catalog::ReadPropertyListFile(defaults());
   ASSERT_NE(values.Find("TolvanePreferences"), nullptr);
   EXPECT_EQ(*values.Find("SettingsPage")->Get<std::string>(), "候选窗");
 }

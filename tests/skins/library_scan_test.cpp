@@ -10,6 +10,7 @@
 #include "skin_fixture.h"
 #include "skin_library_fixture.h"
 #include "skins/library/skin_library_watch.h"
+#include "tests/support/inotify_watches.h"
 
 namespace tolvane::skin {
 namespace {
@@ -113,6 +114,27 @@ TEST(SkinLibraryWatchTest, FileChangesAreNoticedWithoutAdvancingTheGeneration) {
     EXPECT_TRUE(platform::RunMainLoopUntil([&] { return notices > before; }, 10s)) << step.name;
   }
   EXPECT_EQ(skinLibraryGeneration.load(), generation);
+}
+
+// An unplugged data disk leaves the data root missing: the watch waits on the nearest existing
+// folder alone instead of watching everything below it, and the library is seen again when the
+// data root comes back.
+TEST(SkinLibraryWatchTest, AMissingDataRootIsAwaitedWithoutWatchingItsNeighbours) {
+  test::LibraryFolders folders;
+  const fs::path disks = folders.dataRoot().parent_path();
+  for (int disk = 0; disk < 30; ++disk)
+    fs::create_directories(disks / ("disk" + std::to_string(disk)) / "folder");
+  fs::remove_all(folders.dataRoot());
+  int notices = 0;
+  const auto token = platform::NotificationCenter::Default().AddObserver(
+      TLSkinLibraryDidChangeNotification, nullptr,
+      [&](const platform::Notification&) { ++notices; });
+  TLObserveSkinLibrary();
+  TLRefreshSkinLibrary();
+  EXPECT_LE(test_support::InotifyWatchCount(), 3u);
+
+  test::writeFile(folders.skins() / "a/new.ssf", test::validSkin());
+  EXPECT_TRUE(platform::RunMainLoopUntil([&] { return notices > 0; }, 10s));
 }
 
 }  // namespace

@@ -59,15 +59,15 @@ TEST_F(AddWordWindowTest, SuggestsAndSavesFromTheKeyboard) {
   // Control+Z in the word field takes the range changes back one at a time; Control+Shift+Z
   // and Control+Y redo them.
   controller.wordEditor().grab_focus();
-  for (const auto& [keys, word] : {std::pair{"ctrl+z", "式"},
-                                   {"ctrl+z", "工式"},
-                                   {"ctrl+z", "子工式"},
-                                   {"ctrl+shift+z", "工式"},
-                                   {"ctrl+y", "式"},
-                                   {"ctrl+y", "工式"}}) {
-    Keys(std::string("key ") + keys);
-    ASSERT_TRUE(platform::RunMainLoopUntil([&] { return WordText(controller) == word; }, 20s))
-        << keys << " " << word;
+  const struct {
+    const char* keys;
+    const char* word;
+  } steps[] = {{"ctrl+z", "式"},         {"ctrl+z", "工式"}, {"ctrl+z", "子工式"},
+               {"ctrl+shift+z", "工式"}, {"ctrl+y", "式"},   {"ctrl+y", "工式"}};
+  for (const auto& step : steps) {
+    Keys(std::string("key ") + step.keys);
+    ASSERT_TRUE(platform::RunMainLoopUntil([&] { return WordText(controller) == step.word; }, 20s))
+        << step.keys << " " << step.word;
   }
   ASSERT_TRUE(
       platform::RunMainLoopUntil([&] { return controller.codeField().get_text() == "aaaa"; }, 20s));

@@ -44,6 +44,19 @@ TEST_F(AdjustmentFileTest, RecordsAreWrittenInTheGrammarTheEngineReads) {
   ASSERT_TRUE(listed);
   EXPECT_NE(std::find(listed->begin(), listed->end(), ListedWord{u"ni", u"词\u2028语"}),
             listed->end());
+  // The user's words are theirs alone, whatever the umask.
+  const struct {
+    std::filesystem::path path;
+    std::filesystem::perms mode;
+  } made[] = {
+      {FileOf(kBuiltin), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write},
+      {FileOf(kBuiltin).parent_path(), std::filesystem::perms::owner_all},
+      {FileOf(kBuiltin).parent_path().parent_path(), std::filesystem::perms::owner_all}};
+  for (const auto& item : made) {
+    EXPECT_EQ(std::filesystem::status(item.path).permissions() & std::filesystem::perms::all,
+              item.mode)
+        << item.path;
+  }
 }
 
 TEST_F(AdjustmentFileTest, RefusalsLeaveNoFile) {

@@ -240,6 +240,19 @@ TEST_F(AdjustmentWriterTest, AHeldLockFailsTheWriteAndLosesNothingEarlier) {
   EXPECT_EQ(Contents(kBuiltin), kBase + Record(2));
 }
 
+// The program's end waits for queued writes only up to its bound: a write held up by another
+// process's lock is given up on, and one that can proceed lands before the wait returns.
+TEST_F(AdjustmentWriterTest, TheBoundedWaitGivesUpOnlyWhileAWriteIsHeld) {
+  WriteContents(kBuiltin, kBase);
+  {
+    const platform::FileLock held = platform::FileLock::Acquire(LockPathOf(FileOf(kBuiltin)));
+    QueueAppendRecords(FileOf(kBuiltin), Utf16(Record(1)), {});
+    EXPECT_FALSE(WaitForQueuedWrites(std::chrono::steady_clock::now() + 20ms));
+  }
+  EXPECT_TRUE(WaitForQueuedWrites(std::chrono::steady_clock::now() + 60s));
+  EXPECT_EQ(Contents(kBuiltin), kBase + Record(1));
+}
+
 // A disk that refuses the rewrite fails every write of the run and leaves the file as it was.
 TEST_F(AdjustmentWriterTest, AFailingDiskLeavesTheFileAsItWas) {
   WriteContents(kBuiltin, kBase);

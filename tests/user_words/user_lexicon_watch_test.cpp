@@ -111,10 +111,11 @@ TEST(UserLexiconWatchEventsTest, HandEditIsReportedThroughTheFolderWatch) {
   std::vector<Names> reports;
   TLUserLexiconWatch watch(library, {"五笔86", "桐码单字"},
                            [&](const Names& changed) { reports.push_back(changed); });
-  EXPECT_EQ(watch.watchPath(), root.path());
+  EXPECT_EQ(watch.watchedFolders(), 1u) << "only the way to the data root is watched";
   fs::create_directories(library / "五笔86");
   fs::create_directories(library / "桐码单字");
-  ASSERT_TRUE(platform::RunMainLoopUntil([&] { return watch.watchPath() == root.path() / "later"; },
+  // The way in, the data root, the library and its two schema folders.
+  ASSERT_TRUE(platform::RunMainLoopUntil([&] { return watch.watchedFolders() == 5; },
                                          std::chrono::seconds(20)));
   reports.clear();
   for (int round = 0; round < 3; ++round) {

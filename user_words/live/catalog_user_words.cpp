@@ -375,7 +375,7 @@ bool TLCatalogUserWords::exportUserWords(const std::string& schema, const fs::pa
   if (!bytes) {
     return false;
   }
-  if (!core::WriteFileAtomically(resolved, *bytes)) {
+  if (!core::WriteFileAtomically(resolved, *bytes, core::NewFile::kPrivate)) {
     return FailPosix(error, errno);
   }
   return true;

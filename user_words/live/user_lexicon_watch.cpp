@@ -94,26 +94,12 @@ void TLUserLexiconWatch::acceptCurrentSchema(const std::string& name) {
 }
 
 void TLUserLexiconWatch::ensureWatch() {
-  fs::path candidate = Resolved(root_.parent_path());
-  std::error_code code;
-  while (!fs::is_directory(candidate, code)) {
-    if (candidate.parent_path() == candidate) {
-      return;
-    }
-    candidate = candidate.parent_path();
-  }
-  if (stream_ && watchPath_ == candidate) {
-    return;
-  }
-  stop();
-  watchPath_ = candidate;
-  stream_ = std::make_unique<platform::FolderWatch>(
-      candidate, [this](const std::vector<fs::path>& paths) { events(paths); });
+  platform::KeepWatching(stream_, root_.parent_path(),
+                         [this](const std::vector<fs::path>& paths) { events(paths); });
 }
 
 void TLUserLexiconWatch::stop() {
   stream_.reset();
-  watchPath_.clear();
 }
 
 void TLUserLexiconWatch::events(const std::vector<fs::path>& paths) {

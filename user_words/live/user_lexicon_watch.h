@@ -42,13 +42,14 @@ class TLUserLexiconWatch : public catalog::UserLexiconWatch {
   void acceptCurrentSchema(const std::string& name) override;
   // Re-aims the watch, then reports the schemas whose stamp changed, in list order.
   void refresh() override;
-  // Watches the data root, or its nearest existing ancestor until the root appears.
+  // Watches the data root; nothing outside it, even while it is missing.
   void ensureWatch();
   void stop();
   // One batch of changed paths; queues one refresh when any is relevant.
   void events(const std::vector<std::filesystem::path>& paths);
 
-  const std::filesystem::path& watchPath() const { return watchPath_; }
+  // The folders watched now, for diagnostics.
+  std::size_t watchedFolders() const { return stream_ ? stream_->WatchedFolderCount() : 0; }
 
  private:
   std::filesystem::path root_;
@@ -56,7 +57,6 @@ class TLUserLexiconWatch : public catalog::UserLexiconWatch {
   std::map<std::string, std::string> stamps_;
   Changed changed_;
   std::unique_ptr<platform::FolderWatch> stream_;
-  std::filesystem::path watchPath_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool queued_ = false;
 };

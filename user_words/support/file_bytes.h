@@ -20,9 +20,9 @@ platform::Error PosixError(int number);
 // Fills `error` (when given) with PosixError(number); returns false.
 bool FailPosix(platform::Error* error, int number);
 
-// The whole file's bytes (links followed). Nothing at `path` gives empty bytes when
-// `absentIsEmpty`, else the ENOENT error. At most `limit` bytes are read: a longer file fails
-// with EFBIG.
+// The whole regular file's bytes (links followed). Nothing at `path` gives empty bytes when
+// `absentIsEmpty`, else the ENOENT error. A file longer than `limit` fails with EFBIG; a FIFO,
+// device or folder with EINVAL or EISDIR.
 std::optional<Bytes> ReadFileBytes(const std::filesystem::path& path, platform::Error* error,
                                    bool absentIsEmpty = true, std::size_t limit = SIZE_MAX);
 

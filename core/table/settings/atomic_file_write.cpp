@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace tolvane::core {
@@ -73,11 +74,14 @@ fs::path FollowLinks(fs::path path) {
   return path;
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
 fs::path TemporarySibling(const fs::path& target) {
   static std::atomic<unsigned long> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  std::string name = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(counter.fetch_add(1)) + "-" + std::to_string(stamp & 0xFFFFFF);
+  std::string name = "." + target.filename().string() + std::string(kTemporaryMark) +
+                     std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + "-" +
+                     std::to_string(stamp & 0xFFFFFF);
   return target.parent_path() / name;
 }
 
@@ -108,7 +112,28 @@ void SyncFolder(const fs::path& folder) {
 
 }  // namespace
 
-bool WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) noexcept {
+bool IsAtomicWriteTemporary(std::string_view fileName) {
+  const std::size_t mark = fileName.rfind(kTemporaryMark);
+  if (!fileName.starts_with('.') || mark == std::string_view::npos || mark < 2)
+    return false;
+  std::string_view numbers = fileName.substr(mark + kTemporaryMark.size());
+  for (int part = 0; part < 3; ++part) {
+    const std::size_t digits = numbers.find_first_not_of("0123456789");
+    const std::size_t length = digits == std::string_view::npos ? numbers.size() : digits;
+    if (length == 0)
+      return false;
+    numbers.remove_prefix(length);
+    if (part < 2) {
+      if (!numbers.starts_with('-'))
+        return false;
+      numbers.remove_prefix(1);
+    }
+  }
+  return numbers.empty();
+}
+
+bool WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes,
+                         NewFile access) noexcept {
   try {
     if (path.empty() || path.native().find('\0') != std::string::npos) {
       errno = EINVAL;
@@ -122,7 +147,8 @@ bool WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> byt
     fs::path temporary;
     for (int attempt = 0; attempt < kMaxNameAttempts && fd < 0; ++attempt) {
       temporary = TemporarySibling(target);
-      fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                  access == NewFile::kPrivate ? 0600 : 0666);
       if (fd < 0 && errno != EEXIST) {
         return false;
       }

@@ -11,7 +11,7 @@ void WriteBytes(const std::filesystem::path& path, std::span<const std::uint8_t>
   if (path.native().find('\0') != std::string::npos) {
     throw std::invalid_argument("Embedded NUL in configuration path");
   }
-  if (!WriteFileAtomically(path, bytes)) {
+  if (!WriteFileAtomically(path, bytes, NewFile::kPrivate)) {
     throw std::runtime_error("Cannot write configuration");
   }
 }

@@ -7,6 +7,7 @@
 
 #include "core/table/lexicon/lexicon_text_format.h"
 #include "core/table/settings/config_bytes_writer.h"
+#include "core/table/settings/private_folders.h"
 #include "core/table/settings/utf8_text.h"
 #include "core/table/text/text_primitives.h"
 
@@ -130,7 +131,9 @@ void EnsureConfigFile(const std::filesystem::path& path) {
     throw std::invalid_argument("Invalid configuration path");
   }
   if (path.has_parent_path()) {
-    std::filesystem::create_directories(path.parent_path());
+    if (const std::error_code made = CreatePrivateFolders(path.parent_path()))
+      throw std::filesystem::filesystem_error("Cannot create settings folder", path.parent_path(),
+                                              made);
   }
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) {

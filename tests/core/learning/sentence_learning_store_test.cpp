@@ -62,6 +62,29 @@ TEST_F(LearningStoreTest, FirstConfirmWritesHeaderAndRowsPrivately) {
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
   }
+  for (const fs::path& made : {journal().parent_path(), journal().parent_path().parent_path()}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(made.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << made;
+  }
+}
+
+// Reading shares the lock and creates nothing, so a journal in a folder the program may not
+// write to still gives its learning; a FIFO in the journal's place is refused, not waited on.
+TEST_F(LearningStoreTest, ReadingNeedsNoWriteAccess) {
+  seed(std::string(SentenceLearningStore::header()) + row(a));
+  const fs::path lock = fs::path(journal()) += ".lock";
+  SentenceLearningStore reader(journal());
+  if (::geteuid() != 0)
+    fs::permissions(journal().parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+  reader.refresh();
+  fs::permissions(journal().parent_path(), fs::perms::owner_all);
+  EXPECT_EQ(score(reader, u"khlg", u"中国"), 9);
+  EXPECT_FALSE(fs::exists(lock)) << "a reader creates no lock file";
+
+  fs::remove(journal());
+  ASSERT_EQ(::mkfifo(journal().c_str(), 0600), 0);
+  EXPECT_EQ(ErrorOf([&] { SentenceLearningStore(journal()).refresh(); }), "Read learning journal");
 }
 
 TEST_F(LearningStoreTest, SkipsUnfitEventsWithoutError) {

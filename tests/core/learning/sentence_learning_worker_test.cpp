@@ -133,6 +133,20 @@ TEST_F(LearningWorkerTest, DestructionRunsQueuedConfirmations) {
   EXPECT_EQ(parsed.events[1].id, "b");
 }
 
+// A program that ends without destroying its workers drains them first, within a bound.
+TEST_F(LearningWorkerTest, DrainAllWaitsForQueuedLearningUntilTheDeadline) {
+  auto worker = SentenceLearningWorker::Shared(journal());
+  hold(*worker);
+  ASSERT_TRUE(worker->Confirm({LearningEvent("a", u"k", u"中")}));
+  using Clock = std::chrono::steady_clock;
+  EXPECT_FALSE(SentenceLearningWorker::DrainAll(Clock::now() + std::chrono::milliseconds(20)));
+  release();
+  EXPECT_TRUE(SentenceLearningWorker::DrainAll(Clock::now() + std::chrono::seconds(60)));
+  const auto parsed = SentenceLearningStore::parse(testing::ReadWholeFile(journal()), true);
+  ASSERT_EQ(parsed.events.size(), 1u);
+  EXPECT_EQ(parsed.events[0].id, "a");
+}
+
 TEST_F(LearningWorkerTest, UndoAnswersThroughItsFuture) {
   SentenceLearningWorker worker(journal());
   EXPECT_FALSE(worker.UndoLast().get());
