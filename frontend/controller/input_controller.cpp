@@ -302,6 +302,18 @@ void TolvaneInputController::commitComposition(platform::TextClient& client) {
   refreshPanel();
 }
 
+void TolvaneInputController::resetComposition(platform::TextClient& client) {
+  platform::AssertMainThread(kMainThreadMessage);
+  if (!documentActive_ || &client != documentClient_ || !session_)
+    return;
+  try {
+    session_->discardComposition(client);
+  } catch (const std::exception&) {
+    platform::SystemBeep();
+  }
+  refreshPanel();
+}
+
 void TolvaneInputController::caretRectChanged(platform::TextClient& client) {
   if (documentActive_ && &client == documentClient_)
     refreshPanel();

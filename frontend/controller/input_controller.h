@@ -61,6 +61,7 @@ class TolvaneInputController : public platform::InputController, public MenuTarg
   void activateServer(platform::TextClient& client) override;
   void deactivateServer(platform::TextClient& client) override;
   void commitComposition(platform::TextClient& client) override;
+  void resetComposition(platform::TextClient& client) override;
   void caretRectChanged(platform::TextClient& client) override;
   void menuItemActivated(std::string_view key, platform::TextClient& client) override;
   void inputControllerWillClose() override;

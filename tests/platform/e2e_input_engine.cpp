@@ -95,6 +95,12 @@ class ComposingController final : public InputController {
       commit(client);
   }
   void commitComposition(TextClient& client) override {
+    log().line("commit " + std::to_string(client.identifier()));
+    if (!composition_.empty())
+      commit(client);
+  }
+  // A GTK 3 entry has a context of its own, so a commit made on its reset lands in it.
+  void resetComposition(TextClient& client) override {
     log().line("reset " + std::to_string(client.identifier()));
     if (!composition_.empty())
       commit(client);

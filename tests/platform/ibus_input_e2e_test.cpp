@@ -137,6 +137,23 @@ TEST_F(IBusInputE2E, CompositionStaysWithItsEntryAcrossFocusChanges) {
   ASSERT_TRUE(window.reaches({{"first", "NIXY1 "}, {"second", "HAO"}}));
 }
 
+// Passed on mid-composition, a caret key makes GTK reset the composition after moving the caret:
+// a commit then lands at the new caret. Held back, the code stays as it was.
+TEST_F(IBusInputE2E, CaretKeysLeaveTheCompositionAsItWas) {
+  if (rerunInsideSession())
+    return;
+  testing::EntryWindow window(temp_.path() / "state", TOLVANE_E2E_WINDOW);
+  ASSERT_TRUE(window.reaches({{"focus", "first"}}));
+  keys({"a", "b", "space", "n", "i"});
+  ASSERT_TRUE(window.reaches({{"first", "AB"}, {"preedit", "ni"}}));
+  keys({"Left", "Home", "shift+Left", "End", "Up", "Delete", "Prior"});
+  keys({"space"});
+  ASSERT_TRUE(window.reaches({{"first", "ABNI"}, {"preedit", ""}}));
+  // With nothing composed they reach the application.
+  keys({"Left", "x", "space"});
+  ASSERT_TRUE(window.reaches({{"first", "ABNXI"}}));
+}
+
 TEST_F(IBusInputE2E, ACommitMadeAfterFocusLeftWaitsForItsOwnEntry) {
   if (rerunInsideSession({{"TOLVANE_E2E_COMMIT_ON_DEACTIVATE", "1"}}))
     return;
