@@ -267,6 +267,10 @@ void IBusInputMethodServer::focusIn(IBusEngine* engine, const std::string& path,
     LogToSystem(std::string("Tolvane: cannot create an input controller: ") + error.what());
     return;
   }
+  // Another document had the focus since this one left it: the application has dropped the
+  // code it showed, or written it itself (a browser, Qt). Shown again, it would be typed twice.
+  // A focus that only went to a pop-up or came straight back keeps the code.
+  const bool returning = lastFocusedPath_ != path;
   focused_ = context;
   focusedEngine_ = engine;
   lastFocusedPath_ = path;
@@ -277,10 +281,15 @@ void IBusInputMethodServer::focusIn(IBusEngine* engine, const std::string& path,
   context->client.setSecure(purpose == kPurposePassword || purpose == kPurposePin);
   context->client.setSurroundingSupported(
       (engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) != 0);
+  // The controller ends the left code before the client shows what it holds.
+  withFocused([returning](InputContext& c) {
+    if (c.controller == nullptr)
+      return;
+    c.controller->activateServer(c.client);
+    if (returning)
+      c.controller->resetComposition(c.client);
+  });
   context->client.attach(engine);
-  if (context->controller == nullptr)
-    return;
-  withFocused([](InputContext& c) { c.controller->activateServer(c.client); });
 }
 
 void IBusInputMethodServer::focusOut(const std::string& path) {
