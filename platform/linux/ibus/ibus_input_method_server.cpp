@@ -341,7 +341,7 @@ void IBusInputMethodServer::closeAll() {
   idleOrder_.clear();
 }
 
-gboolean IBusInputMethodServer::onKey(IBusEngine*, guint keyval, guint keycode, guint state,
+gboolean IBusInputMethodServer::onKey(IBusEngine* engine, guint keyval, guint keycode, guint state,
                                       gpointer self) {
   // What was queued for the main thread before this key is done before it, as between two events
   // of the system's run loop: a key burst must not hold back the updates of work started by
@@ -361,7 +361,10 @@ gboolean IBusInputMethodServer::onKey(IBusEngine*, guint keyval, guint keycode, 
   server->withFocused([&](InputContext& c) {
     consumed = true;  // a controller that throws has consumed the key
     consumed = c.controller->handleEvent(*event, c.client);
-    if (!consumed && MovesCaret(*event) && !c.client.markedText().empty())
+    // A client that leaves the code to the desktop's panel (an XIM terminal) keeps it on its
+    // own caret moves: there the key goes through.
+    const bool showsCode = (engine->client_capabilities & IBUS_CAP_PREEDIT_TEXT) != 0;
+    if (!consumed && showsCode && MovesCaret(*event) && !c.client.markedText().empty())
       consumed = true;
     const bool nearWrite = c.client.writeCount() != c.writesBeforeLastKey;
     if (!consumed && nearWrite && WritesInOrder(*event, c.client)) {
