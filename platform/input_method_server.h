@@ -31,8 +31,13 @@ class InputController {
   virtual void activateServer(TextClient& client) = 0;
   virtual void deactivateServer(TextClient& client) = 0;
 
-  // The application asks for the composition to end (a click elsewhere, a reset).
+  // The document asks for the composition to be written as text.
   virtual void commitComposition(TextClient& client) = 0;
+
+  // The application ended the composition on its side (a reset: a click, a focus change inside
+  // one window, a field turned secret). What it showed it has written itself or dropped, and
+  // its focus may already be elsewhere: a write made now can land in another field.
+  virtual void resetComposition(TextClient& client) = 0;
 
   // A new caret rectangle arrived (client.caretRect()).
   virtual void caretRectChanged(TextClient& client) = 0;

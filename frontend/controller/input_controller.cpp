@@ -291,11 +291,20 @@ void TolvaneInputController::deactivateServer(platform::TextClient& client) {
 }
 
 void TolvaneInputController::commitComposition(platform::TextClient& client) {
+  endComposition(client, &TolvaneDocumentSession::commitRaw);
+}
+
+void TolvaneInputController::resetComposition(platform::TextClient& client) {
+  endComposition(client, &TolvaneDocumentSession::discardComposition);
+}
+
+void TolvaneInputController::endComposition(
+    platform::TextClient& client, void (TolvaneDocumentSession::*end)(platform::TextClient&)) {
   platform::AssertMainThread(kMainThreadMessage);
   if (!documentActive_ || &client != documentClient_ || !session_)
     return;
   try {
-    session_->commitRaw(client);
+    (session_.get()->*end)(client);
   } catch (const std::exception&) {
     platform::SystemBeep();
   }

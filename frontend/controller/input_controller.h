@@ -61,6 +61,7 @@ class TolvaneInputController : public platform::InputController, public MenuTarg
   void activateServer(platform::TextClient& client) override;
   void deactivateServer(platform::TextClient& client) override;
   void commitComposition(platform::TextClient& client) override;
+  void resetComposition(platform::TextClient& client) override;
   void caretRectChanged(platform::TextClient& client) override;
   void menuItemActivated(std::string_view key, platform::TextClient& client) override;
   void inputControllerWillClose() override;
@@ -146,6 +147,9 @@ class TolvaneInputController : public platform::InputController, public MenuTarg
   void installFirstSession(platform::TextClient& client);
   // Installs the first ready of the last ordinary schema and "桐码单字".
   void installFallbackSession();
+  // Ends the composition of the active document through the session operation `end`.
+  void endComposition(platform::TextClient& client,
+                      void (TolvaneDocumentSession::*end)(platform::TextClient&));
   bool showsContent(std::uint64_t contentRevision) const;
   SessionPointer makeSession(const std::string& name);
 

@@ -182,13 +182,24 @@ void TolvaneRimeSession::commitRaw(platform::TextClient& client) {
   ++revision_;
 }
 
+void TolvaneRimeSession::discardComposition(platform::TextClient& client) {
+  TLSettingsInputScope scope;
+  const std::u16string text = raw_;
+  if (delivering_ || !active_ || !ownsClient(client) || text.empty())
+    return;
+  Delivering delivering(delivering_);
+  forgetComposition();
+  ++revision_;
+  bool cleared = false;
+  TLDiscardOwnedComposition(client, text, cleared);
+}
+
 void TolvaneRimeSession::cancelModifierGesture() {
   modifierTapKey_ = -2;
   shiftTapKey_ = -1;
 }
 
-void TolvaneRimeSession::abandonRimeDocumentEvent() {
-  preserveRemainingDocumentMark();
+void TolvaneRimeSession::forgetComposition() {
   if (engineUsable())
     rime::TLRimeApi()->clear_composition(rime_);
   raw_.clear();
@@ -196,6 +207,11 @@ void TolvaneRimeSession::abandonRimeDocumentEvent() {
   clearPresentation();
   preeditCaret_ = 0;
   highlightedCandidateIndex_ = 0;
+}
+
+void TolvaneRimeSession::abandonRimeDocumentEvent() {
+  preserveRemainingDocumentMark();
+  forgetComposition();
   forgetKeysAndTaps();
   ++revision_;
   platform::SystemBeep();

@@ -61,6 +61,7 @@ class TolvaneRimeSession : public TolvaneDocumentSession, public rime::RimeLiveS
   void deactivate(platform::TextClient& client) override;
   bool retireDiscardingComposition(platform::TextClient& client) override;
   void commitRaw(platform::TextClient& client) override;
+  void discardComposition(platform::TextClient& client) override;
   void cancelModifierGesture() override;
   void abandonRimeDocumentEvent();
 
@@ -139,6 +140,8 @@ class TolvaneRimeSession : public TolvaneDocumentSession, public rime::RimeLiveS
 
   void forgetKeysAndTaps();
   void clearPresentation();
+  // Rime's composition and everything shown of it.
+  void forgetComposition();
   bool engineUsable() const;
 
   std::map<std::uint16_t, int> pressedKeys_;

@@ -12,6 +12,9 @@
 namespace tolvane::frontend {
 namespace {
 
+// The back end's key for dropping the code.
+constexpr std::int32_t kCancelKey = 27;
+
 std::string LearningJournalPath(const InputOptions& options) {
   const auto found = options.find("learningJournalPath");
   return found != options.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -288,6 +291,24 @@ void TolvaneSentenceSession::commitRaw(platform::TextClient& client) {
     ++pendingHostCompletions_;
   else
     platform::SystemBeep();
+}
+
+// The back end forgets the code as on Escape; the marked text goes at once.
+void TolvaneSentenceSession::discardComposition(platform::TextClient& client) {
+  const std::u16string text = raw();
+  if (!canAct(client) || writingDocument_ || text.empty())
+    return;
+  TLSettingsInputScope scope;
+  ensureHost();
+  sentence_host::SentenceKey key;
+  key.virtualKey = kCancelKey;
+  if (!push(std::move(key)))
+    return;
+  firstMark_.reset();
+  ++revision_;
+  clearCandidates();
+  bool cleared = false;
+  TLDiscardOwnedComposition(client, text, cleared);
 }
 
 bool TolvaneSentenceSession::setChinese(bool chinese, platform::TextClient& client) {

@@ -85,6 +85,7 @@ class TolvaneSentenceSession : public TolvaneDocumentSession,
   bool changePageBackward(bool backward, std::uint64_t revision,
                           platform::TextClient& client) override;
   void commitRaw(platform::TextClient& client) override;
+  void discardComposition(platform::TextClient& client) override;
   bool setChinese(bool chinese, platform::TextClient& client) override;
   bool chinese() const override { return requestedChinese_; }
   void setCharacterSetName(const std::string& name) override;

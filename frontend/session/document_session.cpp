@@ -187,6 +187,18 @@ void TolvaneDocumentSession::commitRaw(platform::TextClient& client) {
   finishLiteral(client);
 }
 
+void TolvaneDocumentSession::discardComposition(platform::TextClient& client) {
+  TLSettingsInputScope scope;
+  const std::u16string text = raw();
+  if (!active_ || !ownsClient(client) || writingDocument_ || text.empty()) {
+    return;
+  }
+  clearCompositions();
+  ++revision_;
+  bool cleared = false;
+  TLDiscardOwnedComposition(client, text, cleared);
+}
+
 void TolvaneDocumentSession::clearCompositions() {
   table_->work.clearTyped();
   if (table_->work.upper) {

@@ -70,6 +70,9 @@ class TolvaneDocumentSession : public std::enable_shared_from_this<TolvaneDocume
   bool retired() const { return retired_; }
   virtual bool retireDiscardingComposition(platform::TextClient& client);
   virtual void commitRaw(platform::TextClient& client);
+  // The application ended the composition on its side (it wrote the shown code itself or
+  // dropped it): the composition is forgotten and its marked text removed, nothing is written.
+  virtual void discardComposition(platform::TextClient& client);
   bool finishLiteral(platform::TextClient& client);
   void abandonDocumentEvent();
 

@@ -568,5 +568,30 @@ TEST_F(ProgramE2E, SentenceBurstThenSpaceCommitsOnceInOrder) {
   ASSERT_TRUE(window.reaches({{"first", "我们我们中国人民"}, {"preedit", ""}}));
 }
 
+// A caret key mid-code leaves the code as it was: nothing is written at the new caret, and
+// Escape still cancels it.
+TEST_F(ProgramE2E, CaretKeyMidCodeLeavesTheCodeToEscape) {
+  if (rerunInsideSession())
+    return;
+  const std::string first = onlyCandidate("桐码单字", "aa");
+  ASSERT_FALSE(first.empty());
+  EntryWindow window(temp_.path() / "state");
+  ASSERT_TRUE(window.reaches({{"focus", "first"}}));
+  PressKeys({"a", "a", "space", "a"});
+  ASSERT_TRUE(window.reaches({{"first", first}, {"preedit", "a"}}));
+  PressKeys({"Left", "Escape", "a", "a", "space"});
+  ASSERT_TRUE(window.reaches({{"first", first + first}, {"preedit", ""}}));
+}
+
+// In English mode keys the engine does not need are answered by the desktop's compose rules.
+TEST_F(ProgramE2E, EnglishModeComposesDeadKeys) {
+  if (rerunInsideSession())
+    return;
+  EntryWindow window(temp_.path() / "state");
+  ASSERT_TRUE(window.reaches({{"focus", "first"}}));
+  PressKeys({"shift", "dead_acute", "e", "a"});
+  ASSERT_TRUE(window.reaches({{"first", "éa"}, {"preedit", ""}}));
+}
+
 }  // namespace
 }  // namespace tolvane::app

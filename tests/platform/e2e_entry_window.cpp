@@ -55,6 +55,9 @@ void onPreedit(GtkEntry*, const gchar* text, gpointer data) {
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
+  // An entry focused by the keyboard keeps its caret and selects nothing, so GTK does not reset
+  // the input method: the tests see what the engine itself does on a focus change.
+  g_object_set(gtk_settings_get_default(), "gtk-entry-select-on-focus", FALSE, nullptr);
   if (argc != 2)
     return 64;
   Window window;

@@ -1,8 +1,8 @@
 // A small input method for the end-to-end tests: lower-case letters compose, Space commits the
-// composition in upper case, BackSpace and Escape edit it; without a composition "`" types
-// "栖😀" and "=" deletes the last commit again. Every other key goes to the application. Each call
-// the server makes is written to the log named by TOLVANE_E2E_LOG, one line each, so the test can
-// see what reached the controller.
+// composition in upper case, BackSpace and Escape edit it, a reset drops it; without a composition
+// "`" types "栖😀" and "=" deletes the last commit again. Every other key goes to the application.
+// Each call the server makes is written to the log named by TOLVANE_E2E_LOG, one line each, so the
+// test can see what reached the controller.
 
 #include <cstdio>
 #include <cstdlib>
@@ -95,9 +95,17 @@ class ComposingController final : public InputController {
       commit(client);
   }
   void commitComposition(TextClient& client) override {
-    log().line("reset " + std::to_string(client.identifier()));
+    log().line("commit " + std::to_string(client.identifier()));
     if (!composition_.empty())
       commit(client);
+  }
+  // The application ended the composition on its side: the code goes, nothing is written.
+  void resetComposition(TextClient& client) override {
+    log().line("reset " + std::to_string(client.identifier()));
+    if (composition_.empty())
+      return;
+    composition_.clear();
+    show(client);
   }
   void caretRectChanged(TextClient& client) override {
     const auto rect = client.caretRect();

@@ -108,7 +108,10 @@ class IBusInputE2E : public ::testing::Test {
   testing::TempDir temp_;
 };
 
-TEST_F(IBusInputE2E, CompositionStaysWithItsEntryAcrossFocusChanges) {
+// The entry drops the shown code when it loses the focus. Once another entry has had the
+// focus, the code is dropped in the controller too: it is written nowhere and does not come
+// back. (A round trip through a pop-up keeps it: see the menu test below.)
+TEST_F(IBusInputE2E, ACompositionLeftForAnotherEntryIsWrittenNowhere) {
   if (rerunInsideSession())
     return;
   testing::EntryWindow window(temp_.path() / "state", TOLVANE_E2E_WINDOW);
@@ -116,25 +119,36 @@ TEST_F(IBusInputE2E, CompositionStaysWithItsEntryAcrossFocusChanges) {
 
   keys({"n", "i"});
   ASSERT_TRUE(window.reaches({{"preedit", "ni"}, {"first", ""}}));
-
-  // Mid-composition to the second entry: nothing is committed anywhere, the marked text goes.
   keys({"Tab"});
   ASSERT_TRUE(window.reaches({{"focus", "second"}, {"preedit", ""}, {"first", ""}}));
   keys({"h", "a", "o", "space"});
   ASSERT_TRUE(window.reaches({{"second", "HAO"}, {"first", ""}, {"preedit", ""}}));
 
-  // Back: focusing by keyboard selects the entry, so GTK ends the composition; the waiting
-  // "ni" is committed there, once, and never reached the second entry.
-  keys({"shift+Tab"});
-  ASSERT_TRUE(window.reaches({{"focus", "first"}, {"first", "NI"}, {"preedit", ""}}));
-  keys({"x", "y"});
-  ASSERT_TRUE(window.reaches({{"preedit", "xy"}, {"first", "NI"}}));
-  keys({"space"});
-  ASSERT_TRUE(window.reaches({{"first", "NIXY"}, {"second", "HAO"}, {"preedit", ""}}));
+  keys({"shift+Tab", "x"});
+  ASSERT_TRUE(window.reaches({{"focus", "first"}, {"preedit", "x"}, {"first", ""}}));
+  keys({"y", "space"});
+  ASSERT_TRUE(window.reaches({{"first", "XY"}, {"second", "HAO"}, {"preedit", ""}}));
 
   // Keys the controller declines reach the application as typed.
   keys({"1", "space"});
-  ASSERT_TRUE(window.reaches({{"first", "NIXY1 "}, {"second", "HAO"}}));
+  ASSERT_TRUE(window.reaches({{"first", "XY1 "}, {"second", "HAO"}}));
+}
+
+// Passed on mid-composition, a caret key makes GTK reset the composition after moving the caret:
+// a commit then lands at the new caret. Held back, the code stays as it was.
+TEST_F(IBusInputE2E, CaretKeysLeaveTheCompositionAsItWas) {
+  if (rerunInsideSession())
+    return;
+  testing::EntryWindow window(temp_.path() / "state", TOLVANE_E2E_WINDOW);
+  ASSERT_TRUE(window.reaches({{"focus", "first"}}));
+  keys({"a", "b", "space", "n", "i"});
+  ASSERT_TRUE(window.reaches({{"first", "AB"}, {"preedit", "ni"}}));
+  keys({"Left", "Home", "shift+Left", "End", "Up", "Delete", "Prior"});
+  keys({"space"});
+  ASSERT_TRUE(window.reaches({{"first", "ABNI"}, {"preedit", ""}}));
+  // With nothing composed they reach the application.
+  keys({"Left", "x", "space"});
+  ASSERT_TRUE(window.reaches({{"first", "ABNXI"}}));
 }
 
 TEST_F(IBusInputE2E, ACommitMadeAfterFocusLeftWaitsForItsOwnEntry) {

@@ -5,7 +5,9 @@
 
 #include <ibus.h>
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <list>
 #include <map>
 #include <memory>
@@ -35,10 +37,21 @@ constexpr guint kPurposePin = 9;
 // The client name of the daemon's own context, which holds the engine while no document does.
 constexpr std::string_view kDaemonClient = "fake";
 
+// Keys that move the caret. Passed to the application while a composition is shown, they make
+// its input module end the composition on its side: GTK resets it, Qt writes the shown code
+// itself, a browser confirms it. Held back instead, they leave the code as it was.
+bool MovesCaret(const KeyEvent& event) {
+  constexpr std::uint16_t kCaretKeys[] = {115, 116, 117, 119, 121, 123, 124, 125, 126};
+  return event.type == KeyEventType::kKeyDown &&
+         std::find(std::begin(kCaretKeys), std::end(kCaretKeys), event.keyCode) !=
+             std::end(kCaretKeys);
+}
+
 // A plain printable key the controller leaves to the application, while nothing is composed.
 // Answered "not handled", the application's input module puts the key back at the end of its
 // event queue, behind the text of keys typed after it: at full speed a Space passed on after a
-// commit would land after the next commit. Its character is written in order instead.
+// commit would land after the next commit. Right after a write, its character is written in
+// order instead; otherwise the key goes back, so that dead keys and Compose work.
 bool WritesInOrder(const KeyEvent& event, const IBusTextClient& client) {
   constexpr std::uint32_t kCommandModifiers =
       kModifierControl | kModifierOption | kModifierCommand | kModifierFunction;
@@ -56,6 +69,10 @@ struct InputContext {
   IBusTextClient client;
   KeyTranslator keys;
   std::unique_ptr<InputController> controller;
+  // The client's write count when the key-down before the last one was answered: a key whose
+  // neighbour wrote text keeps its place among the writes.
+  std::uint64_t writesBeforeLastKey = 0;
+  std::uint64_t writesAfterLastKey = 0;
 
   InputContext(std::string contextPath, std::uint64_t identifier)
       : path(std::move(contextPath)), client(identifier) {}
@@ -182,9 +199,11 @@ IBusEngine* IBusInputMethodServer::createEngine(IBusFactory*, const gchar* name,
     return nullptr;
   const std::string path =
       "/org/freedesktop/IBus/Engine/Tolvane/" + std::to_string(++server->engineSerial_);
-  auto* engine = static_cast<IBusEngine*>(
-      g_object_new(IBUS_TYPE_ENGINE, "engine-name", name, "object-path", path.c_str(), "connection",
-                   ibus_bus_get_connection(server->bus_.get()), "has-focus-id", TRUE, nullptr));
+  // IBus's compose engine answers, after our handler, the keys the controller leaves: dead keys
+  // and Compose sequences work as in the desktop's own layouts, whatever the application.
+  auto* engine = static_cast<IBusEngine*>(g_object_new(
+      IBUS_TYPE_ENGINE_SIMPLE, "engine-name", name, "object-path", path.c_str(), "connection",
+      ibus_bus_get_connection(server->bus_.get()), "has-focus-id", TRUE, nullptr));
   g_signal_connect(engine, "process-key-event", G_CALLBACK(onKey), self);
   g_signal_connect(engine, "focus-in-id", G_CALLBACK(onFocusInId), self);
   g_signal_connect(engine, "focus-out-id", G_CALLBACK(onFocusOutId), self);
@@ -248,6 +267,10 @@ void IBusInputMethodServer::focusIn(IBusEngine* engine, const std::string& path,
     LogToSystem(std::string("Tolvane: cannot create an input controller: ") + error.what());
     return;
   }
+  // Another document had the focus since this one left it: the application has dropped the
+  // code it showed, or written it itself (a browser, Qt). Shown again, it would be typed twice.
+  // A focus that only went to a pop-up or came straight back keeps the code.
+  const bool returning = lastFocusedPath_ != path;
   focused_ = context;
   focusedEngine_ = engine;
   lastFocusedPath_ = path;
@@ -258,10 +281,15 @@ void IBusInputMethodServer::focusIn(IBusEngine* engine, const std::string& path,
   context->client.setSecure(purpose == kPurposePassword || purpose == kPurposePin);
   context->client.setSurroundingSupported(
       (engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) != 0);
+  // The controller ends the left code before the client shows what it holds.
+  withFocused([returning](InputContext& c) {
+    if (c.controller == nullptr)
+      return;
+    c.controller->activateServer(c.client);
+    if (returning)
+      c.controller->resetComposition(c.client);
+  });
   context->client.attach(engine);
-  if (context->controller == nullptr)
-    return;
-  withFocused([](InputContext& c) { c.controller->activateServer(c.client); });
 }
 
 void IBusInputMethodServer::focusOut(const std::string& path) {
@@ -313,7 +341,7 @@ void IBusInputMethodServer::closeAll() {
   idleOrder_.clear();
 }
 
-gboolean IBusInputMethodServer::onKey(IBusEngine*, guint keyval, guint keycode, guint state,
+gboolean IBusInputMethodServer::onKey(IBusEngine* engine, guint keyval, guint keycode, guint state,
                                       gpointer self) {
   // What was queued for the main thread before this key is done before it, as between two events
   // of the system's run loop: a key burst must not hold back the updates of work started by
@@ -333,9 +361,19 @@ gboolean IBusInputMethodServer::onKey(IBusEngine*, guint keyval, guint keycode, 
   server->withFocused([&](InputContext& c) {
     consumed = true;  // a controller that throws has consumed the key
     consumed = c.controller->handleEvent(*event, c.client);
-    if (!consumed && WritesInOrder(*event, c.client)) {
+    // A client that leaves the code to the desktop's panel (an XIM terminal) keeps it on its
+    // own caret moves: there the key goes through.
+    const bool showsCode = (engine->client_capabilities & IBUS_CAP_PREEDIT_TEXT) != 0;
+    if (!consumed && showsCode && MovesCaret(*event) && !c.client.markedText().empty())
+      consumed = true;
+    const bool nearWrite = c.client.writeCount() != c.writesBeforeLastKey;
+    if (!consumed && nearWrite && WritesInOrder(*event, c.client)) {
       c.client.insertText(event->characters, {});
       consumed = true;
+    }
+    if (event->type == KeyEventType::kKeyDown) {
+      c.writesBeforeLastKey = c.writesAfterLastKey;
+      c.writesAfterLastKey = c.client.writeCount();
     }
   });
   return consumed ? TRUE : FALSE;
@@ -350,10 +388,13 @@ void IBusInputMethodServer::onFocusOutId(IBusEngine*, const gchar* path, gpointe
   static_cast<IBusInputMethodServer*>(self)->focusOut(path);
 }
 
+// A reset is the application ending the composition itself: Qt writes the shown code into the
+// field it leaves, a browser confirms it, GTK drops it on a click. Text written for it arrives
+// after the application has moved on, in another field or another application.
 void IBusInputMethodServer::onReset(IBusEngine*, gpointer self) {
   static_cast<IBusInputMethodServer*>(self)->withFocused([](InputContext& c) {
     if (c.controller)
-      c.controller->commitComposition(c.client);
+      c.controller->resetComposition(c.client);
   });
 }
 
@@ -391,8 +432,8 @@ void IBusInputMethodServer::onContentType(IBusEngine*, guint purpose, guint, gpo
   static_cast<IBusInputMethodServer*>(self)->withFocused([&](InputContext& c) {
     const bool secure = purpose == kPurposePassword || purpose == kPurposePin;
     if (secure && !c.client.isSecure() && c.controller) {
-      // A field turned secret mid-composition: end the composition before hiding it.
-      c.controller->commitComposition(c.client);
+      // A field turned secret mid-composition: the code must not be written into it.
+      c.controller->resetComposition(c.client);
     }
     c.client.setSecure(secure);
   });

@@ -24,6 +24,12 @@ void IBusTextClient::attach(IBusEngine* engine) {
     ibus_engine_register_properties(engine_, PropertyListForMenu(*menu_));
   if (!marked_.empty())
     showMarkedText();
+  requestSurroundingText();
+}
+
+void IBusTextClient::requestSurroundingText() {
+  if (engine_ != nullptr && surroundingSupported_)
+    ibus_engine_get_surrounding_text(engine_, nullptr, nullptr, nullptr);
 }
 
 void IBusTextClient::detach() {
@@ -35,6 +41,7 @@ void IBusTextClient::deliver(const Pending& write) {
     case Pending::Kind::kCommit:
       ibus_engine_commit_text(engine_,
                               ibus_text_new_from_string(Utf8FromUtf16(write.text).c_str()));
+      requestSurroundingText();
       break;
     case Pending::Kind::kDeleteSurrounding:
       ibus_engine_delete_surrounding_text(engine_, write.offset, static_cast<guint>(write.count));
@@ -97,6 +104,7 @@ void IBusTextClient::insertText(std::u16string_view text, TextRange replacementR
   }
   if (text.empty())
     return;
+  ++writes_;
   Pending commit{Pending::Kind::kCommit, std::u16string(text), 0, 0};
   if (engine_ != nullptr && pending_.empty())
     deliver(commit);
@@ -152,6 +160,7 @@ bool IBusTextClient::deleteBackward(std::u16string_view text) {
   } else {
     erase = {Pending::Kind::kBackSpaces, {}, 0, CountCodePoints(text)};
   }
+  ++writes_;
   if (engine_ != nullptr && pending_.empty())
     deliver(erase);
   else

@@ -24,6 +24,11 @@ class IBusTextClient final : public TextClient {
   void attach(IBusEngine* engine);
   void detach();
   bool attached() const { return engine_ != nullptr; }
+  // Commits and deletions made so far, delivered or waiting.
+  std::uint64_t writeCount() const { return writes_; }
+  // Asks the application for the text around the caret, where it reports it: at each focus and
+  // after each commit, so that what the controller reads is the field's own.
+  void requestSurroundingText();
 
   void setCaretRect(const ScreenRect& rect) { caret_ = rect; }
   void setSurroundingText(std::optional<SurroundingText> text) { surrounding_ = std::move(text); }
@@ -66,6 +71,7 @@ class IBusTextClient final : public TextClient {
   std::optional<InputMenu> menu_;
   bool secure_ = false;
   bool surroundingSupported_ = false;
+  std::uint64_t writes_ = 0;
 };
 
 }  // namespace tolvane::platform::linux_ibus

@@ -165,6 +165,35 @@ TEST_F(InputControllerTest, CompositionStaysInItsFieldAcrossFocusChanges) {
   EXPECT_FALSE(first.panel->isVisible());
 }
 
+// The application ends the composition itself on a reset and may already have moved its focus:
+// the code is forgotten and its marked text removed, and nothing is written for it.
+TEST_F(InputControllerTest, AResetDropsTheCodeWithoutWritingIt) {
+  TestController c;
+  FakeTextClient client;
+  FakeTextClient other;
+  client.setCaret({400, 300, 2, 20});
+  c->activateServer(client);
+  Type(c, client, u"ab");
+  ASSERT_EQ(client.markedText(), u"ab");
+  ASSERT_TRUE(c.panel->isVisible());
+
+  c->resetComposition(other);
+  EXPECT_EQ(c->session()->raw(), u"ab");
+
+  c->resetComposition(client);
+  EXPECT_EQ(client.markedText(), u"");
+  EXPECT_EQ(client.insertCount(), 0u);
+  EXPECT_TRUE(c->session()->raw().empty());
+  EXPECT_FALSE(c.panel->isVisible());
+
+  // The next code starts afresh, and commits once.
+  Type(c, client, u"b");
+  EXPECT_EQ(client.markedText(), u"b");
+  c->selectCandidate(ContentRevision(c), 0);
+  EXPECT_EQ(client.committed(), u"了");
+  EXPECT_EQ(client.insertCount(), 1u);
+}
+
 TEST_F(InputControllerTest, SchemaNotReadyLeavesTheOldSessionUntilItIs) {
   TestController c;
   FakeTextClient client;

@@ -62,6 +62,23 @@ TEST_F(SentenceSessionTest, EscapeAbandonsACommitInProgress) {
   EXPECT_TRUE(notices_.empty());
 }
 
+// The application ended the composition itself: the code goes, and nothing is written for it.
+TEST_F(SentenceSessionTest, AResetDropsTheCodeWithoutWritingIt) {
+  ASSERT_TRUE(type(u"ab"));
+  ASSERT_TRUE(settle());
+  ASSERT_EQ(client_.markedText(), u"ab");
+
+  session_->discardComposition(client_);
+  EXPECT_EQ(client_.markedText(), u"");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(client_.insertCount(), 0u);
+  EXPECT_EQ(client_.markedText(), u"");
+  EXPECT_EQ(session_->raw(), u"");
+
+  ASSERT_TRUE(type(u"c "));
+  ASSERT_TRUE(pumpUntil([&] { return client_.committed() == u"[c]"; }));
+}
+
 TEST_F(SentenceSessionTest, HostFailureShowsTheNoticeOnceAndTheNextKeyWorks) {
   ASSERT_TRUE(type(u"ab"));
   ASSERT_TRUE(settle());
@@ -175,6 +192,11 @@ TEST_F(SentenceSessionTest, ForeignClientIsRefused) {
       {"page", [=](auto& s, auto& c) { return s.changePageBackward(false, revision, c); }},
       {"mode", [](auto& s, auto& c) { return s.setChinese(false, c); }},
       {"retire", [](auto& s, auto& c) { return s.retireDiscardingComposition(c); }},
+      {"reset",
+       [](auto& s, auto& c) {
+         s.discardComposition(c);
+         return false;
+       }},
       {"commit",
        [](auto& s, auto& c) {
          s.commitRaw(c);
