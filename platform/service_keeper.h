@@ -23,4 +23,8 @@ KeptService KeepServiceAlive();
 // a keeper.
 void ReportServing(bool serving);
 
+// Whether the process is a keeper (it runs the program's executable but serves nothing: no
+// settings port, no drafts of its own).
+bool IsServiceKeeper(int processId);
+
 }  // namespace tolvane::platform

@@ -2,12 +2,14 @@
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "platform/system_log.h"
@@ -18,6 +20,8 @@ namespace {
 // Deaths within this time of the start count as one in a row; this many in a row end it.
 constexpr std::chrono::seconds kQuickDeath{5};
 constexpr int kQuickDeathsAllowed = 5;
+// The keeper's process name, by which the maintenance tool tells it from the service.
+constexpr const char* kKeeperName = "TolvaneKeeper";
 
 volatile sig_atomic_t keptChild = 0;
 volatile sig_atomic_t stopping = 0;
@@ -50,14 +54,17 @@ KeptService KeepServiceAlive() {
   if (shared == MAP_FAILED)
     return kept;
   servingState = static_cast<volatile char*>(shared);
+  // Renamed before its first child, which takes the program's name back.
+  char name[16] = {};
+  prctl(PR_GET_NAME, name, 0, 0, 0);
+  prctl(PR_SET_NAME, kKeeperName, 0, 0, 0);
   int quickDeaths = 0;
   for (;;) {
     *servingState = 0;
     const auto started = std::chrono::steady_clock::now();
     const pid_t child = fork();
-    if (child < 0)
-      return kept;
-    if (child == 0) {
+    if (child <= 0) {  // the child, or no child to be had: this process serves
+      prctl(PR_SET_NAME, name, 0, 0, 0);
       handleTermination(SIG_DFL);
       return kept;
     }
@@ -79,6 +86,12 @@ KeptService KeepServiceAlive() {
                 std::to_string(WTERMSIG(status)) + "; it starts again");
     kept.restarted = true;
   }
+}
+
+bool IsServiceKeeper(int processId) {
+  std::ifstream comm("/proc/" + std::to_string(processId) + "/comm");
+  std::string name;
+  return std::getline(comm, name) && name == kKeeperName;
 }
 
 void ReportServing(bool serving) {

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -32,20 +31,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::testing::ReadText;
 using platform::testing::TempDir;
-
-// The candidate of `code` in the built-in table's source when it is the code's only one.
-std::string onlyCandidate(const std::string& code) {
-  const fs::path table = fs::path(TOLVANE_BUNDLE_RESOURCES) / "Tables/桐码单字/桐码单字.txt";
-  std::ifstream in(table);
-  std::vector<std::string> words;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    std::string first, word;
-    if (fields >> first >> word && first == code)
-      words.push_back(word);
-  }
-  return words.size() == 1 ? words.front() : std::string();
-}
 
 // One key as an application's input module sends it: keysym, evdev code, state before it.
 struct Key {
@@ -181,7 +166,7 @@ TEST_F(DesktopE2E, KeysMovedByTheLayoutDoWhatTheyMean) {
 TEST_F(DesktopE2E, AnXTerminalTypesThroughTheBridge) {
   if (rerunInsideSession())
     return;
-  const std::string candidate = onlyCandidate("aa");
+  const std::string candidate = testing::OnlyCandidate("桐码单字", "aa");
   ASSERT_FALSE(candidate.empty());
   const fs::path out = temp_.path() / "typed";
   const std::string script = "IFS= read -r line && printf %s \"$line\" > '" + out.string() + "'";
@@ -242,7 +227,7 @@ pid_t engineProcess() {
 TEST_F(DesktopE2E, TheEngineComesBackAfterItsProcessIsKilled) {
   if (rerunInsideSession())
     return;
-  const std::string candidate = onlyCandidate("aa");
+  const std::string candidate = testing::OnlyCandidate("桐码单字", "aa");
   ASSERT_FALSE(candidate.empty());
   const std::string schema = testing::SelectedSchema();
   Document document;
