@@ -23,6 +23,7 @@
 #include "platform/main_loop.h"
 #include "platform_fixture.h"
 #include "program_session_fixture.h"
+#include "table_words_fixture.h"
 
 namespace tolvane::app {
 namespace {
@@ -31,6 +32,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::testing::ReadText;
 using platform::testing::TempDir;
+
+// The only candidate of `code` in the schema of a new data root.
+std::string builtInCandidate(const std::string& code) {
+  return testing::OnlyCandidate(
+      testing::ReadTable(fs::path(TOLVANE_BUNDLE_RESOURCES) / "Tables", "桐码单字"), code);
+}
 
 // One key as an application's input module sends it: keysym, evdev code, state before it.
 struct Key {
@@ -166,7 +173,7 @@ TEST_F(DesktopE2E, KeysMovedByTheLayoutDoWhatTheyMean) {
 TEST_F(DesktopE2E, AnXTerminalTypesThroughTheBridge) {
   if (rerunInsideSession())
     return;
-  const std::string candidate = testing::OnlyCandidate("桐码单字", "aa");
+  const std::string candidate = builtInCandidate("aa");
   ASSERT_FALSE(candidate.empty());
   const fs::path out = temp_.path() / "typed";
   const std::string script = "IFS= read -r line && printf %s \"$line\" > '" + out.string() + "'";
@@ -227,7 +234,7 @@ pid_t engineProcess() {
 TEST_F(DesktopE2E, TheEngineComesBackAfterItsProcessIsKilled) {
   if (rerunInsideSession())
     return;
-  const std::string candidate = testing::OnlyCandidate("桐码单字", "aa");
+  const std::string candidate = builtInCandidate("aa");
   ASSERT_FALSE(candidate.empty());
   const std::string schema = testing::SelectedSchema();
   Document document;

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -112,18 +111,6 @@ bool RerunInsideSession(const fs::path& temp, const Environment& changes) {
       return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "no window " << title;
-}
-
-std::string OnlyCandidate(const std::string& schema, const std::string& code) {
-  std::ifstream in(fs::path(TOLVANE_BUNDLE_RESOURCES) / "Tables" / schema / (schema + ".txt"));
-  std::vector<std::string> words;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    std::string first, word;
-    if (fields >> first >> word && first == code)
-      words.push_back(word);
-  }
-  return words.size() == 1 ? words.front() : std::string();
 }
 
 std::string SelectedSchema(const fs::path& root) {

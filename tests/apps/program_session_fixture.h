@@ -53,10 +53,6 @@ bool RerunInsideSession(const std::filesystem::path& temp, const Environment& ch
 std::string SelectedSchema(const std::filesystem::path& root);
 std::string SelectedSchema();
 
-// The candidate of `code` in the built-in schema's table source when it is the code's only one
-// (so no ordering or character-set filter decides which comes first); empty otherwise.
-std::string OnlyCandidate(const std::string& schema, const std::string& code);
-
 // The platform tests' entry window, typed into code by code.
 class EntryWindow : public platform::testing::EntryWindow {
  public:

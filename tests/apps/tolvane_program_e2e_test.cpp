@@ -27,6 +27,7 @@
 #include "platform/main_loop.h"
 #include "platform_fixture.h"
 #include "program_session_fixture.h"
+#include "table_words_fixture.h"
 
 extern char** environ;
 
@@ -496,8 +497,9 @@ TEST_F(ProgramE2E, TableCodeShowsMarkedTextAndCommitsOnce) {
   if (rerunInsideSession())
     return;
   // "桐码单字" is the schema of a new data root.
-  const std::string first = testing::OnlyCandidate("桐码单字", "aa");
-  const std::string next = testing::OnlyCandidate("桐码单字", "ab");
+  const testing::Table table = testing::ReadTable(bundleResources() / "Tables", "桐码单字");
+  const std::string first = testing::OnlyCandidate(table, "aa");
+  const std::string next = testing::OnlyCandidate(table, "ab");
   ASSERT_FALSE(first.empty());
   ASSERT_FALSE(next.empty());
   EntryWindow window(temp_.path() / "state");
