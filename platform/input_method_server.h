@@ -59,12 +59,15 @@ struct InputMethodServerConfiguration {
   std::string busName = "org.tolvane.inputmethod.Tolvane";
   std::string displayName = "栖桐输入法";
   std::string language = "zh_CN";
-  std::string executable;  // the program the desktop would start; informative only
+  std::string executable;  // the program the desktop starts on demand
   std::string icon;        // the engine's icon file, shown by the desktop's indicator
   std::string version = "1.0.0";
-  // Make the engine the desktop's current input method once registered (private sessions,
-  // tests); a user's own desktop keeps the choice the user made.
+  // Make the engine the desktop's current input method once registered (a service started
+  // again after it died while current); otherwise the desktop keeps the choice the user made.
   bool selectAsCurrent = false;
+  // Repair the user's component description and the desktop's registry cache at the start, so
+  // that the desktop can start the program again however its daemon was started.
+  bool repairRegistration = false;
 };
 
 // No input-method bus to register with. The program exits with 2 on it.

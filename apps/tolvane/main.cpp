@@ -27,6 +27,7 @@
 #include "platform/input_method_server.h"
 #include "platform/main_loop.h"
 #include "platform/random_uuid.h"
+#include "platform/service_keeper.h"
 #include "platform/system_log.h"
 #include "rime/rime_bridge.h"
 #include "skins/library/skin_library.h"
@@ -91,11 +92,14 @@ bool openDisplay(int& argc, char**& argv) {
   return true;
 }
 
-int runService(const fs::path& resources, const fs::path& dataRoot) {
+// `reclaim`: this process replaces one that died while it was the desktop's engine.
+int runService(const fs::path& resources, const fs::path& dataRoot, bool reclaim) {
   rime::TLStartRime(resources / "Rime", dataRoot / "码表/Rime");
   platform::InputMethodServerConfiguration configuration;
   configuration.executable = platform::ExecutablePath().string();
   configuration.icon = (resources / "Icons/tolvane.svg").string();
+  configuration.repairRegistration = true;
+  configuration.selectAsCurrent = reclaim;
   std::unique_ptr<platform::InputMethodServer> server;
   try {
     server = platform::InputMethodServer::Start(configuration, ControllerFactory());
@@ -120,6 +124,10 @@ int run(int argc, char** argv) {
     std::fputs(kHelpText, stdout);
     return kExitSuccess;
   }
+  // The service runs in a child of a keeper that starts it again should it die; before any
+  // thread starts.
+  const platform::KeptService kept =
+      line.mode == ProgramMode::kService ? platform::KeepServiceAlive() : platform::KeptService{};
   const fs::path resources = platform::BundleResourcesPath();
   if (line.mode == ProgramMode::kPrepareData)
     return prepareData(resources, line.folder);
@@ -166,7 +174,8 @@ int run(int argc, char** argv) {
   const auto port = frontend::TLOpenSettingsPort(requestKey, SettingsPortServices(), &portError);
   if (!port)
     platform::LogToSystem("Tolvane: settings port unavailable: " + portError);
-  endProcess(service ? runService(resources, dataRoot) : RunWindowMode(line));
+  endProcess(service ? runService(resources, dataRoot, kept.restarted && kept.predecessorServed)
+                     : RunWindowMode(line));
 }
 
 }  // namespace

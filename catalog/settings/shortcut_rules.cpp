@@ -63,6 +63,14 @@ std::optional<ShortcutBinding> WellFormed(const json& value) {
 
 }  // namespace
 
+bool TLShortcutEnabled(const json& binding) {
+  if (!binding.is_object())
+    return false;
+  const auto enabled = binding.find("enabled");
+  return enabled != binding.end() && (enabled->is_boolean() || enabled->is_number()) &&
+         Whole(*enabled) == 1;
+}
+
 json ShortcutBinding::ToJson() const {
   return {{"enabled", enabled}, {"code", code}, {"flags", flags}, {"label", label}};
 }

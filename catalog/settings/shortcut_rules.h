@@ -37,6 +37,9 @@ struct ShortcutBinding {
   bool operator==(const ShortcutBinding&) const = default;
 };
 
+// Whether a binding's "enabled" is true, or a number equal to it (1), as the stored form allows.
+bool TLShortcutEnabled(const nlohmann::json& binding);
+
 // Control+Shift+J for "sentence" and Control+J for "charset", enabled; Control+M, Control+Space
 // and Control+= for "recent", "language" and "addWord", disabled.
 SettingsDocument TLDefaultShortcuts();

@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "catalog/settings/shortcut_rules.h"
+
 namespace tolvane::frontend {
 namespace {
 
@@ -47,8 +49,7 @@ std::uint16_t TLShortcutEventKey(const platform::KeyEvent& event) {
 bool TLShortcutMatches(const platform::KeyEvent& event, const catalog::SettingsDocument& binding) {
   if (event.type != platform::KeyEventType::kKeyDown || !binding.is_object())
     return false;
-  const auto enabled = binding.find("enabled");
-  if (enabled == binding.end() || !enabled->is_boolean() || !enabled->get<bool>())
+  if (!catalog::TLShortcutEnabled(binding))
     return false;
   if (event.modifierFlags & platform::kModifierCapsLock)
     return false;

@@ -8,8 +8,10 @@
 #include "frontend/candidates/candidate_display_text.h"
 #include "frontend/candidates/candidate_geometry.h"
 #include "frontend/candidates/candidate_presentation.h"
+#include "frontend/candidates/candidate_reported_caret.h"
 #include "frontend/panel/candidate_motion_ticker.h"
 #include "frontend/session/document_session.h"
+#include "platform/focused_window.h"
 #include "platform/system_beep.h"
 
 namespace tolvane::frontend {
@@ -83,6 +85,9 @@ std::optional<PointRect> CaretInPoints(const std::optional<platform::ScreenRect>
                               rect->height / scale);
 }
 
+// A nominal line of text in points, for carets reported without a height.
+constexpr double kNominalLinePoints = 18;
+
 std::u16string Utf16(const std::string& text) {
   return core::DecodeStrictUtf8(text).value_or(u"");
 }
@@ -118,6 +123,16 @@ std::uint64_t CandidatePanelPresenter::now() const {
 
 bool CandidatePanelPresenter::stillCurrent(std::uint64_t generation, bool documentActive) const {
   return placementFrame_ == generation && documentActive;
+}
+
+// The client's caret made usable; a nominal line is as tall on the screen of the report.
+std::optional<platform::ScreenRect> CandidatePanelPresenter::reportedCaret(
+    const platform::TextClient& client, const std::vector<CandidateScreen>& screens) {
+  const double scale = !screens.empty() && screens.front().scale > 0 ? screens.front().scale : 1;
+  const int lineHeight = std::max(1, static_cast<int>(std::lround(kNominalLinePoints * scale)));
+  const std::function<std::optional<platform::ScreenRect>()> focusedWindow =
+      services_.focusedWindow ? services_.focusedWindow : platform::FocusedWindowFrame;
+  return TLCandidateReportedCaret(client.caretRect(), lineHeight, focusedWindow);
 }
 
 void CandidatePanelPresenter::hide() {
@@ -311,7 +326,7 @@ void CandidatePanelPresenter::refreshPanelUsingPresentedCaret(TolvaneDocumentSes
   if (usePresentedCaret) {
     pass.caret = lastPresentedCaret_;
   } else {
-    const auto caret = CaretInPoints(client.caretRect(), screens);
+    const auto caret = CaretInPoints(reportedCaret(client, screens), screens);
     pass.caret = caret.value_or(PointRect{0, 0, 0, 0});
   }
   if (!stillCurrent(pass.generation, documentActive)) {

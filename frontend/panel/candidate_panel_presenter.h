@@ -69,6 +69,9 @@ struct CandidatePanelServices {
   // The motion services (ticker, clock, reduce-motion) for the panel's motion object;
   // DesktopCandidateMotionServices when empty.
   std::function<CandidateMotionServices()> motionServices;
+  // The frame of the window that has the keyboard, for clients that report no usable caret;
+  // platform::FocusedWindowFrame when empty.
+  std::function<std::optional<platform::ScreenRect>()> focusedWindow;
 };
 
 // The appearance of the last shown window; a move is animated only while it stays the same.
@@ -138,6 +141,8 @@ class CandidatePanelPresenter {
  private:
   struct Pass;  // the values one refresh works with
   bool stillCurrent(std::uint64_t generation, bool documentActive) const;
+  std::optional<platform::ScreenRect> reportedCaret(const platform::TextClient& client,
+                                                    const std::vector<CandidateScreen>& screens);
   void trackComposition(Pass& pass, TolvaneDocumentSession& session);
   void applyReveal(Pass& pass);
   void prepareSkin(const std::string& requested);

@@ -11,6 +11,7 @@
 #include "maintenance/tool/installation.h"
 #include "maintenance/tool/path_rules.h"
 #include "maintenance/tool/url_scheme_handler.h"
+#include "platform/input_method_registration.h"
 #include "platform/linux/glib_ptr.h"
 #include "platform/main_loop.h"
 
@@ -30,7 +31,7 @@ constexpr const char* kComponentFile = "org.tolvane.inputmethod.Tolvane.xml";
 constexpr const char* kEnvironmentFile = "60-tolvane-ibus.conf";
 
 std::string componentFolder() {
-  return Join(g_get_user_data_dir(), "tolvane/ibus-component");
+  return platform::UserInputMethodComponentFolder();
 }
 std::string componentPath() {
   return Join(componentFolder(), kComponentFile);
@@ -41,13 +42,6 @@ std::string environmentPath() {
 std::string environmentLine() {
   return "IBUS_COMPONENT_PATH=${IBUS_COMPONENT_PATH:-" + std::string(kSystemComponents) +
          "}:" + componentFolder() + "\n";
-}
-
-// IBus keeps the components it found in a per-user cache that it trusts while the folders it
-// scanned are unchanged; a folder new to IBUS_COMPONENT_PATH is not one of them. Dropping the
-// cache makes the next start of IBus scan every folder again.
-void forgetComponentCache() {
-  g_remove(Join(g_get_user_cache_dir(), "ibus/bus/registry").c_str());
 }
 
 std::string readText(const std::string& path) {
@@ -214,7 +208,9 @@ class IBusSources final : public InputSourceSystem {
         !writeText(environmentPath(), environmentLine()) || !RegisterUrlSchemeHandler(program)) {
       return kFailed;
     }
-    forgetComponentCache();
+    // A valid cache hides a folder new to IBUS_COMPONENT_PATH, and a daemon started without
+    // that variable knows the component only from the cache: it is written afresh.
+    platform::RefreshInputMethodRegistry();
     IBusBus* bus = connected();
     if (bus == nullptr || listsEngine(bus))
       return 0;  // the session's IBus finds the component when it starts
@@ -225,9 +221,9 @@ class IBusSources final : public InputSourceSystem {
     const bool removed = g_remove(componentPath().c_str()) == 0 || !Exists(componentPath());
     g_rmdir(componentFolder().c_str());
     g_rmdir(Parent(componentFolder()).c_str());
-    forgetComponentCache();
+    const bool refreshed = platform::RefreshInputMethodRegistry();
     const bool forgotten = UnregisterUrlSchemeHandler();
-    return removed && forgotten ? 0 : kFailed;
+    return removed && refreshed && forgotten ? 0 : kFailed;
   }
 
   int enable(const std::string& identifier) override {

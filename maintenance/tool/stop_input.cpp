@@ -15,6 +15,7 @@
 #include "maintenance/tool/path_rules.h"
 #include "platform/bundle.h"
 #include "platform/message_port.h"
+#include "platform/service_keeper.h"
 
 namespace tolvane::maintenance {
 namespace {
@@ -110,6 +111,9 @@ std::vector<int> Running(const std::string& program) {
 
 bool Request(int processId, const std::string& configuration, int messageId,
              const std::string& busAddress) {
+  // The service's keeper holds no port and nothing unsaved; its child answers.
+  if (platform::IsServiceKeeper(processId))
+    return true;
   const std::string port = kSettingsPortPrefix + std::to_string(processId);
   bool listed = false;
   for (const auto& peer : platform::ListMessagePorts(port, busAddress))

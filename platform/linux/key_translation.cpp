@@ -26,26 +26,88 @@ constexpr std::pair<std::uint16_t, std::uint16_t> kEvdevToMac[] = {
     {122, 104}, {123, 102},
 };
 
+// Keys whose meaning is their keysym, wherever the layout puts them: editing, navigation,
+// function and keypad keys. Keys that type a character keep the code of where they sit, as
+// shortcuts are stored.
+constexpr std::pair<std::uint32_t, std::uint16_t> kKeysymToMac[] = {
+    {0xff1b, 53},                                                // Escape
+    {0xff08, 51},                                                // BackSpace
+    {0xff0d, 36},                                                // Return
+    {0xff8d, 76},                                                // KP_Enter
+    {0xff09, 48},  {0xfe20, 48},                                 // Tab, ISO_Left_Tab
+    {0x0020, 49},                                                // space
+    {0xffff, 117}, {0xff63, 114}, {0xff6a, 114},                 // Delete, Insert, Help
+    {0xff50, 115}, {0xff57, 119}, {0xff55, 116}, {0xff56, 121},  // Home, End, Prior, Next
+    {0xff51, 123}, {0xff52, 126}, {0xff53, 124}, {0xff54, 125},  // arrows
+    {0xff95, 115}, {0xff9c, 119}, {0xff9a, 116}, {0xff9b, 121},  // keypad navigation
+    {0xff96, 123}, {0xff97, 126}, {0xff98, 124}, {0xff99, 125}, {0xff9e, 114}, {0xff9f, 117},
+    {0xff9d, 87},  {0xff7f, 71},  {0xff67, 110},  // Num_Lock (Clear), Menu
+    {0xffb0, 82},  {0xffb1, 83},  {0xffb2, 84},  {0xffb3, 85},  {0xffb4, 86},  // keypad digits
+    {0xffb5, 87},  {0xffb6, 88},  {0xffb7, 89},  {0xffb8, 91},  {0xffb9, 92},  {0xffae, 65},
+    {0xffac, 65},  {0xffaa, 67},  {0xffab, 69},  {0xffad, 78},  {0xffaf, 75},  {0xffbd, 81},
+    {0xffbe, 122}, {0xffbf, 120}, {0xffc0, 99},  {0xffc1, 118}, {0xffc2, 96},  // F1 to F20
+    {0xffc3, 97},  {0xffc4, 98},  {0xffc5, 100}, {0xffc6, 101}, {0xffc7, 109}, {0xffc8, 103},
+    {0xffc9, 111}, {0xffca, 105}, {0xffcb, 107}, {0xffcc, 113}, {0xffcd, 106}, {0xffce, 64},
+    {0xffcf, 79},  {0xffd0, 80},  {0xffd1, 90},
+};
+constexpr std::uint32_t kF1Keysym = 0xffbe;
+constexpr std::uint32_t kF24Keysym = 0xffd5;
+constexpr std::uint16_t kNoMacKeyCode = 0xFFFF;
+
 struct ModifierKey {
-  std::uint16_t evdev;
+  std::uint32_t keysym;
+  std::uint16_t mac;
   std::uint32_t device;
   std::uint32_t family;
 };
-constexpr std::array<ModifierKey, 8> kModifierKeys{{
-    {42, kDeviceLeftShift, kModifierShift},
-    {54, kDeviceRightShift, kModifierShift},
-    {29, kDeviceLeftControl, kModifierControl},
-    {97, kDeviceRightControl, kModifierControl},
-    {56, kDeviceLeftOption, kModifierOption},
-    {100, kDeviceRightOption, kModifierOption},
-    {125, kDeviceLeftCommand, kModifierCommand},
-    {126, kDeviceRightCommand, kModifierCommand},
+constexpr std::array<ModifierKey, 10> kModifierKeys{{
+    {0xffe1, 56, kDeviceLeftShift, kModifierShift},
+    {0xffe2, 60, kDeviceRightShift, kModifierShift},
+    {0xffe3, 59, kDeviceLeftControl, kModifierControl},
+    {0xffe4, 62, kDeviceRightControl, kModifierControl},
+    {0xffe9, 58, kDeviceLeftOption, kModifierOption},
+    {0xffea, 61, kDeviceRightOption, kModifierOption},
+    {0xffe7, 58, kDeviceLeftOption, kModifierOption},  // Meta_L: Shift+Alt on most layouts
+    {0xffe8, 61, kDeviceRightOption, kModifierOption},
+    {0xffeb, 55, kDeviceLeftCommand, kModifierCommand},
+    {0xffec, 54, kDeviceRightCommand, kModifierCommand},
 }};
-constexpr std::uint32_t kCapsLockEvdev = 58;
+constexpr std::uint32_t kCapsLockKeysym = 0xffe5;
+constexpr std::uint32_t kShiftLockKeysym = 0xffe6;
+constexpr std::uint16_t kCapsLockMac = 57;
 
-const ModifierKey* modifierKey(std::uint32_t evdev) {
+std::optional<std::uint16_t> macKeyCodeForKeysym(std::uint32_t keysym) {
+  for (const auto& [from, to] : kKeysymToMac)
+    if (from == keysym)
+      return to;
+  return std::nullopt;
+}
+
+// A code of a key that types a character on a US keyboard (and the ISO and JIS extra keys).
+bool isCharacterKeyCode(std::uint16_t mac) {
+  return (mac <= 50 && mac != 36 && mac != 48 && mac != 49) || (mac >= 93 && mac <= 95);
+}
+
+// The macOS code of a key by what it means: its keysym names it, or it types a character (or
+// composes one, as a dead key) where a character key sits. nullopt: the key means nothing here
+// (a Compose or level-three key, or an unknown key in a place of a named one).
+std::optional<std::uint16_t> macKeyCodeOf(const DesktopKeyEvent& event) {
+  if (const auto named = macKeyCodeForKeysym(event.keysym))
+    return named;
+  const std::optional<std::uint16_t> position = MacKeyCodeForEvdev(event.keycode);
+  const bool characterPosition = position && isCharacterKeyCode(*position);
+  if (event.unicode != 0)
+    return characterPosition ? *position : kNoMacKeyCode;
+  if (event.keysym >= kF1Keysym && event.keysym <= kF24Keysym)
+    return position.value_or(kNoMacKeyCode);
+  if (characterPosition)
+    return position;
+  return std::nullopt;
+}
+
+const ModifierKey* modifierKey(std::uint32_t keysym) {
   for (const auto& key : kModifierKeys)
-    if (key.evdev == evdev)
+    if (key.keysym == keysym)
       return &key;
   return nullptr;
 }
@@ -159,7 +221,7 @@ std::uint32_t KeyTranslator::sideBitsAfter(const DesktopKeyEvent& event,
   for (std::uint32_t family : {kModifierShift, kModifierControl, kModifierOption, kModifierCommand})
     if (!(familyFlags & family))
       sides_ &= ~deviceBitsOf(family);
-  if (const ModifierKey* key = modifierKey(event.keycode)) {
+  if (const ModifierKey* key = modifierKey(event.keysym)) {
     if (event.release)
       sides_ &= ~key->device;
     else
@@ -172,18 +234,21 @@ std::optional<KeyEvent> KeyTranslator::translate(const DesktopKeyEvent& event) {
   const bool wasDown = event.keycode < down_.size() && down_.test(event.keycode);
   if (event.keycode < down_.size())
     down_.set(event.keycode, !event.release);
-  const std::optional<std::uint16_t> mac = MacKeyCodeForEvdev(event.keycode);
   std::uint32_t family = familyFlagsOfState(event.state);
 
-  if (event.keycode == kCapsLockEvdev) {
+  if (event.keysym == kCapsLockKeysym || event.keysym == kShiftLockKeysym) {
     // The lock toggles on the press; its release and auto-repeat say nothing new.
     if (event.release || wasDown)
       return std::nullopt;
     family ^= kModifierCapsLock;
-    return KeyEvent{
-        KeyEventType::kFlagsChanged, 57, family | sideBitsAfter(event, family), {}, {}, false};
+    return KeyEvent{KeyEventType::kFlagsChanged,
+                    kCapsLockMac,
+                    family | sideBitsAfter(event, family),
+                    {},
+                    {},
+                    false};
   }
-  if (const ModifierKey* key = modifierKey(event.keycode)) {
+  if (const ModifierKey* key = modifierKey(event.keysym)) {
     if (!event.release && wasDown)
       return std::nullopt;
     const std::uint32_t sidesBefore = sides_;
@@ -195,18 +260,25 @@ std::optional<KeyEvent> KeyTranslator::translate(const DesktopKeyEvent& event) {
     } else {
       family |= key->family;
     }
-    return KeyEvent{
-        KeyEventType::kFlagsChanged, *mac, family | sideBitsAfter(event, family), {}, {}, false};
+    return KeyEvent{KeyEventType::kFlagsChanged,
+                    key->mac,
+                    family | sideBitsAfter(event, family),
+                    {},
+                    {},
+                    false};
   }
 
-  if (!mac && event.unicode == 0)
+  const std::optional<std::uint16_t> mac = macKeyCodeOf(event);
+  if (!mac)
     return std::nullopt;
   KeyEvent out;
   out.type = event.release ? KeyEventType::kKeyUp : KeyEventType::kKeyDown;
-  out.keyCode = mac.value_or(0xFFFF);
+  out.keyCode = *mac;
   out.isRepeat = !event.release && wasDown;
-  const char16_t function = mac ? functionCharacter(*mac) : 0;
-  if (mac && (isKeypad(*mac) || isArrow(*mac)))
+  const char16_t function = event.keysym >= kF1Keysym && event.keysym <= kF24Keysym
+                                ? static_cast<char16_t>(0xF704 + (event.keysym - kF1Keysym))
+                                : functionCharacter(*mac);
+  if (isKeypad(*mac) || isArrow(*mac))
     family |= kModifierNumericPad;
   if (function >= 0xF700)
     family |= kModifierFunction;

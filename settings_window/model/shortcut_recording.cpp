@@ -72,7 +72,7 @@ ShortcutRecording TLRecordShortcut(const platform::KeyEvent& event,
   if (code == frontend::kNoShortcutKey)
     return ShortcutRefused{};
   const std::uint64_t flags = event.modifierFlags & frontend::kShortcutModifierMask;
-  const bool enabled = current.is_object() && current.value("enabled", false);
+  const bool enabled = catalog::TLShortcutEnabled(current);
   catalog::SettingsDocument candidate = {
       {"enabled", enabled}, {"code", code}, {"flags", flags}, {"label", KeyLabel(event, code)}};
   if (catalog::TLReservedAdjustment(code, flags))

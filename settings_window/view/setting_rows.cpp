@@ -6,6 +6,7 @@
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "catalog/settings/builtin_theme_names.h"
 #include "catalog/settings/input_option_definitions.h"
+#include "catalog/settings/shortcut_rules.h"
 #include "fonts/library/font_library.h"
 #include "fonts/resolution/font_resolution.h"
 #include "frontend/menus/candidate_layout_number.h"
@@ -323,7 +324,7 @@ Gtk::Widget* PreferencesWindow::pageKeysControl(bool) {
 Gtk::Widget* PreferencesWindow::shortcutControl(const std::string& action, bool enabled) {
   auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   const Settings binding = model_.draft().binding(action);
-  const bool on = binding.value("enabled", false);
+  const bool on = catalog::TLShortcutEnabled(binding);
   auto* check = Gtk::make_managed<Gtk::CheckButton>("启用");
   check->set_active(on);
   auto* recorder =

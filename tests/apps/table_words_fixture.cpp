@@ -32,6 +32,11 @@ Table ReadTable(const std::filesystem::path& tables, const std::string& schema) 
   return table;
 }
 
+std::string OnlyCandidate(const Table& table, const std::string& code) {
+  const auto row = table.rows.find(code);
+  return row != table.rows.end() && row->second.size() == 1 ? row->second.front() : std::string();
+}
+
 bool Common(const std::string& word) {
   const std::optional<std::u16string> text = core::DecodeStrictUtf8(word);
   return text && core::CharacterSet::Bundled()->Allows(*text, true);

@@ -21,6 +21,10 @@ struct Table {
 // The table of `schema` in a bundle's "Tables" folder `tables`.
 Table ReadTable(const std::filesystem::path& tables, const std::string& schema);
 
+// The word of `code` when it is the code's only one (so no ordering or character-set filter
+// decides which comes first); empty otherwise.
+std::string OnlyCandidate(const Table& table, const std::string& code);
+
 // Whether the common-character set of a new data root shows `word`.
 bool Common(const std::string& word);
 

@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <map>
 #include <optional>
@@ -28,6 +27,7 @@
 #include "platform/main_loop.h"
 #include "platform_fixture.h"
 #include "program_session_fixture.h"
+#include "table_words_fixture.h"
 
 extern char** environ;
 
@@ -59,20 +59,6 @@ std::string hexPayload(const std::u16string& text) {
 
 fs::path bundleResources() {
   return TOLVANE_BUNDLE_RESOURCES;
-}
-
-// The candidate of `code` in the built-in table's source when it is the code's only one (so
-// no ordering or character-set filter decides which comes first); empty otherwise.
-std::string onlyCandidate(const std::string& schema, const std::string& code) {
-  std::ifstream in(bundleResources() / "Tables" / schema / (schema + ".txt"));
-  std::vector<std::string> words;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    std::string first, word;
-    if (fields >> first >> word && first == code)
-      words.push_back(word);
-  }
-  return words.size() == 1 ? words.front() : std::string();
 }
 
 class ProgramE2E : public ::testing::Test {
@@ -534,8 +520,9 @@ TEST_F(ProgramE2E, TableCodeShowsMarkedTextAndCommitsOnce) {
   if (rerunInsideSession())
     return;
   // "桐码单字" is the schema of a new data root.
-  const std::string first = onlyCandidate("桐码单字", "aa");
-  const std::string next = onlyCandidate("桐码单字", "ab");
+  const testing::Table table = testing::ReadTable(bundleResources() / "Tables", "桐码单字");
+  const std::string first = testing::OnlyCandidate(table, "aa");
+  const std::string next = testing::OnlyCandidate(table, "ab");
   ASSERT_FALSE(first.empty());
   ASSERT_FALSE(next.empty());
   EntryWindow window(temp_.path() / "state");

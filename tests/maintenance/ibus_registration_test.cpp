@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "maintenance/tool/ibus_input_sources.h"
 #include "maintenance/tool/input_source.h"
@@ -69,8 +70,9 @@ class IBusRegistrationTest : public ::testing::Test {
   }
 
   // Starts IBus with the component path a login would give it: the one the registration put in
-  // the session environment, or IBus's own default without one.
-  void startDaemon() {
+  // the session environment, or IBus's own default without one. Started as a login script
+  // starts it (`loginScript`), it has no IBUS_COMPONENT_PATH at all.
+  void startDaemon(bool loginScript = false) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       if (!std::string_view(*entry).starts_with("IBUS_COMPONENT_PATH="))
@@ -78,7 +80,7 @@ class IBusRegistrationTest : public ::testing::Test {
     }
     const std::string login = sessionEnvironment();
     const std::string unset = "${IBUS_COMPONENT_PATH:-/usr/share/ibus/component}";
-    if (const auto at = login.find(unset); at != std::string::npos) {
+    if (const auto at = login.find(unset); at != std::string::npos && !loginScript) {
       std::string line = login.substr(0, login.find('\n'));
       line.replace(at, unset.size(), "/usr/share/ibus/component");
       environment.push_back(line);
@@ -174,6 +176,50 @@ TEST_F(IBusRegistrationTest, AFreshInstallIsSelectedAndSurvivesARestartOfIBus) {
   EXPECT_EQ(after["enabled"], true);
   EXPECT_EQ(worker({"--input-source-state"}), after);
   EXPECT_EQ(system->select(kProductSource), 0);
+}
+
+// A daemon started without the session environment (as im-config's login script does) knows
+// the product from the registry cache the registration writes, whatever cache was there.
+TEST_F(IBusRegistrationTest, ADaemonOfALoginScriptKnowsTheProgramWhateverCacheWasThere) {
+  const fs::path cache = folder->path() / ".cache/ibus/bus/registry";
+  const fs::path other = folder->path() / "other-components";
+  fs::create_directories(other);
+  test::WriteFile((other / "other.xml").string(),
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?><component><name>org.example.Other"
+                  "</name><exec>/bin/false</exec><version>1</version><engines><engine><name>" +
+                      std::string(kProductSource) +
+                      "</name><longname>x</longname><language>en</language><layout>us</layout>"
+                      "</engine></engines></component>");
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"no cache", [&] { fs::remove(cache); }},
+      {"an unreadable cache", [&] { test::WriteFile(cache.string(), "not a registry"); }},
+      {"a cache naming another program for the engine",
+       [&] {
+         const std::string write = "IBUS_COMPONENT_PATH=/usr/share/ibus/component:'" +
+                                   other.string() + "' ibus write-cache >/dev/null 2>&1";
+         ASSERT_EQ(std::system(write.c_str()), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(cache.parent_path());
+    c.make();
+    startDaemon(true);
+    const Json result = TLRegisterInput(*system, worker, program, TLSourceState(*system), "", true);
+    EXPECT_EQ(result["registered"], true) << result.dump();
+    stopDaemon();
+    startDaemon(true);
+    EXPECT_TRUE(lists(kProductSource));
+    // Selecting it makes the daemon start the registered program, not another one.
+    EXPECT_EQ(system->select(kProductSource), 0);
+    EXPECT_FALSE(Running(program).empty());
+    stopDaemon();
+    system->unregisterProgram(program);
+  }
 }
 
 TEST_F(IBusRegistrationTest, ARemovalSwitchesAwayDisablesAndUnregisters) {

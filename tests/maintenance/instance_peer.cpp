@@ -1,7 +1,8 @@
 // A stand-in for a running input-method instance. On the session bus it serves the settings
 // port "org.tolvane.inputmethod.settings.<pid>" the way the input method does: a request whose
 // data is not the configuration path gets no reply; message 2 answers the idle byte, message 3
-// the draft byte. Arguments: CONFIGURATION IDLE(0|1) DRAFT(0|1) TERM(obey|ignore).
+// the draft byte. Arguments: CONFIGURATION IDLE(0|1) DRAFT(0|1) TERM(obey|ignore|kept); "kept"
+// obeys in the child of a service keeper, as the input-method service runs.
 
 #include <signal.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "platform/main_loop.h"
 #include "platform/message_port.h"
+#include "platform/service_keeper.h"
 #include "platform/timer.h"
 
 using namespace tolvane::platform;
@@ -22,8 +24,11 @@ int main(int argc, char** argv) {
   const std::string configuration = argv[1];
   const std::string idle(1, argv[2][0] == '1' ? '\x01' : '\x00');
   const std::string draft(1, argv[3][0] == '1' ? '\x01' : '\x00');
-  if (std::string(argv[4]) == "ignore")
+  const std::string termination = argv[4];
+  if (termination == "ignore")
     signal(SIGTERM, SIG_IGN);
+  if (termination == "kept")
+    KeepServiceAlive();
   std::string error;
   auto port = LocalMessagePort::Open(
       "org.tolvane.inputmethod.settings." + std::to_string(getpid()),

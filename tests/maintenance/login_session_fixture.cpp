@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/main_loop.h"
+#include "platform/service_keeper.h"
 #include "tests/support/temporary_folder.h"
 
 extern char** environ;
@@ -112,6 +113,12 @@ std::vector<int> RunningPrograms() {
     }
   }
   return found;
+}
+
+std::vector<int> RunningServices() {
+  std::vector<int> services = RunningPrograms();
+  std::erase_if(services, platform::IsServiceKeeper);
+  return services;
 }
 
 Json ApplyWithPackage(const std::string& package, const std::string& action,

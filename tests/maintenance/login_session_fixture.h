@@ -40,6 +40,8 @@ void Stop(pid_t& child);
 
 // The processes running the installed program.
 std::vector<int> RunningPrograms();
+// Those of them that serve (each kept by another, which serves nothing).
+std::vector<int> RunningServices();
 
 // A confirmed run of `package`'s own tool for `action`, as the wizard makes it: the plan, then
 // the apply with that plan expected, `extra` added to both. The apply's report.

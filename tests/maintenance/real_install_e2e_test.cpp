@@ -25,6 +25,7 @@
 #include "maintenance/tool/url_scheme_handler.h"
 #include "maintenance_fixture.h"
 #include "platform/main_loop.h"
+#include "platform/service_keeper.h"
 #include "tests/platform/entry_window_fixture.h"
 
 namespace tolvane::maintenance::test {
@@ -137,8 +138,8 @@ TEST_F(RealInstallE2E, AnInstallTypesAndStillTypesAfterIBusStartsAgainAsAtLogin)
         "/.config/environment.d/60-tolvane-ibus.conf"}) {
     EXPECT_TRUE(freeOfTheBuild(file, ReadFile(home() + file)));
   }
-  ASSERT_EQ(RunningPrograms().size(), 1u);
-  EXPECT_TRUE(freeOfTheBuild("the running program", whatRuns(RunningPrograms().front())));
+  ASSERT_EQ(RunningServices().size(), 1u);
+  EXPECT_TRUE(freeOfTheBuild("the running program", whatRuns(RunningServices().front())));
   const std::string first = onlyCandidate("aa");
   ASSERT_FALSE(first.empty());
   type("aa", first);
@@ -159,9 +160,11 @@ TEST_F(RealInstallE2E, AnInstallTypesAndStillTypesAfterIBusStartsAgainAsAtLogin)
       },
       30s))
       << ReadFile(log("ibus"));
-  ASSERT_TRUE(platform::RunMainLoopUntil([] { return RunningPrograms().size() == 1; }, 30s));
-  const int started = RunningPrograms().front();
-  EXPECT_EQ(parentOf(started), daemon_) << "not started by IBus";
+  ASSERT_TRUE(platform::RunMainLoopUntil([] { return RunningServices().size() == 1; }, 30s));
+  const int started = RunningServices().front();
+  const int keeper = parentOf(started);
+  EXPECT_TRUE(platform::IsServiceKeeper(keeper) && parentOf(keeper) == daemon_)
+      << "not started by IBus";
   EXPECT_TRUE(freeOfTheBuild("the program IBus started", whatRuns(started)));
   const std::string next = onlyCandidate("ab");
   ASSERT_FALSE(next.empty());
@@ -182,8 +185,8 @@ TEST_F(RealInstallE2E, TheURLSchemeIsTheDesktopsUntilTheUninstall) {
 
   // Opened through GIO, as desktops open URLs, it reaches the running service, which shows
   // its settings window.
-  ASSERT_EQ(RunningPrograms().size(), 1u);
-  const int service = RunningPrograms().front();
+  ASSERT_EQ(RunningServices().size(), 1u);
+  const int service = RunningServices().front();
   EXPECT_EQ(RunCommand({"timeout", "60", "gio", "open", "tolvane://settings/"}).exitCode, 0);
   const ToolRun window = RunCommand({"timeout", "60", "xdotool", "search", "--sync",
                                      "--onlyvisible", "--name", "栖桐输入法设置"});

@@ -45,8 +45,8 @@ class StopInputTest : public ::testing::Test {
     fs::remove(program + "/Contents/MacOS/Tolvane");
     fs::copy_file(TOLVANE_INSTANCE_PEER, program + "/Contents/MacOS/Tolvane");
   }
-  // Starts an instance and returns once its port is open.
-  pid_t start(bool idle, bool draft, bool obeysTerm = true) {
+  // Starts an instance and returns once its port is open; `termination` as the stand-in takes.
+  pid_t start(bool idle, bool draft, const char* termination = "obey") {
     int ready[2];
     EXPECT_EQ(pipe(ready), 0);
     posix_spawn_file_actions_t actions;
@@ -54,7 +54,7 @@ class StopInputTest : public ::testing::Test {
     posix_spawn_file_actions_adddup2(&actions, ready[1], 1);
     posix_spawn_file_actions_addclose(&actions, ready[0]);
     std::string words[] = {program + "/Contents/MacOS/Tolvane", configuration, idle ? "1" : "0",
-                           draft ? "1" : "0", obeysTerm ? "obey" : "ignore"};
+                           draft ? "1" : "0", termination};
     char* argv[] = {words[0].data(), words[1].data(), words[2].data(),
                     words[3].data(), words[4].data(), nullptr};
     pid_t child = 0;
@@ -144,11 +144,20 @@ TEST_F(StopInputTest, AnInstanceIgnoringTerminationIsKilledOnlyWhenForced) {
   for (const bool force : {false, true}) {
     sources.installProduct(true, kEnglish);
     if (Running(program).empty())
-      start(true, true, false);
+      start(true, true, "ignore");
     EXPECT_EQ(stop(false, force),
               force ? "" : "error: 栖桐进程尚未退出。可重试、停止，或明确选择强制退出栖桐。");
     EXPECT_EQ(Running(program).empty(), force);
   }
+}
+
+TEST_F(StopInputTest, AKeptServiceIsAskedThroughItsChildAndEndsWithIt) {
+  install("0.99.191");
+  sources.installProduct(true, kEnglish);
+  start(true, true, "kept");
+  EXPECT_EQ(Running(program).size(), 2u);  // the keeper and the service it keeps
+  EXPECT_EQ(stop(false), "");
+  EXPECT_TRUE(Running(program).empty());
 }
 
 }  // namespace

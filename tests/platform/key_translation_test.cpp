@@ -64,6 +64,54 @@ TEST(KeyTranslation, KeysMapToMacKeyCodesAndCharacters) {
   }
 }
 
+// Options of the keyboard layout move meanings to other keys; each key is read by its keysym.
+TEST(KeyTranslation, RemappedKeysAreReadByWhatTheyMean) {
+  constexpr std::uint32_t kEscapeKey = 1, kMenuKey = 127, kApostrophe = 40, kLetterS = 31;
+  struct Case {
+    const char* name;
+    DesktopKeyEvent event;
+    std::optional<KeyEventType> type;  // nullopt: no event
+    std::uint16_t keyCode;
+    std::u16string characters;
+    std::uint32_t flags;
+  };
+  const std::vector<Case> cases = {
+      {"caps:swapescape, the Caps Lock key", press(kCapsLock, 0xff1b, 0, 27),
+       KeyEventType::kKeyDown, 53, u"\x1b", 0},
+      {"caps:swapescape, the Escape key", press(kEscapeKey, 0xffe5, 0), KeyEventType::kFlagsChanged,
+       57, u"", kModifierCapsLock},
+      {"caps:swapescape, Escape key turning the lock off",
+       press(kEscapeKey, 0xffe5, kDesktopLockMask), KeyEventType::kFlagsChanged, 57, u"", 0},
+      {"caps:backspace", press(kCapsLock, 0xff08, 0, 8), KeyEventType::kKeyDown, 51, u"\x7f", 0},
+      {"ctrl:nocaps", press(kCapsLock, 0xffe3, 0), KeyEventType::kFlagsChanged, 59, u"",
+       kModifierControl | kDeviceLeftControl},
+      {"Return on the menu key", press(kMenuKey, 0xff0d, 0, U'\r'), KeyEventType::kKeyDown, 36,
+       u"\r", 0},
+      {"a letter where Escape sits", press(kEscapeKey, 'a', 0, U'a'), KeyEventType::kKeyDown,
+       0xFFFF, u"a", 0},
+      {"another layout's letter keeps its place", press(kLetterS, 'o', 0, U'o'),
+       KeyEventType::kKeyDown, 1, u"o", 0},
+      {"dead key where a character key sits", press(kApostrophe, 0xfe51, 0), KeyEventType::kKeyDown,
+       39, u"", 0},
+      {"F22 without a key code", press(192, 0xffd3, 0), KeyEventType::kKeyDown, 0xFFFF, u"\uF719",
+       kModifierFunction},
+      {"Compose on the Caps Lock key", press(kCapsLock, 0xff20, 0), std::nullopt, 0, u"", 0},
+      {"level three on the right Alt key", press(100, 0xfe03, 0), std::nullopt, 0, u"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyTranslator translator;
+    const auto event = translator.translate(c.event);
+    ASSERT_EQ(event.has_value(), c.type.has_value());
+    if (!event)
+      continue;
+    EXPECT_EQ(event->type, *c.type);
+    EXPECT_EQ(event->keyCode, c.keyCode);
+    EXPECT_EQ(event->characters, c.characters);
+    EXPECT_EQ(event->modifierFlags, c.flags);
+  }
+}
+
 TEST(KeyTranslation, AutoRepeatIsDerivedFromKeysStillDown) {
   KeyTranslator translator;
   EXPECT_FALSE(translator.translate(press(kLetterA, 'a', 0, U'a'))->isRepeat);

@@ -58,6 +58,13 @@ TEST(ShortcutRecording, CombinationsAreRecordedOrRefused) {
   }
 }
 
+TEST(ShortcutRecording, KeepsABindingEnabledByTheNumberOne) {
+  const ShortcutRecording result =
+      TLRecordShortcut(Key(38, u"j", kControlFlag), {{"enabled", 1}, {"code", 40}});
+  ASSERT_TRUE(std::holds_alternative<catalog::SettingsDocument>(result));
+  EXPECT_EQ(std::get<catalog::SettingsDocument>(result)["enabled"], true);
+}
+
 TEST(ShortcutRecording, EscapeCancelsAndF22KeepsItsCode) {
   EXPECT_TRUE(std::holds_alternative<ShortcutCancelled>(
       TLRecordShortcut(Key(53, u"\x1b", kControlFlag), {})));

@@ -19,9 +19,11 @@
 #include "platform/key_translation.h"
 #include "platform/linux/glib_ptr.h"
 #include "platform/linux/ibus/code_point_offsets.h"
+#include "platform/linux/ibus/ibus_component_file.h"
 #include "platform/linux/ibus/ibus_text_client.h"
 #include "platform/linux/main_queue.h"
 #include "platform/main_loop.h"
+#include "platform/service_keeper.h"
 #include "platform/system_log.h"
 
 namespace tolvane::platform {
@@ -147,6 +149,9 @@ IBusInputMethodServer::~IBusInputMethodServer() {
 
 void IBusInputMethodServer::start() {
   ibus_init();
+  // Also without a daemon now: the next one finds the program.
+  if (configuration_.repairRegistration)
+    RepairUserComponent(configuration_);
   bus_.reset(ibus_bus_new());
   if (bus_)
     g_object_ref_sink(bus_.get());
@@ -160,14 +165,7 @@ void IBusInputMethodServer::start() {
   ibus_bus_request_name(bus_.get(), configuration_.busName.c_str(), 0);
   g_signal_connect(bus_.get(), "disconnected", G_CALLBACK(onDisconnected), this);
 
-  IBusComponent* component = ibus_component_new(
-      configuration_.componentName.c_str(), configuration_.displayName.c_str(),
-      configuration_.version.c_str(), "", "", "", configuration_.executable.c_str(), "");
-  ibus_component_add_engine(
-      component,
-      ibus_engine_desc_new(configuration_.engineName.c_str(), configuration_.displayName.c_str(),
-                           configuration_.displayName.c_str(), configuration_.language.c_str(), "",
-                           "", configuration_.icon.c_str(), "default"));
+  IBusComponent* component = ProgramComponent(configuration_, configuration_.componentName);
   const gboolean registered = ibus_bus_register_component(bus_.get(), component);
   g_object_unref(component);
   if (!registered)
@@ -219,6 +217,7 @@ IBusEngine* IBusInputMethodServer::createEngine(IBusFactory*, const gchar* name,
   // disconnection in the destructor.
   server->engines_.emplace_back(
       GObjectPtr<IBusEngine>(static_cast<IBusEngine*>(g_object_ref(engine))));
+  ReportServing(true);
   return engine;
 }
 
@@ -455,6 +454,7 @@ void IBusInputMethodServer::onDestroy(IBusEngine* engine, gpointer self) {
   g_signal_handlers_disconnect_by_data(engine, self);
   server->engines_.remove_if(
       [engine](const GObjectPtr<IBusEngine>& e) { return e.get() == engine; });
+  ReportServing(!server->engines_.empty());
 }
 
 }  // namespace

@@ -44,6 +44,12 @@ TEST(ShortcutMatches, NeedsTheExactModifiersOfAnEnabledBinding) {
   const nlohmann::json control = {{"enabled", true}, {"code", 38}, {"flags", 0x40000}};
   const nlohmann::json disabled = {{"enabled", false}, {"code", 38}, {"flags", 0x40000}};
   const nlohmann::json f22 = {{"enabled", true}, {"code", 129}, {"flags", 0x100000}};
+  // The settings accept numbers equal to true and false as "enabled".
+  const nlohmann::json one = {{"enabled", 1}, {"code", 38}, {"flags", 0x40000}};
+  const nlohmann::json oneFloat = {{"enabled", 1.0}, {"code", 38}, {"flags", 0x40000}};
+  const nlohmann::json zero = {{"enabled", 0}, {"code", 38}, {"flags", 0x40000}};
+  const nlohmann::json two = {{"enabled", 2}, {"code", 38}, {"flags", 0x40000}};
+  const nlohmann::json text = {{"enabled", "true"}, {"code", 38}, {"flags", 0x40000}};
   struct Case {
     const char* what;
     KeyEvent event;
@@ -58,6 +64,11 @@ TEST(ShortcutMatches, NeedsTheExactModifiersOfAnEnabledBinding) {
       {"Caps Lock on", Key(38, 0x50000), control, false},
       {"key-up", Key(38, 0x40000, u"", KeyEventType::kKeyUp), control, false},
       {"disabled", Key(38, 0x40000), disabled, false},
+      {"enabled 1", Key(38, 0x40000), one, true},
+      {"enabled 1.0", Key(38, 0x40000), oneFloat, true},
+      {"enabled 0", Key(38, 0x40000), zero, false},
+      {"enabled 2 is not true", Key(38, 0x40000), two, false},
+      {"enabled as text", Key(38, 0x40000), text, false},
       {"another key", Key(40, 0x40000), control, false},
       {"Command+F22", Key(0xB1, 0x100000, u"\uF719"), f22, true},
       {"a code above 127 is no F22", Key(129, 0x100000), f22, false},

@@ -53,6 +53,7 @@ class PresenterTest : public ::testing::Test {
       preparations.emplace_back(file ? file->string() : "", std::move(completion));
       return std::make_shared<skin::TLSkinPreparation>();
     };
+    services.focusedWindow = [this] { return focusedWindow; };
     services.motionServices = [this] {
       CandidateMotionServices motion;
       motion.uptimeMs = [this] { return clock; };
@@ -80,6 +81,7 @@ class PresenterTest : public ::testing::Test {
   std::shared_ptr<FakePanelWindow> panel = std::make_shared<FakePanelWindow>();
   std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
   FakeClient client;
+  std::optional<platform::ScreenRect> focusedWindow;
   std::uint64_t clock = 1000;
   int refreshRequests = 0;
   std::vector<std::pair<std::size_t, std::uint64_t>> selections;
@@ -159,13 +161,37 @@ TEST_F(PresenterTest, HidesWithoutCompositionOrUsableCaret) {
   EXPECT_FALSE(panel->visible_);
   EXPECT_EQ(panel->displaySoons, 1);  // a hidden window asks for no paint
 
+  // No caret and no window with the keyboard: nothing to place the window at.
   session->rawText = u"ab";
-  client.caret = platform::ScreenRect{200, 300, 2, 0};
-  refresh();
-  EXPECT_FALSE(panel->visible_);
   client.caret.reset();
   refresh();
   EXPECT_FALSE(panel->visible_);
+}
+
+// Clients that report a point, a window-tall rectangle or nothing still get the window near
+// where they type.
+TEST_F(PresenterTest, PlacesTheWindowForEveryKindOfCaretReport) {
+  focusedWindow = platform::ScreenRect{100, 100, 400, 300};
+  struct Case {
+    const char* what;
+    std::optional<platform::ScreenRect> caret;
+    double x;
+    double top;  // the window's top is a few pixels below this
+  } cases[] = {
+      {"a point on the baseline", platform::ScreenRect{200, 300, 0, 0}, 200, 300},
+      {"as tall as the window", platform::ScreenRect{250, 120, 50, 300}, 250, 120 + 18},
+      {"no caret: the window's last line", std::nullopt, 100, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    client.caret = c.caret;
+    refresh();
+    ASSERT_TRUE(panel->visible_);
+    EXPECT_NEAR(panel->frame_.x, c.x, 12);
+    EXPECT_GE(panel->top(), c.top);
+    EXPECT_LE(panel->top(), c.top + 10);
+    presenter->deactivate();
+  }
 }
 
 TEST_F(PresenterTest, PendingSentenceDecodeKeepsAWindowThatHadCandidates) {

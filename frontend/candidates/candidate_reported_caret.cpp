@@ -1,0 +1,49 @@
+#include "frontend/candidates/candidate_reported_caret.h"
+
+namespace tolvane {
+namespace {
+
+using platform::ScreenRect;
+
+bool isNothing(const ScreenRect& rect) {
+  return rect == ScreenRect{};
+}
+
+// A line of text beginning at the point: X input-method clients report the baseline.
+ScreenRect lineAboveBaseline(int x, int baseline, int lineHeight) {
+  return {x, baseline - lineHeight, 0, lineHeight};
+}
+
+}  // namespace
+
+std::optional<ScreenRect> TLCandidateReportedCaret(
+    const std::optional<ScreenRect>& reported, int lineHeight,
+    const std::function<std::optional<ScreenRect>()>& focusedWindow) {
+  const auto window = [&]() -> std::optional<ScreenRect> {
+    if (!focusedWindow)
+      return std::nullopt;
+    const std::optional<ScreenRect> frame = focusedWindow();
+    if (frame && (frame->width <= 0 || frame->height <= 0))
+      return std::nullopt;
+    return frame;
+  };
+  if (!reported || isNothing(*reported) || reported->width < 0 || reported->height < 0) {
+    // Nothing known but the window: the window's last line, where a terminal's prompt is.
+    const std::optional<ScreenRect> frame = window();
+    if (!frame)
+      return std::nullopt;
+    return lineAboveBaseline(frame->x, frame->y + frame->height, lineHeight);
+  }
+  if (reported->height == 0)
+    return lineAboveBaseline(reported->x, reported->y, lineHeight);
+  const bool tallerThanAnyLine = reported->height >= kTallestCaretLines * lineHeight;
+  if (!tallerThanAnyLine && reported->height <= 2 * lineHeight)
+    return reported;
+  // As tall as the window the caret is in: only its top-left corner is the caret's.
+  const std::optional<ScreenRect> frame = tallerThanAnyLine ? std::nullopt : window();
+  if (tallerThanAnyLine || (frame && 4 * reported->height >= 3 * frame->height))
+    return ScreenRect{reported->x, reported->y, 0, lineHeight};
+  return reported;
+}
+
+}  // namespace tolvane

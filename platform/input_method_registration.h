@@ -1,0 +1,27 @@
+#pragma once
+
+// The desktop's registry of input-method programs, as this user's session sees it. The
+// desktop's daemon reads its component folders when it starts and keeps what it found in a
+// per-user cache that it trusts while the folders it scanned are unchanged. A daemon started
+// without our folder in its environment (as a login script does) therefore knows our program
+// only from that cache, and it can start the program again on demand only if it knows it.
+
+#include <optional>
+#include <string>
+
+namespace tolvane::platform {
+
+// The user's folder of component descriptions (under the XDG data folder).
+std::string UserInputMethodComponentFolder();
+
+// Rewrites the user's registry cache from the desktop's own component folders and the user's
+// folder, so that the next daemon finds every component there however it is started. A cache
+// that is stale, unreadable or names another program for one of ours is replaced. False when
+// the cache could not be written.
+bool RefreshInputMethodRegistry();
+
+// The program the user's component description `name` (its file, without ".xml") starts;
+// nullopt when there is no readable description.
+std::optional<std::string> UserComponentProgram(const std::string& name);
+
+}  // namespace tolvane::platform
