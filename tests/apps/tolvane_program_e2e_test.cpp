@@ -560,7 +560,8 @@ TEST_F(ProgramE2E, SentenceBurstThenSpaceCommitsOnceInOrder) {
 TEST_F(ProgramE2E, CaretKeyMidCodeLeavesTheCodeToEscape) {
   if (rerunInsideSession())
     return;
-  const std::string first = onlyCandidate("桐码单字", "aa");
+  const std::string first =
+      testing::OnlyCandidate(testing::ReadTable(bundleResources() / "Tables", "桐码单字"), "aa");
   ASSERT_FALSE(first.empty());
   EntryWindow window(temp_.path() / "state");
   ASSERT_TRUE(window.reaches({{"focus", "first"}}));
