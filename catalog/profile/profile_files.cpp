@@ -12,6 +12,8 @@
 #include <map>
 #include <set>
 #include <span>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "catalog/profile/profile_font_rules.h"
@@ -114,8 +116,18 @@ std::optional<json> Object(std::string_view data, platform::Error* error) {
   return value;
 }
 
+// One line of JSON. The reader ends a line at every newline character, and the serialiser
+// leaves U+0085, U+2028 and U+2029 unescaped inside strings, so they are escaped here.
 std::string Json(const json& value) {
-  return value.dump();
+  std::string text = value.dump();
+  constexpr std::pair<std::string_view, std::string_view> kEscapes[] = {
+      {"\xC2\x85", "\\u0085"}, {"\xE2\x80\xA8", "\\u2028"}, {"\xE2\x80\xA9", "\\u2029"}};
+  for (const auto& [raw, escape] : kEscapes) {
+    for (std::size_t at = text.find(raw); at != std::string::npos;
+         at = text.find(raw, at + escape.size()))
+      text.replace(at, raw.size(), escape);
+  }
+  return text;
 }
 
 bool IsGroupMember(std::string_view name) {

@@ -153,6 +153,20 @@ TEST_F(ProfileFiles, LineBreakInAnyValueNeverBecomesALine) {
   EXPECT_TRUE(LinesStarting("编码伪装").empty());
 }
 
+// The trailer is one line however its values are written: the other line separators of
+// Unicode stay inside it, and the settings read back.
+TEST_F(ProfileFiles, UnicodeLineSeparatorsStayInsideTheTrailer) {
+  for (const char* separator : {"\u2028", "\u2029", "\u0085"}) {
+    SCOPED_TRACE(separator);
+    const std::string mask = std::string("a") + separator + "b";
+    Write({{"codeMask", mask}, {"pageSize", 6}});
+    const json read = Read();
+    EXPECT_EQ(read["codeMask"], mask);
+    EXPECT_EQ(read["pageSize"], 6);
+    EXPECT_EQ(Trailer()["codeMask"], mask);
+  }
+}
+
 TEST_F(ProfileFiles, FailedReadsNeverVoidTheSettings) {
   struct Case {
     const char* name;
