@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -46,6 +47,10 @@ class SentenceLearningWorker {
   // store's error, or "Learning maintenance queue is full".
   std::future<bool> UndoLast();
 
+  // The failure of the last confirmation whose events could not be written, or null while
+  // every write succeeded; the learning status tells the user of it.
+  std::exception_ptr LastWriteError() const;
+
   // The store's published snapshot (atomic load).
   std::shared_ptr<const SentenceLearningSnapshot> Snapshot() const { return store.snapshot(); }
 
@@ -53,7 +58,8 @@ class SentenceLearningWorker {
   void Run();
 
   SentenceLearningStore store;
-  std::mutex mutex;
+  mutable std::mutex mutex;
+  std::exception_ptr lastWriteError;
   std::condition_variable wake;
   std::deque<std::function<void()>> tasks;
   bool stopping = false;
