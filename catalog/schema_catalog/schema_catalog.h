@@ -112,8 +112,13 @@ class TolvaneSchemaCatalog {
   void reloadUserSchema(std::string_view name);
   void forgetSentencePreparation(std::string_view name);
   void externalLexiconChanged(const nlohmann::json& userInfo);
+  // Also looks again at the pinyin reverse-lookup tables (see refreshPinyinLexicon).
   void refreshNativeSchemas();
   void refreshUserLexicons();
+  // Rereads the pinyin tables in the background when their files changed since the last load;
+  // the new lexicon replaces the old one for the sessions, and the sentence schemas prepared
+  // with the old one load again.
+  void refreshPinyinLexicon();
   using ImportCompletion =
       std::function<void(std::optional<std::filesystem::path>, std::optional<platform::Error>)>;
   void importNativeSchemaDirectory(const std::filesystem::path& folder,
@@ -282,6 +287,7 @@ class TolvaneSchemaCatalog {
   std::unique_ptr<UserLexiconWatch> userLexiconWatch_;
   std::vector<std::string> nativeNames_;
   bool refreshingNative_ = false;
+  bool refreshingPinyin_ = false;
   bool refreshNativeAgain_ = false;
   std::unique_ptr<TLNativeSchemaWatch> nativeSourceWatch_;
   std::map<std::string, std::string> nativeSourceStamps_;

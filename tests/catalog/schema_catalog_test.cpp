@@ -306,6 +306,22 @@ TEST_F(SchemaCatalogTest, SchemaFoldersAppearAndGoLive) {
             "方案源目录已移除或没有可用码表，请恢复后刷新原生方案列表。");
 }
 
+TEST_F(SchemaCatalogTest, AChangedPinyinTableIsSeenWithoutARestart) {
+  const fs::path pinyin = root_.path() / "拼音反查码表" / "拼音.txt";
+  fs::create_directories(pinyin.parent_path());
+  std::ofstream(pinyin) << "ni 你 9\n";
+  auto catalog = Make(true);
+  ASSERT_TRUE(
+      platform::RunMainLoopUntil([&] { return catalog->pinyinLexicon() != nullptr; }, kWait));
+  EXPECT_FALSE(catalog->pinyinLexicon()->Find(u"hao"));
+
+  std::ofstream(pinyin) << "ni 你 9\nhao 好 9\n";
+  catalog->refreshNativeSchemas();  // as every activation of an input controller does
+  ASSERT_TRUE(platform::RunMainLoopUntil(
+      [&] { return catalog->pinyinLexicon()->Find(u"hao").has_value(); }, kWait));
+  EXPECT_TRUE(catalog->pinyinLexicon()->Find(u"ni"));
+}
+
 TEST_F(SchemaCatalogTest, TheBundleTablesPrepareInTheBackground) {
   const fs::path tables = fs::path(TOLVANE_BUNDLE_RESOURCES) / "Tables";
   auto catalog = std::make_unique<TolvaneSchemaCatalog>(tables, root_.path() / "model.bin",
