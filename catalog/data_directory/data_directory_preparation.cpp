@@ -13,6 +13,7 @@
 #include "catalog/data_directory/layout_migration.h"
 #include "catalog/data_directory/safe_relative_path.h"
 #include "catalog/profile/profile_files.h"
+#include "catalog/profile/unreadable_profile.h"
 #include "catalog/settings/catalog_text.h"
 #include "catalog/settings/input_option_definitions.h"
 #include "catalog/settings/shortcut_rules.h"
@@ -182,6 +183,9 @@ class Preparation {
 
   bool FillSettingsDefaults() {
     std::optional<SettingsDocument> read = TLReadProfile(configuration_, error_);
+    // A damaged settings file must not keep the program from starting.
+    if (!read && TLSetAsideUnreadableProfile(configuration_))
+      read = TLReadProfile(configuration_, error_);
     if (!read)
       return false;
     json settings = storedStamp_ ? json::object() : Defaults();

@@ -136,6 +136,14 @@ class TolvaneSchemaCatalog {
   const std::optional<std::string>& settingsReadDiagnostic() const {
     return settingsReadDiagnostic_;
   }
+  // The read diagnostic when it has not been handed out yet, for the input notice: the user
+  // hears of each problem of the settings file once, not at every activation.
+  std::optional<std::string> takeSettingsNotice() {
+    if (!settingsReadDiagnostic_ || settingsReadDiagnostic_ == announcedDiagnostic_)
+      return std::nullopt;
+    announcedDiagnostic_ = settingsReadDiagnostic_;
+    return settingsReadDiagnostic_;
+  }
   const std::string& selectedName() const { return selectedName_; }
   std::string selectionRevision() const { return selectionRevision_.value_or(""); }
   const std::string& lastOrdinaryName() const { return lastOrdinaryName_; }
@@ -251,6 +259,8 @@ class TolvaneSchemaCatalog {
   // The steps of construction.
   void observeOtherProcesses();
   void readSettings();
+  // The notices of settings files moved aside so far, taken over from the profile.
+  const std::vector<std::string>& profileNotices();
   void startWatches();
   void applySettings(const SettingsDocument& settings);
   void applyAppearanceFlags(const SettingsDocument& settings);
@@ -314,6 +324,8 @@ class TolvaneSchemaCatalog {
   std::optional<std::string> selectionRevision_;
   std::optional<std::string> modelIssue_;
   std::optional<std::string> settingsReadDiagnostic_;
+  std::optional<std::string> announcedDiagnostic_;
+  std::vector<std::string> profileNotices_;  // settings files moved aside in this process
   std::string selectedName_;
   std::string lastOrdinaryName_;
   std::string skinName_;

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "catalog/profile/profile_files.h"
+#include "catalog/profile/unreadable_profile.h"
 #include "catalog_fixture.h"
 #include "platform/file_lock.h"
 #include "platform/sha256.h"
@@ -199,6 +200,38 @@ TEST_F(DataDirectory, FullDiskFailsAndTheNextStartRepeatsTheWork) {
   PrepareOk();
   EXPECT_EQ(ReadText(Data(kRules)), std::string(200000, 'r'));
   EXPECT_EQ(ReadText(Data(kTable)), "a\t啊\nmine\n");
+}
+
+// Whatever the settings files hold, the program starts: the damaged one is moved aside, and
+// only its settings take their defaults.
+TEST_F(DataDirectory, AnUnreadableSettingsFileIsSetAsideAndThePreparationGoesOn) {
+  const struct {
+    const char* file;
+    std::string text;
+  } cases[] = {
+      {"config.txt", "每页候选个数\t7\n# Tolvane.macOS {broken\n"},
+      {"config.txt", "每页候选个数\t7\n\xff\n"},
+      {"selection.json", R"({"schema":""})"},
+      {".profile-pending.json", R"({"other.txt":"x"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove_all(Root());
+    PrepareOk();
+    WriteText(Data(".tolvane/editable-resources.version"), "an older installation");
+    WriteText(Config(), "每页候选个数\t7\n");
+    WriteText(Data(c.file), c.text);
+    PrepareOk();
+    EXPECT_FALSE(TLTakeProfileNotices().empty());
+    bool aside = false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Root()))
+      aside =
+          aside || entry.path().filename().string().starts_with(std::string(c.file) + ".无法读取-");
+    EXPECT_TRUE(aside);
+    const json settings = Settings();
+    EXPECT_EQ(settings.value("pageSize", json()),
+              std::string(c.file) == "config.txt" ? json() : json(7));
+  }
 }
 
 TEST_F(DataDirectory, OtherConfigurationNamesGetNeitherMigrationNorDefaults) {
