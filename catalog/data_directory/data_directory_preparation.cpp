@@ -22,6 +22,7 @@
 #include "platform/file_lock.h"
 #include "platform/property_list.h"
 #include "platform/sha256.h"
+#include "platform/system_log.h"
 
 namespace tolvane::catalog {
 namespace {
@@ -138,8 +139,14 @@ class Preparation {
       return true;
     std::optional<std::string> bytes = TLReadWholeFile(file, code);
     json parsed = bytes ? json::parse(*bytes, nullptr, false) : json();
-    if (!parsed.is_object())
-      return TLDataLayoutFail(error_, "数据资源基线无法读取。");
+    if (!parsed.is_object()) {
+      // Without a baseline every resource that differs counts as the user's and is kept, so a
+      // damaged one is set aside and the start goes on; the next record writes it afresh.
+      if (!TLSetFileAside(file))
+        return TLDataLayoutFail(error_, "数据资源基线无法读取。");
+      platform::LogToSystem("栖桐数据资源基线无法读取，已移开并重新记录。");
+      return true;
+    }
     baseline_ = std::move(parsed);
     baselineRead_ = true;
     return true;

@@ -26,16 +26,6 @@ std::string UtcStamp() {
   return text;
 }
 
-// A name beside `file` that nothing holds yet.
-fs::path AsideName(const fs::path& file) {
-  const std::string base = file.filename().string() + ".无法读取-" + UtcStamp();
-  fs::path candidate = file.parent_path() / base;
-  std::error_code code;
-  for (int n = 2; fs::exists(fs::symlink_status(candidate, code)); ++n)
-    candidate = file.parent_path() / (base + "-" + std::to_string(n));
-  return candidate;
-}
-
 bool Reads(const fs::path& configuration, std::string* message) {
   platform::Error error;
   const bool read = TLReadProfile(configuration, &error).has_value();
@@ -45,6 +35,18 @@ bool Reads(const fs::path& configuration, std::string* message) {
 }
 
 }  // namespace
+
+std::optional<fs::path> TLSetFileAside(const fs::path& file) {
+  const std::string base = file.filename().string() + ".无法读取-" + UtcStamp();
+  fs::path aside = file.parent_path() / base;
+  std::error_code code;
+  for (int n = 2; fs::exists(fs::symlink_status(aside, code)); ++n)
+    aside = file.parent_path() / (base + "-" + std::to_string(n));
+  fs::rename(file, aside, code);
+  if (code)
+    return std::nullopt;
+  return aside;
+}
 
 std::optional<std::string> TLSetAsideUnreadableProfile(const fs::path& configuration) {
   std::string reason;
@@ -63,11 +65,10 @@ std::optional<std::string> TLSetAsideUnreadableProfile(const fs::path& configura
     std::error_code code;
     if (!fs::is_regular_file(fs::symlink_status(file, code)))
       continue;
-    const fs::path aside = AsideName(file);
-    fs::rename(file, aside, code);
-    if (code)
+    const std::optional<fs::path> aside = TLSetFileAside(file);
+    if (!aside)
       continue;
-    moved += (moved.empty() ? "" : "、") + aside.filename().string();
+    moved += (moved.empty() ? "" : "、") + aside->filename().string();
     if (Reads(configuration, &reason)) {
       std::string notice =
           "设置文件无法读取（" + reason + "），已移至 " + moved + "，相关设置暂用默认值。";

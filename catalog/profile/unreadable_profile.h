@@ -13,6 +13,10 @@
 
 namespace tolvane::catalog {
 
+// Renames `file` to "<name>.无法读取-<UTC time>" beside it (with "-2", "-3"... when that is
+// taken), keeping it for the user; the new path, or nothing when the rename failed.
+std::optional<std::filesystem::path> TLSetFileAside(const std::filesystem::path& file);
+
 // Moves aside, in this order, the journal, "selection.json", "自定义选重键.txt" and
 // "config.txt" of the group of `configuration`, each renamed "<name>.无法读取-<UTC time>", and
 // stops as soon as the group reads. The notice naming what was moved, or nothing when the group

@@ -145,14 +145,20 @@ TEST_F(DataDirectory, MissingBaselineReChecksResourcesWithoutMigratingAgain) {
   EXPECT_TRUE(fs::exists(Data("Fonts/a.ttf")));
 }
 
-TEST_F(DataDirectory, DamagedBaselineStopsThePreparation) {
+// A damaged baseline cannot say which files are still as installed: every file that differs is
+// kept as the user's, the baseline is set aside and recorded afresh, and the start goes on.
+TEST_F(DataDirectory, DamagedBaselineIsSetAsideAndEveryChangedFileKept) {
   PrepareOk();
   WriteText(Data(".tolvane/baseline.json"), "[]");
   Install("2", {{kTable, "x\n"}});
-  platform::Error error;
-  EXPECT_FALSE(Prepare(&error));
-  EXPECT_EQ(error.message, "数据资源基线无法读取。");
+  PrepareOk();
   EXPECT_EQ(ReadText(Data(kTable)), "a\t啊\n");
+  EXPECT_TRUE(json::parse(ReadText(Data(".tolvane/baseline.json"))).is_object());
+  std::vector<std::string> aside;
+  for (const fs::directory_entry& entry : fs::directory_iterator(Data(".tolvane")))
+    if (entry.path().filename().string().starts_with("baseline.json.无法读取-"))
+      aside.push_back(ReadText(entry.path()));
+  EXPECT_EQ(aside, std::vector<std::string>{"[]"});
 }
 
 TEST_F(DataDirectory, UnsafeManifestPathsAreRefused) {
