@@ -231,7 +231,10 @@ class Preparation {
       try {
         current = platform::Sha256HexOfFile(target);
       } catch (const std::system_error& failure) {
-        return TLSystemFail(error_, failure.code());
+        // What cannot be read is not replaced: it is the user's, and the start goes on.
+        platform::LogToSystem("栖桐数据文件无法读取，保持原样：" + target.string() + "（" +
+                              failure.code().message() + "）");
+        return true;
       }
     }
     json recorded = baseline_.value(destination, json());

@@ -161,6 +161,16 @@ TEST_F(DataDirectory, DamagedBaselineIsSetAsideAndEveryChangedFileKept) {
   EXPECT_EQ(aside, std::vector<std::string>{"[]"});
 }
 
+TEST_F(DataDirectory, AnUnreadableResourceIsLeftAsItIsAndThePreparationGoesOn) {
+  PrepareOk();
+  fs::remove(Data(kTable));
+  fs::create_directories(Data(kTable) / "kept");
+  Install("2", {{kTable, "x\n"}});
+  PrepareOk();
+  EXPECT_TRUE(fs::is_directory(Data(kTable) / "kept"));
+  EXPECT_EQ(ReadText(Data(kSkin)), "skin v1");
+}
+
 TEST_F(DataDirectory, UnsafeManifestPathsAreRefused) {
   fs::create_directories(folder.path() / "elsewhere");
   fs::create_directories(Root());
