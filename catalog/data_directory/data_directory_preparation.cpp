@@ -14,6 +14,7 @@
 #include "catalog/data_directory/layout_migration.h"
 #include "catalog/data_directory/safe_relative_path.h"
 #include "catalog/profile/profile_files.h"
+#include "catalog/profile/unreadable_profile.h"
 #include "catalog/settings/catalog_text.h"
 #include "catalog/settings/input_option_definitions.h"
 #include "catalog/settings/property_list_file.h"
@@ -24,6 +25,7 @@
 #include "platform/file_lock.h"
 #include "platform/property_list.h"
 #include "platform/sha256.h"
+#include "platform/system_log.h"
 
 namespace tolvane::catalog {
 namespace {
@@ -143,8 +145,14 @@ class Preparation {
       return true;
     std::optional<std::string> bytes = TLReadWholeFile(file, code);
     json parsed = bytes ? json::parse(*bytes, nullptr, false) : json();
-    if (!parsed.is_object())
-      return TLDataLayoutFail(error_, "数据资源基线无法读取。");
+    if (!parsed.is_object()) {
+      // Without a baseline every resource that differs counts as the user's and is kept, so a
+      // damaged one is set aside and the start goes on; the next record writes it afresh.
+      if (!TLSetFileAside(file))
+        return TLDataLayoutFail(error_, "数据资源基线无法读取。");
+      platform::LogToSystem("栖桐数据资源基线无法读取，已移开并重新记录。");
+      return true;
+    }
     baseline_ = std::move(parsed);
     baselineRead_ = true;
     return true;
@@ -188,6 +196,9 @@ class Preparation {
 
   bool FillSettingsDefaults() {
     std::optional<SettingsDocument> read = TLReadProfile(configuration_, error_);
+    // A damaged settings file must not keep the program from starting.
+    if (!read && TLSetAsideUnreadableProfile(configuration_))
+      read = TLReadProfile(configuration_, error_);
     if (!read)
       return false;
     json settings = storedStamp_ ? json::object() : Defaults();
@@ -226,7 +237,10 @@ class Preparation {
       try {
         current = platform::Sha256HexOfFile(target);
       } catch (const std::system_error& failure) {
-        return TLSystemFail(error_, failure.code());
+        // What cannot be read is not replaced: it is the user's, and the start goes on.
+        platform::LogToSystem("栖桐数据文件无法读取，保持原样：" + target.string() + "（" +
+                              failure.code().message() + "）");
+        return true;
       }
     }
     json recorded = baseline_.value(destination, json());

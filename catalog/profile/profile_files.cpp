@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 #include <span>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "catalog/profile/profile_font_rules.h"
@@ -96,8 +98,18 @@ std::optional<json> Object(std::string_view data, platform::Error* error) {
   return value;
 }
 
+// One line of JSON. The reader ends a line at every newline character, and the serialiser
+// leaves U+0085, U+2028 and U+2029 unescaped inside strings, so they are escaped here.
 std::string Json(const json& value) {
-  return value.dump();
+  std::string text = value.dump();
+  constexpr std::pair<std::string_view, std::string_view> kEscapes[] = {
+      {"\xC2\x85", "\\u0085"}, {"\xE2\x80\xA8", "\\u2028"}, {"\xE2\x80\xA9", "\\u2029"}};
+  for (const auto& [raw, escape] : kEscapes) {
+    for (std::size_t at = text.find(raw); at != std::string::npos;
+         at = text.find(raw, at + escape.size()))
+      text.replace(at, raw.size(), escape);
+  }
+  return text;
 }
 
 bool IsGroupMember(std::string_view name) {
@@ -288,14 +300,16 @@ std::optional<ConfigLines> SplitConfig(std::string_view data, platform::Error* e
 }
 
 // Imports the kept lines over the trailer's shortcuts and fonts.
-WindowsImport ImportLines(ConfigLines& lines) {
+WindowsImport ImportLines(const ConfigLines& lines) {
   WindowsImportRequest request;
   request.skinNames = OfferedSkins(lines.noted, lines.trailer);
-  if (!lines.noted.contains("主题") && lines.noted["皮肤来源"] == "builtin")
-    lines.kept.push_back("主题\t默认");
   std::string joined;
   for (const std::string& line : lines.kept)
     joined += line + "\n";
+  const auto skinSource = lines.noted.find("皮肤来源");
+  if (!lines.noted.contains("主题") && skinSource != lines.noted.end() &&
+      skinSource->second == "builtin")
+    joined += "主题\t默认\n";
   const json& trailer = lines.trailer;
   request.shortcuts = trailer.contains("shortcuts") ? trailer["shortcuts"] : TLDefaultShortcuts();
   request.fontSequence = trailer.contains("fontSequence") ? trailer["fontSequence"]
@@ -305,8 +319,35 @@ WindowsImport ImportLines(ConfigLines& lines) {
   return TLImportWindowsSettingsWithFonts(AsBytes(joined), request);
 }
 
-// Reads the settings lines and trailer into `result`.
-bool ReadConfigLines(std::string_view data, json& result, platform::Error* error) {
+std::string UpperKey(const std::string& key) {
+  return TLWindowsLineKey(key + "\t").value_or(key);
+}
+
+// Sets aside the kept lines of the refused keys, into `refusals`; false when none was kept.
+bool SetAsideRefused(ConfigLines& lines, const WindowsImport& imported, ProfileRefusals* refusals) {
+  std::set<std::string> refused;
+  for (const std::string& key : imported.invalidKeys)
+    refused.insert(UpperKey(key));
+  const std::size_t before = lines.kept.size();
+  std::erase_if(lines.kept, [&](const std::string& line) {
+    const std::string key = TLWindowsLineKey(line).value_or("");
+    if (!refused.contains(key))
+      return false;
+    lines.noted.erase(key);
+    if (refusals)
+      refusals->lines.push_back(line);
+    return true;
+  });
+  if (refusals && refusals->message.empty())
+    refusals->message = imported.error.message;
+  return lines.kept.size() != before;
+}
+
+// Reads the settings lines and trailer into `result`. A line whose value is refused is set
+// aside and the others apply: one mistyped line must not cost the user every other setting.
+// The line stays in the file (see PlanConfig) for the user to mend.
+bool ReadConfigLines(std::string_view data, json& result, platform::Error* error,
+                     ProfileRefusals* refusals) {
   std::optional<ConfigLines> lines = SplitConfig(data, error);
   if (!lines)
     return false;
@@ -314,8 +355,13 @@ bool ReadConfigLines(std::string_view data, json& result, platform::Error* error
   if (lines->kept.empty())
     return true;
   WindowsImport imported = ImportLines(*lines);
-  // Lines of which none is ours are no error; a refused value or an oversized text is: read
-  // past, it would let the next write replace the user's settings with defaults.
+  while (imported.failure == WindowsImportFailure::InvalidValue &&
+         SetAsideRefused(*lines, imported, refusals)) {
+    if (lines->kept.empty())
+      return true;
+    imported = ImportLines(*lines);
+  }
+  // Lines of which none is ours are no error; an oversized text is.
   if (imported.failure == WindowsImportFailure::NothingImportable)
     return true;
   if (imported.failure != WindowsImportFailure::None || !imported.document) {
@@ -347,13 +393,14 @@ bool ReadSelection(std::string_view data, json& result, platform::Error* error) 
   return true;
 }
 
-std::optional<SettingsDocument> ReadGroup(const path& configuration, platform::Error* error) {
+std::optional<SettingsDocument> ReadGroup(const path& configuration, platform::Error* error,
+                                          ProfileRefusals* refusals) {
   std::optional<GroupTexts> journal = Pending(configuration, error);
   if (!journal)
     return std::nullopt;
   json result = json::object();
   std::optional<std::string> config = Member(configuration, *journal, kProfileConfigName, error);
-  if (!config || !ReadConfigLines(*config, result, error))
+  if (!config || !ReadConfigLines(*config, result, error, refusals))
     return std::nullopt;
   std::optional<std::string> keys =
       Member(configuration, *journal, kProfileSelectionKeysName, error);
@@ -423,17 +470,14 @@ std::string EscapeFontName(std::string_view name) {
   return escaped;
 }
 
-std::string UpperKey(const std::string& key) {
-  return TLWindowsLineKey(key + "\t").value_or(key);
-}
-
 // The new texts of the group, and the lines of "config.txt" this write manages. The check flags
 // the implicit destructor: json's own destructor may allocate, and running out of memory there
 // ends the process as it would anywhere.
 struct PlannedWrite {  // NOLINT(bugprone-exception-escape)
   json trailer;
-  std::map<std::string, std::string> lines;  // key to value
-  std::set<std::string> managedKeys;         // upper-cased; old lines of these keys go
+  std::map<std::string, std::string> lines;                 // key to value
+  std::map<std::string, std::vector<std::string>> carried;  // line key to the document's keys
+  std::set<std::string> managedKeys;  // upper-cased; old lines of these keys go
   GroupTexts texts;
 };
 
@@ -448,6 +492,7 @@ void PlanOptionLines(const json& document, PlannedWrite& plan) {
     if (!text)
       continue;
     plan.lines[entry.windowsKey] = *text;
+    plan.carried[entry.windowsKey] = entry.optionKeys;
     for (const std::string& key : entry.optionKeys)
       plan.trailer.erase(key);
   }
@@ -470,6 +515,7 @@ void PlanAppearanceLines(const json& document, PlannedWrite& plan) {
     if (!text)
       continue;
     plan.lines[line] = *text;
+    plan.carried[line] = {key};
     plan.trailer.erase(key);
   }
 }
@@ -494,6 +540,7 @@ void PlanLayoutLine(const json& document, PlannedWrite& plan) {
   if (number == 0)
     return;
   plan.lines["候选布局"] = std::to_string(number);
+  plan.carried["候选布局"] = {"vertical", "showCode", "hideCandidates"};
   for (const char* key : {"vertical", "showCode", "hideCandidates"})
     plan.trailer.erase(key);
 }
@@ -507,9 +554,12 @@ void PlanSkinLines(const json& document, PlannedWrite& plan) {
   if (HasLineBreak(name))
     return;
   plan.lines["皮肤来源"] = name.empty() ? "builtin" : "ssf";
+  plan.carried["皮肤来源"] = {"skin"};
   bool user = name.starts_with("@user/");
-  if (!name.empty())
+  if (!name.empty()) {
     plan.lines["SSF皮肤"] = user ? name.substr(6) : name;
+    plan.carried["SSF皮肤"] = {"skin"};
+  }
   if (!user)
     plan.trailer.erase("skin");
 }
@@ -540,6 +590,7 @@ void PlanFontLines(const json& document, PlannedWrite& plan) {
     return;
   plan.lines["字体"] = names.front();
   plan.lines["回退字体"] = fallbacks;
+  plan.carried["字体"] = plan.carried["回退字体"] = {"fontSequence"};
   plan.trailer.erase("fontSequence");
 }
 
@@ -579,6 +630,49 @@ bool PlanSelection(const path& configuration, const json& document, PlannedWrite
   return true;
 }
 
+// Whether the write changes a setting the file's refused line names. A setting the read left
+// out (the refused line was its only source) counts as changed when it is no longer the
+// default; other values compare with what the file gave.
+bool ChangesRefusedSetting(const json& before, const json& document,
+                           const std::vector<std::string>& keys) {
+  static const json defaults = TLDefaultInputOptions();
+  return std::any_of(keys.begin(), keys.end(), [&](const std::string& key) {
+    if (!document.contains(key))
+      return false;
+    if (before.contains(key))
+      return before[key] != document[key];
+    return defaults.contains(key) && defaults[key] != document[key];
+  });
+}
+
+// The current lines the user wrote with a refused value that this write keeps in place, so
+// that the user can mend them: each stays while the write leaves its setting as it was read,
+// and the setting's value then stays in the trailer instead of a line of its own.
+std::set<std::string> KeepRefusedLines(const path& configuration, const json& document,
+                                       PlannedWrite& plan) {
+  ProfileRefusals refusals;
+  std::optional<SettingsDocument> before = ReadGroup(configuration, nullptr, &refusals);
+  std::set<std::string> kept;
+  if (!before)
+    return kept;
+  for (const std::string& line : refusals.lines) {
+    const std::string key = TLWindowsLineKey(line).value_or("");
+    auto written = std::find_if(plan.lines.begin(), plan.lines.end(),
+                                [&](const auto& entry) { return UpperKey(entry.first) == key; });
+    if (written != plan.lines.end()) {
+      const std::vector<std::string> carried = plan.carried[written->first];
+      if (ChangesRefusedSetting(*before, document, carried))
+        continue;
+      for (const std::string& documentKey : carried)
+        if (document.contains(documentKey))
+          plan.trailer[documentKey] = document[documentKey];
+      plan.lines.erase(written);
+    }
+    kept.insert(line);
+  }
+  return kept;
+}
+
 bool PlanConfig(const path& configuration, const json& document, PlannedWrite& plan,
                 platform::Error* error) {
   std::optional<std::string> current = Bytes(configuration, error);
@@ -586,16 +680,20 @@ bool PlanConfig(const path& configuration, const json& document, PlannedWrite& p
     return false;
   if (auto shortcuts = document.find("shortcuts"); shortcuts != document.end())
     for (const auto& [key, value] : TLWindowsShortcutLines(*shortcuts, plan.managedKeys))
-      if (!HasLineBreak(value))
+      if (!HasLineBreak(value)) {
         plan.lines[key] = value;
+        plan.carried[key] = {"shortcuts"};
+      }
   for (const auto& [key, value] : plan.lines)
     plan.managedKeys.insert(UpperKey(key));
   plan.managedKeys.insert("SSF皮肤");
+  const std::set<std::string> refusedLines = KeepRefusedLines(configuration, document, plan);
   std::string text;
   for (const std::string& line : SplitAtLf(WithoutByteOrderMark(*current))) {
     if (line.empty() || line.starts_with(kProfileTrailerPrefix))
       continue;
-    if (plan.managedKeys.contains(TLWindowsLineKey(line).value_or("")))
+    if (plan.managedKeys.contains(TLWindowsLineKey(line).value_or("")) &&
+        !refusedLines.contains(line.ends_with('\r') ? line.substr(0, line.size() - 1) : line))
       continue;
     text += line + "\n";
   }
@@ -670,9 +768,14 @@ std::optional<SettingsDocument> ReadOldForm(const path& configuration, platform:
 }  // namespace
 
 std::optional<SettingsDocument> TLReadProfile(const path& configuration, platform::Error* error) {
+  return TLReadProfile(configuration, error, nullptr);
+}
+
+std::optional<SettingsDocument> TLReadProfile(const path& configuration, platform::Error* error,
+                                              ProfileRefusals* refusals) {
   if (configuration.filename() != path(std::u8string(u8"config.txt")))
     return ReadOldForm(configuration, error);
-  return ReadGroup(configuration, error);
+  return ReadGroup(configuration, error, refusals);
 }
 
 bool TLWriteProfile(const path& configuration, const SettingsDocument& document,
@@ -686,7 +789,10 @@ bool TLWriteProfile(const path& configuration, const SettingsDocument& document,
 }
 
 ProfileAccess TLProfileAccess() {
-  return {TLReadProfile, TLWriteProfile};
+  return {[](const path& configuration, platform::Error* error) {
+            return TLReadProfile(configuration, error);
+          },
+          TLWriteProfile};
 }
 
 void TLSetProfilePublishObserver(std::function<void(std::string_view step)> observer) {

@@ -14,7 +14,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalog/settings/selection_key_store.h"
 #include "catalog/settings/settings_document.h"
@@ -31,10 +33,20 @@ inline constexpr std::string_view kProfileSelectionKeysName = "自定义选重�
 inline constexpr std::string_view kProfileJournalName = ".profile-pending.json";
 inline constexpr std::string_view kProfileTrailerPrefix = "# Tolvane.macOS ";
 
+// The lines of "config.txt" a read set aside because their values are refused, as they stand
+// in the file, and the message of the first refusal.
+struct ProfileRefusals {
+  std::vector<std::string> lines;
+  std::string message;
+};
+
 // The group whose configuration file is `configuration`; nothing with the error filled when a
-// file is unreadable, too large, damaged, or holds a value the settings lines refuse.
+// file is unreadable, too large or damaged. A setting line whose value is refused is left out
+// of the document (and listed in `refusals`); the other lines apply.
 std::optional<SettingsDocument> TLReadProfile(const std::filesystem::path& configuration,
                                               platform::Error* error);
+std::optional<SettingsDocument> TLReadProfile(const std::filesystem::path& configuration,
+                                              platform::Error* error, ProfileRefusals* refusals);
 
 // Writes `document` across the group; true on success, also when nothing changed (then no file
 // is touched). A failure may leave the journal, which the next read and write honour.

@@ -10,6 +10,7 @@
 #include "catalog/library/user_schema_loader.h"
 #include "catalog/profile/profile_font_rules.h"
 #include "catalog/profile/rime_schema_names.h"
+#include "catalog/profile/unreadable_profile.h"
 #include "catalog/schema_catalog/option_values.h"
 #include "catalog/schema_catalog/settings_reading.h"
 #include "catalog/settings/input_option_conversions.h"
@@ -116,11 +117,19 @@ void TolvaneSchemaCatalog::observeOtherProcesses() {
                       }));
 }
 
+const std::vector<std::string>& TolvaneSchemaCatalog::profileNotices() {
+  for (std::string& notice : TLTakeProfileNotices())
+    profileNotices_.push_back(std::move(notice));
+  return profileNotices_;
+}
+
 void TolvaneSchemaCatalog::readSettings() {
   platform::Error error;
-  if (auto document = ReadSettingsDocument(preferences_, &error)) {
+  ProfileRefusals refusals;
+  if (auto document = ReadSettingsDocument(preferences_, &error, &refusals)) {
     ReadableSettingsResult readable = ReadableSettings(*document);
-    settingsReadDiagnostic_ = readable.diagnostic;
+    settingsReadDiagnostic_ =
+        SettingsReadDiagnostic(profileNotices(), refusals, readable.diagnostic);
     applySettings(readable.settings);
   } else {
     settingsReadDiagnostic_ = "配置读取失败，当前显示默认值；原文件未改写。" + error.message;

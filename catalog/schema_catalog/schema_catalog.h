@@ -112,8 +112,13 @@ class TolvaneSchemaCatalog {
   void reloadUserSchema(std::string_view name);
   void forgetSentencePreparation(std::string_view name);
   void externalLexiconChanged(const nlohmann::json& userInfo);
+  // Also looks again at the pinyin reverse-lookup tables (see refreshPinyinLexicon).
   void refreshNativeSchemas();
   void refreshUserLexicons();
+  // Rereads the pinyin tables in the background when their files changed since the last load;
+  // the new lexicon replaces the old one for the sessions, and the sentence schemas prepared
+  // with the old one load again.
+  void refreshPinyinLexicon();
   using ImportCompletion =
       std::function<void(std::optional<std::filesystem::path>, std::optional<platform::Error>)>;
   void importNativeSchemaDirectory(const std::filesystem::path& folder,
@@ -129,6 +134,14 @@ class TolvaneSchemaCatalog {
 
   // Stored values.
   const std::optional<std::string>& settingsReadDiagnostic() const {
+    return settingsReadDiagnostic_;
+  }
+  // The read diagnostic when it has not been handed out yet, for the input notice: the user
+  // hears of each problem of the settings file once, not at every activation.
+  std::optional<std::string> takeSettingsNotice() {
+    if (!settingsReadDiagnostic_ || settingsReadDiagnostic_ == announcedDiagnostic_)
+      return std::nullopt;
+    announcedDiagnostic_ = settingsReadDiagnostic_;
     return settingsReadDiagnostic_;
   }
   const std::string& selectedName() const { return selectedName_; }
@@ -246,6 +259,8 @@ class TolvaneSchemaCatalog {
   // The steps of construction.
   void observeOtherProcesses();
   void readSettings();
+  // The notices of settings files moved aside so far, taken over from the profile.
+  const std::vector<std::string>& profileNotices();
   void startWatches();
   void applySettings(const SettingsDocument& settings);
   void applyAppearanceFlags(const SettingsDocument& settings);
@@ -282,6 +297,7 @@ class TolvaneSchemaCatalog {
   std::unique_ptr<UserLexiconWatch> userLexiconWatch_;
   std::vector<std::string> nativeNames_;
   bool refreshingNative_ = false;
+  bool refreshingPinyin_ = false;
   bool refreshNativeAgain_ = false;
   std::unique_ptr<TLNativeSchemaWatch> nativeSourceWatch_;
   std::map<std::string, std::string> nativeSourceStamps_;
@@ -308,6 +324,8 @@ class TolvaneSchemaCatalog {
   std::optional<std::string> selectionRevision_;
   std::optional<std::string> modelIssue_;
   std::optional<std::string> settingsReadDiagnostic_;
+  std::optional<std::string> announcedDiagnostic_;
+  std::vector<std::string> profileNotices_;  // settings files moved aside in this process
   std::string selectedName_;
   std::string lastOrdinaryName_;
   std::string skinName_;

@@ -123,7 +123,11 @@ bool TolvaneSchemaCatalog::commitLocked(const SettingsChanges& changes, bool tog
 }
 
 void TolvaneSchemaCatalog::applyCommitted(const SettingsDocument& committed) {
-  settingsReadDiagnostic_ = ReadableSettings(committed).diagnostic;
+  // The commit keeps the lines the user must mend; they are still named.
+  ProfileRefusals refusals;
+  TLReadProfile(preferences_, nullptr, &refusals);
+  settingsReadDiagnostic_ =
+      SettingsReadDiagnostic(profileNotices(), refusals, ReadableSettings(committed).diagnostic);
   loadInputOptions(committed);
   if (auto it = committed.find("fontSequence");
       it != committed.end() && TLProfileFontRules().validSequence(*it)) {

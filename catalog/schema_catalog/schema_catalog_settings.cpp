@@ -108,13 +108,14 @@ void TolvaneSchemaCatalog::loadInputOptions(const SettingsDocument& settings) {
 
 void TolvaneSchemaCatalog::reloadPreferences() {
   platform::Error error;
-  std::optional<SettingsDocument> document = ReadSettingsDocument(preferences_, &error);
+  ProfileRefusals refusals;
+  std::optional<SettingsDocument> document = ReadSettingsDocument(preferences_, &error, &refusals);
   if (!document) {
     settingsReadDiagnostic_ = "配置读取失败，保留已有有效设置；原文件未改写。" + error.message;
     return;
   }
   ReadableSettingsResult readable = ReadableSettings(*document);
-  settingsReadDiagnostic_ = readable.diagnostic;
+  settingsReadDiagnostic_ = SettingsReadDiagnostic(profileNotices(), refusals, readable.diagnostic);
   applySettings(readable.settings);
   refreshNeuralPolicy();
 }

@@ -8,6 +8,8 @@
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "catalog/settings/input_option_conversions.h"
 #include "core/table/composition/pinyin_reverse_lookup.h"
+#include "platform/system_log.h"
+#include "sentence_host/freed_memory.h"
 
 namespace tolvane::catalog {
 
@@ -148,10 +150,41 @@ void TolvaneSchemaCatalog::externalLexiconChanged(const nlohmann::json& userInfo
   }
 }
 
+void TolvaneSchemaCatalog::refreshPinyinLexicon() {
+  // Before the first load is installed, the start-up preparation is still reading the tables.
+  if (refreshingPinyin_ || !pinyinLexicon_) {
+    return;
+  }
+  refreshingPinyin_ = true;
+  std::weak_ptr<Anchor> weak = anchor_;
+  platform::AsyncGlobal(QueueClass::kUtility, [root = tables_.parent_path(), weak] {
+    const sentence_host::TLFreedMemoryOnExit release;
+    std::shared_ptr<const core::CompactLexicon> pinyin;
+    try {
+      pinyin = core::LoadSharedPinyinLexicon(root, false);  // unchanged files: the same lexicon
+    } catch (...) {
+      platform::LogToSystem("Tolvane pinyin table preparation failed");
+    }
+    OnMain(weak, [pinyin](TolvaneSchemaCatalog& catalog) {
+      catalog.refreshingPinyin_ = false;
+      if (!pinyin || pinyin == catalog.pinyinLexicon_) {
+        return;
+      }
+      catalog.pinyinLexicon_ = pinyin;
+      for (const std::string& name : catalog.names()) {
+        if (catalog.isSentence(name) && catalog.schemas_.contains(name)) {
+          catalog.reloadUserSchema(name);
+        }
+      }
+    });
+  });
+}
+
 void TolvaneSchemaCatalog::refreshNativeSchemas() {
   if (nativeSourceWatch_) {
     nativeSourceWatch_->updateWatch();
   }
+  refreshPinyinLexicon();
   if (refreshingNative_) {
     refreshNativeAgain_ = true;
     return;

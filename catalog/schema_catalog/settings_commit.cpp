@@ -6,6 +6,7 @@
 #include "catalog/library/native_schema_library.h"
 #include "catalog/profile/profile_files.h"
 #include "catalog/profile/profile_font_rules.h"
+#include "catalog/profile/unreadable_profile.h"
 #include "catalog/schema_catalog/option_values.h"
 #include "catalog/schema_catalog/settings_reading.h"
 #include "catalog/schema_catalog/shortcut_merge.h"
@@ -208,6 +209,11 @@ std::optional<SettingsDocument> CommitSettingsLocked(
     const fs::path& settings, const SettingsChanges& requested, const SettingsSnapshot* baseline,
     bool toggleHidden, const CommitContext& context, platform::Error* error) {
   std::optional<SettingsDocument> current = ReadSettingsDocument(settings, error);
+  // A settings file that cannot be read is moved aside rather than keep every save from
+  // working: the user mends their settings through the window.
+  if (!current && TLSetAsideUnreadableProfile(settings)) {
+    current = ReadSettingsDocument(settings, error);
+  }
   if (!current) {
     return std::nullopt;
   }

@@ -80,8 +80,9 @@ bool ValidFontSize(const nlohmann::json& value) {
 }
 
 std::optional<SettingsDocument> ReadSettingsDocument(const std::filesystem::path& preferences,
-                                                     platform::Error* error) {
-  std::optional<SettingsDocument> document = TLReadProfile(preferences, error);
+                                                     platform::Error* error,
+                                                     ProfileRefusals* refusals) {
+  std::optional<SettingsDocument> document = TLReadProfile(preferences, error, refusals);
   if (!document || !document->is_object()) {
     return document;
   }
@@ -97,6 +98,28 @@ std::optional<SettingsDocument> ReadSettingsDocument(const std::filesystem::path
   }
   EqualiseCharacterSets(*document);
   return document;
+}
+
+std::optional<std::string> SettingsReadDiagnostic(const std::vector<std::string>& notices,
+                                                  const ProfileRefusals& refusals,
+                                                  const std::optional<std::string>& fields) {
+  std::vector<std::string> parts = notices;
+  if (!refusals.lines.empty()) {
+    std::string text = "config.txt 中以下设置行无效，已忽略，原文保留待修改：";
+    for (std::size_t i = 0; i < refusals.lines.size(); ++i)
+      text += (i > 0 ? "、" : "") + refusals.lines[i];
+    if (!refusals.message.empty())
+      text += "（" + refusals.message + "）";
+    parts.push_back(std::move(text));
+  }
+  if (fields)
+    parts.push_back(*fields);
+  if (parts.empty())
+    return std::nullopt;
+  std::string joined;
+  for (const std::string& part : parts)
+    joined += (joined.empty() ? "" : "\n") + part;
+  return joined;
 }
 
 ReadableSettingsResult ReadableSettings(const SettingsDocument& document) {

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "catalog/profile/profile_files.h"
 #include "catalog/settings/settings_document.h"
 #include "platform/error.h"
 
@@ -23,8 +25,17 @@ struct ReadableSettingsResult {
 // character-set options made equal to the leading one (the sentence one while a sentence
 // schema with automatic sentence input is selected). Nothing with `error` filled when the
 // profile cannot be read.
+// Setting lines whose values the reader refused are left out and listed in `refusals`.
 std::optional<SettingsDocument> ReadSettingsDocument(const std::filesystem::path& preferences,
-                                                     platform::Error* error);
+                                                     platform::Error* error,
+                                                     ProfileRefusals* refusals = nullptr);
+
+// The diagnostic of a read, one line each: the `notices` of files moved aside, the refused
+// lines as the user wrote them, and `fields` (the diagnostic of ReadableSettings); none when
+// all are empty.
+std::optional<std::string> SettingsReadDiagnostic(const std::vector<std::string>& notices,
+                                                  const ProfileRefusals& refusals,
+                                                  const std::optional<std::string>& fields);
 
 // A copy of `document` without its invalid fields, and the diagnostic listing them.
 ReadableSettingsResult ReadableSettings(const SettingsDocument& document);

@@ -141,8 +141,15 @@ bool SentenceLearningWorker::Confirm(std::vector<SentenceLearningEvent> events) 
       store.confirm(events);
     } catch (const std::exception& error) {
       LogFailure("confirmation", error);
+      const std::lock_guard guard(mutex);
+      lastWriteError = std::current_exception();
     }
   });
+}
+
+std::exception_ptr SentenceLearningWorker::LastWriteError() const {
+  const std::lock_guard guard(mutex);
+  return lastWriteError;
 }
 
 std::future<bool> SentenceLearningWorker::UndoLast() {

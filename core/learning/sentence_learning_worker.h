@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -51,6 +52,10 @@ class SentenceLearningWorker {
   // store's error, or "Learning maintenance queue is full".
   std::future<bool> UndoLast();
 
+  // The failure of the last confirmation whose events could not be written, or null while
+  // every write succeeded; the learning status tells the user of it.
+  std::exception_ptr LastWriteError() const;
+
   // The store's published snapshot (atomic load).
   std::shared_ptr<const SentenceLearningSnapshot> Snapshot() const { return store.snapshot(); }
 
@@ -59,7 +64,8 @@ class SentenceLearningWorker {
   bool WaitUntilIdle(std::chrono::steady_clock::time_point deadline);
 
   SentenceLearningStore store;
-  std::mutex mutex;
+  mutable std::mutex mutex;
+  std::exception_ptr lastWriteError;
   std::condition_variable wake;
   std::condition_variable idle;  // signalled when the last queued task has run
   std::deque<std::function<void()>> tasks;

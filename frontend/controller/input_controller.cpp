@@ -241,6 +241,8 @@ void TolvaneInputController::activateServer(platform::TextClient& client) {
     catalog->refreshUserLexicons();
     if (!pendingRimeSelection_.empty() && catalog->saveSelection(pendingRimeSelection_))
       pendingRimeSelection_.clear();
+    if (std::optional<std::string> notice = catalog->takeSettingsNotice())
+      inputNotice_->showMessage(*notice);
   }
   if (!session_)
     installFirstSession(client);

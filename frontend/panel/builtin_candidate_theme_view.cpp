@@ -116,9 +116,6 @@ const CandidateFont& TLBuiltinCandidateThemeView::font(const std::vector<std::st
   auto key = std::make_pair(fonts, size);
   auto it = fonts_.find(key);
   if (it == fonts_.end()) {
-    if (fonts_.size() >= 12) {
-      fonts_.clear();  // sizes change with the wheel; keep only the recent ones
-    }
     const auto sequence =
         fonts.empty() ? std::nullopt : std::optional<std::vector<std::string>>(fonts);
     it = fonts_
@@ -150,7 +147,11 @@ PointSize TLBuiltinCandidateThemeView::layoutCode(
   const double outer = codeOnly ? std::nearbyint(size * 0.4) : 6;
   const Gaps gaps = GapsFor(codeOnly, list, above);
 
-  // Fonts and colours.
+  // Fonts and colours. Sizes change with the wheel, so the cache keeps only recent ones; it is
+  // trimmed before the layout takes its fonts, never while it holds them.
+  if (fonts_.size() >= kFontCacheLimit) {
+    fonts_.clear();
+  }
   const CandidateFont& mainFont = font(fonts, size);
   const CandidateFont& laterFont = font(fonts, size * 0.7);
   const CandidateFont& noteFont = font(fonts, size * 0.5);

@@ -64,6 +64,7 @@ class TLBuiltinCandidateThemeView : public CandidateContentView {
   PointRect selectionRect_;
   PointSize size_;
   double layoutHeight_ = 0;
+  static constexpr std::size_t kFontCacheLimit = 12;  // a layout adds at most four
   std::map<std::pair<std::vector<std::string>, double>, std::unique_ptr<CandidateFont>> fonts_;
 };
 

@@ -130,7 +130,11 @@ void TolvaneSentenceSession::consumeTermination() {
   ++hostEpoch_;
   host_->SetNotification({});
   host_.reset();
-  preserveRemainingMark_ = true;
+  // Nothing owns the composition's marked text any more: left in the document, it would stay
+  // there for good. Only a client that refuses the write keeps it, and new marks go after it.
+  const bool composed = !raw().empty();
+  preserveRemainingMark_ = !takeOutMark();
+  lost = lost || (composed && !preserveRemainingMark_);
   firstMark_.reset();
   raw_.clear();
   displayCode_.clear();
@@ -143,6 +147,20 @@ void TolvaneSentenceSession::consumeTermination() {
     showInputNotice(kLostInputNotice);
   ++revision_;
   notifyUpdate();
+}
+
+bool TolvaneSentenceSession::takeOutMark() {
+  if (client_ == nullptr || raw().empty())
+    return true;
+  try {
+    TLSettingsInputScope scope;
+    const platform::TextRange marked = client_->markedRange();
+    if (marked.location != platform::kTextNotFound && marked.length > 0)
+      client_->setMarkedText(u"", {0, 0}, {});
+    return true;
+  } catch (const TextClientFailure&) {
+    return false;
+  }
 }
 
 void TolvaneSentenceSession::closeDocument() {

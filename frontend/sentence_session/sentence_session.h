@@ -144,6 +144,8 @@ class TolvaneSentenceSession : public TolvaneDocumentSession,
   bool canAct(const platform::TextClient& client) const;
   void clearCandidates();
   void notifyUpdate();
+  // Takes the composition's marked text out of the document; false when the client refused.
+  bool takeOutMark();
 
   // Updates.
   struct DocumentWrite;

@@ -70,6 +70,9 @@ SentenceUpdate RuntimeSentenceBackend::DisplaySnapshot(
   } else if (input.neuralError) {
     update.runtimeStatus = kNeuralFailed;
   }
+  if (learningWorker_) {
+    update.learningError = [worker = learningWorker_] { return worker->LastWriteError(); };
+  }
 
   const std::int32_t p = inputSettings_.pageSize;
   const std::uint64_t perPage = static_cast<std::uint64_t>(std::clamp(p, 1, 10));

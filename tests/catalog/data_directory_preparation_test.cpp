@@ -11,6 +11,7 @@
 #include <map>
 
 #include "catalog/profile/profile_files.h"
+#include "catalog/profile/unreadable_profile.h"
 #include "catalog_fixture.h"
 #include "platform/file_lock.h"
 #include "platform/sha256.h"
@@ -186,14 +187,30 @@ TEST_F(DataDirectory, MissingBaselineReChecksResourcesWithoutMigratingAgain) {
   EXPECT_TRUE(fs::exists(Data("Fonts/a.ttf")));
 }
 
-TEST_F(DataDirectory, DamagedBaselineStopsThePreparation) {
+// A damaged baseline cannot say which files are still as installed: every file that differs is
+// kept as the user's, the baseline is set aside and recorded afresh, and the start goes on.
+TEST_F(DataDirectory, DamagedBaselineIsSetAsideAndEveryChangedFileKept) {
   PrepareOk();
   WriteText(Data(".tolvane/baseline.json"), "[]");
   Install("2", {{kTable, "x\n"}});
-  platform::Error error;
-  EXPECT_FALSE(Prepare(&error));
-  EXPECT_EQ(error.message, "数据资源基线无法读取。");
+  PrepareOk();
   EXPECT_EQ(ReadText(Data(kTable)), "a\t啊\n");
+  EXPECT_TRUE(json::parse(ReadText(Data(".tolvane/baseline.json"))).is_object());
+  std::vector<std::string> aside;
+  for (const fs::directory_entry& entry : fs::directory_iterator(Data(".tolvane")))
+    if (entry.path().filename().string().starts_with("baseline.json.无法读取-"))
+      aside.push_back(ReadText(entry.path()));
+  EXPECT_EQ(aside, std::vector<std::string>{"[]"});
+}
+
+TEST_F(DataDirectory, AnUnreadableResourceIsLeftAsItIsAndThePreparationGoesOn) {
+  PrepareOk();
+  fs::remove(Data(kTable));
+  fs::create_directories(Data(kTable) / "kept");
+  Install("2", {{kTable, "x\n"}});
+  PrepareOk();
+  EXPECT_TRUE(fs::is_directory(Data(kTable) / "kept"));
+  EXPECT_EQ(ReadText(Data(kSkin)), "skin v1");
 }
 
 TEST_F(DataDirectory, UnsafeManifestPathsAreRefused) {
@@ -241,6 +258,38 @@ TEST_F(DataDirectory, FullDiskFailsAndTheNextStartRepeatsTheWork) {
   PrepareOk();
   EXPECT_EQ(ReadText(Data(kRules)), std::string(200000, 'r'));
   EXPECT_EQ(ReadText(Data(kTable)), "a\t啊\nmine\n");
+}
+
+// Whatever the settings files hold, the program starts: the damaged one is moved aside, and
+// only its settings take their defaults.
+TEST_F(DataDirectory, AnUnreadableSettingsFileIsSetAsideAndThePreparationGoesOn) {
+  const struct {
+    const char* file;
+    std::string text;
+  } cases[] = {
+      {"config.txt", "每页候选个数\t7\n# Tolvane.macOS {broken\n"},
+      {"config.txt", "每页候选个数\t7\n\xff\n"},
+      {"selection.json", R"({"schema":""})"},
+      {".profile-pending.json", R"({"other.txt":"x"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove_all(Root());
+    PrepareOk();
+    WriteText(Data(".tolvane/editable-resources.version"), "an older installation");
+    WriteText(Config(), "每页候选个数\t7\n");
+    WriteText(Data(c.file), c.text);
+    PrepareOk();
+    EXPECT_FALSE(TLTakeProfileNotices().empty());
+    bool aside = false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Root()))
+      aside =
+          aside || entry.path().filename().string().starts_with(std::string(c.file) + ".无法读取-");
+    EXPECT_TRUE(aside);
+    const json settings = Settings();
+    EXPECT_EQ(settings.value("pageSize", json()),
+              std::string(c.file) == "config.txt" ? json() : json(7));
+  }
 }
 
 TEST_F(DataDirectory, OtherConfigurationNamesGetNeitherMigrationNorDefaults) {

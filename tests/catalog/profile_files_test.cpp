@@ -156,6 +156,20 @@ TEST_F(ProfileFiles, LineBreakInAnyValueNeverBecomesALine) {
   EXPECT_TRUE(LinesStarting("编码伪装").empty());
 }
 
+// The trailer is one line however its values are written: the other line separators of
+// Unicode stay inside it, and the settings read back.
+TEST_F(ProfileFiles, UnicodeLineSeparatorsStayInsideTheTrailer) {
+  for (const char* separator : {"\u2028", "\u2029", "\u0085"}) {
+    SCOPED_TRACE(separator);
+    const std::string mask = std::string("a") + separator + "b";
+    Write({{"codeMask", mask}, {"pageSize", 6}});
+    const json read = Read();
+    EXPECT_EQ(read["codeMask"], mask);
+    EXPECT_EQ(read["pageSize"], 6);
+    EXPECT_EQ(Trailer()["codeMask"], mask);
+  }
+}
+
 TEST_F(ProfileFiles, FailedReadsNeverVoidTheSettings) {
   struct Case {
     const char* name;
@@ -164,7 +178,6 @@ TEST_F(ProfileFiles, FailedReadsNeverVoidTheSettings) {
     std::string message;
     std::string keys = {};  // "自定义选重键.txt"
   } cases[] = {
-      {"bad value", "每页候选个数\t77\n", "", ""},
       {"over 1 MiB of lines", "每页候选个数\t7\n" + std::string(1100000, 'x') + " 1\n", "", ""},
       {"not UTF-8", "每页候选个数\t7\n\xff\n", "", "config.txt 不是 UTF-8 文本。"},
       {"over 4 MiB", std::string(kProfileFileLimit + 1, '#'), "", "配置超过 4 MiB。"},
@@ -193,6 +206,48 @@ TEST_F(ProfileFiles, FifoInPlaceOfTheSettingsIsRefusedAtOnce) {
   ASSERT_EQ(::mkfifo(Config().c_str(), 0600), 0);
   EXPECT_EQ(ReadFailure(), std::strerror(EINVAL));
   EXPECT_TRUE(fs::is_fifo(Config()));
+}
+
+// One mistyped line costs the user that line only: the others apply, and the line stays in the
+// file, named at every read, until the user mends it or changes that setting.
+TEST_F(ProfileFiles, RefusedLinesAreSetAsideAndKeptForTheUserToMend) {
+  const std::vector<std::string> mistyped = {"最大码长 100", "主题\t不存在", "字体大小\t2"};
+  std::string text;
+  for (const std::string& line : mistyped)
+    text += line + "\n";
+  WriteText(Config(), text + "每页候选个数\t7\n");
+  const auto read = [this](ProfileRefusals& refusals) {
+    platform::Error error;
+    std::optional<SettingsDocument> document = TLReadProfile(Config(), &error, &refusals);
+    EXPECT_TRUE(document) << error.message;
+    return document.value_or(json::object());
+  };
+  ProfileRefusals refusals;
+  json document = read(refusals);
+  EXPECT_EQ(document["pageSize"], 7);
+  for (const char* key : {"maxCodeLength", "builtinTheme", "fontSize"})
+    EXPECT_FALSE(document.contains(key)) << key;
+  EXPECT_EQ(refusals.lines, mistyped);
+  EXPECT_FALSE(refusals.message.empty());
+
+  // A commit of other settings, with these at their defaults, keeps the lines.
+  document.update(
+      json{{"pageSize", 8}, {"maxCodeLength", 4}, {"builtinTheme", "默认"}, {"fontSize", 16}});
+  Write(document);
+  refusals = {};
+  json reread = read(refusals);
+  EXPECT_EQ(refusals.lines, mistyped);
+  EXPECT_EQ(reread["pageSize"], 8);
+  EXPECT_EQ(reread["maxCodeLength"], 4);
+  EXPECT_EQ(reread["fontSize"], 16);
+
+  // Changing the setting in the window replaces its line.
+  reread["maxCodeLength"] = 5;
+  Write(reread);
+  refusals = {};
+  EXPECT_EQ(read(refusals)["maxCodeLength"], 5);
+  EXPECT_EQ(refusals.lines, std::vector<std::string>(mistyped.begin() + 1, mistyped.end()));
+  EXPECT_EQ(LinesStarting("最大码长"), std::vector<std::string>{"最大码长\t5"});
 }
 
 TEST_F(ProfileFiles, ExactlyFourMiBReads) {

@@ -14,6 +14,7 @@
 #include "catalog_fixture.h"
 #include "platform/main_loop.h"
 #include "platform/notification_center.h"
+#include "profile_fixture.h"
 
 namespace tolvane::catalog {
 namespace {
@@ -146,6 +147,20 @@ TEST_F(SchemaCatalogTest, AppearanceComesFromTheSavedSettings) {
   catalog->reloadUserSchema("桐整句");
   ASSERT_TRUE(platform::RunMainLoopUntil([&] { return catalog->isReady("桐整句"); }, kWait));
   EXPECT_EQ(catalog->preparationStatus("桐整句"), "普通码表已就绪（自动整句关闭）");
+}
+
+// One mistyped line does not cost the other settings: it is named once by the input notice,
+// and in the settings window until it is mended; the file keeps it.
+TEST_F(SchemaCatalogTest, ARefusedSettingsLineIsNamedAndTheRestApplies) {
+  std::ofstream(Config()) << "最大码长\t100\n每页候选个数\t7\n";
+  auto catalog = Make(false);
+  EXPECT_EQ(catalog->inputOptions().value("pageSize", 0), 7);
+  const std::optional<std::string> notice = catalog->takeSettingsNotice();
+  ASSERT_TRUE(notice);
+  EXPECT_NE(notice->find("最大码长\t100"), std::string::npos) << *notice;
+  EXPECT_EQ(catalog->settingsReadDiagnostic(), notice);
+  EXPECT_FALSE(catalog->takeSettingsNotice());
+  EXPECT_NE(testing::ReadText(Config()).find("最大码长\t100\n"), std::string::npos);
 }
 
 TEST_F(SchemaCatalogTest, UnreadableSettingsKeepDefaultsAndTheFile) {
@@ -304,6 +319,22 @@ TEST_F(SchemaCatalogTest, SchemaFoldersAppearAndGoLive) {
   EXPECT_EQ(catalog->schema("新方案"), kept);
   EXPECT_EQ(catalog->preparationStatus("桐整句"),
             "方案源目录已移除或没有可用码表，请恢复后刷新原生方案列表。");
+}
+
+TEST_F(SchemaCatalogTest, AChangedPinyinTableIsSeenWithoutARestart) {
+  const fs::path pinyin = root_.path() / "拼音反查码表" / "拼音.txt";
+  fs::create_directories(pinyin.parent_path());
+  std::ofstream(pinyin) << "ni 你 9\n";
+  auto catalog = Make(true);
+  ASSERT_TRUE(
+      platform::RunMainLoopUntil([&] { return catalog->pinyinLexicon() != nullptr; }, kWait));
+  EXPECT_FALSE(catalog->pinyinLexicon()->Find(u"hao"));
+
+  std::ofstream(pinyin) << "ni 你 9\nhao 好 9\n";
+  catalog->refreshNativeSchemas();  // as every activation of an input controller does
+  ASSERT_TRUE(platform::RunMainLoopUntil(
+      [&] { return catalog->pinyinLexicon()->Find(u"hao").has_value(); }, kWait));
+  EXPECT_TRUE(catalog->pinyinLexicon()->Find(u"ni"));
 }
 
 TEST_F(SchemaCatalogTest, TheBundleTablesPrepareInTheBackground) {

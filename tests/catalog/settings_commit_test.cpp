@@ -78,6 +78,21 @@ TEST_F(SettingsCommitTest, SchemaCommitsKeepTheSelectionBookkeeping) {
   EXPECT_EQ(catalog->settingsSnapshot()["schema"], "五笔86");
 }
 
+// A settings file the program cannot read does not keep the user from saving: the save moves
+// it aside, says so once, and writes the settings afresh.
+TEST_F(SettingsCommitTest, ASaveOverAnUnreadableFileSetsItAside) {
+  root_.writeConfig("每页候选个数\t7\n# Tolvane.macOS {broken\n");
+  auto catalog = root_.make();
+  ASSERT_TRUE(catalog->settingsReadDiagnostic());
+  platform::Error error;
+  ASSERT_TRUE(catalog->commitChanges({{"pageSize", 6}}, &error)) << error.message;
+  EXPECT_EQ(stored()["pageSize"], 6);
+  const std::optional<std::string> notice = catalog->takeSettingsNotice();
+  ASSERT_TRUE(notice);
+  EXPECT_NE(notice->find("config.txt.无法读取-"), std::string::npos) << *notice;
+  EXPECT_FALSE(catalog->takeSettingsNotice()) << "each notice is shown once";
+}
+
 TEST_F(SettingsCommitTest, MultiLineFreeTextsAreCommittedAndReadBack) {
   auto catalog = root_.make();
   // A whitelist typed over several lines in the settings window, and a code mask with a break.

@@ -227,6 +227,28 @@ TEST(RuntimeSentenceBackend, TabCorrectionIsLearnedAndReadBackWithTheProfile) {
   EXPECT_EQ(again.last.candidates[0], chosen) << "the correction now ranks first";
 }
 
+// A correction the journal cannot take is reported through every later display, so that the
+// learning status can tell the user the text went in but the learning was lost.
+TEST(RuntimeSentenceBackend, DisplaysReportTheJournalsWriteFailure) {
+  test_support::TemporaryFolder folder;
+  const fs::path journal = folder.path() / "自学习-栖桐输入法.txt";
+  std::ofstream(journal) << "学习\tbroken\n";
+  auto worker = core::SentenceLearningWorker::Shared(journal.string());
+  Typist typist(Factory(BundledData(), journal.string()));
+  typist.Type(kAmbiguousCode);
+  ASSERT_TRUE(typist.last.learningError) << "a display carries the probe";
+  EXPECT_FALSE(typist.last.learningError()) << "nothing failed yet";
+  ASSERT_GE(typist.last.candidates.size(), 2u);
+  typist.Press(kTab);
+  typist.Press(kSpace);
+  ASSERT_EQ(typist.handOffs.size(), 1u);
+  EXPECT_TRUE(typist.handOffs[0]());
+  ASSERT_TRUE(Drained(*worker));
+  typist.Type(kAmbiguousCode);
+  ASSERT_TRUE(typist.last.learningError);
+  EXPECT_TRUE(typist.last.learningError());
+}
+
 TEST(RuntimeSentenceBackend, TableCodesInsideSentenceInput) {
   test_support::TemporaryFolder folder;
   const fs::path schema = folder.path() / "测试整句";

@@ -303,8 +303,13 @@ SentenceControlResult SentenceCompositionSession::ControlKey(int key, bool shift
 }
 
 void SentenceCompositionSession::RecordFirstChoice() {
+  // A first choice recorded before the code changed belongs to another list: it ends at another
+  // code length, and comparing with it would learn nothing.
+  if (learning.firstChoice && firstChoiceGeneration != generation)
+    learning.firstChoice.reset();
   if (!display.Empty() && !learning.firstChoice && !learning.policy.empty()) {
     learning.firstChoice = display.List().front();
+    firstChoiceGeneration = generation;
   }
 }
 

@@ -137,6 +137,7 @@ class SentenceCompositionSession {
   bool highlightMoved = false;
   bool highlightChosen = false;
   bool firstRankOnly = false;
+  std::uint64_t firstChoiceGeneration = 0;  // the generation learning.firstChoice was taken in
   std::shared_ptr<SentenceCompositionSession> beforeBackquote;
   std::uint64_t neuralGeneration = 0;
   std::u16string neuralCode;

@@ -22,8 +22,8 @@ PostProcessResult CommitCandidateThenSymbol(
 
   const bool toPinyin = key == 192 && !shift && reverseLookup;
   const bool pinyinAvailable = pinyinLexicon.CodeCount() > 0;
-  const bool goOn = !candidate.empty() ||
-                    (toPinyin && pinyinAvailable && (pinyinWithoutCandidate || !prefix.empty()));
+  const bool goOn = !candidate.empty() || !prefix.empty() ||
+                    (toPinyin && pinyinAvailable && pinyinWithoutCandidate);
   if (!goOn) {
     return CommittedResult(std::u16string());
   }

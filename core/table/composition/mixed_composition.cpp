@@ -151,7 +151,8 @@ std::optional<PostProcessResult> MixedComposition::EditKey(
 std::optional<PostProcessResult> MixedComposition::EditKeyOn(
     const CandidatePage& page, std::int32_t key, bool shift, const OrdinarySettings& settings,
     std::int32_t epoch, const SelectionKeys& keys, const OutputContext& context) {
-  if (!shift) {
+  // Without candidates a selection key selects nothing; it is typed after the letters below.
+  if (!shift && !page.candidates.empty()) {
     auto outcome = keys.Select(key, page.candidates, context);
     if (outcome.handled) {
       return CompleteChinese(outcome.text, u"");
@@ -200,9 +201,14 @@ std::optional<PostProcessResult> MixedComposition::EditKeyOn(
     }
   }
   if (key == 32) {
-    return CompleteChinese(NthOutput(page, 0, context), u"");
+    return CompleteChinese(OpenText(page, context), u"");
   }
   return std::nullopt;
+}
+
+std::u16string MixedComposition::OpenText(const CandidatePage& page,
+                                          const OutputContext& context) const {
+  return page.candidates.empty() ? decoded_.openCode : NthOutput(page, 0, context);
 }
 
 std::optional<PostProcessResult> MixedComposition::KeyDown(
@@ -216,11 +222,7 @@ std::optional<PostProcessResult> MixedComposition::KeyDown(
   const CandidatePage page = Page(schema.lexicon, settings);
   if (shift) {
     if (auto symbol = ResolveShiftChineseSymbol(key, settings.englishPunctuation)) {
-      if (page.candidates.empty()) {
-        Clear();
-        return State(std::u16string());
-      }
-      return CompleteChinese(NthOutput(page, 0, context), *symbol);
+      return CompleteChinese(OpenText(page, context), *symbol);
     }
   }
   if (auto edited = EditKeyOn(page, key, shift, settings, epoch, keys, context)) {
@@ -235,13 +237,13 @@ std::optional<PostProcessResult> MixedComposition::KeyDown(
     }
     if (key >= 48 && key <= 57) {
       const char16_t digit = static_cast<char16_t>(key);
-      return CompleteChinese(NthOutput(page, 0, context), std::u16string_view(&digit, 1));
+      return CompleteChinese(OpenText(page, context), std::u16string_view(&digit, 1));
     }
   }
   if (ResolveChineseSymbol(key, settings.englishPunctuation, settings.slashIsDunhao, state)) {
-    const std::u16string prefix = decoded_.chinese;
-    const std::u16string candidate =
-        page.candidates.empty() ? std::u16string() : page.candidates.front();
+    const bool letters = page.candidates.empty();
+    const std::u16string prefix = decoded_.chinese + (letters ? decoded_.openCode : u"");
+    const std::u16string candidate = letters ? std::u16string() : page.candidates.front();
     Clear();
     return CommitCandidateThenSymbol(key, shift, candidate, ordinary, pinyin, schema, pinyinLexicon,
                                      settings, reverseLookup, state, context, prefix, true);
@@ -253,11 +255,7 @@ std::optional<PostProcessResult> MixedComposition::KeyDown(
     }
     return UnhandledResult();
   }
-  if (page.candidates.empty()) {
-    Clear();
-    return State(std::u16string());
-  }
-  return CompleteChinese(NthOutput(page, 0, context), history.EmitQuote(shift));
+  return CompleteChinese(OpenText(page, context), history.EmitQuote(shift));
 }
 
 }  // namespace tolvane::core

@@ -15,7 +15,7 @@ namespace tolvane::core {
 // Mixed Chinese and English input: one run of letters of any length, cut into groups of the
 // maximum code length. Complete groups become the text of their best (or chosen) candidate, or
 // stay letters; the last group stays open and shows its candidates. A commit sends the decoded
-// text together with the open group's choice.
+// text together with the open group's choice; typed letters are never dropped.
 class MixedComposition {
  public:
   explicit MixedComposition(FixedLengthMixedDecoder decoder);
@@ -69,6 +69,9 @@ class MixedComposition {
                                              bool shift, const OrdinarySettings& settings,
                                              std::int32_t epoch, const SelectionKeys& keys,
                                              const OutputContext& context);
+  // What a commit writes for the open group: its first candidate, or without one its letters
+  // as typed.
+  std::u16string OpenText(const CandidatePage& page, const OutputContext& context) const;
   std::size_t OpenOffset() const { return raw_.size() - decoded_.openCode.size(); }
 
   CandidatePageTracker tracker_;

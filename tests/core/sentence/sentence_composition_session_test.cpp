@@ -232,6 +232,30 @@ TEST(SentenceCompositionSession, TypingOnAfterMovingTheHighlightAcceptsThatSente
   }
 }
 
+// Browsing the list of a shorter code and back, then typing on: the choice on the longer code
+// is compared with that code's own first sentence.
+TEST(SentenceCompositionSession, BrowsingBeforeTypingOnStillLearnsTheLaterChoice) {
+  const struct {
+    int key;
+    bool shift;
+  } keys[] = {{9, false}, {9, true}, {40, false}, {38, false}};
+  for (const auto& browse : keys) {
+    SCOPED_TRACE(browse.key + (browse.shift ? 1000 : 0));
+    auto session = Typed(u"abcd");
+    session.ConfigureLearning(nullptr, u"policy");
+    ASSERT_TRUE(Deliver(session, {SentenceOf({{u"ab", u"甲"}, {u"cd", u"乙"}}),
+                                  SentenceOf({{u"ab", u"丙"}, {u"cd", u"丁"}})}));
+    for (int i = 0; i < 2; ++i)  // there and back
+      ASSERT_TRUE(session.ControlKey(browse.key, browse.shift, 5, false, true).handled);
+    TypeUnits(session, u"ef");
+    ASSERT_TRUE(Deliver(session, {SentenceOf({{u"ab", u"甲"}, {u"cd", u"乙"}, {u"ef", u"戊"}}),
+                                  SentenceOf({{u"ab", u"丙"}, {u"cd", u"丁"}, {u"ef", u"己"}})}));
+    ASSERT_TRUE(session.ControlKey(browse.key, browse.shift, 5, false, true).handled);
+    EXPECT_EQ(session.ControlKey(32, false, 5, false, true).commit, u"丙丁己");
+    EXPECT_EQ(session.learning.Take(u"丙丁己").size(), 3u);
+  }
+}
+
 TEST(SentenceCompositionSession, BareBackquoteRestoresTheSessionAsBefore) {
   auto session = Typed(u"ni");
   ASSERT_TRUE(Deliver(session, {SentenceOf({{u"ni", u"你"}}), SentenceOf({{u"ni", u"泥"}})}));

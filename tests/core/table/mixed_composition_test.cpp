@@ -125,10 +125,24 @@ TEST_F(MixedCompositionTest, CommitKeys) {
     std::u16string_view typed;
     std::u16string_view commit;
   } cases[] = {
-      {u"abcdefgh ", u"甲戊"},   {u"abcde{ENTER}", u"abcde"}, {u"abcde{ESC}", u""},
-      {u"abcdefgh,", u"甲戊，"}, {u"abcdxyz,", u""},          {u"abcde1", u"甲己"},
-      {u"abcdefgh]2", u"甲戊2"}, {u"Abcde ", u"甲己"},        {u"abcdxyz ", u"甲"},
-      {u"abcde;", u"甲己；"},    {u"abcde7", u"甲己7"},
+      {u"abcdefgh ", u"甲戊"},
+      {u"abcde{ENTER}", u"abcde"},
+      {u"abcde{ESC}", u""},
+      {u"abcdefgh,", u"甲戊，"},
+      {u"abcdxyz,", u"甲xyz，"},
+      {u"abcde1", u"甲己"},
+      {u"abcdefgh]2", u"甲戊2"},
+      {u"Abcde ", u"甲己"},
+      {u"abcdxyz ", u"甲xyz"},
+      {u"abcde;", u"甲己；"},
+      {u"abcde7", u"甲己7"},
+      // An open group without a candidate is committed as typed.
+      {u"iphone,", u"iphone，"},
+      {u"hello,", u"hello，"},
+      {u"wqhello ", u"wqhello"},
+      {u"abcdxy'", u"甲xy‘"},
+      {u"abcdxy3", u"甲xy3"},
+      {u"abcdxy!", u"甲xy！"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));

@@ -135,6 +135,29 @@ TEST(ThemeLayout, SelectionPlaceholderAndScale) {
   EXPECT_EQ(view.selectionRect(), PointRect{});
 }
 
+// The wheel changes the size notch by notch; each layout adds up to four fonts to the view's
+// cache, and one that fills it mid-layout must not free the fonts the layout already holds.
+TEST(ThemeLayout, WheelSizesLayOutAsAFreshView) {
+  struct Notch {
+    double size;
+    bool codeOnly;
+  };
+  TLBuiltinCandidateThemeView view;
+  for (const Notch notch : {Notch{20, false}, Notch{30, true}, Notch{44, true}, Notch{50, false},
+                            Notch{21, false}, Notch{50, false}}) {
+    SCOPED_TRACE(notch.size);
+    TLBuiltinCandidateThemeView fresh;
+    for (TLBuiltinCandidateThemeView* each : {&view, &fresh}) {
+      each->codeOnly = notch.codeOnly;
+    }
+    const PointSize size =
+        view.layoutCode(u"abc", u"", Candidates(3), {}, nullptr, true, {}, notch.size, 5000, 0);
+    EXPECT_EQ(size, fresh.layoutCode(u"abc", u"", Candidates(3), {}, nullptr, true, {}, notch.size,
+                                     5000, 0));
+    EXPECT_EQ(view.lineTexts(), fresh.lineTexts());
+  }
+}
+
 // Alpha of the pixel at (x, y) after drawing the theme into a w × h surface.
 struct Picture {
   Picture(const TLBuiltinCandidateThemeView& view, int width, int height, bool translucent)

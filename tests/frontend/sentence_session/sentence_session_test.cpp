@@ -97,6 +97,20 @@ TEST_F(SentenceSessionTest, HostFailureShowsTheNoticeOnceAndTheNextKeyWorks) {
   EXPECT_EQ(notices_.size(), 1u);
 }
 
+// A host that ends takes its composition with it, and the composition's marked text with it
+// out of the document: nothing else would ever replace or remove it.
+TEST_F(SentenceSessionTest, AnEndedHostLeavesNoMarkedTextBehind) {
+  ASSERT_TRUE(type(u"ab"));
+  ASSERT_TRUE(settle());
+  client_.failNextWrites(1);  // the mark of "abc" fails: the host must go
+  ASSERT_TRUE(type(u"c"));
+  ASSERT_TRUE(pumpUntil([&] { return !notices_.empty(); }));
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(session_->raw(), u"");
+  EXPECT_EQ(client_.markedText(), u"");
+  EXPECT_EQ(notices_, std::vector<std::string>{kLostInputNotice});
+}
+
 TEST_F(SentenceSessionTest, RequestedCommitIsNotDoubledWhenTheClientDroppedTheMark) {
   const struct {
     const char* name;
