@@ -217,6 +217,10 @@ std::size_t FolderWatch::WatchedFolderCount() const {
 
 void KeepWatching(std::unique_ptr<FolderWatch>& watch, const fs::path& root,
                   const FolderWatch::Changed& changed) {
+  if (root.empty()) {
+    watch.reset();
+    return;
+  }
   if (watch && watch->Root() == WatchedRoot(root))
     return;
   watch.reset();
