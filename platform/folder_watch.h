@@ -40,7 +40,8 @@ class FolderWatch {
 
 // Keeps `watch` on `root` (links resolved as they are now), replacing it only when that path
 // has changed. The watch never leaves `root`: while it is missing (a data disk unplugged) only
-// its nearest existing parent is watched, alone, for the root's return.
+// its nearest existing parent is watched, alone, for the root's return. An empty root (no data
+// folder known yet) watches nothing.
 void KeepWatching(std::unique_ptr<FolderWatch>& watch, const std::filesystem::path& root,
                   const FolderWatch::Changed& changed);
 

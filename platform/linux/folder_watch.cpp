@@ -217,7 +217,7 @@ std::size_t FolderWatch::WatchedFolderCount() const {
 
 void KeepWatching(std::unique_ptr<FolderWatch>& watch, const fs::path& root,
                   const FolderWatch::Changed& changed) {
-  if (root.empty()) {  // no folder is configured: nothing to watch
+  if (root.empty()) {
     watch.reset();
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,7 +77,8 @@ std::string Sha256Hex(std::string_view bytes) {
 }
 
 Sha256Digest Sha256OfFile(const std::filesystem::path& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking and refused unless regular, so a FIFO or device never holds it.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) {
     throw std::system_error(errno, std::generic_category(), "Cannot read " + path.string());
   }
@@ -84,6 +86,11 @@ Sha256Digest Sha256OfFile(const std::filesystem::path& path) {
     int descriptor;
     ~Closer() { ::close(descriptor); }
   } closer{descriptor};
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    throw std::system_error(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, std::generic_category(),
+                            "Cannot read " + path.string());
+  }
   Sha256Stream stream;
   char buffer[1 << 16];
   for (;;) {

@@ -1,6 +1,7 @@
 #include "platform/sha256.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <system_error>
 
@@ -33,6 +34,9 @@ TEST(Sha256Test, KnownDigestsOfBytesChunksAndFiles) {
     EXPECT_EQ(Sha256HexOfFile(file), c.digest);
   }
   EXPECT_THROW(Sha256OfFile(temp.path() / "missing"), std::system_error);
+  // A FIFO in a file's place is refused at once instead of holding the reader.
+  ASSERT_EQ(::mkfifo((temp.path() / "fifo").c_str(), 0600), 0);
+  EXPECT_THROW(Sha256OfFile(temp.path() / "fifo"), std::system_error);
 }
 
 }  // namespace

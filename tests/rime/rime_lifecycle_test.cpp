@@ -37,14 +37,16 @@ Typed TypeInRawSession(const std::string& schema, const std::string& keys) {
     return typed;
   if (api->select_schema(session, schema.c_str()) &&
       api->simulate_key_sequence(session, keys.c_str())) {
-    RIME_STRUCT(RimeContext, context);
+    RimeContext context{};
+    RIME_STRUCT_INIT(RimeContext, context);
     if (api->get_context(session, &context)) {
       if (context.menu.num_candidates > 0)
         typed.firstCandidate = context.menu.candidates[0].text;
       api->free_context(&context);
     }
     api->process_key(session, ' ', 0);
-    RIME_STRUCT(RimeCommit, commit);
+    RimeCommit commit{};
+    RIME_STRUCT_INIT(RimeCommit, commit);
     if (api->get_commit(session, &commit)) {
       typed.committed = commit.text ? commit.text : "";
       api->free_commit(&commit);
@@ -79,7 +81,8 @@ class FakeSession : public RimeLiveSession {
 
 std::vector<std::string> CandidatesOf(RimeApi* api, RimeSessionId session) {
   std::vector<std::string> texts;
-  RIME_STRUCT(RimeContext, context);
+  RimeContext context{};
+  RIME_STRUCT_INIT(RimeContext, context);
   if (api->get_context(session, &context)) {
     for (int i = 0; i < context.menu.num_candidates; ++i)
       texts.push_back(context.menu.candidates[i].text);

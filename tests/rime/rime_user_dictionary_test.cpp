@@ -116,7 +116,8 @@ std::string FirstCandidate(RimeApi* api, RimeSessionId session, const char* keys
   api->clear_composition(session);
   api->simulate_key_sequence(session, keys);
   std::string first;
-  RIME_STRUCT(RimeContext, context);
+  RimeContext context{};
+  RIME_STRUCT_INIT(RimeContext, context);
   if (api->get_context(session, &context)) {
     if (context.menu.num_candidates > 0)
       first = context.menu.candidates[0].text;
@@ -131,7 +132,8 @@ std::string LearnOne(RimeApi* api) {
   api->select_schema(session, "pinyin_simp");
   api->simulate_key_sequence(session, "ni");
   std::string word;
-  RIME_STRUCT(RimeContext, context);
+  RimeContext context{};
+  RIME_STRUCT_INIT(RimeContext, context);
   if (api->get_context(session, &context)) {
     if (context.menu.num_candidates > 4)
       word = context.menu.candidates[4].text;

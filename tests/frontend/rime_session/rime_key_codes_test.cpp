@@ -65,7 +65,8 @@ TEST(RimeCandidateLabels, PreferEngineLabelsThenSelectionKeysThenDigits) {
     std::vector<char*> labels;
     for (const char* label : c.engineLabels)
       labels.push_back(const_cast<char*>(label));
-    RIME_STRUCT(RimeContext, context);
+    RimeContext context{};
+    RIME_STRUCT_INIT(RimeContext, context);
     context.menu.page_size = c.pageSize;
     context.menu.num_candidates = static_cast<int>(candidates.size());
     context.menu.candidates = candidates.data();
