@@ -129,16 +129,43 @@ void FocusBetweenFields(Stage& stage) {
       << "back in field 1: " << Describe(back);
 }
 
+// Empties both applications' fields and gives the keyboard to field 1 of the application.
+::testing::AssertionResult Prepare(Stage& stage) {
+  if (!stage.other.clear())
+    return ::testing::AssertionFailure() << "the other application's fields do not empty";
+  if (!stage.application.activate())
+    return ::testing::AssertionFailure() << "the application does not take the keyboard";
+  // Whatever the last situation left composing, or held back for a field, is ended first.
+  for (const int field : {2, 1}) {
+    stage.application.focus(field);
+    stage.input.tap({"Escape"}, kPace);
+  }
+  if (!stage.application.clear())
+    return ::testing::AssertionFailure()
+           << "the fields do not empty: " << Describe(stage.application.read().value_or(Fields{}));
+  stage.application.focus(1);
+  return ::testing::AssertionSuccess();
+}
+
+// Some applications go wrong only now and then when their window loses the keyboard: the
+// switch is made several times.
 void SwitchApplication(Stage& stage) {
-  Compose(stage);
-  ASSERT_TRUE(stage.other.activate());
-  stage.input.tap(kCommitKeys, kPace);
-  Reaches(stage.other, [](const Fields& f) { return f.first.ends_with(kCommitted); });
-  ASSERT_TRUE(stage.application.activate());
-  const Fields there = Settled(stage.other), here = Settled(stage.application);
-  EXPECT_TRUE(there.first == kCommitted && there.second.empty())
-      << "the other application: " << Describe(there);
-  EXPECT_TRUE(LeftOnce(here, here.first) && here.second.empty()) << Describe(here);
+  constexpr int kSwitches = 5;
+  for (int round = 1; round <= kSwitches && !::testing::Test::HasFailure(); ++round) {
+    if (round > 1) {
+      ASSERT_TRUE(Prepare(stage));
+    }
+    Compose(stage);
+    ASSERT_TRUE(stage.other.activate());
+    stage.input.tap(kCommitKeys, kPace);
+    Reaches(stage.other, [](const Fields& f) { return f.first.ends_with(kCommitted); });
+    ASSERT_TRUE(stage.application.activate());
+    const Fields there = Settled(stage.other), here = Settled(stage.application);
+    EXPECT_TRUE(there.first == kCommitted && there.second.empty())
+        << "switch " << round << ", the other application: " << Describe(there);
+    EXPECT_TRUE(LeftOnce(here, here.first) && here.second.empty())
+        << "switch " << round << ": " << Describe(here);
+  }
 }
 
 void ArrowMidCode(Stage& stage) {
@@ -146,7 +173,8 @@ void ArrowMidCode(Stage& stage) {
   Compose(stage);
   stage.input.tap({"Left", "Escape"}, kPace);
   const Fields seen = Settled(stage.application);
-  EXPECT_TRUE(seen.first == kCommitted && seen.second.empty()) << Describe(seen);
+  const std::string expected = kCommitted + stage.application.passedKeyText("Left");
+  EXPECT_TRUE(seen.first == expected && seen.second.empty()) << Describe(seen);
 }
 
 void FastReturn(Stage& stage) {
@@ -257,17 +285,8 @@ class ApplicationMatrix : public ::testing::Test {
     ASSERT_NE(other, nullptr) << why;
     Application* application = running.application(application_, why);
     ASSERT_NE(application, nullptr) << why;
-    ASSERT_TRUE(other->clear()) << "the other application's fields do not empty";
-    ASSERT_TRUE(application->activate());
-    // Whatever the last situation left composing, or held back for a field, is ended first.
-    for (const int field : {2, 1}) {
-      application->focus(field);
-      running.input().tap({"Escape"}, kPace);
-    }
-    ASSERT_TRUE(application->clear())
-        << "the fields do not empty: " << Describe(application->read().value_or(Fields{}));
-    application->focus(1);
     Stage stage{running.input(), *application, *other};
+    ASSERT_TRUE(Prepare(stage));
     kSituations[situation_].run(stage);
   }
 

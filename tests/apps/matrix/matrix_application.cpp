@@ -232,12 +232,21 @@ class Terminal : public Application {
     return true;
   }
 
+  // Keys typed before still pass through the terminal: the files are emptied once they have
+  // stopped growing, and must then stay empty.
   bool clear() override {
     focus(1);
-    input_.tap({"Escape"}, 0ms);
-    for (int field = 1; field <= 2; ++field)
-      fs::resize_file(file(field), 0);
-    return true;
+    for (int round = 0; round < 2; ++round) {
+      WaitStill();
+      for (int field = 1; field <= 2; ++field)
+        fs::resize_file(file(field), 0);
+    }
+    const auto now = read();
+    return now && now->first.empty() && now->second.empty();
+  }
+
+  std::string passedKeyText(const std::string& name) const override {
+    return name == "Left" ? "\x1b[D" : "";
   }
 
   void focus(int field) override { ActivateWindowId(windows_[field - 1]); }
@@ -247,6 +256,21 @@ class Terminal : public Application {
 
  private:
   fs::path file(int field) const { return scratch_ / ("xterm-" + std::to_string(field) + ".txt"); }
+
+  void WaitStill() {
+    auto last = read();
+    auto since = std::chrono::steady_clock::now();
+    WaitUntil(
+        [&] {
+          const auto now = read();
+          if (!(now == last)) {
+            last = now;
+            since = std::chrono::steady_clock::now();
+          }
+          return std::chrono::steady_clock::now() - since >= 300ms;
+        },
+        5s);
+  }
 
   XInput& input_;
   fs::path scratch_;
@@ -378,8 +402,11 @@ std::unique_ptr<Application> LibreOffice(XInput& input, const fs::path& scratch,
 }  // namespace
 
 std::string Describe(const Fields& fields) {
-  return "first=\"" + Replace(fields.first, "\n", kLineBreak) + "\" second=\"" +
-         Replace(fields.second, "\n", kLineBreak) + "\"" + (fields.composing ? " (composing)" : "");
+  const auto shown = [](const std::string& text) {
+    return Replace(Replace(text, "\n", kLineBreak), "\x1b", "\u241b");
+  };
+  return "first=\"" + shown(fields.first) + "\" second=\"" + shown(fields.second) + "\"" +
+         (fields.composing ? " (composing)" : "");
 }
 
 Child::Child(const std::vector<std::string>& arguments, const fs::path& log,

@@ -30,7 +30,7 @@ struct Fields {
   }
 };
 
-// "first=…, second=…", line breaks shown as ⏎.
+// "first=…, second=…", line breaks shown as ⏎ and escapes as ␛.
 std::string Describe(const Fields& fields);
 
 // A program of the tests or an application, in a process group of its own that ends with it.
@@ -59,6 +59,9 @@ class Application {
   virtual bool activate() = 0;
   // The fields now; nothing when they cannot be read.
   virtual std::optional<Fields> read() = 0;
+  // What the key `name` writes into a field when it passes through: nothing in an editor,
+  // where it moves the caret; its escape sequence in a terminal.
+  virtual std::string passedKeyText(const std::string& /*name*/) const { return {}; }
 };
 
 // A row of the table of applications: its name in test names and figures, and how to start it
