@@ -82,10 +82,16 @@ bool LeftOnce(const Fields& fields, const std::string& field) {
   return !fields.composing && (field.empty() || field == kComposingCode || field == kComposingWord);
 }
 
-// Types the composing code and waits for its candidates, as a user sees them before moving on.
+// Types the composing code and waits for its candidates, and for the code shown in the field
+// where the application shows it, as a user sees them before moving on.
 void Compose(Stage& stage) {
   stage.input.tap(kComposingKeys, kPace);
   EXPECT_TRUE(WaitUntil(CandidatePanelShown, 5s)) << "no candidates shown for the code";
+  if (stage.application.showsComposition()) {
+    EXPECT_TRUE(Reaches(stage.application, [](const Fields& f) { return f.composing; }))
+        << "the code is not shown composing: "
+        << Describe(stage.application.read().value_or(Fields{}));
+  }
 }
 
 // Commits 磊 in field 1 and waits for it.
@@ -241,8 +247,9 @@ class Running {
 
   // Application `index` running, the previous one ended; null with the reason when it did not
   // come up.
-  Application* application(std::size_t index, std::string& why) {
-    if (index != index_) {
+  Application* application(std::size_t index, std::string& why, bool& started) {
+    started = index != index_;
+    if (started) {
       application_.reset();
       index_ = index;
       why_.clear();
@@ -283,10 +290,18 @@ class ApplicationMatrix : public ::testing::Test {
     std::string why;
     Application* other = running.other(why);
     ASSERT_NE(other, nullptr) << why;
-    Application* application = running.application(application_, why);
+    bool started = false;
+    Application* application = running.application(application_, why, started);
     ASSERT_NE(application, nullptr) << why;
     Stage stage{running.input(), *application, *other};
     ASSERT_TRUE(Prepare(stage));
+    if (started) {
+      // A window's input method may connect after the window shows: it is ready once a code
+      // types its word, as it would be by the time a user types.
+      stage.input.tap(kCommitKeys, kPace);
+      Reaches(stage.application, [](const Fields& f) { return f.first == kCommitted; });
+      ASSERT_TRUE(Prepare(stage));
+    }
     kSituations[situation_].run(stage);
   }
 

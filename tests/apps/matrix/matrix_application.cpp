@@ -245,6 +245,8 @@ class Terminal : public Application {
     return now && now->first.empty() && now->second.empty();
   }
 
+  bool showsComposition() const override { return false; }
+
   std::string passedKeyText(const std::string& name) const override {
     return name == "Left" ? "\x1b[D" : "";
   }
@@ -340,6 +342,8 @@ class Office : public Application {
   }
 
   void focus(int field) override { Click(*window_, x_, field == 1 ? firstY_ : secondY_); }
+  // The document holds a composition as text, like any other.
+  bool showsComposition() const override { return false; }
   bool activate() override { return ActivateWindowId(*window_); }
 
   std::optional<Fields> read() override {

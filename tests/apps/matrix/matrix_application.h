@@ -59,6 +59,8 @@ class Application {
   virtual bool activate() = 0;
   // The fields now; nothing when they cannot be read.
   virtual std::optional<Fields> read() = 0;
+  // Whether `read` tells a composition apart from committed text.
+  virtual bool showsComposition() const { return true; }
   // What the key `name` writes into a field when it passes through: nothing in an editor,
   // where it moves the caret; its escape sequence in a terminal.
   virtual std::string passedKeyText(const std::string& /*name*/) const { return {}; }
