@@ -34,6 +34,8 @@ constexpr char kInsideSession[] = "--inside-session";
 constexpr char kSchema[] = "桐码单字";
 constexpr std::size_t kKeys = 2000;
 constexpr std::size_t kFocusChanges = 50;
+// Segments with faults whose texts are shown on standard error, for each application.
+constexpr int kReportedSegments = 3;
 
 // A code shorter than the maximum length whose one candidate is a single common character:
 // typed with Space it writes that character and nothing else.
@@ -131,12 +133,14 @@ void TypeSegment(XInput& input, Application& application, int field, const std::
       5s);
 }
 
-Result Measure(XInput& input, Application& application, const std::vector<Word>& words) {
+Result Measure(XInput& input, const std::string& name, Application& application,
+               const std::vector<Word>& words) {
   Result result;
   if (!application.activate() || !application.clear())
     return {-1, {}};
   application.focus(1);
   std::size_t next = 0, keys = 0;
+  int reported = 0;
   int field = 1;
   Fields before = Settled(application);
   for (std::size_t segment = 0; segment <= kFocusChanges; ++segment) {
@@ -165,9 +169,18 @@ Result Measure(XInput& input, Application& application, const std::vector<Word>&
         added.resize(added.size() - outcome.size());
         break;
       }
-    result.faults += Faults(expected, added);
-    result.faults += Faults("", Added(Field(before, other), Field(after, other)));
-    before = after;
+    const std::string moved = Added(Field(before, other), Field(after, other));
+    const long faults = Faults(expected, added) + Faults("", moved);
+    if (faults > 0 && ++reported <= kReportedSegments)
+      std::fprintf(
+          stderr, "%s segment %zu: field %d expected \"%s\", got \"%s\"; field %d got \"%s\"\n",
+          name.c_str(), segment, field, expected.c_str(), added.c_str(), other, moved.c_str());
+    result.faults += faults;
+    // Each segment starts in empty fields, so that a click always puts the caret at the end.
+    if (segment < kFocusChanges && !application.clear())
+      return {-1, {}};
+    application.focus(other);
+    before = Settled(application);
     field = other;
   }
   return result;
@@ -187,7 +200,8 @@ int MeasureApplications() {
     fs::create_directories(folder);
     std::string why;
     const auto application = kind.start(input, folder, why);
-    const Result result = application ? Measure(input, *application, words) : Result{-1, {}};
+    const Result result =
+        application ? Measure(input, kind.name, *application, words) : Result{-1, {}};
     if (result.faults < 0) {
       std::fprintf(stderr, "%s did not come up: %s\n", kind.name.c_str(), why.c_str());
       status = 1;
