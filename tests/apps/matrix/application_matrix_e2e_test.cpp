@@ -183,10 +183,15 @@ void ArrowMidCode(Stage& stage) {
   EXPECT_TRUE(seen.first == expected && seen.second.empty()) << Describe(seen);
 }
 
+// Field 2 is typed into once at a typist's pace first, so that the fast keys follow a focus
+// already taken, as they do when a user types lines in a field.
 void FastReturn(Stage& stage) {
   stage.application.focus(2);
+  stage.input.tap(kCommitKeys, kPace);
+  ASSERT_TRUE(Reaches(stage.application, [](const Fields& f) { return f.second == kCommitted; }))
+      << "typing does not reach field 2: " << Describe(stage.application.read().value_or(Fields{}));
   std::vector<std::string> keys;
-  std::string expected;
+  std::string expected = kCommitted;
   for (int line = 0; line < 5; ++line) {
     keys.insert(keys.end(), kCommitKeys.begin(), kCommitKeys.end());
     keys.push_back("Return");

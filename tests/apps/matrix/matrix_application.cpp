@@ -80,19 +80,25 @@ class TitleProbe : public Application {
     return window_.has_value();
   }
 
+  // A page already empty is not reloaded: its title would read empty before the reload, and the
+  // page would take the focus back from whatever field is clicked next.
   bool clear() override {
+    const auto empty = [&] {
+      const auto now = read();
+      return now && now->first.empty() && now->second.empty() && !now->composing;
+    };
+    if (reloads_ && empty()) {
+      activate();
+      focus(1);
+      return true;
+    }
     if (reloads_) {
       activate();
       input_.tap({"Escape", "F5"}, 50ms);
     } else {
       kill(child_->pid(), SIGUSR1);
     }
-    return WaitUntil(
-        [&] {
-          const auto now = read();
-          return now && now->first.empty() && now->second.empty() && !now->composing;
-        },
-        15s);
+    return WaitUntil(empty, 15s);
   }
 
   void focus(int field) override {
@@ -341,7 +347,15 @@ class Office : public Application {
         15s);
   }
 
-  void focus(int field) override { Click(*window_, x_, field == 1 ? firstY_ : secondY_); }
+  // A click taken while Writer lays the emptied document out again may leave the caret where it
+  // was; a user clicks again, after the time of a double click, which would select a word.
+  void focus(int field) override {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Click(*window_, x_, field == 1 ? firstY_ : secondY_);
+      if (WaitUntil([&] { return caret() == field - 1; }, 1s))
+        return;
+    }
+  }
   // The document holds a composition as text, like any other.
   bool showsComposition() const override { return false; }
   bool activate() override { return ActivateWindowId(*window_); }
