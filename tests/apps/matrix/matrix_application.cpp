@@ -101,8 +101,14 @@ class TitleProbe : public Application {
     return WaitUntil(empty, 15s);
   }
 
+  // A page may take the focus back from a click while it settles after a reload; its title
+  // tells which field has the focus, and a user clicks again, after the time of a double click.
   void focus(int field) override {
-    Click(*window_, kFieldX, field == 1 ? kFirstFieldY : kSecondFieldY);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Click(*window_, kFieldX, field == 1 ? kFirstFieldY : kSecondFieldY);
+      if (!reloads_ || WaitUntil([&] { return focusedField() == field; }, 1s))
+        return;
+    }
   }
 
   bool activate() override { return ActivateWindowId(*window_); }
@@ -127,6 +133,17 @@ class TitleProbe : public Application {
   }
 
  private:
+  // The field the page's title names after its end (a browser may add its own name), 0 when
+  // none has the focus.
+  int focusedField() {
+    const auto title = input_.title(*window_);
+    const auto end = title ? title->rfind(kEnd) : std::string::npos;
+    if (end == std::string::npos)
+      return 0;
+    const std::string after = title->substr(end + kEnd.size());
+    return after.starts_with("1") ? 1 : after.starts_with("2") ? 2 : 0;
+  }
+
   XInput& input_;
   std::string tag_;
   std::unique_ptr<Child> child_;
