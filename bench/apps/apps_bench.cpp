@@ -203,7 +203,10 @@ int MeasureApplications() {
     const Result result =
         application ? Measure(input, kind.name, *application, words) : Result{-1, {}};
     if (result.faults < 0) {
-      std::fprintf(stderr, "%s did not come up: %s\n", kind.name.c_str(), why.c_str());
+      if (application)
+        std::fprintf(stderr, "%s: its fields did not empty, no figures\n", kind.name.c_str());
+      else
+        std::fprintf(stderr, "%s did not come up: %s\n", kind.name.c_str(), why.c_str());
       status = 1;
       continue;
     }
