@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/table/bench_measures.h"
 #include "core/table/lexicon/character_set.h"
 #include "core/table/text/utf8.h"
 #include "tests/platform/entry_window_fixture.h"
@@ -181,19 +182,9 @@ std::vector<std::pair<std::string, std::string>> SingleCandidateCodes() {
   return codes;
 }
 
-// Characters missing from `seen` plus characters beyond `expected`: the lengths over their
-// longest common subsequence.
 long LostOrDoubled(const std::string& expected, const std::string& seen) {
-  const std::u16string a = core::DecodeStrictUtf8(expected).value_or(u"");
-  const std::u16string b = core::DecodeStrictUtf8(seen).value_or(u"");
-  std::vector<int> row(b.size() + 1, 0), next(b.size() + 1, 0);
-  for (char16_t unit : a) {
-    for (std::size_t j = 0; j < b.size(); ++j)
-      next[j + 1] = unit == b[j] ? row[j] + 1 : std::max(next[j], row[j + 1]);
-    std::swap(row, next);
-  }
-  const long common = row.back();
-  return static_cast<long>(a.size() + b.size()) - 2 * common;
+  return bench::LostOrDoubled(core::DecodeStrictUtf8(expected).value_or(u""),
+                              core::DecodeStrictUtf8(seen).value_or(u""));
 }
 
 // The text after `before` in `after`; all of `after` if the entry was changed before it.

@@ -18,6 +18,17 @@ double Percentile(std::vector<double> samples, double fraction) {
   return samples[std::clamp<std::size_t>(rank, 1, samples.size()) - 1];
 }
 
+long LostOrDoubled(std::u16string_view expected, std::u16string_view seen) {
+  std::vector<int> row(seen.size() + 1, 0), next(seen.size() + 1, 0);
+  for (const char16_t unit : expected) {
+    for (std::size_t j = 0; j < seen.size(); ++j)
+      next[j + 1] = unit == seen[j] ? row[j] + 1 : std::max(next[j], row[j + 1]);
+    std::swap(row, next);
+  }
+  const long common = row.back();
+  return static_cast<long>(expected.size() + seen.size()) - 2 * common;
+}
+
 std::uint64_t ResidentBytes() {
   malloc_trim(0);
   std::ifstream status("/proc/self/status");

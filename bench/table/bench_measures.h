@@ -1,10 +1,11 @@
 #pragma once
 
-// Small measuring aids of the benchmarks: a stopwatch, percentiles and the resident memory of
-// this process.
+// Small measuring aids of the benchmarks: a stopwatch, percentiles, text lost or doubled and
+// the resident memory of this process.
 
 #include <chrono>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace tolvane::bench {
@@ -33,6 +34,10 @@ double MedianOf(int runs, Measure measure) {
   }
   return Percentile(std::move(samples), 0.5);
 }
+
+// Characters missing from `seen` plus characters beyond `expected`: the lengths over their
+// longest common subsequence.
+long LostOrDoubled(std::u16string_view expected, std::u16string_view seen);
 
 // Resident memory of this process in bytes, after returning freed heap pages to the system.
 std::uint64_t ResidentBytes();

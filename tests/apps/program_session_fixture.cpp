@@ -81,12 +81,8 @@ bool InsideSession() {
   return std::getenv("TOLVANE_RUN_INSIDE") != nullptr;
 }
 
-bool RerunInsideSession(const fs::path& temp, const Environment& changes) {
-  if (InsideSession())
-    return false;
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string filter =
-      std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+Outcome RunInsideSession(const fs::path& temp, const std::vector<std::string>& arguments,
+                         const Environment& changes) {
   const std::string script = std::string(TOLVANE_SOURCE_DIR) + "/scripts/run";
   Environment environment{{"TOLVANE_BUILD", TOLVANE_E2E_BUILD_DIR},
                           {"TOLVANE_RUN_ENGINE", std::nullopt},
@@ -96,8 +92,19 @@ bool RerunInsideSession(const fs::path& temp, const Environment& changes) {
                           {"WAYLAND_DISPLAY", std::nullopt}};
   for (const auto& [name, value] : changes)
     environment[name] = value;
-  const Outcome outcome =
-      RunProgram({script, "--no-build", "--", TOLVANE_E2E_SELF, filter}, environment);
+  std::vector<std::string> command{script, "--no-build", "--",
+                                   fs::read_symlink("/proc/self/exe").string()};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunProgram(command, environment);
+}
+
+bool RerunInsideSession(const fs::path& temp, const Environment& changes) {
+  if (InsideSession())
+    return false;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter =
+      std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+  const Outcome outcome = RunInsideSession(temp, {filter}, changes);
   EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
   return true;
 }

@@ -41,6 +41,12 @@ void PressKeys(const std::vector<std::string>& names);
 // Whether this process runs inside the session of scripts/run.
 bool InsideSession();
 
+// Runs this program with `arguments` inside a new session, with its data and home under
+// `temp` and `changes` added; its status and output.
+Outcome RunInsideSession(const std::filesystem::path& temp,
+                         const std::vector<std::string>& arguments,
+                         const Environment& changes = {});
+
 // Outside a session: runs the current test again inside one, with its data and home under
 // `temp`, `changes` added, and expects it to pass; returns true. Inside: returns false.
 bool RerunInsideSession(const std::filesystem::path& temp, const Environment& changes = {});
