@@ -1,10 +1,12 @@
 #include "core/sentence/runtime_sentence_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <stdexcept>
 #include <utility>
 
+#include "core/sentence/sentence_beam_pending_bucket.h"
 #include "core/sentence/sentence_character_ranks.h"
 #include "core/sentence/sentence_edges.h"
 #include "core/sentence/sentence_isolation_penalty.h"
@@ -14,6 +16,8 @@ namespace tolvane::core {
 namespace {
 
 constexpr std::uint64_t kIsolationMinimumCodeLength = 4;
+// How far back from its end a text is looked for among the known texts it continues.
+constexpr std::size_t kPenaltyReach = 16;
 
 void ThrowIfStopped(const std::stop_token& stop) {
   if (stop.stop_requested())
@@ -93,13 +97,39 @@ bool RuntimeSentenceDecoder::HasObservedBigram(std::u16string_view first,
                               : ngram_->Cached().HasObservedBigram(first, second);
 }
 
+// A text is mostly a known text and one word more: the sum over the known text's clusters but
+// its last is taken over, and only the clusters from there on are scored.
 double RuntimeSentenceDecoder::TextPenalty(std::u16string_view text) {
-  if (const double* known = penalties_.Find(text))
-    return *known;
-  const double penalty = SentenceIsolationPenalty(text, rank_, bigram_, settings_.isolation,
-                                                  nullptr, 1.0, kIsolationMinimumCodeLength);
-  penalties_.Store(text, penalty);
-  return penalty;
+  const std::size_t reach = std::min(text.size(), kPenaltyReach);
+  const std::size_t first = text.size() - reach;
+  // prefixHashes[j] is the hash of the first `first + j` units.
+  std::array<std::uint64_t, kPenaltyReach + 1> prefixHashes{};
+  prefixHashes[0] = ExtendSentenceTextHash(kSentenceTextHashSeed, text.substr(0, first));
+  for (std::size_t j = 1; j <= reach; ++j)
+    prefixHashes[j] = ExtendSentenceTextHash(prefixHashes[j - 1], text.substr(first + j - 1, 1));
+  if (const auto* known = penalties_.Find(text, prefixHashes[reach]))
+    return known->penalty;
+  SentencePenaltyMemo::Known known;
+  known.continuable = IsCodePointClusterText(text);
+  if (known.continuable) {
+    std::size_t from = 0;
+    double closed = 0;
+    for (std::size_t j = reach; j-- > 0 && first + j > 0;) {
+      const auto* prefix = penalties_.Find(text.substr(0, first + j), prefixHashes[j]);
+      if (prefix != nullptr && prefix->continuable) {
+        from = first + j;
+        closed = prefix->closed;
+        break;
+      }
+    }
+    known.penalty = ContinueSentenceIsolationPenalty(text, from, closed, rank_, bigram_,
+                                                     settings_.isolation, known.closed);
+  } else {
+    known.penalty = SentenceIsolationPenalty(text, rank_, bigram_, settings_.isolation, nullptr,
+                                             1.0, kIsolationMinimumCodeLength);
+  }
+  penalties_.Store(text, prefixHashes[reach], known);
+  return known.penalty;
 }
 
 double RuntimeSentenceDecoder::StatePenalty(const SentenceBeamState& state) {
