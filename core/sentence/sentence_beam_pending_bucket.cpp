@@ -9,7 +9,6 @@
 namespace tolvane::core {
 namespace {
 
-constexpr std::uint64_t kHashPrime = 0x100000001B3ull;
 constexpr std::size_t kFirstSlots = 64;
 
 std::u16string_view ParentText(const SentenceBeamState* parent) {
@@ -42,12 +41,6 @@ int CompareJoined(std::u16string_view a1, std::u16string_view a2, std::u16string
 
 }  // namespace
 
-std::uint64_t ExtendSentenceTextHash(std::uint64_t hash, std::u16string_view text) {
-  for (const char16_t unit : text)
-    hash = (hash ^ unit) * kHashPrime;
-  return hash;
-}
-
 bool SentencePendingBucket::SameText(const Entry& a, const Entry& b) {
   const std::u16string_view aWord = a.edge.candidate->text;
   const std::u16string_view bWord = b.edge.candidate->text;
@@ -69,7 +62,7 @@ void SentencePendingBucket::Grow() {
     std::size_t slot = entries_[i].hash & mask;
     while (Live(slots_[slot]))
       slot = (slot + 1) & mask;
-    slots_[slot] = {generation_, static_cast<std::uint32_t>(i)};
+    slots_[slot] = {generation_, static_cast<std::uint32_t>(i), entries_[i].hash};
   }
 }
 
@@ -85,6 +78,8 @@ void SentencePendingBucket::Add(const SentenceBeamState& parent, std::uint64_t p
   const std::size_t mask = slots_.size() - 1;
   std::size_t slot = entry.hash & mask;
   for (; Live(slots_[slot]); slot = (slot + 1) & mask) {
+    if (slots_[slot].hash != entry.hash)
+      continue;
     Entry& held = entries_[slots_[slot].entry];
     if (SameText(held, entry)) {
       // NOLINTNEXTLINE(performance-move-const-arg): the shared merge takes an rvalue
@@ -92,7 +87,7 @@ void SentencePendingBucket::Add(const SentenceBeamState& parent, std::uint64_t p
       return;
     }
   }
-  slots_[slot] = {generation_, static_cast<std::uint32_t>(entries_.size())};
+  slots_[slot] = {generation_, static_cast<std::uint32_t>(entries_.size()), entry.hash};
   entries_.push_back(entry);
 }
 

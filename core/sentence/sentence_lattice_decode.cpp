@@ -279,6 +279,7 @@ SentenceBeamState LatticeDecode::StartState(const SentenceLockedPrefix* locked) 
   if (locked == nullptr)
     return state;
   state.text = locked->text;
+  state.textHash = ExtendSentenceTextHash(kSentenceTextHashSeed, state.text);
   state.boundary = CopyBoundaries(locked->boundary.get());
   if (locked->boundary != nullptr)
     state.lengthBonus = locked->boundary->lengthBonus;
@@ -367,7 +368,7 @@ void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
                       settings_.autoSelectMinimum, settings_.singleCodeSpace, stop_);
     textHashes_.clear();
     for (const SentenceBeamState& state : bucket->states)
-      textHashes_.push_back(ExtendSentenceTextHash(kSentenceTextHashSeed, state.text));
+      textHashes_.push_back(state.TextHash());
     for (std::size_t group = 0; group < edges.size();) {
       std::size_t groupEnd = group;
       while (groupEnd < edges.size() && edges[groupEnd].codeLength == edges[group].codeLength)
