@@ -80,7 +80,9 @@ RuntimeSentenceDecoder::RuntimeSentenceDecoder(const SchemaLexicon& schema,
   bigram_ = [this](std::u16string_view a, std::u16string_view b) {
     return HasObservedBigram(a, b);
   };
-  textPenalty_ = [this](std::u16string_view text) { return TextPenalty(text); };
+  textPenalty_ = [this](std::u16string_view text) {
+    return TextPenalty(text, ExtendSentenceTextHash(kSentenceTextHashSeed, text));
+  };
   statePenalty_ = [this](const SentenceBeamState& state) { return StatePenalty(state); };
   supplement_ = [this](std::int32_t state, std::u16string_view token) {
     return supplements_->Advance(state, token);
@@ -98,8 +100,11 @@ bool RuntimeSentenceDecoder::HasObservedBigram(std::u16string_view first,
 }
 
 // A text is mostly a known text and one word more: the sum over the known text's clusters but
-// its last is taken over, and only the clusters from there on are scored.
-double RuntimeSentenceDecoder::TextPenalty(std::u16string_view text) {
+// its last is taken over, and only the clusters from there on are scored. `hash` is the text's
+// ExtendSentenceTextHash.
+double RuntimeSentenceDecoder::TextPenalty(std::u16string_view text, std::uint64_t hash) {
+  if (const auto* known = penalties_.Find(text, hash))
+    return known->penalty;
   const std::size_t reach = std::min(text.size(), kPenaltyReach);
   const std::size_t first = text.size() - reach;
   // prefixHashes[j] is the hash of the first `first + j` units.
@@ -107,8 +112,6 @@ double RuntimeSentenceDecoder::TextPenalty(std::u16string_view text) {
   prefixHashes[0] = ExtendSentenceTextHash(kSentenceTextHashSeed, text.substr(0, first));
   for (std::size_t j = 1; j <= reach; ++j)
     prefixHashes[j] = ExtendSentenceTextHash(prefixHashes[j - 1], text.substr(first + j - 1, 1));
-  if (const auto* known = penalties_.Find(text, prefixHashes[reach]))
-    return known->penalty;
   SentencePenaltyMemo::Known known;
   known.continuable = IsCodePointClusterText(text);
   if (known.continuable) {
@@ -128,14 +131,14 @@ double RuntimeSentenceDecoder::TextPenalty(std::u16string_view text) {
     known.penalty = SentenceIsolationPenalty(text, rank_, bigram_, settings_.isolation, nullptr,
                                              1.0, kIsolationMinimumCodeLength);
   }
-  penalties_.Store(text, prefixHashes[reach], known);
+  penalties_.Store(text, hash, known);
   return known.penalty;
 }
 
 double RuntimeSentenceDecoder::StatePenalty(const SentenceBeamState& state) {
   // Without relief (a factor of 1) the boundaries change nothing.
   if (settings_.lattice.longWordIsolationFactor == 1.0)
-    return TextPenalty(state.text);
+    return TextPenalty(state.text, state.TextHash());
   return SentenceIsolationPenalty(state.text, rank_, bigram_, settings_.isolation,
                                   state.boundary.get(), settings_.lattice.longWordIsolationFactor,
                                   kIsolationMinimumCodeLength);

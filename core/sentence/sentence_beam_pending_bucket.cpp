@@ -59,10 +59,10 @@ void SentencePendingBucket::Grow() {
   generation_ = 1;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    std::size_t slot = entries_[i].hash & mask;
+    std::size_t slot = SentenceTextSlot(entries_[i].hash, mask);
     while (Live(slots_[slot]))
       slot = (slot + 1) & mask;
-    slots_[slot] = {generation_, static_cast<std::uint32_t>(i), entries_[i].hash};
+    slots_[slot] = {generation_, static_cast<std::uint32_t>(i), HashCheck(entries_[i].hash)};
   }
 }
 
@@ -76,9 +76,9 @@ void SentencePendingBucket::Add(const SentenceBeamState& parent, std::uint64_t p
   if ((entries_.size() + 1) * 2 > slots_.size())
     Grow();
   const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = entry.hash & mask;
+  std::size_t slot = SentenceTextSlot(entry.hash, mask);
   for (; Live(slots_[slot]); slot = (slot + 1) & mask) {
-    if (slots_[slot].hash != entry.hash)
+    if (slots_[slot].hash != HashCheck(entry.hash))
       continue;
     Entry& held = entries_[slots_[slot].entry];
     if (SameText(held, entry)) {
@@ -87,7 +87,7 @@ void SentencePendingBucket::Add(const SentenceBeamState& parent, std::uint64_t p
       return;
     }
   }
-  slots_[slot] = {generation_, static_cast<std::uint32_t>(entries_.size()), entry.hash};
+  slots_[slot] = {generation_, static_cast<std::uint32_t>(entries_.size()), HashCheck(entry.hash)};
   entries_.push_back(entry);
 }
 

@@ -46,13 +46,16 @@ class SentencePendingBucket {
   void Grow();
 
   // An open-addressing slot: live only when stamped with the bucket's generation, so that
-  // emptying the bucket touches no slot. It holds its entry's hash, so that probing past other
-  // texts does not read their entries.
+  // emptying the bucket touches no slot. It holds the high half of its entry's hash, so that
+  // probing past other texts mostly reads no entry.
   struct Slot {
     std::uint32_t generation = 0;
     std::uint32_t entry = 0;  // position in entries_
-    std::uint64_t hash = 0;
+    std::uint32_t hash = 0;
   };
+  static std::uint32_t HashCheck(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash >> 32);
+  }
 
   bool Live(const Slot& slot) const { return slot.generation == generation_; }
 

@@ -2,6 +2,7 @@
 
 // One partial or complete sentence of the beam search, and the shared chain of its word ends.
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -21,6 +22,15 @@ inline std::uint64_t ExtendSentenceTextHash(std::uint64_t hash, std::u16string_v
   for (const char16_t unit : text)
     hash = (hash ^ unit) * 0x100000001B3ull;
   return hash;
+}
+
+// The slot of a text hash in a table of mask + 1 slots. The low bits of the hash depend only on
+// the low bits of the units, so the high bits are folded in first.
+inline std::size_t SentenceTextSlot(std::uint64_t hash, std::size_t mask) {
+  hash ^= hash >> 31;
+  hash *= 0x7FB5D329728EA185ull;
+  hash ^= hash >> 27;
+  return static_cast<std::size_t>(hash) & mask;
 }
 
 // The directRank of a state without a direct reading.

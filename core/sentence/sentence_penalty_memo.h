@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/sentence/sentence_beam_state.h"
+
 namespace tolvane::core {
 
 class SentencePenaltyMemo {
@@ -23,12 +25,12 @@ class SentencePenaltyMemo {
 
   // What is stored for `text`, whose ExtendSentenceTextHash is `hash`, or null.
   const Known* Find(std::u16string_view text, std::uint64_t hash) const {
-    const Slot& slot = slots_[hash & (kSlots - 1)];
+    const Slot& slot = slots_[SentenceTextSlot(hash, kSlots - 1)];
     return slot.used && slot.hash == hash && slot.text == text ? &slot.known : nullptr;
   }
 
   void Store(std::u16string_view text, std::uint64_t hash, const Known& known) {
-    Slot& slot = slots_[hash & (kSlots - 1)];
+    Slot& slot = slots_[SentenceTextSlot(hash, kSlots - 1)];
     slot.text.assign(text);  // reuses the slot's storage
     slot.hash = hash;
     slot.known = known;

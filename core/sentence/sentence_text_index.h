@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/sentence/sentence_beam_state.h"
+
 namespace tolvane::core {
 
 class SentenceTextIndex {
@@ -30,7 +32,8 @@ class SentenceTextIndex {
     if (slots_.empty())
       return kNone;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask; slots_[slot].position != 0; slot = (slot + 1) & mask) {
+    for (std::size_t slot = SentenceTextSlot(hash, mask); slots_[slot].position != 0;
+         slot = (slot + 1) & mask) {
       const Slot& held = slots_[slot];
       if (held.hash == hash && textAt(held.position - 1) == text)
         return held.position - 1;
@@ -56,7 +59,7 @@ class SentenceTextIndex {
 
   void Place(const Slot& entry) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = entry.hash & mask;
+    std::size_t slot = SentenceTextSlot(entry.hash, mask);
     while (slots_[slot].position != 0)
       slot = (slot + 1) & mask;
     slots_[slot] = entry;
