@@ -80,8 +80,8 @@ RuntimeSentenceDecoder::RuntimeSentenceDecoder(const SchemaLexicon& schema,
   bigram_ = [this](std::u16string_view a, std::u16string_view b) {
     return HasObservedBigram(a, b);
   };
-  textPenalty_ = [this](std::u16string_view text) {
-    return TextPenalty(text, ExtendSentenceTextHash(kSentenceTextHashSeed, text));
+  textPenalty_ = [this](const SentenceBeamState& state) {
+    return TextPenalty(state.text, state.TextHash());
   };
   statePenalty_ = [this](const SentenceBeamState& state) { return StatePenalty(state); };
   supplement_ = [this](std::int32_t state, std::u16string_view token) {

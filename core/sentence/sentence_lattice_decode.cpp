@@ -410,7 +410,7 @@ SentenceBeamState LatticeDecode::Finish(SentenceBeamState state) {
   } else {
     eos = transition_(state.olderToken, state.lastToken, end);
   }
-  const double penalty = textPenalty_ ? textPenalty_(state.text) : 0.0;
+  const double penalty = textPenalty_ ? textPenalty_(state) : 0.0;
   state.score += eos - penalty + state.lengthBonus;
   if (statePenalty_)
     state.score += penalty - statePenalty_(state);
