@@ -4,8 +4,9 @@
 //   cer                      character error rate of our first candidate
 //   cer_ratio                ours over librime's
 //   key_p50_ms, key_p99_ms   one prefix decode per key, up to 40 keys of a run (400 runs
-//                            spread over the text), with a non-empty learning snapshot (no
-//                            lattice reuse)
+//                            spread over the text), with a non-empty learning snapshot
+//   key_at_128_ms            p99 of keys 100 to 128 of an unbroken run of 128 keys typed key
+//                            by key with that snapshot (five times)
 //   key_128_ms               a fresh decode of 128 keys (and its search steps)
 //   resident_mib             resident memory of the loaded schema, model and decoder
 //   wrong_early_commit_rate  share of runs (1,000 spread over the text) typed key by key into the
@@ -34,17 +35,20 @@
 #include "core/sentence/runtime_sentence_decoder.h"
 #include "core/table/lexicon/schema_lexicon.h"
 #include "core/table/text/utf8.h"
+#include "tests/core/sentence/sentence_typed_runs_fixture.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {
 
 using namespace tolvane;
+using core::testing::TypedRun;
+using core::testing::Widen;
+using Sample = TypedRun;
 
-constexpr std::size_t kShortestRun = 4;
-constexpr std::size_t kLongestRun = 20;
 constexpr std::size_t kTimedKeys = 40;
 constexpr std::size_t kTimedRuns = 400;  // spread evenly over the text
 constexpr std::size_t kLongInput = 128;
+constexpr std::size_t kFirstLateKey = 100;
 constexpr std::size_t kLearnedRuns = 64;
 constexpr int kLongRuns = 5;
 constexpr std::size_t kCommitRuns = 1000;  // spread evenly over the text
@@ -56,75 +60,6 @@ const std::filesystem::path kResources(TOLVANE_BUNDLE_RESOURCES);
 
 void Print(const char* key, double value) {
   std::printf("%s %.6g\n", key, value);
-}
-
-bool IsHan(char16_t unit) {
-  return (unit >= 0x4E00 && unit <= 0x9FFF) || (unit >= 0x3400 && unit <= 0x4DBF);
-}
-
-std::u16string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    throw std::runtime_error("Cannot read " + path.string());
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto text = core::DecodeStrictUtf8(
-      std::span(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()));
-  if (!text)
-    throw std::runtime_error("Not UTF-8: " + path.string());
-  return *text;
-}
-
-// Each character's optimal code, read off the sentence lexicon's flags.
-std::map<std::u16string, std::string> OptimalCodes(const core::SentenceLexicon& lexicon) {
-  std::map<std::u16string, std::string> codes;
-  for (const auto& [code, candidates] : lexicon.TableEntries()) {
-    for (const auto& candidate : candidates) {
-      if (!candidate.optimalCode)
-        continue;
-      std::string letters;
-      for (const char16_t unit : code)
-        letters.push_back(static_cast<char>(unit >= u'A' && unit <= u'Z' ? unit + 32 : unit));
-      codes.emplace(candidate.text, letters);
-    }
-  }
-  return codes;
-}
-
-struct Sample {
-  std::u16string text;
-  std::string keys;
-};
-
-// Maximal runs of 4 to 20 Han characters whose characters all have an optimal code.
-std::vector<Sample> Samples(std::u16string_view text,
-                            const std::map<std::u16string, std::string>& codes,
-                            std::size_t& untypable) {
-  std::vector<Sample> samples;
-  for (std::size_t i = 0; i < text.size();) {
-    if (!IsHan(text[i])) {
-      ++i;
-      continue;
-    }
-    std::size_t end = i;
-    while (end < text.size() && IsHan(text[end]))
-      ++end;
-    if (end - i >= kShortestRun && end - i <= kLongestRun) {
-      Sample sample{std::u16string(text.substr(i, end - i)), {}};
-      bool typable = true;
-      for (const char16_t c : sample.text) {
-        const auto found = codes.find(std::u16string(1, c));
-        typable = typable && found != codes.end();
-        if (found != codes.end())
-          sample.keys += found->second;
-      }
-      if (typable)
-        samples.push_back(std::move(sample));
-      else
-        ++untypable;
-    }
-    i = end;
-  }
-  return samples;
 }
 
 // Edit distance over UTF-16 units (the texts are Han characters of the BMP).
@@ -144,31 +79,10 @@ std::size_t EditDistance(std::u16string_view a, std::u16string_view b) {
   return row[b.size()];
 }
 
-std::u16string Widen(const std::string& keys) {
-  return {keys.begin(), keys.end()};
-}
-
 std::u16string FirstCandidate(core::RuntimeSentenceDecoder& decoder, const std::string& keys) {
   const auto result = decoder.DecodeResult(Widen(keys), false, u"", nullptr, {});
   const auto& candidates = result->lattice->candidates;
   return candidates.empty() ? std::u16string() : candidates.front().text;
-}
-
-// Corrections as the learning worker would publish them: the text of a sample for its keys.
-std::shared_ptr<const core::SentenceLearningSnapshot> LearningSnapshot(
-    const std::vector<Sample>& samples) {
-  std::vector<core::SentenceLearningEvent> events;
-  const std::int64_t now = 1'800'000'000;
-  for (std::size_t i = 0; i < samples.size() && i < kLearnedRuns; ++i) {
-    core::SentenceLearningEvent event;
-    event.id = "bench-" + std::to_string(i);
-    event.time = now;
-    event.policy = kPolicy;
-    event.code = Widen(samples[i].keys);
-    event.fragment = samples[i].text;
-    events.push_back(std::move(event));
-  }
-  return core::SentenceLearningSnapshot::build(events, now);
 }
 
 struct Accuracy {
@@ -226,13 +140,21 @@ struct LongInput {
   std::uint64_t expansions = 0;
 };
 
-LongInput TimeLongInput(core::RuntimeSentenceDecoder& decoder, const std::vector<Sample>& samples) {
+// The keys of the first runs, one after the other, cut to 128; empty when the text is shorter.
+std::string LongKeys(const std::vector<Sample>& samples) {
   std::string keys;
   for (std::size_t i = 0; i < samples.size() && keys.size() < kLongInput; ++i)
     keys += samples[i].keys;
   if (keys.size() < kLongInput)
     return {};
   keys.resize(kLongInput);
+  return keys;
+}
+
+LongInput TimeLongInput(core::RuntimeSentenceDecoder& decoder, const std::vector<Sample>& samples) {
+  const std::string keys = LongKeys(samples);
+  if (keys.empty())
+    return {};
   LongInput input;
   input.milliseconds = bench::MedianOf(kLongRuns, [&] {
     decoder.SetLearning(nullptr, u"");  // a fresh decode every time
@@ -242,6 +164,25 @@ LongInput TimeLongInput(core::RuntimeSentenceDecoder& decoder, const std::vector
     return watch.Seconds() * 1e3;
   });
   return input;
+}
+
+// Keys 100 to 128 of the long input typed key by key under `snapshot`, from the first key on,
+// five times.
+std::vector<double> LateKeyMilliseconds(
+    core::RuntimeSentenceDecoder& decoder, const std::vector<Sample>& samples,
+    const std::shared_ptr<const core::SentenceLearningSnapshot>& snapshot) {
+  const std::u16string keys = Widen(LongKeys(samples));
+  std::vector<double> late;
+  for (int run = 0; run < kLongRuns && !keys.empty(); ++run) {
+    decoder.SetLearning(snapshot, kPolicy);
+    for (std::size_t n = 1; n <= keys.size(); ++n) {
+      bench::Stopwatch watch;
+      decoder.DecodeResult(std::u16string_view(keys).substr(0, n), true, u"", nullptr, {});
+      if (n >= kFirstLateKey)
+        late.push_back(watch.Seconds() * 1e3);
+    }
+  }
+  return late;
 }
 
 struct EarlyCommits {
@@ -309,14 +250,17 @@ int Run(int argc, char** argv) {
 
   std::size_t untypable = 0;
   const std::vector<Sample> samples =
-      Samples(ReadText(textPath), OptimalCodes(prepared->lexicon), untypable);
+      core::testing::TypedRuns(core::testing::ReadUtf8Text(textPath),
+                               core::testing::OptimalCodes(prepared->lexicon), untypable);
   if (samples.empty())
     throw std::runtime_error("No run of 4 to 20 Han characters to type");
 
   const Accuracy ours = OurAccuracy(decoder, samples);
   const LongInput key128 = TimeLongInput(decoder, samples);
-  decoder.SetLearning(LearningSnapshot(samples), kPolicy);
+  const auto learned = core::testing::LearnedRuns(samples, kLearnedRuns, kPolicy);
+  decoder.SetLearning(learned, kPolicy);
   const std::vector<double> keys = KeyMilliseconds(decoder, samples);
+  const std::vector<double> lateKeys = LateKeyMilliseconds(decoder, samples, learned);
   decoder.SetLearning(nullptr, u"");
   const EarlyCommits commits = TypeWithEarlyCommits(decoder, samples);
 
@@ -338,6 +282,7 @@ int Run(int argc, char** argv) {
   Print("keys_timed", static_cast<double>(keys.size()));
   Print("key_p50_ms", bench::Percentile(keys, 0.5));
   Print("key_p99_ms", bench::Percentile(keys, 0.99));
+  Print("key_at_128_ms", lateKeys.empty() ? 0.0 : bench::Percentile(lateKeys, 0.99));
   Print("key_128_ms", key128.milliseconds);
   Print("key_128_expansions", static_cast<double>(key128.expansions));
   Print("resident_mib", residentMiB);

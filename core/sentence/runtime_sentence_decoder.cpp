@@ -1,8 +1,11 @@
 #include "core/sentence/runtime_sentence_decoder.h"
 
+#include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <utility>
 
+#include "core/sentence/sentence_beam_pending_bucket.h"
 #include "core/sentence/sentence_character_ranks.h"
 #include "core/sentence/sentence_edges.h"
 #include "core/sentence/sentence_isolation_penalty.h"
@@ -13,6 +16,8 @@ namespace tolvane::core {
 namespace {
 
 constexpr std::uint64_t kIsolationMinimumCodeLength = 4;
+// How far back from its end a text is looked for among the known texts it continues.
+constexpr std::size_t kPenaltyReach = 16;
 
 void ThrowIfStopped(const std::stop_token& stop) {
   if (stop.stop_requested())
@@ -62,7 +67,9 @@ RuntimeSentenceDecoder::RuntimeSentenceDecoder(const SchemaLexicon& schema,
   bigram_ = [this](std::u16string_view a, std::u16string_view b) {
     return HasObservedBigram(a, b);
   };
-  textPenalty_ = [this](std::u16string_view text) { return TextPenalty(text); };
+  textPenalty_ = [this](const SentenceBeamState& state) {
+    return TextPenalty(state.text, state.TextHash());
+  };
   statePenalty_ = [this](const SentenceBeamState& state) { return StatePenalty(state); };
   supplement_ = [this](std::int32_t state, std::u16string_view token) {
     return supplements_->Advance(state, token);
@@ -79,19 +86,46 @@ bool RuntimeSentenceDecoder::HasObservedBigram(std::u16string_view first,
                               : ngram_->Cached().HasObservedBigram(first, second);
 }
 
-double RuntimeSentenceDecoder::TextPenalty(std::u16string_view text) {
-  if (const double* known = penalties_.Find(text))
-    return *known;
-  const double penalty = SentenceIsolationPenalty(text, rank_, bigram_, settings_.isolation,
-                                                  nullptr, 1.0, kIsolationMinimumCodeLength);
-  penalties_.Store(text, penalty);
-  return penalty;
+// A text is mostly a known text and one word more: the sum over the known text's clusters but
+// its last is taken over, and only the clusters from there on are scored. `hash` is the text's
+// ExtendSentenceTextHash.
+double RuntimeSentenceDecoder::TextPenalty(std::u16string_view text, std::uint64_t hash) {
+  if (const auto* known = penalties_.Find(text, hash))
+    return known->penalty;
+  const std::size_t reach = std::min(text.size(), kPenaltyReach);
+  const std::size_t first = text.size() - reach;
+  // prefixHashes[j] is the hash of the first `first + j` units.
+  std::array<std::uint64_t, kPenaltyReach + 1> prefixHashes{};
+  prefixHashes[0] = ExtendSentenceTextHash(kSentenceTextHashSeed, text.substr(0, first));
+  for (std::size_t j = 1; j <= reach; ++j)
+    prefixHashes[j] = ExtendSentenceTextHash(prefixHashes[j - 1], text.substr(first + j - 1, 1));
+  SentencePenaltyMemo::Known known;
+  known.continuable = IsCodePointClusterText(text);
+  if (known.continuable) {
+    std::size_t from = 0;
+    double closed = 0;
+    for (std::size_t j = reach; j-- > 0 && first + j > 0;) {
+      const auto* prefix = penalties_.Find(text.substr(0, first + j), prefixHashes[j]);
+      if (prefix != nullptr && prefix->continuable) {
+        from = first + j;
+        closed = prefix->closed;
+        break;
+      }
+    }
+    known.penalty = ContinueSentenceIsolationPenalty(text, from, closed, rank_, bigram_,
+                                                     settings_.isolation, known.closed);
+  } else {
+    known.penalty = SentenceIsolationPenalty(text, rank_, bigram_, settings_.isolation, nullptr,
+                                             1.0, kIsolationMinimumCodeLength);
+  }
+  penalties_.Store(text, hash, known);
+  return known.penalty;
 }
 
 double RuntimeSentenceDecoder::StatePenalty(const SentenceBeamState& state) {
   // Without relief (a factor of 1) the boundaries change nothing.
   if (settings_.lattice.longWordIsolationFactor == 1.0)
-    return TextPenalty(state.text);
+    return TextPenalty(state.text, state.TextHash());
   return SentenceIsolationPenalty(state.text, rank_, bigram_, settings_.isolation,
                                   state.boundary.get(), settings_.lattice.longWordIsolationFactor,
                                   kIsolationMinimumCodeLength);

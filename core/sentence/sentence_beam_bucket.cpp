@@ -120,15 +120,17 @@ void SentenceBeamBucket::Add(SentenceBeamState state) {
     limited = false;
     index.clear();
     for (std::size_t i = 0; i < states.size(); ++i)
-      index.emplace(states[i].text, i);
+      index.Insert(states[i].TextHash(), i);
   }
-  const auto found = index.find(std::u16string_view(state.text));
-  if (found == index.end()) {
-    index.emplace(state.text, states.size());
+  const std::uint64_t hash = state.TextHash();
+  const std::size_t found = index.Find(
+      hash, state.text, [&](std::size_t i) -> std::u16string_view { return states[i].text; });
+  if (found == SentenceTextIndex::kNone) {
+    index.Insert(hash, states.size());
     states.push_back(std::move(state));
     return;
   }
-  MergeSentenceState(states[found->second], std::move(state));
+  MergeSentenceState(states[found], std::move(state));
 }
 
 SentenceBeamBucket& SentenceBeamBucket::Limit(std::uint64_t width, bool byScore,

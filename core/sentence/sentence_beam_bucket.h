@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/sentence/sentence_beam_state.h"
 #include "core/sentence/sentence_lexicon.h"
+#include "core/sentence/sentence_text_index.h"
 
 namespace tolvane::core {
 
@@ -35,7 +35,7 @@ struct SentenceBeamBucket {
   SentenceBeamBucket& Limit(std::uint64_t width, bool byScore, bool keepLearnedExtras);
 
   std::vector<SentenceBeamState> states;
-  std::unordered_map<std::u16string, std::size_t, SentenceTextHash, std::equal_to<>> index;
+  SentenceTextIndex index;
   bool limited = false;    // ordered and trimmed; index is stale
   bool truncated = false;  // states were cut away here or on a path leading here
 };

@@ -9,7 +9,6 @@
 namespace tolvane::core {
 namespace {
 
-constexpr std::uint64_t kHashPrime = 0x100000001B3ull;
 constexpr std::size_t kFirstSlots = 64;
 
 std::u16string_view ParentText(const SentenceBeamState* parent) {
@@ -42,12 +41,6 @@ int CompareJoined(std::u16string_view a1, std::u16string_view a2, std::u16string
 
 }  // namespace
 
-std::uint64_t ExtendSentenceTextHash(std::uint64_t hash, std::u16string_view text) {
-  for (const char16_t unit : text)
-    hash = (hash ^ unit) * kHashPrime;
-  return hash;
-}
-
 bool SentencePendingBucket::SameText(const Entry& a, const Entry& b) {
   const std::u16string_view aWord = a.edge.candidate->text;
   const std::u16string_view bWord = b.edge.candidate->text;
@@ -66,10 +59,10 @@ void SentencePendingBucket::Grow() {
   generation_ = 1;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    std::size_t slot = entries_[i].hash & mask;
+    std::size_t slot = SentenceTextSlot(entries_[i].hash, mask);
     while (Live(slots_[slot]))
       slot = (slot + 1) & mask;
-    slots_[slot] = {generation_, static_cast<std::uint32_t>(i)};
+    slots_[slot] = {generation_, static_cast<std::uint32_t>(i), HashCheck(entries_[i].hash)};
   }
 }
 
@@ -83,8 +76,10 @@ void SentencePendingBucket::Add(const SentenceBeamState& parent, std::uint64_t p
   if ((entries_.size() + 1) * 2 > slots_.size())
     Grow();
   const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = entry.hash & mask;
+  std::size_t slot = SentenceTextSlot(entry.hash, mask);
   for (; Live(slots_[slot]); slot = (slot + 1) & mask) {
+    if (slots_[slot].hash != HashCheck(entry.hash))
+      continue;
     Entry& held = entries_[slots_[slot].entry];
     if (SameText(held, entry)) {
       // NOLINTNEXTLINE(performance-move-const-arg): the shared merge takes an rvalue
@@ -92,7 +87,7 @@ void SentencePendingBucket::Add(const SentenceBeamState& parent, std::uint64_t p
       return;
     }
   }
-  slots_[slot] = {generation_, static_cast<std::uint32_t>(entries_.size())};
+  slots_[slot] = {generation_, static_cast<std::uint32_t>(entries_.size()), HashCheck(entry.hash)};
   entries_.push_back(entry);
 }
 

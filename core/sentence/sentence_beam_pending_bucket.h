@@ -14,10 +14,6 @@
 
 namespace tolvane::core {
 
-// A 64-bit hash of a text, extendable: the hash of a + b is the hash of a extended by b.
-inline constexpr std::uint64_t kSentenceTextHashSeed = 0xCBF29CE484222325ull;
-std::uint64_t ExtendSentenceTextHash(std::uint64_t hash, std::u16string_view text);
-
 class SentencePendingBucket {
  public:
   // The growth of `parent` along `edge`; `parentHash` is the hash of parent.text. The parent
@@ -50,11 +46,16 @@ class SentencePendingBucket {
   void Grow();
 
   // An open-addressing slot: live only when stamped with the bucket's generation, so that
-  // emptying the bucket touches no slot.
+  // emptying the bucket touches no slot. It holds the high half of its entry's hash, so that
+  // probing past other texts mostly reads no entry.
   struct Slot {
     std::uint32_t generation = 0;
     std::uint32_t entry = 0;  // position in entries_
+    std::uint32_t hash = 0;
   };
+  static std::uint32_t HashCheck(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash >> 32);
+  }
 
   bool Live(const Slot& slot) const { return slot.generation == generation_; }
 

@@ -2,10 +2,12 @@
 
 // One partial or complete sentence of the beam search, and the shared chain of its word ends.
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/sentence/sentence_lm_history.h"
 
@@ -14,6 +16,23 @@ namespace tolvane::core {
 // The beginning and end of a sentence, passed to the language model like tokens.
 inline constexpr char16_t kSentenceStart = u'\u0002';
 inline constexpr char16_t kSentenceEnd = u'\u0003';
+// A 64-bit hash of a text, extendable: the hash of a + b is the hash of a extended by b.
+inline constexpr std::uint64_t kSentenceTextHashSeed = 0xCBF29CE484222325ull;
+inline std::uint64_t ExtendSentenceTextHash(std::uint64_t hash, std::u16string_view text) {
+  for (const char16_t unit : text)
+    hash = (hash ^ unit) * 0x100000001B3ull;
+  return hash;
+}
+
+// The slot of a text hash in a table of mask + 1 slots. The low bits of the hash depend only on
+// the low bits of the units, so the high bits are folded in first.
+inline std::size_t SentenceTextSlot(std::uint64_t hash, std::size_t mask) {
+  hash ^= hash >> 31;
+  hash *= 0x7FB5D329728EA185ull;
+  hash ^= hash >> 27;
+  return static_cast<std::size_t>(hash) & mask;
+}
+
 // The directRank of a state without a direct reading.
 inline constexpr std::int32_t kNoDirectRank = std::numeric_limits<std::int32_t>::max();
 
@@ -36,6 +55,9 @@ struct SentenceBeamState {
   static constexpr std::int32_t kComposed = 2;
 
   bool IsDirect() const { return (kind & kDirect) != 0; }
+  std::uint64_t TextHash() const {
+    return textHash != 0 ? textHash : ExtendSentenceTextHash(kSentenceTextHashSeed, text);
+  }
 
   double score = 0;  // the ordering key
   // Model scores, token bonuses, rank costs, end score and isolation penalty; states of equal
@@ -43,6 +65,9 @@ struct SentenceBeamState {
   double modelScore = 0;
   double supplementScore = 0;
   std::u16string text;
+  // The hash of text from kSentenceTextHashSeed, kept as the search grows the text; 0 when not
+  // known (a state made elsewhere). Whoever changes text otherwise sets it back to 0.
+  std::uint64_t textHash = 0;
   std::u16string olderToken{kSentenceStart};
   std::u16string lastToken{kSentenceStart};
   std::int32_t supplementState = 0;

@@ -183,9 +183,53 @@ class ReachableWordEnds {
   bool reachesStart_ = true;
 };
 
+// Whether the text of a state holds a surrogate, remembered for the last state asked about
+// (see ReachableWordEnds). Used by one thread.
+class TextSurrogates {
+ public:
+  bool Of(const SentenceBeamState& state) {
+    if (state.boundary == nullptr)
+      return HasSurrogate(state.text);  // a start state, whose text no word end tells apart
+    if (state.boundary != boundary_ || state.text.size() != textSize_) {
+      boundary_ = state.boundary;
+      textSize_ = state.text.size();
+      has_ = HasSurrogate(state.text);
+    }
+    return has_;
+  }
+
+ private:
+  std::shared_ptr<const SentenceBoundary> boundary_;  // held, so that the address stays its own
+  std::size_t textSize_ = 0;
+  bool has_ = false;
+};
+
+// The last units of the state's text followed by the word: all that a fragment of up to the
+// limit and the two units of context before it can take. `start` is where they begin in the
+// whole new text.
+struct TextTail {
+  std::u16string_view units;
+  std::size_t start;
+};
+
+TextTail TailOf(std::u16string_view text, std::u16string_view word) {
+  thread_local std::u16string tail;
+  const std::size_t size = text.size() + word.size();
+  const std::size_t start =
+      size > kSentenceLearnedFragmentLimit + 2 ? size - kSentenceLearnedFragmentLimit - 2 : 0;
+  if (start >= text.size()) {
+    tail.assign(word.substr(start - text.size()));
+  } else {
+    tail.assign(text.substr(start));
+    tail += word;
+  }
+  return {tail, start};
+}
+
 // ApplyLearning for texts without surrogates, where code points are code units: the walk over
-// the word ends stops at the first fragment longer than the limit.
-double ApplyLearningByUnits(const SentenceBeamState& state, std::u16string_view text,
+// the word ends stops at the first fragment longer than the limit. The new text is the state's
+// text followed by `word`, of which only the tail is read.
+double ApplyLearningByUnits(const SentenceBeamState& state, std::u16string_view word,
                             SentenceBeamGrowth& next, const SentenceEdge& edge,
                             SentenceLearningQuery& learning, std::u16string_view raw) {
   const SentenceLearningSnapshot& snapshot = *learning.snapshot;
@@ -193,16 +237,19 @@ double ApplyLearningByUnits(const SentenceBeamState& state, std::u16string_view 
   const bool memoised = memo.Bind(learning, raw);
   thread_local ReachableWordEnds reachable;
   const std::uint64_t codeEnd = std::min<std::uint64_t>(edge.end, raw.size());
+  const std::uint64_t size = state.text.size() + word.size();
+  const TextTail tail = TailOf(state.text, word);
   double best = state.learnedScore;
   const auto visit = [&](std::uint64_t textEnd, std::uint64_t wordCodeEnd, double earlier) {
-    if (text.size() - textEnd > kSentenceLearnedFragmentLimit)
+    if (size - textEnd > kSentenceLearnedFragmentLimit)
       return false;
     const std::uint64_t codeStart = std::min<std::uint64_t>(wordCodeEnd, codeEnd);
     const std::u16string_view code = raw.substr(codeStart, codeEnd - codeStart);
     if (memoised ? memo.MayScore(snapshot, codeStart, codeEnd) : MayScoreCode(snapshot, code)) {
       const std::uint64_t contextStart = textEnd >= 2 ? textEnd - 2 : 0;
-      const LearnedFragment fragment{code, text.substr(textEnd),
-                                     text.substr(contextStart, textEnd - contextStart), earlier};
+      const LearnedFragment fragment{
+          code, tail.units.substr(textEnd - tail.start),
+          tail.units.substr(contextStart - tail.start, textEnd - contextStart), earlier};
       best = std::max(best, ScoreFragment(snapshot, learning, fragment, next));
     }
     return true;
@@ -261,6 +308,7 @@ SentenceBeamState MakeSentenceStartState(const SentenceHistoryTransition* histor
   SentenceBeamState start;
   if (history != nullptr)
     start.lmHistory = history->begin;
+  start.textHash = kSentenceTextHashSeed;
   return start;
 }
 
@@ -304,11 +352,15 @@ SentenceBeamGrowth GrowSentenceBeam(const SentenceBeamState& state, const Senten
   }
   double learned = state.learnedScore;
   if (learning != nullptr && learning->snapshot && !learning->snapshot->empty()) {
-    thread_local std::u16string text;
-    text.assign(state.text);
-    text += word.text;
-    learned = HasSurrogate(text) ? ApplyLearning(state, text, next, edge, *learning, raw)
-                                 : ApplyLearningByUnits(state, text, next, edge, *learning, raw);
+    thread_local TextSurrogates surrogates;
+    if (HasSurrogate(word.text) || surrogates.Of(state)) {
+      thread_local std::u16string text;
+      text.assign(state.text);
+      text += word.text;
+      learned = ApplyLearning(state, text, next, edge, *learning, raw);
+    } else {
+      learned = ApplyLearningByUnits(state, word.text, next, edge, *learning, raw);
+    }
   }
   next.learnedScore = learned;
   next.score = state.score + model + supplementSum + bonus + (learned - state.learnedScore);
@@ -345,6 +397,7 @@ void BuildGrownSentenceBeamState(const SentenceBeamState& state, const SentenceE
   next.text.reserve(state.text.size() + word.text.size());
   next.text = state.text;
   next.text += word.text;
+  next.textHash = ExtendSentenceTextHash(state.TextHash(), word.text);
   // The last two model tokens: the word's own, then those the state ended with.
   const std::size_t count = word.tokens.size();
   next.lastToken = count >= 1 ? word.tokens[count - 1] : state.lastToken;

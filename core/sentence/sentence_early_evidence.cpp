@@ -177,7 +177,7 @@ struct EvidenceBuild {
       for (const SentenceBeamState& state : bucket->states) {
         if (!Matches(state.text, context))
           continue;
-        const double penalty = textPenalty ? textPenalty(state.text) : 0.0;
+        const double penalty = textPenalty ? textPenalty(state) : 0.0;
         const double model = state.modelScore + EndScore(state) - penalty;
         const double bonus = std::min(0.05 * state.supplementScore, 0.75) +
                              (state.IsDirect() ? 0.0 : state.confidenceBonus);

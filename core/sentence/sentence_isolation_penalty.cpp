@@ -96,4 +96,62 @@ double SentenceIsolationPenalty(std::u16string_view text, const SentenceCharacte
   return total;
 }
 
+bool IsCodePointClusterText(std::u16string_view text) {
+  const std::bitset<0x10000>& other = OtherClassUnits();
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t length = 1;
+    if (!other.test(text[at])) {
+      const std::uint32_t point = CodePointAt(text, at, length);
+      if (length == 1 || GraphemeClassOf(point) != kGraphemeOther)
+        return false;
+    }
+    at += length;
+  }
+  return true;
+}
+
+double ContinueSentenceIsolationPenalty(std::u16string_view text, std::size_t from, double closed,
+                                        const SentenceCharacterRank& rank,
+                                        const SentenceBigramTest& bigram,
+                                        const SentenceIsolationSettings& settings,
+                                        double& closedOut) {
+  closedOut = 0;
+  if (settings.rankThreshold < 1 || settings.weight <= 0 || !bigram || text.empty())
+    return 0;
+  if (!rank)
+    throw std::invalid_argument("Sentence character rank provider is required");
+  // Every cluster is one code point, so the clusters next to `from` are found by looking back.
+  const auto lengthAt = [&](std::size_t at) -> std::size_t {
+    return at + 1 < text.size() && IsHighSurrogate(text[at]) && IsLowSurrogate(text[at + 1]) ? 2
+                                                                                             : 1;
+  };
+  const auto startBefore = [&](std::size_t end) -> std::size_t {
+    return end >= 2 && IsLowSurrogate(text[end - 1]) && IsHighSurrogate(text[end - 2]) ? end - 2
+                                                                                       : end - 1;
+  };
+  std::size_t at = from == 0 ? 0 : startBefore(from);
+  std::size_t previous = at == 0 ? text.size() : startBefore(at);  // none at the start
+  double total = closed;
+  while (at < text.size()) {
+    const std::size_t next = at + lengthAt(at);
+    if (next == text.size())
+      closedOut = total;
+    const std::u16string_view g = text.substr(at, next - at);
+    const std::int32_t r = rank(g);
+    const bool rare = r > settings.rankThreshold;
+    if (rare && !(previous < at && bigram(text.substr(previous, at - previous), g)) &&
+        !(next < text.size() && bigram(g, text.substr(next, lengthAt(next))))) {
+      double penalty = settings.weight;
+      if (settings.logScale) {
+        const double threshold = settings.rankThreshold;
+        penalty *= std::log(std::max(threshold + 1, static_cast<double>(r)) / threshold);
+      }
+      total += penalty;
+    }
+    previous = at;
+    at = next;
+  }
+  return total;
+}
+
 }  // namespace tolvane::core

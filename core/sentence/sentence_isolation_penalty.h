@@ -24,4 +24,19 @@ double SentenceIsolationPenalty(std::u16string_view text, const SentenceCharacte
                                 const SentenceBoundary* boundary, double factor,
                                 std::uint64_t minimumCodeLength);
 
+// Whether every code point of `text` is a cluster of its own: a code point of the cluster class
+// Other, which no rule joins to an Other neighbour (and no unpaired surrogate).
+bool IsCodePointClusterText(std::u16string_view text);
+
+// The plain penalty (no boundary, factor 1) of a text of code-point clusters, continued from its
+// first `from` units, whose clusters but the last added up to `closed` (0 for `from` 0). Stores
+// the same sum for the whole text in `closedOut`, so that a longer text can continue from it.
+// The sums are added in the order SentenceIsolationPenalty adds them, so the result is the same
+// to the last bit.
+double ContinueSentenceIsolationPenalty(std::u16string_view text, std::size_t from, double closed,
+                                        const SentenceCharacterRank& rank,
+                                        const SentenceBigramTest& bigram,
+                                        const SentenceIsolationSettings& settings,
+                                        double& closedOut);
+
 }  // namespace tolvane::core

@@ -140,6 +140,10 @@ class LatticeDecode {
 
  private:
   bool Reuse(const SentenceLatticeResult& previous, std::uint64_t maxLen);
+  bool SameLearning(const SentenceLatticeResult& previous) const;
+  void ReuseLearnedSteps(const SentenceLatticeResult& previous);
+  void StartFresh(const SentenceLockedPrefix* locked);
+  void NoteStep(std::uint64_t position, std::uint64_t end, bool usedBefore);
   SentenceBeamState StartState(const SentenceLockedPrefix* locked) const;
   std::vector<SentenceBeamState> DirectCandidates();
   void Expand(std::uint64_t from, std::uint64_t to);
@@ -186,31 +190,88 @@ class LatticeDecode {
   std::vector<SentencePendingBucket>& spare_ = scratch_.spare;
   std::vector<std::uint64_t>& textHashes_ = scratch_.textHashes;
   std::uint64_t expansions_ = 0;
+  // With a non-empty snapshot: the smallest end of a learned step from each position.
+  bool tracksLearning_ = false;
+  std::vector<std::uint64_t> learnedEnds_;
 };
 
+// A lattice made without learned scores serves every decode without a snapshot; under a
+// snapshot only one made under the same snapshot and policy does.
+bool LatticeDecode::SameLearning(const SentenceLatticeResult& previous) const {
+  if (!tracksLearning_)
+    return !previous.learned;
+  return previous.learningSnapshot.lock() == learning_->snapshot &&
+         previous.learningPolicy == learning_->policy;
+}
+
+// Whether a learned score took part, as a fresh decode of the raw code would find it; the steps
+// of a shorter code are those of the longer one that end within it. The flag also picks the
+// order of each trim, but not in a lattice that can be reused: its steps take only first-rank
+// candidates unless autoSelect is on (the long-code rule), so either every state has maxRank 1
+// and both orders agree, or the order is by score anyway.
+void LatticeDecode::ReuseLearnedSteps(const SentenceLatticeResult& previous) {
+  const std::vector<std::uint64_t>& ends = previous.learnedStepEnds;
+  const std::uint64_t length = raw_.size();
+  if (length > previous.raw.size()) {
+    learnedEnds_ = ends;
+    learnedEnds_.resize(length, kNoLearnedStep);
+    learning_->used = previous.learned;
+    return;
+  }
+  learnedEnds_.assign(length, kNoLearnedStep);
+  bool used = false;
+  for (std::uint64_t q = 0; q < std::min<std::uint64_t>(ends.size(), length); ++q) {
+    if (ends[q] <= length) {
+      learnedEnds_[q] = ends[q];
+      used = true;
+    }
+  }
+  learning_->used = used;
+}
+
 bool LatticeDecode::Reuse(const SentenceLatticeResult& previous, std::uint64_t maxLen) {
-  const bool snapshotEmpty =
-      learning_ == nullptr || learning_->snapshot == nullptr || learning_->snapshot->empty();
-  if (previous.learned || !snapshotEmpty || raw_.size() <= maxLen ||
-      previous.raw.size() <= maxLen || previous.history.empty() || !IsPlainLetters(raw_) ||
-      !IsPlainLetters(previous.raw)) {
+  if (raw_.size() <= maxLen || previous.raw.size() <= maxLen || previous.history.empty() ||
+      !IsPlainLetters(raw_) || !IsPlainLetters(previous.raw) || !SameLearning(previous)) {
     return false;
   }
   const std::uint64_t oldLength = previous.raw.size();
-  if (raw_.size() > oldLength && raw_.starts_with(previous.raw)) {
+  const bool grows = raw_.size() > oldLength && raw_.starts_with(previous.raw);
+  const bool shrinks = raw_.size() < oldLength && previous.raw.starts_with(raw_);
+  if (!grows && !shrinks)
+    return false;
+  if (tracksLearning_)
+    ReuseLearnedSteps(previous);
+  if (grows) {
     buckets_ = previous.history;
     buckets_.resize(raw_.size() + 1);
     expandFrom_ = oldLength + 1 > maxLen ? oldLength + 1 - maxLen : 0;
     minEnd_ = static_cast<std::int64_t>(oldLength);
     return true;
   }
-  if (raw_.size() < oldLength && previous.raw.starts_with(raw_)) {
-    buckets_.assign(previous.history.begin(),
-                    previous.history.begin() + static_cast<std::ptrdiff_t>(raw_.size() + 1));
-    expand_ = false;
-    return true;
-  }
-  return false;
+  buckets_.assign(previous.history.begin(),
+                  previous.history.begin() + static_cast<std::ptrdiff_t>(raw_.size() + 1));
+  expand_ = false;
+  return true;
+}
+
+void LatticeDecode::StartFresh(const SentenceLockedPrefix* locked) {
+  scratch_.Recycle();
+  buckets_.assign(raw_.size() + 1, SentenceHistoryBucket{});
+  if (learning_ != nullptr)
+    learning_->used = false;
+  learnedEnds_.assign(tracksLearning_ ? raw_.size() : 0, kNoLearnedStep);
+  minEnd_ = -1;
+  expand_ = true;
+  buckets_[start_].Add(StartState(locked));
+  expandFrom_ = start_;
+}
+
+// Records a step from `position` to `end` that took a learned score, if it did, and restores
+// the flag of the steps before it.
+void LatticeDecode::NoteStep(std::uint64_t position, std::uint64_t end, bool usedBefore) {
+  if (learning_->used)
+    learnedEnds_[position] = std::min(learnedEnds_[position], end);
+  learning_->used = learning_->used || usedBefore;
 }
 
 SentenceBeamState LatticeDecode::StartState(const SentenceLockedPrefix* locked) const {
@@ -218,6 +279,7 @@ SentenceBeamState LatticeDecode::StartState(const SentenceLockedPrefix* locked) 
   if (locked == nullptr)
     return state;
   state.text = locked->text;
+  state.textHash = ExtendSentenceTextHash(kSentenceTextHashSeed, state.text);
   state.boundary = CopyBoundaries(locked->boundary.get());
   if (locked->boundary != nullptr)
     state.lengthBonus = locked->boundary->lengthBonus;
@@ -306,7 +368,7 @@ void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
                       settings_.autoSelectMinimum, settings_.singleCodeSpace, stop_);
     textHashes_.clear();
     for (const SentenceBeamState& state : bucket->states)
-      textHashes_.push_back(ExtendSentenceTextHash(kSentenceTextHashSeed, state.text));
+      textHashes_.push_back(state.TextHash());
     for (std::size_t group = 0; group < edges.size();) {
       std::size_t groupEnd = group;
       while (groupEnd < edges.size() && edges[groupEnd].codeLength == edges[group].codeLength)
@@ -316,6 +378,9 @@ void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
         for (std::size_t e = group; e < groupEnd; ++e) {
           ThrowIfStopped(stop_);
           const SentenceEdge& edge = edges[e];
+          const bool usedBefore = tracksLearning_ && learning_->used;
+          if (tracksLearning_)
+            learning_->used = false;
           if (SentencePendingBucket* pending = PendingAt(edge.end)) {
             pending->truncated = pending->truncated || bucket->truncated;
             pending->Add(state, textHashes_[s], edge, Grow(state, edge));
@@ -326,6 +391,8 @@ void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
             target.Add(Advance(state, edge));
           }
           ++expansions_;
+          if (tracksLearning_)
+            NoteStep(position, edge.end, usedBefore);
         }
       }
       group = groupEnd;
@@ -343,7 +410,7 @@ SentenceBeamState LatticeDecode::Finish(SentenceBeamState state) {
   } else {
     eos = transition_(state.olderToken, state.lastToken, end);
   }
-  const double penalty = textPenalty_ ? textPenalty_(state.text) : 0.0;
+  const double penalty = textPenalty_ ? textPenalty_(state) : 0.0;
   state.score += eos - penalty + state.lengthBonus;
   if (statePenalty_)
     state.score += penalty - statePenalty_(state);
@@ -420,14 +487,11 @@ SentenceLatticeResult LatticeDecode::Run(std::u16string raw, const SentenceLatti
   if (previous != nullptr && previous->raw == raw_)
     return *previous;
   backquote_ = raw_.find(u'`') != std::u16string::npos;
+  tracksLearning_ =
+      learning_ != nullptr && learning_->snapshot != nullptr && !learning_->snapshot->empty();
   const std::uint64_t maxLen = LongestCode(lexicon_, backquote_);
-  if (previous == nullptr || locked != nullptr || !Reuse(*previous, maxLen)) {
-    buckets_.assign(raw_.size() + 1, SentenceHistoryBucket{});
-    if (learning_ != nullptr)
-      learning_->used = false;
-    buckets_[start_].Add(StartState(locked));
-    expandFrom_ = start_;
-  }
+  if (previous == nullptr || locked != nullptr || !Reuse(*previous, maxLen))
+    StartFresh(locked);
   std::vector<SentenceBeamState> direct = DirectCandidates();
   if (expand_)
     Expand(expandFrom_, raw_.size());
@@ -466,6 +530,11 @@ SentenceLatticeResult LatticeDecode::Run(std::u16string raw, const SentenceLatti
   ThrowIfStopped(stop_);
   result.history = std::move(buckets_);
   result.expansions = expansions_;
+  if (tracksLearning_) {
+    result.learningSnapshot = learning_->snapshot;
+    result.learningPolicy = learning_->policy;
+    result.learnedStepEnds = std::move(learnedEnds_);
+  }
   return result;
 }
 

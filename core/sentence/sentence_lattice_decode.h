@@ -17,8 +17,9 @@
 
 namespace tolvane::core {
 
-// The isolation penalty of a finished sentence, from its text alone or from its state.
-using SentenceTextPenalty = std::function<double(std::u16string_view)>;
+// The isolation penalty of a finished sentence, from its text alone (the state gives the text
+// and its hash) or from its state.
+using SentenceTextPenalty = std::function<double(const SentenceBeamState&)>;
 using SentenceStatePenalty = std::function<double(const SentenceBeamState&)>;
 
 // Composed sentences kept in the candidate list next to the direct candidates.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/learning/sentence_learning_snapshot.h"
 #include "core/sentence/sentence_beam_bucket.h"
 #include "core/sentence/sentence_beam_state.h"
 
@@ -22,7 +23,15 @@ struct SentenceLatticeResult {
   std::uint64_t expansions = 0;                // search steps taken in this decode
   bool truncated = false;                      // the beam was cut on some path to the end
   bool learned = false;                        // a learned score took part
+  // What the next decode needs to reuse the lattice under learning: the snapshot and policy it
+  // was made with (the snapshot is not kept alive), and per raw position the smallest end of a
+  // step from there that took a learned score (kNoLearnedStep when none; empty when none did).
+  std::weak_ptr<const SentenceLearningSnapshot> learningSnapshot;
+  std::u16string learningPolicy;
+  std::vector<std::uint64_t> learnedStepEnds;
 };
+
+inline constexpr std::uint64_t kNoLearnedStep = ~std::uint64_t{0};
 
 struct SentenceLockedPrefix {
   std::u16string code;                               // the raw code of the prefix

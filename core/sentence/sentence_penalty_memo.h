@@ -1,45 +1,52 @@
 #pragma once
 
 // The isolation penalties of recent sentence texts. A decode asks for the texts of its last
-// buckets, and the decode of the next key asks for most of them again. Direct-mapped: a slot
-// answers only for its own text, so a hit is always exact. Used by one thread at a time.
+// bucket; the decode of the next key asks for most of them again, and for texts that continue
+// them by one word. Direct-mapped by the extendable text hash: a slot answers only for its own
+// text, so a hit is always exact. Used by one thread at a time.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/sentence/sentence_lexicon.h"
+#include "core/sentence/sentence_beam_state.h"
 
 namespace tolvane::core {
 
 class SentencePenaltyMemo {
  public:
-  // The penalty stored for `text`, or null.
-  const double* Find(std::u16string_view text) const {
-    const Slot& slot = slots_[SlotOf(text)];
-    return slot.used && slot.text == text ? &slot.penalty : nullptr;
+  struct Known {
+    double penalty = 0;
+    double closed = 0;         // the sum over all clusters but the last, when continuable
+    bool continuable = false;  // a text of single-unit clusters, which longer texts continue
+  };
+
+  // What is stored for `text`, whose ExtendSentenceTextHash is `hash`, or null.
+  const Known* Find(std::u16string_view text, std::uint64_t hash) const {
+    const Slot& slot = slots_[SentenceTextSlot(hash, kSlots - 1)];
+    return slot.used && slot.hash == hash && slot.text == text ? &slot.known : nullptr;
   }
 
-  void Store(std::u16string_view text, double penalty) {
-    Slot& slot = slots_[SlotOf(text)];
+  void Store(std::u16string_view text, std::uint64_t hash, const Known& known) {
+    Slot& slot = slots_[SentenceTextSlot(hash, kSlots - 1)];
     slot.text.assign(text);  // reuses the slot's storage
-    slot.penalty = penalty;
+    slot.hash = hash;
+    slot.known = known;
     slot.used = true;
   }
 
  private:
-  static constexpr std::size_t kSlots = 4096;  // a power of two
+  // A power of two; holds the last buckets of the few keys whose states the next ones extend.
+  static constexpr std::size_t kSlots = 32768;
 
   struct Slot {
     std::u16string text;
-    double penalty = 0;
+    std::uint64_t hash = 0;
+    Known known;
     bool used = false;
   };
-
-  static std::size_t SlotOf(std::u16string_view text) {
-    return SentenceTextHash{}(text) & (kSlots - 1);
-  }
 
   std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
 };

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "core/sentence/sentence_isolation_penalty.h"
+#include "sentence_model_fixture.h"
 
 namespace tolvane::core {
 namespace {
+
+using testing::Random;
 
 SentenceBeamState State(std::u16string text, double score, std::uint64_t maxRank = 1,
                         std::int32_t kind = SentenceBeamState::kComposed,
@@ -259,6 +263,49 @@ TEST(SentenceIsolationPenaltyTest, RareCharactersWithoutNeighbours) {
   EXPECT_DOUBLE_EQ(SentenceIsolationPenalty(u"罕", rank, {}, {}, nullptr, 1, 0), 0);
   EXPECT_THROW(SentenceIsolationPenalty(u"罕", {}, bigram, {}, nullptr, 1, 0),
                std::invalid_argument);
+}
+
+// Continuing the penalty of a text from any of its beginnings gives the whole text's penalty to
+// the last bit, and the sum a longer text would continue from; characters beyond the BMP are
+// clusters of two units.
+TEST(SentenceIsolationPenaltyTest, ContinuedFromABeginningEqualsTheWholeText) {
+  const std::vector<std::u16string> pool = {u"甲", u"乙", u"丙",         u"丁",
+                                            u"戊", u"己", u"\U00020000", u"\U0002A6A5"};
+  const auto index = [&](std::u16string_view g) {
+    return static_cast<std::int32_t>(std::find(pool.begin(), pool.end(), g) - pool.begin());
+  };
+  const SentenceCharacterRank rank = [&](std::u16string_view g) { return 2000 + 700 * index(g); };
+  const SentenceBigramTest bigram = [&](std::u16string_view a, std::u16string_view b) {
+    return (index(a) * 3 + index(b)) % 5 == 0;
+  };
+  Random random(7);
+  for (int round = 0; round < 200; ++round) {
+    const SentenceIsolationSettings settings{3000, 0.1 + 0.37 * static_cast<double>(round % 4),
+                                             round % 2 == 0};
+    std::u16string text;
+    std::vector<std::size_t> ends;
+    for (std::size_t n = 1 + random.Below(12); n > 0; --n) {
+      text += pool[random.Below(pool.size())];
+      ends.push_back(text.size());
+    }
+    ASSERT_TRUE(IsCodePointClusterText(text));
+    const double whole = SentenceIsolationPenalty(text, rank, bigram, settings, nullptr, 1.0, 4);
+    double wholeClosed = 0;
+    EXPECT_EQ(ContinueSentenceIsolationPenalty(text, 0, 0, rank, bigram, settings, wholeClosed),
+              whole);
+    for (const std::size_t from : ends) {
+      double closed = 0;
+      ContinueSentenceIsolationPenalty(text.substr(0, from), 0, 0, rank, bigram, settings, closed);
+      double continuedClosed = 0;
+      EXPECT_EQ(ContinueSentenceIsolationPenalty(text, from, closed, rank, bigram, settings,
+                                                 continuedClosed),
+                whole);
+      EXPECT_EQ(continuedClosed, wholeClosed);
+    }
+  }
+  EXPECT_TRUE(IsCodePointClusterText(u"罕\U00020000"));
+  for (const std::u16string_view joined : {u"罕\u0301", u"\xD840罕", u"a\u200D"})
+    EXPECT_FALSE(IsCodePointClusterText(joined));
 }
 
 }  // namespace

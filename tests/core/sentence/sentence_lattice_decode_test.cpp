@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/learning/sentence_learning_snapshot.h"
 #include "core/sentence/sentence_edges.h"
 #include "sentence_model_fixture.h"
 
@@ -35,13 +36,14 @@ struct Decoder {
   SentenceLexicon lexicon = MakeLexicon(kRows);
   SentenceLatticeSettings settings;
   SentenceTransition transition = HashTransition;
+  SentenceLearningQuery* learning = nullptr;
 
   SentenceLatticeResult Decode(std::u16string_view raw,
                                const SentenceLatticeResult* previous = nullptr,
                                const SentenceLockedPrefix* locked = nullptr,
                                const std::stop_token& stop = {}) const {
     return DecodeSentenceLattice(lexicon, raw, transition, settings, {}, {}, previous, nullptr,
-                                 nullptr, {}, locked, stop);
+                                 learning, {}, locked, stop);
   }
 };
 
@@ -187,52 +189,141 @@ TEST(SentenceLatticeDecodeTest, StopInsideTheSearchLeavesThePreviousResultAsItWa
   }
 }
 
-// Typing and deleting letters with the previous result hands the same lists as fresh decodes,
-// over many random lexicons and codes; deleting takes no search step at all.
+const std::u16string kPathPolicy(1, u'p');
+
+// Corrections of fragments of real paths of `result`: the words between two word ends of a
+// finished sentence, learned for their code; with `lateMark`, only fragments whose code begins
+// with it, so that the first learned step of a search can come late.
+std::shared_ptr<const SentenceLearningSnapshot> PathCorrections(const SentenceLatticeResult& result,
+                                                                Random& random, char16_t lateMark) {
+  std::vector<SentenceLearningEvent> events;
+  for (std::size_t n = 2 + random.Below(6); n > 0 && !result.finals.empty(); --n) {
+    const SentenceBeamState& state = result.finals[random.Below(result.finals.size())];
+    // Latest first; null is the sentence start.
+    std::vector<const SentenceBoundary*> ends;
+    for (const SentenceBoundary* b = state.boundary.get(); b != nullptr; b = b->previous.get())
+      ends.push_back(b);
+    ends.push_back(nullptr);
+    const std::size_t a = random.Below(ends.size());
+    const std::size_t b = random.Below(ends.size());
+    const SentenceBoundary* from = ends[std::max(a, b)];  // the earlier word end
+    const SentenceBoundary* to = ends[std::min(a, b)];
+    if (to == nullptr || from == to)
+      continue;
+    const std::uint64_t codeStart = from == nullptr ? 0 : from->codeEnd;
+    const std::uint64_t textStart = from == nullptr ? 0 : from->textEnd;
+    if (lateMark != 0 && result.raw[codeStart] != lateMark)
+      continue;
+    SentenceLearningEvent event;
+    event.id = "path-" + std::to_string(events.size());
+    event.policy = kPathPolicy;
+    event.code = result.raw.substr(codeStart, to->codeEnd - codeStart);
+    event.fragment = state.text.substr(textStart, to->textEnd - textStart);
+    event.increment = 1 + static_cast<int>(random.Below(3));
+    events.push_back(std::move(event));
+  }
+  return SentenceLearningSnapshot::build(events, 0);
+}
+
+// One case of the reuse test: a random lexicon of two- and three-letter codes over `letters`,
+// and a raw code over the first three letters, which with `lateMark` then goes on from it.
+struct ReuseCase {
+  Decoder decoder;
+  std::u16string raw;
+};
+
+ReuseCase MakeReuseCase(Random& random, std::u16string_view letters, char16_t lateMark) {
+  const std::u16string pool = u"甲乙丙丁戊己庚辛子丑寅卯辰巳午未";
+  std::vector<SentenceLexiconRow> rows;
+  for (const char16_t a : letters) {
+    for (const char16_t b : letters) {
+      SentenceLexiconRow row{std::u16string{a, b}, {}};
+      for (std::size_t n = 1 + random.Below(3); n > 0; --n)
+        row.texts.push_back(std::u16string(1 + random.Below(2), pool[random.Below(16)]));
+      rows.push_back(row);
+      if (random.Below(2) == 0)
+        rows.push_back({std::u16string{a, b, letters[random.Below(3)]}, {row.texts.front()}});
+    }
+  }
+  ReuseCase c;
+  c.decoder.lexicon = MakeLexicon(rows);
+  c.decoder.settings.beamWidth = 3 + random.Below(20);
+  for (std::size_t n = 5 + random.Below(8); n > 0; --n)
+    c.raw += letters[random.Below(3)];
+  if (lateMark != 0) {
+    c.raw += lateMark;
+    for (std::size_t n = 2 + random.Below(6); n > 0; --n)
+      c.raw += letters[random.Below(letters.size())];
+  }
+  return c;
+}
+
+// Typing and deleting letters with the previous result hands the same lists and flags as fresh
+// decodes, over many random lexicons and codes, with and without learned corrections. Learning
+// decides the learned flag, so the corrections are also chosen to score late: then the letters
+// typed or deleted decide whether a learned step takes part. Typing takes fewer steps and
+// deleting none at all, with and without learning.
 TEST(SentenceLatticeDecodeTest, ReusedLatticeAgreesWithFreshDecode) {
   Random random(20261229);
-  const std::u16string pool = u"甲乙丙丁戊己庚辛子丑寅卯辰巳午未";
-  for (int round = 0; round < 60; ++round) {
-    std::vector<SentenceLexiconRow> rows;
-    for (const char16_t a : std::u16string_view(u"abc")) {
-      for (const char16_t b : std::u16string_view(u"abc")) {
-        SentenceLexiconRow row{std::u16string{a, b}, {}};
-        for (std::size_t n = 1 + random.Below(3); n > 0; --n)
-          row.texts.push_back(std::u16string(1 + random.Below(2), pool[random.Below(16)]));
-        rows.push_back(row);
-        if (random.Below(2) == 0)
-          rows.push_back({std::u16string{a, b, u"abc"[random.Below(3)]}, {row.texts.front()}});
-      }
-    }
-    Decoder decoder;
-    decoder.lexicon = MakeLexicon(rows);
+  std::size_t learnedKeys = 0;
+  std::size_t learnedReuses = 0;
+  std::size_t learnedResults = 0;
+  for (int round = 0; round < 300; ++round) {
+    const bool learns = round >= 60;
+    const char16_t lateMark = round >= 120 ? u'd' : 0;
+    ReuseCase c = MakeReuseCase(random, lateMark != 0 ? u"abcd" : u"abc", lateMark);
+    Decoder& decoder = c.decoder;
+    const std::u16string& raw = c.raw;
     decoder.settings.autoSelect = round % 2 == 0;
-    decoder.settings.beamWidth = 3 + random.Below(20);
-    std::u16string raw;
-    for (std::size_t n = 5 + random.Below(8); n > 0; --n)
-      raw += u"abc"[random.Below(3)];
+    SentenceLearningQuery learning{nullptr, kPathPolicy, false};
+    if (learns) {
+      learning.snapshot = PathCorrections(decoder.Decode(raw), random, lateMark);
+      decoder.learning = &learning;
+    }
+    const auto expectFresh = [&](const std::u16string& code, const SentenceLatticeResult& reused) {
+      const SentenceLatticeResult fresh = decoder.Decode(code);
+      SCOPED_TRACE(::testing::Message()
+                   << std::string(code.begin(), code.end()) << " round " << round);
+      ExpectSameStates(reused.candidates, fresh.candidates);
+      ExpectSameStates(reused.finals, fresh.finals);
+      EXPECT_EQ(reused.truncated, fresh.truncated);
+      EXPECT_EQ(reused.learned, fresh.learned);
+      learnedResults += learns && fresh.learned ? 1 : 0;
+      return fresh.expansions;
+    };
 
     SentenceLatticeResult last = decoder.Decode(raw.substr(0, 1));
     for (std::size_t length = 2; length <= raw.size(); ++length) {
       const std::u16string code = raw.substr(0, length);
       const SentenceLatticeResult grown = decoder.Decode(code, &last);
-      const SentenceLatticeResult fresh = decoder.Decode(code);
-      ExpectSameStates(grown.candidates, fresh.candidates);
-      ExpectSameStates(grown.finals, fresh.finals);
-      EXPECT_EQ(grown.truncated, fresh.truncated);
-      if (length > 4) {
-        EXPECT_LT(grown.expansions, fresh.expansions);
+      const std::uint64_t fresh = expectFresh(code, grown);
+      if (length > 4 && !learns) {
+        EXPECT_LT(grown.expansions, fresh);
       }
+      learnedKeys += learns && length > 4 ? 1 : 0;
+      learnedReuses += learns && length > 4 && grown.expansions < fresh ? 1 : 0;
       last = grown;
+    }
+    // Several letters deleted at once, then one at a time.
+    for (std::size_t length = raw.size() - 2; length > 3; --length) {
+      const std::u16string code = raw.substr(0, length);
+      expectFresh(code, decoder.Decode(code, &last));
     }
     for (std::size_t length = raw.size() - 1; length > 3; --length) {
       const std::u16string code = raw.substr(0, length);
       const SentenceLatticeResult shrunk = decoder.Decode(code, &last);
-      ExpectSameStates(shrunk.candidates, decoder.Decode(code).candidates);
-      EXPECT_EQ(shrunk.expansions, 0U);
+      expectFresh(code, shrunk);
+      if (!learns) {
+        EXPECT_EQ(shrunk.expansions, 0U);
+      }
+      learnedKeys += learns ? 1 : 0;
+      learnedReuses += learns && shrunk.expansions == 0 ? 1 : 0;
       last = shrunk;
     }
   }
+  // The cases reach learned scores, and the reuse serves most of them.
+  EXPECT_GT(learnedResults, learnedKeys / 8);
+  EXPECT_EQ(learnedReuses, learnedKeys);
 }
 
 TEST(SentenceLatticeDecodeTest, CodesOutsideLettersAreDecodedFresh) {
