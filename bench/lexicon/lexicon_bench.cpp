@@ -1,6 +1,6 @@
 // Prints, for the built-in native schemas loaded and their sentence data prepared as the service
-// does (the pinyin table, the default settings, the common-character index of the sentence
-// schemas):
+// does (the pinyin table, the default settings, the common-character index of the first sentence
+// schema, as a session in it asks for one):
 //   heap_tables_mib      heap in use once every table is loaded
 //   heap_prepared_mib    heap in use once the sentence data is prepared too
 //   lookup_digest        a digest of every answer the lexicons give: each code's candidates, the
@@ -145,6 +145,8 @@ int main() {
     if (name.find("整句") == std::string::npos)
       continue;
     prepared.push_back(core::PrepareSentenceData(schema, pinyin, settings, model));
+    if (!caches.empty())
+      continue;  // as in the service, only the schema in use has its common-character index
     caches.push_back(std::make_shared<sentence_host::SentenceIndexCache>());
     prepared.push_back(caches.back()->Get(prepared.back(), settings, true));
   }
