@@ -8,6 +8,19 @@
 
 namespace tolvane::sentence_host {
 
+#if defined(__GLIBC__)
+namespace {
+// The main thread and one for the workers: loads allocate in bursts, rarely at once.
+constexpr int kAllocatorArenas = 2;
+}  // namespace
+#endif
+
+void TLBoundAllocatorArenas() {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, kAllocatorArenas);
+#endif
+}
+
 void TLReturnFreedMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);

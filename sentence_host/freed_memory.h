@@ -10,6 +10,11 @@ namespace tolvane::sentence_host {
 // Takes a few milliseconds: call it on a worker, after a load.
 void TLReturnFreedMemory();
 
+// Bounds the allocator's arenas: by default every thread that allocates at once gets an arena
+// of its own, whose freed pages stay apart from the others' and resident. Call it first in
+// main(), before any thread starts.
+void TLBoundAllocatorArenas();
+
 // Returns the free pages when the scope ends, after every local declared later is gone: put it
 // first in the body of a load.
 class TLFreedMemoryOnExit {

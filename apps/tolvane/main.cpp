@@ -30,6 +30,7 @@
 #include "platform/service_keeper.h"
 #include "platform/system_log.h"
 #include "rime/rime_bridge.h"
+#include "sentence_host/freed_memory.h"
 #include "skins/library/skin_library.h"
 #include "user_words/adjustment_writer.h"
 
@@ -182,5 +183,6 @@ int run(int argc, char** argv) {
 }  // namespace tolvane::app
 
 int main(int argc, char** argv) {
+  tolvane::sentence_host::TLBoundAllocatorArenas();
   return tolvane::app::run(argc, argv);
 }

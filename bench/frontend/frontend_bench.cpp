@@ -1,8 +1,9 @@
 // Prints key_to_paint_p99_ms (a key event handed to a real input controller until its real
 // candidate window on a private X server is painted, 桐码单字 and 五笔86 codes typed and
 // committed) and rss_growth_mib (resident memory after a further 100,000 keys minus before,
-// after a warm-up); then, through scripts/run and the real program, service_resident_mib and
-// lost_or_doubled (see service_session.h).
+// after a warm-up); then, through scripts/run and the real program, service_resident_mib,
+// service_peak_mib, cpu_per_key_ms, burst_10000_lost_or_garbled and lost_or_doubled (see
+// service_session.h).
 
 #include <stdlib.h>
 

@@ -37,6 +37,8 @@ using Clock = std::chrono::steady_clock;
 constexpr char kSingle[] = "桐码单字";
 constexpr char kSentenceSelection[] = "native:桐整句";
 constexpr std::size_t kKeysPerMode = 5000;
+// The burst a password manager's auto-type or a scanner sends: four-letter codes, each with Space.
+constexpr std::size_t kBurstCodes = 2000;
 // The default "最大码长": a code of this length with one candidate commits it at once.
 constexpr std::size_t kMaximumCodeLength = 4;
 constexpr auto kPreparationLimit = 60s;
@@ -113,12 +115,31 @@ pid_t ServicePid() {
   return -1;
 }
 
-double ResidentMib(pid_t pid) {
+// A size line of /proc/PID/status ("VmRSS", "VmHWM") in MiB.
+double StatusMib(pid_t pid, const std::string& field) {
   std::istringstream status(ReadText("/proc/" + std::to_string(pid) + "/status"));
+  const std::string prefix = field + ":";
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0)
-      return std::stod(line.substr(6)) / 1024;
+    if (line.rfind(prefix, 0) == 0)
+      return std::stod(line.substr(prefix.size())) / 1024;
   return 0;
+}
+
+double ResidentMib(pid_t pid) {
+  return StatusMib(pid, "VmRSS");
+}
+
+// User and system CPU time the process has used so far, in milliseconds.
+double CpuMs(pid_t pid) {
+  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  // The command name in parentheses may hold spaces; the fields are counted after it.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::vector<std::string> values{std::istream_iterator<std::string>(fields), {}};
+  if (values.size() < 13)
+    return 0;
+  // Fields 14 and 15 of the line (utime, stime) are the 12th and 13th after the name.
+  const double ticks = std::stod(values[11]) + std::stod(values[12]);
+  return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // The GTK window of entries whose state file tells what each entry holds; with `withoutInputMethod`
@@ -253,6 +274,21 @@ KeyStream TableStream(const std::vector<std::pair<std::string, std::string>>& co
   return stream;
 }
 
+// The burst: `kBurstCodes` codes of four letters, each committed at once and followed by a space.
+KeyStream BurstStream(const std::vector<std::pair<std::string, std::string>>& codes) {
+  std::vector<std::pair<std::string, std::string>> full;
+  for (const auto& entry : codes)
+    if (entry.first.size() == kMaximumCodeLength)
+      full.push_back(entry);
+  KeyStream stream;
+  for (std::size_t i = 0; !full.empty() && i < kBurstCodes; ++i) {
+    const auto& [code, word] = full[(i * 7919) % full.size()];
+    stream.typed += code + " ";
+    stream.expected += word + " ";
+  }
+  return stream;
+}
+
 KeyStream SentenceStream() {
   KeyStream stream;
   while (stream.typed.size() < kKeysPerMode) {
@@ -326,12 +362,20 @@ int MeasureService() {
       },
       2s);
   Print("service_resident_mib", resident);
+  Print("service_peak_mib", StatusMib(service, "VmHWM"));
 
   // Table input in 桐码单字: codes of one single-character candidate, each with Space.
   if (sentenceReady && !ToggleSentence(false))
     return 1;
   const long tableFaults = TypeAtFullSpeed(window, table.typed, table.expected);
   std::printf("lost_or_doubled_table %ld\n", tableFaults);
+  std::fflush(stdout);
+  // The same schema, 10,000 keys at once; the service's CPU time over them is its cost per key.
+  const KeyStream burst = BurstStream(codes);
+  const double cpuBefore = CpuMs(service);
+  const long burstFaults = TypeAtFullSpeed(window, burst.typed, burst.expected);
+  Print("cpu_per_key_ms", (CpuMs(service) - cpuBefore) / static_cast<double>(burst.typed.size()));
+  std::printf("burst_10000_lost_or_garbled %ld\n", burstFaults);
   std::fflush(stdout);
 
   // Sentence input in 桐整句: bursts each ended by Space.

@@ -142,7 +142,7 @@ std::vector<SentenceEdge> SentenceEdges(const SentenceLexicon& lexicon, std::u16
     const std::u16string_view piece = raw.substr(start, length);
     if (singleCodeSpace && piece.find(kSpaceMark) != std::u16string_view::npos)
       continue;
-    const std::vector<SentenceLexiconCandidate>* candidates = lexicon.Find(FoldOrdinalCode(piece));
+    const SentenceLexiconCandidates* candidates = lexicon.Find(FoldOrdinalCode(piece));
     if (candidates == nullptr)
       continue;
     const std::optional<std::pair<std::uint64_t, std::int32_t>> suffix =

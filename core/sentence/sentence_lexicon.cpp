@@ -38,15 +38,13 @@ bool IsOneCluster(std::u16string_view text) {
   return TextElementCount(text) == 1;
 }
 
-std::vector<std::u16string> Clusters(std::u16string_view text) {
-  const std::vector<std::uint64_t> starts = TextElementStarts(text);
-  std::vector<std::u16string> tokens;
-  tokens.reserve(starts.size());
-  for (std::size_t i = 0; i < starts.size(); ++i) {
-    const std::uint64_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
-    tokens.emplace_back(text.substr(starts[i], end - starts[i]));
-  }
-  return tokens;
+// The start of every cluster after the first, and the end.
+std::vector<std::uint64_t> ClusterEnds(std::u16string_view text) {
+  std::vector<std::uint64_t> ends = TextElementStarts(text);
+  if (!ends.empty())
+    ends.erase(ends.begin());
+  ends.push_back(text.size());
+  return ends;
 }
 
 // Non-empty texts, each at its first occurrence.
@@ -104,21 +102,76 @@ bool SameFolded(std::u16string_view foldedCode, std::u16string_view other) {
   return !other.empty() && FoldOrdinalCode(other) == foldedCode;
 }
 
-SentenceLexiconCandidate MakeCandidate(std::u16string_view text, std::uint64_t rank) {
-  SentenceLexiconCandidate candidate;
-  candidate.text = std::u16string(text);
-  candidate.rank = rank;
-  candidate.lexicalCost = std::log(static_cast<double>(rank));
-  candidate.tokens = Clusters(text);
-  return candidate;
-}
+// Makes a part code by code: the candidates go into one list, the clusters of longer words into
+// one token list, and the views into both are made once neither moves any more.
+class PartBuilder {
+ public:
+  SentenceLexiconCandidate& Add(std::u16string_view text, std::uint64_t rank) {
+    SentenceLexiconCandidate& candidate = part_.candidates.emplace_back();
+    candidate.text = std::u16string(text);
+    candidate.rank = rank;
+    candidate.lexicalCost = std::log(static_cast<double>(rank));
+    const std::vector<std::uint64_t> ends = ClusterEnds(text);
+    TokenRange range{part_.tokens.size(), 0};
+    if (ends.size() > 1) {
+      std::uint64_t start = 0;
+      for (const std::uint64_t end : ends) {
+        part_.tokens.emplace_back(text.substr(start, end - start));
+        start = end;
+      }
+      range.count = ends.size();
+    }
+    tokenRanges_.push_back(range);
+    return candidate;
+  }
 
-// A lexicon holds its lists for its whole life: no spare capacity (the texts a filter or the
-// optimal-code rule dropped were reserved for).
-void KeepExactly(std::vector<SentenceLexiconCandidate>& candidates) {
-  if (candidates.size() < candidates.capacity())
-    candidates.shrink_to_fit();
-}
+  // Ends a code's candidates: a code with none is left out, an earlier one of the same key is
+  // replaced. False for a code with none.
+  bool EndCode(std::u16string folded) {
+    const std::size_t begin = codeBegin_;
+    codeBegin_ = part_.candidates.size();
+    if (begin == codeBegin_)
+      return false;
+    codes_.insert_or_assign(std::move(folded), CodeRange{begin, codeBegin_ - begin});
+    return true;
+  }
+
+  SentenceLexicon::CodeSet& prefixes() { return part_.prefixes; }
+
+  SentenceLexicon::Part Finish() && {
+    part_.candidates.shrink_to_fit();
+    part_.tokens.shrink_to_fit();
+    for (std::size_t i = 0; i < part_.candidates.size(); ++i) {
+      SentenceLexiconCandidate& candidate = part_.candidates[i];
+      const TokenRange range = tokenRanges_[i];
+      candidate.tokens = SentenceTokens::View(
+          range.count == 0
+              ? std::span<const std::u16string>(&candidate.text, 1)
+              : std::span<const std::u16string>(part_.tokens).subspan(range.begin, range.count));
+    }
+    part_.entries.reserve(codes_.size());
+    for (auto& [folded, range] : codes_) {
+      part_.entries.emplace(
+          folded, SentenceLexiconCandidates(part_.candidates).subspan(range.begin, range.count));
+    }
+    return std::move(part_);
+  }
+
+ private:
+  struct TokenRange {
+    std::size_t begin;
+    std::size_t count;  // 0 for a one-cluster word, whose token is its text
+  };
+  struct CodeRange {
+    std::size_t begin;
+    std::size_t count;
+  };
+
+  SentenceLexicon::Part part_;
+  std::vector<TokenRange> tokenRanges_;
+  std::unordered_map<std::u16string, CodeRange> codes_;
+  std::size_t codeBegin_ = 0;
+};
 
 void AddPrefixes(SentenceLexicon::CodeSet& prefixes, std::u16string_view code) {
   for (std::size_t length = 1; length < code.size(); ++length) {
@@ -131,8 +184,8 @@ std::shared_ptr<const SentenceLexicon::Part> SharePart(SentenceLexicon::Part par
   return ShareEqualTable(std::make_shared<const SentenceLexicon::Part>(std::move(part)));
 }
 
-const std::vector<SentenceLexiconCandidate>* FindIn(
-    const std::shared_ptr<const SentenceLexicon::Part>& part, std::u16string_view foldedCode) {
+const SentenceLexiconCandidates* FindIn(const std::shared_ptr<const SentenceLexicon::Part>& part,
+                                        std::u16string_view foldedCode) {
   if (!part)
     return nullptr;
   const auto it = part->entries.find(foldedCode);
@@ -160,11 +213,9 @@ SentenceLexicon SentenceLexicon::Build(std::span<const SentenceLexiconRow> rows,
   const std::unordered_map<std::u16string, CharacterCodes> characterCodes =
       CollectCharacterCodes(taken);
   SentenceLexicon lexicon;
-  SentenceLexicon::Part table;
+  PartBuilder table;
   for (const SentenceLexiconRow& row : taken) {
-    const std::u16string folded = FoldOrdinalCode(row.code);
-    std::vector<SentenceLexiconCandidate> candidates;
-    candidates.reserve(row.texts.size());
+    std::u16string folded = FoldOrdinalCode(row.code);
     std::uint64_t rank = 0;
     for (const std::u16string& text : row.texts) {
       if (filter != nullptr && !filter->Allows(text, false))
@@ -178,20 +229,17 @@ SentenceLexicon SentenceLexicon::Build(std::span<const SentenceLexiconRow> rows,
       const bool optimal = single && SameFolded(folded, codes->Optimal());
       if (row.code.size() != 1 && restricted && !optimal)
         continue;
-      SentenceLexiconCandidate candidate = MakeCandidate(text, rank);
+      SentenceLexiconCandidate& candidate = table.Add(text, rank);
       candidate.shortestCode = single && SameFolded(folded, *codes->shortest);
       candidate.optimalCode = optimal;
       candidate.frequentSingle = restricted;
-      candidates.push_back(std::move(candidate));
     }
-    if (candidates.empty())
+    if (!table.EndCode(std::move(folded)))
       continue;
-    KeepExactly(candidates);
-    table.entries[folded] = std::move(candidates);
     lexicon.codeLengths.push_back(row.code.size());
-    AddPrefixes(table.prefixes, row.code);
+    AddPrefixes(table.prefixes(), row.code);
   }
-  lexicon.prefixes.table_ = SharePart(std::move(table));
+  lexicon.prefixes.table_ = SharePart(std::move(table).Finish());
   SortDistinct(lexicon.codeLengths);
   return lexicon;
 }
@@ -199,36 +247,31 @@ SentenceLexicon SentenceLexicon::Build(std::span<const SentenceLexiconRow> rows,
 void SentenceLexicon::AddPinyin(std::span<const SentenceLexiconRow> rows,
                                 const CharacterSet* filter) {
   std::vector<std::uint64_t> lengths;
-  Part pinyin;
+  PartBuilder pinyin;
   for (const SentenceLexiconRow& row : rows) {
     const std::u16string code = NormalizeCode(row.code);
     if (code.empty() || code.find(kBackquote) != std::u16string::npos)
       continue;
     const std::u16string key = kBackquote + code;
     lengths.push_back(key.size());
-    std::vector<SentenceLexiconCandidate> candidates;
-    candidates.reserve(row.texts.size());
     std::set<std::u16string_view> seen;
+    std::uint64_t count = 0;
     for (const std::u16string& text : row.texts) {
       if (text.empty() || !seen.insert(text).second)
         continue;
       if (filter != nullptr && !filter->Allows(text, false))
         continue;
-      candidates.push_back(MakeCandidate(text, candidates.size() + 1));
+      pinyin.Add(text, ++count);
     }
-    if (candidates.empty())
-      continue;
-    KeepExactly(candidates);
-    pinyin.entries[FoldOrdinalCode(key)] = std::move(candidates);
-    AddPrefixes(pinyin.prefixes, key);
+    if (pinyin.EndCode(FoldOrdinalCode(key)))
+      AddPrefixes(pinyin.prefixes(), key);
   }
-  prefixes.pinyin_ = SharePart(std::move(pinyin));
+  prefixes.pinyin_ = SharePart(std::move(pinyin).Finish());
   SortDistinct(lengths);
   pinyinCodeLengths = std::move(lengths);
 }
 
-const std::vector<SentenceLexiconCandidate>* SentenceLexicon::Find(
-    std::u16string_view foldedCode) const {
+const SentenceLexiconCandidates* SentenceLexicon::Find(std::u16string_view foldedCode) const {
   if (foldedCode.starts_with(kBackquote)) {
     if (const auto* found = FindIn(prefixes.pinyin_, foldedCode))
       return found;
@@ -242,6 +285,16 @@ const SentenceLexicon::CandidateMap& SentenceLexicon::TableEntries() const {
 
 const SentenceLexicon::CandidateMap& SentenceLexicon::PinyinEntries() const {
   return EntriesOf(prefixes.pinyin_);
+}
+
+bool SentenceLexicon::Part::operator==(const Part& other) const {
+  if (entries.size() != other.entries.size() || prefixes != other.prefixes)
+    return false;
+  return std::all_of(entries.begin(), entries.end(), [&other](const auto& entry) {
+    const auto found = other.entries.find(entry.first);
+    return found != other.entries.end() && std::equal(entry.second.begin(), entry.second.end(),
+                                                      found->second.begin(), found->second.end());
+  });
 }
 
 bool SentenceLexicon::Prefixes::contains(std::u16string_view folded) const {

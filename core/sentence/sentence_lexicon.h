@@ -5,8 +5,10 @@
 // the code relates to the character. Built once per schema and settings, then immutable and read
 // by any number of decode threads without locks.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -25,17 +27,52 @@ struct SentenceLexiconRow {
   std::vector<std::u16string> texts;
 };
 
+// A word's grapheme clusters, as the language model scores them: a range of strings. The
+// candidates of a lexicon view tokens the lexicon keeps (a one-cluster word's token is its own
+// text), so they cost no allocation each; tokens made elsewhere own their strings.
+class SentenceTokens {
+ public:
+  SentenceTokens() = default;
+  SentenceTokens(std::initializer_list<std::u16string> tokens)
+      : SentenceTokens(std::vector<std::u16string>(tokens)) {}
+  SentenceTokens(std::vector<std::u16string> tokens)  // NOLINT(google-explicit-constructor)
+      : owned_(std::make_shared<const std::vector<std::u16string>>(std::move(tokens))),
+        view_(*owned_) {}
+  // Strings that outlive every copy of the result.
+  static SentenceTokens View(std::span<const std::u16string> tokens) {
+    SentenceTokens view;
+    view.view_ = tokens;
+    return view;
+  }
+
+  const std::u16string* begin() const { return view_.data(); }
+  const std::u16string* end() const { return view_.data() + view_.size(); }
+  std::size_t size() const { return view_.size(); }
+  bool empty() const { return view_.empty(); }
+  const std::u16string& operator[](std::size_t index) const { return view_[index]; }
+  bool operator==(const SentenceTokens& other) const {
+    return std::equal(begin(), end(), other.begin(), other.end());
+  }
+
+ private:
+  std::shared_ptr<const std::vector<std::u16string>> owned_;
+  std::span<const std::u16string> view_;
+};
+
 struct SentenceLexiconCandidate {
   std::u16string text;
-  std::uint64_t rank = 1;              // place under its code, 1 for the first
-  double lexicalCost = 0;              // ln(rank)
-  std::vector<std::u16string> tokens;  // grapheme clusters, as the language model scores them
-  bool shortestCode = false;           // one cluster, and this code is its shortest code
-  bool optimalCode = false;            // one cluster, and this code is its optimal code
-  bool frequentSingle = false;         // one cluster, frequent and not whitelisted
+  std::uint64_t rank = 1;       // place under its code, 1 for the first
+  double lexicalCost = 0;       // ln(rank)
+  SentenceTokens tokens;        // grapheme clusters, as the language model scores them
+  bool shortestCode = false;    // one cluster, and this code is its shortest code
+  bool optimalCode = false;     // one cluster, and this code is its optimal code
+  bool frequentSingle = false;  // one cluster, frequent and not whitelisted
 
   bool operator==(const SentenceLexiconCandidate&) const = default;
 };
+
+// The candidates of one code, in the lexicon's flat list.
+using SentenceLexiconCandidates = std::span<const SentenceLexiconCandidate>;
 
 // Hashes views and strings alike, so lookups by view never copy.
 struct SentenceTextHash {
@@ -47,19 +84,30 @@ struct SentenceTextHash {
 
 class SentenceLexicon {
  public:
-  using CandidateMap = std::unordered_map<std::u16string, std::vector<SentenceLexiconCandidate>,
+  using CandidateMap = std::unordered_map<std::u16string, SentenceLexiconCandidates,
                                           SentenceTextHash, std::equal_to<>>;
   using CodeSet = std::unordered_set<std::u16string, SentenceTextHash, std::equal_to<>>;
 
   // Codes with their candidates and the folded proper prefixes of those codes. The table codes
   // and the pinyin codes are a part each; parts are immutable, and lexicons built from equal rows
-  // share equal parts, so schemas of one table and one pinyin table hold them once.
+  // share equal parts, so schemas of one table and one pinyin table hold them once. The
+  // candidates of all codes lie in one list and view the part's tokens, so a part is moved,
+  // never copied.
   struct Part {
+    Part() = default;
+    Part(Part&&) = default;
+    Part& operator=(Part&&) = default;
+    Part(const Part&) = delete;
+    Part& operator=(const Part&) = delete;
+
     CandidateMap entries;
     CodeSet prefixes;
+    std::vector<SentenceLexiconCandidate> candidates;  // code after code
+    std::vector<std::u16string> tokens;                // the clusters of the words of more than one
 
     std::size_t size() const { return entries.size(); }
-    bool operator==(const Part&) const = default;
+    // Equal codes, prefixes and candidates.
+    bool operator==(const Part& other) const;
   };
 
   // Folded proper prefixes of every code, table and pinyin alike; it holds the lexicon's parts.
@@ -88,7 +136,7 @@ class SentenceLexicon {
   void AddPinyin(std::span<const SentenceLexiconRow> rows, const CharacterSet* filter);
 
   // The candidates of a folded code; null when it is no code.
-  const std::vector<SentenceLexiconCandidate>* Find(std::u16string_view foldedCode) const;
+  const SentenceLexiconCandidates* Find(std::u16string_view foldedCode) const;
 
   // The table codes' part (folded code -> candidates in row order), and the pinyin codes' part;
   // the latter is empty before AddPinyin.

@@ -200,22 +200,32 @@ void TolvaneCandidatePanel::applyFrame() {
     const GdkRectangle geometry = DesktopGeometry(frame_);
     window.move(geometry.x, geometry.y);
   }
-  if (!widgets_->translucent && content_ != nullptr) {
-    // Without compositing the window is cut to the panel's outline instead of drawn clear.
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
-    cairo_t* cr = cairo_create(mask);
-    content_->outline(cr, width, height);
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    cairo_region_t* region = gdk_cairo_region_create_from_surface(mask);
-    gtk_widget_shape_combine_region(GTK_WIDGET(window.gobj()), region);
-    cairo_region_destroy(region);
-    cairo_surface_destroy(mask);
-  }
+  // The shape waits for the next layout: a key moves and resizes the window more than once, and
+  // the animation every frame, while only the shape the window is painted with counts.
+  shapeStale_ = true;
   widgets_->area.queue_draw();
 }
 
+void TolvaneCandidatePanel::applyShape() {
+  if (!shapeStale_ || widgets_->translucent || content_ == nullptr) {
+    return;
+  }
+  shapeStale_ = false;
+  // Without compositing the window is cut to the panel's outline instead of drawn clear.
+  const auto [width, height] = WindowSize(frame_);
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
+  cairo_t* cr = cairo_create(mask);
+  content_->outline(cr, width, height);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_region_t* region = gdk_cairo_region_create_from_surface(mask);
+  gtk_widget_shape_combine_region(GTK_WIDGET(widgets_->window.gobj()), region);
+  cairo_region_destroy(region);
+  cairo_surface_destroy(mask);
+}
+
 void TolvaneCandidatePanel::place() {
+  applyShape();
   auto* window = GTK_WIDGET(widgets_->window.gobj());
   GdkWindow* native = gtk_widget_get_window(window);
   if (native == nullptr) {
@@ -308,6 +318,7 @@ void TolvaneCandidatePanel::thawContent() {
 
 void TolvaneCandidatePanel::setContentView(CandidateContentView* view) {
   content_ = view;
+  shapeStale_ = true;
   widgets_->area.queue_draw();
 }
 

@@ -99,6 +99,9 @@ class TolvaneCandidatePanel : public CandidatePanelWindow {
   void applyFrame();
   // Brings the native window and its allocation to the frame, in one request to the server.
   void place();
+  // Cuts a window without compositing to the content's outline at the frame's size, once the
+  // frame or the content has changed.
+  void applyShape();
   bool draw(cairo_t* cr);
   bool buttonPressed(const CandidatePointerEvent& event, double x, double y);
   bool buttonReleased(const CandidatePointerEvent& event);
@@ -112,6 +115,7 @@ class TolvaneCandidatePanel : public CandidatePanelWindow {
   bool visible_ = false;
   bool frozen_ = false;
   bool scrolled_ = false;
+  bool shapeStale_ = false;
   double scroll_ = 0;
   std::uint64_t paints_ = 0;
   std::uint64_t mismatchedPaints_ = 0;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "core/table/lexicon/shared_tables.h"
 #include "core/table/text/regular_file.h"
 #include "core/table/text/text_primitives.h"
 #include "core/table/text/utf16_code_points.h"
@@ -280,16 +281,16 @@ CompactLexicon::CompactLexicon(std::vector<std::uint8_t> image)
     : CompactLexicon(std::move(image), CodeOrder::kCheck) {}
 
 CompactLexicon::CompactLexicon(std::vector<std::uint8_t> image, CodeOrder order)
-    : image_(std::move(image)) {
+    : image_(std::make_shared<std::vector<std::uint8_t>>(std::move(image))) {
   Validate(order);
 }
 
 void CompactLexicon::Validate(CodeOrder order) {
-  const std::uint64_t size = image_.size();
+  const std::uint64_t size = image_->size();
   if (size < kHeaderSize || size > kMaxImageBytes) {
     throw std::runtime_error("invalid NCLX image size");
   }
-  if (std::memcmp(image_.data(), kMagic, 4) != 0 || ReadU32(4) != kVersion) {
+  if (std::memcmp(image_->data(), kMagic, 4) != 0 || ReadU32(4) != kVersion) {
     throw std::runtime_error("unsupported NCLX header/version");
   }
   const std::uint64_t codes = ReadU32(8);
@@ -462,7 +463,7 @@ std::u16string_view CompactLexicon::TextView(std::uint32_t textId) const {
   std::uint64_t at = textOffsetsOffset_ + 4 * std::uint64_t(textId);
   std::uint32_t begin = ReadU32(at);
   std::uint32_t end = ReadU32(at + 4);
-  const auto* pool = reinterpret_cast<const char16_t*>(image_.data() + textPoolOffset_);
+  const auto* pool = reinterpret_cast<const char16_t*>(image_->data() + textPoolOffset_);
   return std::u16string_view(pool + begin, end - begin);
 }
 
@@ -487,9 +488,10 @@ void CompactLexicon::ReplaceCandidates(std::uint32_t code, std::span<const std::
     ids.push_back(it->second);
   }
 
-  auto write = [this](std::uint64_t at, std::uint32_t value) {
+  std::vector<std::uint8_t>& image = OwnImage();
+  auto write = [&image](std::uint64_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i)
-      image_[at + i] = std::uint8_t(value >> (8 * i));
+      image[at + i] = std::uint8_t(value >> (8 * i));
   };
   for (std::size_t i = 0; i < ids.size(); ++i)
     write(listAt + 4 * i, ids[i]);
@@ -497,8 +499,8 @@ void CompactLexicon::ReplaceCandidates(std::uint32_t code, std::span<const std::
   if (removed == 0)
     return;
 
-  auto cut = image_.begin() + static_cast<std::ptrdiff_t>(listAt + 4 * ids.size());
-  image_.erase(cut, cut + 4 * std::ptrdiff_t(removed));
+  auto cut = image.begin() + static_cast<std::ptrdiff_t>(listAt + 4 * ids.size());
+  image.erase(cut, cut + 4 * std::ptrdiff_t(removed));
   write(12, ReadU32(12) - removed);
   for (std::uint64_t n = std::uint64_t(code) + 1; n <= codeCount_; ++n) {
     std::uint64_t at = postingOffsetsOffset_ + 4 * n;
@@ -513,11 +515,22 @@ void CompactLexicon::ReplaceCandidates(std::uint32_t code, std::span<const std::
 }
 
 std::uint32_t CompactLexicon::ReadU32(std::size_t byteOffset) const {
-  if (byteOffset > image_.size() || image_.size() - byteOffset < 4)
+  const std::vector<std::uint8_t>& image = *image_;
+  if (byteOffset > image.size() || image.size() - byteOffset < 4)
     ThrowTruncatedInteger();
-  const std::uint8_t* p = image_.data() + byteOffset;
+  const std::uint8_t* p = image.data() + byteOffset;
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
          std::uint32_t(p[3]) << 24;
+}
+
+std::vector<std::uint8_t>& CompactLexicon::OwnImage() {
+  if (image_.use_count() != 1)
+    image_ = std::make_shared<std::vector<std::uint8_t>>(*image_);
+  return *image_;
+}
+
+void CompactLexicon::Share(const SourceKey& key) {
+  image_ = ShareEqualTable(std::move(image_), key);
 }
 
 void CompactLexicon::CheckTextId(std::uint32_t textId) const {

@@ -9,16 +9,21 @@
 //   candidate table[P] (text ids), text offsets[T + 1], text pool[U] (UTF-16LE units).
 //
 // A built lexicon is immutable and may be read from any number of threads at once;
-// ReplaceCandidates only runs on a private copy that no other thread can reach yet.
+// ReplaceCandidates only runs on a private copy that no other thread can reach yet. Copies share
+// one image until one of them replaces candidates (copy on write), so schemas of equal rows and
+// a patched copy's unpatched original hold the image once.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/table/lexicon/source_digest.h"
 
 namespace tolvane::core {
 
@@ -75,7 +80,11 @@ class CompactLexicon {
   // std::out_of_range for a text it does not have; a failed call changes nothing.
   void ReplaceCandidates(std::uint32_t code, std::span<const std::u16string> texts);
 
-  const std::vector<std::uint8_t>& Image() const { return image_; }
+  const std::vector<std::uint8_t>& Image() const { return *image_; }
+
+  // Takes the image of a live lexicon pooled under `key` (what the image was built from) or an
+  // equal live image in place of its own, and pools the result under `key` (ShareEqualTable).
+  void Share(const SourceKey& key);
 
  private:
   // Build has already checked the order of the codes it sorted.
@@ -83,10 +92,12 @@ class CompactLexicon {
   CompactLexicon(std::vector<std::uint8_t> image, CodeOrder order);
 
   std::uint32_t ReadU32(std::size_t byteOffset) const;
+  // The image to write to: its own copy once another lexicon or the pool shares it.
+  std::vector<std::uint8_t>& OwnImage();
   void CheckTextId(std::uint32_t textId) const;
   void Validate(CodeOrder order);
 
-  std::vector<std::uint8_t> image_;
+  std::shared_ptr<std::vector<std::uint8_t>> image_;  // never null
   std::uint32_t codeCount_ = 0;
   std::uint32_t textCount_ = 0;
   std::uint64_t codeTableOffset_ = 0;

@@ -371,7 +371,9 @@ SchemaLexicon LoadSchemaLexicon(const fs::path& folder, const FileNameCollation&
   auto supplements =
       std::make_shared<const std::vector<SentenceSupplementEntry>>(LoadSentenceSupplements(folder));
   auto constructCodes = codesTask.get();
-  return SchemaLexicon{lexiconTask.get(), std::move(constructCodes), std::move(metadata),
+  CompactLexicon lexicon = lexiconTask.get();
+  lexicon.Share(SourceDigest().Add(u"lexicon image").Add(rowsKey).Key());
+  return SchemaLexicon{std::move(lexicon), std::move(constructCodes), std::move(metadata),
                        std::move(supplements)};
 }
 

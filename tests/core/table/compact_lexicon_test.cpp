@@ -249,6 +249,27 @@ TEST(CompactLexiconReplace, ReordersAndShortensOnePostingList) {
   EXPECT_THAT(Candidates(lexicon, 2), ElementsAre(u"6"));
 }
 
+// Copies share one image until one of them replaces candidates; the others keep theirs.
+TEST(CompactLexiconReplace, CopiesShareTheImageUntilOneReplaces) {
+  const CompactLexicon original = CompactLexicon::Build(
+      std::vector<AssembledRow>{{u"a", {u"1", u"2", u"3"}}, {u"b", {u"4", u"5"}}});
+  CompactLexicon patched = original;
+  CompactLexicon reordered = original;
+  EXPECT_EQ(&patched.Image(), &original.Image());
+  std::vector<std::u16string> subset = {u"2"};
+  patched.ReplaceCandidates(0, subset);
+  std::vector<std::u16string> swapped = {u"5", u"4"};
+  reordered.ReplaceCandidates(1, swapped);
+  EXPECT_THAT(Candidates(patched, 0), ElementsAre(u"2"));
+  EXPECT_THAT(Candidates(patched, 1), ElementsAre(u"4", u"5"));
+  EXPECT_THAT(Candidates(reordered, 0), ElementsAre(u"1", u"2", u"3"));
+  EXPECT_THAT(Candidates(reordered, 1), ElementsAre(u"5", u"4"));
+  EXPECT_THAT(Candidates(original, 0), ElementsAre(u"1", u"2", u"3"));
+  EXPECT_THAT(Candidates(original, 1), ElementsAre(u"4", u"5"));
+  EXPECT_NE(&patched.Image(), &original.Image());
+  EXPECT_NE(&reordered.Image(), &original.Image());
+}
+
 TEST(CompactLexiconLoad, ReadsImageFilesAndRefusesOthers) {
   testing::TempFolder folder;
   const std::vector<std::uint8_t> image = CompactLexicon::Build(kRows).Image();

@@ -258,7 +258,13 @@ TEST(LoadSchemaLexiconTest, EqualFilesShareTheirDerivedTables) {
   EXPECT_EQ(second.metadata.textCodes, first.metadata.textCodes);
   EXPECT_EQ(second.metadata.annotations, first.metadata.annotations);
   EXPECT_EQ(second.constructCodes, first.constructCodes);
-  // A shared set that one schema changes is copied first: the other keeps what its files say.
+  EXPECT_EQ(&second.lexicon.Image(), &first.lexicon.Image());
+  EXPECT_NE(&third.lexicon.Image(), &first.lexicon.Image());
+  // A shared image or set that one schema changes is copied first: the other keeps what its
+  // files say.
+  first.lexicon.ReplaceCandidates(*first.lexicon.Find(u"abce"), {});
+  EXPECT_EQ(first.lexicon.CandidateCount(*first.lexicon.Find(u"abce")), 0u);
+  EXPECT_EQ(second.lexicon.CandidateView(*second.lexicon.Find(u"abce"), 0), u"甲乙");
   first.metadata.uniqueCodes.Add(u"zzzz");
   EXPECT_TRUE(first.metadata.uniqueCodes.Contains(u"zzzz"));
   EXPECT_FALSE(second.metadata.uniqueCodes.Contains(u"zzzz"));
