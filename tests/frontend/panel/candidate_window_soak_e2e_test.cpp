@@ -133,12 +133,15 @@ TEST_F(CandidateWindowSoak, WheelClicksAndThemeChangesRoundAfterRound) {
     GdkRectangle where{};
     ASSERT_TRUE(shown(paints, where));
 
-    // Five notches up, then five down over the last candidate: each one a new size, drawn
-    // before the next.
+    // Down and back up over the first candidate (near the corner the window keeps), each notch a
+    // new size drawn before the next: from 5 to 17 notches, so that sizes whose smaller faces
+    // coincide (13 and 14) are met.
     std::vector<TolvaneCandidateButton> buttons = panel->candidateButtons();
     ASSERT_GE(buttons.size(), 2u);
-    ASSERT_TRUE(Xdotool("mousemove --sync " + Centre(where, buttons.back())));
-    for (const int button : {4, 4, 4, 4, 4, 5, 5, 5, 5, 5}) {
+    ASSERT_TRUE(Xdotool("mousemove --sync " + Centre(where, buttons.front())));
+    const int notches = 5 + 4 * (round % 4);
+    for (int notch = 0; notch < 2 * notches; ++notch) {
+      const int button = notch < notches ? 5 : 4;
       const double size = settings.fontSize;
       paints = panel->paints();
       ASSERT_TRUE(Xdotool("click " + std::to_string(button)));
@@ -153,7 +156,7 @@ TEST_F(CandidateWindowSoak, WheelClicksAndThemeChangesRoundAfterRound) {
     ASSERT_TRUE(shown(0, where));
     buttons = panel->candidateButtons();
     ASSERT_GE(buttons.size(), 2u);
-    const std::size_t target = static_cast<std::size_t>(round) % (buttons.size() - 1);
+    const std::size_t target = 1 + static_cast<std::size_t>(round) % (buttons.size() - 1);
     picked.clear();
     ASSERT_TRUE(Xdotool("mousemove --sync " + Centre(where, buttons[target]) + " click 1"));
     ASSERT_TRUE(
