@@ -104,7 +104,17 @@ class Process {
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
-  bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  bool running() {
+    if (pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_)
+      pid_ = -1;
+    return pid_ > 0;
+  }
+  // How the program ended on its own, once running() has seen it end.
+  std::string ending() const {
+    if (WIFEXITED(status_))
+      return "exit status " + std::to_string(WEXITSTATUS(status_));
+    return WIFSIGNALED(status_) ? "signal " + std::to_string(WTERMSIG(status_)) : "still running";
+  }
 
   // SIGKILL, then the wait; true when the signal was what ended it.
   bool kill() {
@@ -119,6 +129,7 @@ class Process {
 
  private:
   pid_t pid_ = -1;
+  int status_ = 0;
 };
 
 // xdotool's arguments that press the letters of `code`, then `then`, 40 ms apart.
@@ -131,8 +142,11 @@ std::vector<std::string> Keys(const std::string& code, const std::vector<std::st
 }
 
 // Tolvane started over the session's data root and selected as the daemon's engine. The daemon
-// gives a newly selected engine to the focused field only when focus next arrives there.
-std::unique_ptr<Process> StartEngine(const fs::path& log, testing::EntryWindow& window) {
+// gives a newly selected engine to the focused field only when focus next arrives there. Null,
+// with `why` set, when the program does not come to have the field.
+std::unique_ptr<Process> StartEngine(const fs::path& log, testing::EntryWindow& window,
+                                     std::string& why) {
+  fs::remove(log);  // the log then holds this start's output alone
   auto engine = std::make_unique<Process>(std::vector<std::string>{TOLVANE_PROGRAM}, log);
   const bool selected = platform::RunMainLoopUntil(
       [&] {
@@ -145,12 +159,23 @@ std::unique_ptr<Process> StartEngine(const fs::path& log, testing::EntryWindow& 
                    .status == 0;
       },
       30s);
-  if (!selected || !engine->running())
+  if (!selected || !engine->running()) {
+    why = engine->running() ? "never selected" : "ended by itself: " + engine->ending();
     return nullptr;
+  }
   // Focus arriving by the keyboard selects the entry's text; End keeps it from being typed over.
-  testing::PressKeys({"Tab", "shift+Tab", "End"});
-  if (!window.reaches({{"focus", "first"}}))
+  // A Tab the killed program never took may have moved the focus on; Shift+Tab brings it back.
+  testing::PressKeys({"Tab"});
+  bool first = false;
+  for (int step = 0; step < 3 && !first; ++step) {
+    testing::PressKeys({"shift+Tab"});
+    first = window.reaches({{"focus", "first"}}, 2s);
+  }
+  testing::PressKeys({"End"});
+  if (!first) {
+    why = "the entry never had the focus";
     return nullptr;
+  }
   // The program has the field once a letter shows marked; Escape takes it back.
   for (int attempt = 0; attempt < 20; ++attempt) {
     testing::PressKeys({"a"});
@@ -160,6 +185,7 @@ std::unique_ptr<Process> StartEngine(const fs::path& log, testing::EntryWindow& 
     if (marked && window.reaches({{"preedit", ""}}, 2s))
       return engine;
   }
+  why = engine->running() ? "no letter ever showed marked" : "ended by itself: " + engine->ending();
   return nullptr;
 }
 
@@ -232,9 +258,11 @@ class CrashKillE2E : public ::testing::Test {
 
   // Runs `kind` once without a kill and waits until it is acknowledged.
   ::testing::AssertionResult works(const Kind& kind) {
-    auto engine = StartEngine(log_, *window_);
+    std::string why;
+    auto engine = StartEngine(log_, *window_, why);
     if (!engine || !composing(kind))
-      return ::testing::AssertionFailure() << kind.name << ": no program: " << ReadText(log_);
+      return ::testing::AssertionFailure()
+             << kind.name << ": no program (" << why << "): " << ReadText(log_);
     const std::string before = kind.observe();
     if (Xdotool(kind.keys).status != 0)
       return ::testing::AssertionFailure() << "xdotool failed";
@@ -249,8 +277,9 @@ class CrashKillE2E : public ::testing::Test {
     std::uniform_int_distribution<int> point(0, static_cast<int>(kind.span.count()));
     for (int round = 0; round < kills && !HasFailure(); ++round) {
       SCOPED_TRACE(kind.name + " round " + std::to_string(round));
-      auto engine = StartEngine(log_, *window_);
-      ASSERT_TRUE(engine) << ReadText(log_);
+      std::string why;
+      auto engine = StartEngine(log_, *window_, why);
+      ASSERT_TRUE(engine) << why << ": " << ReadText(log_);
       ASSERT_TRUE(composing(kind));
       const std::string before = kind.observe();
       std::string acknowledged = before;
