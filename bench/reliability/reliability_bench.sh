@@ -9,7 +9,7 @@ export TOLVANE_RELIABILITY_REPORT="$work/totals.txt"
 : >"$TOLVANE_RELIABILITY_REPORT"
 : >"$work/sanitize.log"
 
-(cd "$BUILD" && ctest --output-on-failure -R '^apps\.CrashKillE2E' --timeout 7200) >&2
+(cd "$BUILD" && ctest --output-on-failure -j 5 -R '^apps\.CrashKillE2E') >&2
 TOLVANE_SANITIZE_LOG="$work/sanitize.log" bash "$SOURCE/scripts/sanitize" >&2
 
 for key in kills states_intact acknowledged_lost fuzz_execs; do
