@@ -7,12 +7,15 @@ TOLVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Tests run by the superuser do their unprivileged parts as "nobody", who must reach the build
 # folder (the maintenance tool keeps its test homes inside it). A checkout only the superuser can
 # enter, as one in /root, builds in a folder of its own under /var/tmp instead of build/.
+# A preset other than "release" (TOLVANE_PRESET=asan, tsan) builds in a folder of its own beside it.
 default_build_folder() {
+  local suffix=""
+  [ "${TOLVANE_PRESET:-release}" != release ] && suffix="-$TOLVANE_PRESET"
   if [ "$(id -u)" -eq 0 ] &&
     ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$TOLVANE_ROOT" 2>/dev/null; then
-    echo "/var/tmp/tolvane-build-$(printf '%s' "$TOLVANE_ROOT" | sha256sum | cut -c1-16)"
+    echo "/var/tmp/tolvane-build-$(printf '%s' "$TOLVANE_ROOT" | sha256sum | cut -c1-16)$suffix"
   else
-    echo "$TOLVANE_ROOT/build"
+    echo "$TOLVANE_ROOT/build$suffix"
   fi
 }
 TOLVANE_BUILD="${TOLVANE_BUILD:-$(default_build_folder)}"

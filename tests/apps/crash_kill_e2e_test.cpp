@@ -1,0 +1,489 @@
+// The program killed with SIGKILL at random points while it types, saves a candidate pin,
+// commits a setting and learns a sentence correction, and a skin import killed the same way:
+// after every kill the data root reads back whole, in its old or its new state, and every
+// change that had been acknowledged before the kill (committed text shown, a file renamed into
+// place, a journal row written) is still there.
+//
+// Run outside a session, the test starts itself through scripts/run, asked to start no input
+// method: inside, the test starts Tolvane itself, selects it and kills it again and again, while
+// the IBus daemon and the entry window live on. TOLVANE_KILLS sets the kills of each kind (100);
+// TOLVANE_RELIABILITY_REPORT names a file that receives the totals as "key value" lines.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalog/profile/profile_files.h"
+#include "core/learning/sentence_learning_store.h"
+#include "core/table/text/utf8.h"
+#include "platform/main_loop.h"
+#include "platform_fixture.h"
+#include "program_session_fixture.h"
+#include "skins/library/skin_library.h"
+#include "table_words_fixture.h"
+#include "user_words/user_word_store.h"
+
+extern char** environ;
+
+namespace tolvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::testing::ReadText;
+using platform::testing::TempDir;
+using testing::Outcome;
+using testing::RunProgram;
+using testing::Xdotool;
+
+constexpr char kEngineName[] = "org.tolvane.inputmethod.Tolvane.Hans";
+constexpr char kTableSchema[] = "桐码单字";  // the schema of a new data root
+constexpr char kSentenceSchema[] = "桐整句";
+
+int KillsOfEachKind() {
+  const char* text = std::getenv("TOLVANE_KILLS");
+  const int kills = text != nullptr ? std::atoi(text) : 0;
+  return kills > 0 ? kills : 100;
+}
+
+fs::path DataRoot() {
+  return fs::path(std::getenv("TOLVANE_TEST_CONFIG")).parent_path();
+}
+
+fs::path Config() {
+  return std::getenv("TOLVANE_TEST_CONFIG");
+}
+
+fs::path AdjustmentFile() {
+  return DataRoot() / "码表" / kTableSchema / "用户调整.txt";
+}
+
+fs::path LearningJournal() {
+  return DataRoot() / "码表" / kSentenceSchema / "自学习-栖桐输入法.txt";
+}
+
+// A program started apart from this process, with its output appended to `log`; killed with
+// SIGKILL when the object goes.
+class Process {
+ public:
+  Process(const std::vector<std::string>& arguments, const fs::path& log) {
+    std::vector<std::string> copies = arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : copies)
+      argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string output = log.string();
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Process() { kill(); }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  bool running() {
+    if (pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_)
+      pid_ = -1;
+    return pid_ > 0;
+  }
+  // How the program ended on its own, once running() has seen it end.
+  std::string ending() const {
+    if (WIFEXITED(status_))
+      return "exit status " + std::to_string(WEXITSTATUS(status_));
+    return WIFSIGNALED(status_) ? "signal " + std::to_string(WTERMSIG(status_)) : "still running";
+  }
+
+  // SIGKILL, then the wait; true when the signal was what ended it.
+  bool kill() {
+    if (pid_ <= 0)
+      return false;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = 0;
+};
+
+// xdotool's arguments that press the letters of `code`, then `then`, 40 ms apart.
+std::vector<std::string> Keys(const std::string& code, const std::vector<std::string>& then) {
+  std::vector<std::string> keys{"key", "--delay", "40"};
+  for (const char letter : code)
+    keys.emplace_back(1, letter);
+  keys.insert(keys.end(), then.begin(), then.end());
+  return keys;
+}
+
+// Tolvane started over the session's data root and selected as the daemon's engine. The daemon
+// gives a newly selected engine to the focused field only when focus next arrives there. Null,
+// with `why` set, when the program does not come to have the field.
+std::unique_ptr<Process> StartEngine(const fs::path& log, testing::EntryWindow& window,
+                                     std::string& why) {
+  fs::remove(log);  // the log then holds this start's output alone
+  auto engine = std::make_unique<Process>(std::vector<std::string>{TOLVANE_PROGRAM}, log);
+  const bool selected = platform::RunMainLoopUntil(
+      [&] {
+        if (!engine->running())
+          return true;
+        return RunProgram({"timeout", "5", "gdbus", "call", "--address",
+                           std::getenv("IBUS_ADDRESS"), "--dest", "org.freedesktop.IBus",
+                           "--object-path", "/org/freedesktop/IBus", "--method",
+                           "org.freedesktop.IBus.SetGlobalEngine", kEngineName})
+                   .status == 0;
+      },
+      30s);
+  if (!selected || !engine->running()) {
+    why = engine->running() ? "never selected" : "ended by itself: " + engine->ending();
+    return nullptr;
+  }
+  // Focus arriving by the keyboard selects the entry's text; End keeps it from being typed over.
+  // A Tab the killed program never took may have moved the focus on; Shift+Tab brings it back.
+  testing::PressKeys({"Tab"});
+  bool first = false;
+  for (int step = 0; step < 3 && !first; ++step) {
+    testing::PressKeys({"shift+Tab"});
+    first = window.reaches({{"focus", "first"}}, 2s);
+  }
+  testing::PressKeys({"End"});
+  if (!first) {
+    why = "the entry never had the focus";
+    return nullptr;
+  }
+  // The program has the field once a letter shows marked; Escape takes it back.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    testing::PressKeys({"a"});
+    const bool marked =
+        platform::RunMainLoopUntil([&] { return !window.fields()["preedit"].empty(); }, 1s);
+    testing::PressKeys({"Escape"});
+    if (marked && window.reaches({{"preedit", ""}}, 2s))
+      return engine;
+  }
+  why = engine->running() ? "no letter ever showed marked" : "ended by itself: " + engine->ending();
+  return nullptr;
+}
+
+// What one reading of the data root found: empty when every file read back whole.
+std::string Damage() {
+  std::string damage;
+  platform::Error error;
+  if (fs::exists(Config()) && !catalog::TLReadProfile(Config(), &error))
+    damage += "settings: " + error.message + "\n";
+  if (fs::exists(AdjustmentFile())) {
+    const auto text = core::DecodeStrictUtf8(ReadText(AdjustmentFile()));
+    if (!text || !user_words::ListWordsFromText(*text, &error))
+      damage += "user adjustments: " + error.message + "\n";
+  }
+  try {
+    core::SentenceLearningStore::parse(ReadText(LearningJournal()), true);
+  } catch (const std::exception& failure) {
+    damage += std::string("learning journal: ") + failure.what() + "\n";
+  }
+  return damage;
+}
+
+std::string CharacterSet() {
+  const auto settings = catalog::TLReadProfile(Config(), nullptr);
+  return settings ? settings->value("ordinaryCharacterSet", nlohmann::json()).dump() : "";
+}
+
+// One kind of work the program is killed in. `observe` reads what has been acknowledged so far
+// (before and while the keys go); `kept` says whether what was acknowledged last is still there
+// after the kill.
+struct Kind {
+  std::string name;
+  std::string first;               // a code typed first, again until it shows decoded
+  std::vector<std::string> keys;   // xdotool's arguments
+  std::chrono::milliseconds span;  // the kill falls anywhere in it from the first key on
+  std::function<std::string()> observe;
+  std::function<bool(const std::string& before, const std::string& acknowledged)> kept;
+};
+
+struct Totals {
+  int kills = 0, statesIntact = 0, acknowledgedLost = 0, acknowledged = 0;
+};
+
+class CrashKillE2E : public ::testing::Test {
+ protected:
+  void SetUp() override { log_ = temp_.path() / "engine.log"; }
+
+  // Outside the session: runs this very test inside one that starts no input method.
+  bool rerunInsideSession() {
+    return testing::RerunInsideSession(
+        temp_.path(), {{"TOLVANE_RUN_ENGINE", (temp_.path() / "no-engine").string()}});
+  }
+
+  // Types the kind's first code until the program shows it decoded, marked in syllables
+  // ("trwu khlg"): the sentence schema loads its data after start-up and drops keys until then,
+  // and Tab moves through the sentences only once there are some.
+  bool composing(const Kind& kind) {
+    if (kind.first.empty())
+      return true;
+    const auto decoded = [&] {
+      return window_->fields()["preedit"].find(' ') != std::string::npos;
+    };
+    for (int attempt = 0; attempt < 30; ++attempt) {
+      if (Xdotool(Keys(kind.first, {})).status == 0 && platform::RunMainLoopUntil(decoded, 2s))
+        return true;
+      testing::PressKeys({"Escape"});
+    }
+    return false;
+  }
+
+  // Runs `kind` once without a kill and waits until it is acknowledged.
+  ::testing::AssertionResult works(const Kind& kind) {
+    std::string why;
+    auto engine = StartEngine(log_, *window_, why);
+    if (!engine || !composing(kind))
+      return ::testing::AssertionFailure()
+             << kind.name << ": no program (" << why << "): " << ReadText(log_);
+    const std::string before = kind.observe();
+    if (Xdotool(kind.keys).status != 0)
+      return ::testing::AssertionFailure() << "xdotool failed";
+    std::string seen;
+    if (platform::RunMainLoopUntil([&] { return (seen = kind.observe()) != before; }, 30s))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << kind.name << " was never acknowledged: " << seen;
+  }
+
+  // `kills` rounds of: start the program, send the keys, kill it at a random point, read back.
+  void killDuring(const Kind& kind, int kills) {
+    std::uniform_int_distribution<int> point(0, static_cast<int>(kind.span.count()));
+    for (int round = 0; round < kills && !HasFailure(); ++round) {
+      SCOPED_TRACE(kind.name + " round " + std::to_string(round));
+      std::string why;
+      auto engine = StartEngine(log_, *window_, why);
+      ASSERT_TRUE(engine) << why << ": " << ReadText(log_);
+      ASSERT_TRUE(composing(kind));
+      const std::string before = kind.observe();
+      std::string acknowledged = before;
+      const auto killAt =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(point(random_));
+      auto keys = std::async(std::launch::async, [&] { return Xdotool(kind.keys); });
+      while (std::chrono::steady_clock::now() < killAt) {
+        acknowledged = kind.observe();
+        std::this_thread::sleep_for(2ms);  // the kill point is drawn at random, not awaited
+      }
+      const bool killed = engine->kill();
+      keys.wait();
+      // The entry rewrites its state file in place, so a reading may meet it empty once.
+      const bool kept =
+          platform::RunMainLoopUntil([&] { return kind.kept(before, acknowledged); }, 2s);
+      const std::string damage = Damage();
+      ++totals_.kills;
+      totals_.statesIntact += killed && damage.empty() ? 1 : 0;
+      totals_.acknowledgedLost += kept ? 0 : 1;
+      totals_.acknowledged += acknowledged != before ? 1 : 0;
+      EXPECT_TRUE(killed) << "the program had ended: " << ReadText(log_);
+      EXPECT_EQ(damage, "");
+      EXPECT_TRUE(kept) << "acknowledged " << acknowledged << ", now " << kind.observe();
+    }
+  }
+
+  void openWindow() {
+    window_ = std::make_unique<testing::EntryWindow>(temp_.path() / "state");
+    ASSERT_TRUE(window_->reaches({{"focus", "first"}}));
+  }
+
+  // `kind` once without a kill, then killed again and again; the totals are reported.
+  void check(const Kind& kind) {
+    ASSERT_TRUE(works(kind));
+    killDuring(kind, KillsOfEachKind());
+    report();
+    EXPECT_GT(totals_.acknowledged, 0) << "every kill fell before the first acknowledgement";
+  }
+
+  void report() const {
+    const char* file = std::getenv("TOLVANE_RELIABILITY_REPORT");
+    if (file == nullptr)
+      return;
+    std::ofstream(file, std::ios::app)
+        << "kills " << totals_.kills << "\nstates_intact " << totals_.statesIntact
+        << "\nacknowledged_lost " << totals_.acknowledgedLost << "\n";
+  }
+
+  TempDir temp_;
+  std::unique_ptr<testing::EntryWindow> window_;
+  fs::path log_;
+  std::mt19937 random_{std::random_device{}()};
+  Totals totals_;
+};
+
+// An early code of at most three letters with two common candidates, so that a second one
+// shows to be pinned.
+std::string PinCode() {
+  const testing::Table table =
+      testing::ReadTable(fs::path(TOLVANE_BUNDLE_RESOURCES) / "Tables", kTableSchema);
+  for (const std::string& code : table.codes) {
+    const auto& words = table.rows.at(code);
+    if (code.size() <= 3 && std::count_if(words.begin(), words.end(), testing::Common) >= 2)
+      return code;
+  }
+  return {};
+}
+
+// What the program committed into the entry: its text less the letters and spaces that reach
+// it as they are while no program runs.
+std::string Committed(const testing::EntryWindow& window) {
+  std::string text = window.fields()["first"];
+  std::erase_if(text, [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+  return text;
+}
+
+// The acknowledged bytes are all still at the start of `file`.
+bool Extends(const fs::path& file, const std::string& acknowledged) {
+  return ReadText(file).starts_with(acknowledged);
+}
+
+Kind Typing(const testing::EntryWindow& window) {
+  return {"typing",
+          "",
+          Keys("aa", {"space"}),
+          300ms,
+          [&window] { return Committed(window); },
+          [&window](const std::string&, const std::string& acknowledged) {
+            return Committed(window).starts_with(acknowledged);
+          }};
+}
+
+Kind Pinning() {
+  return {"pinning a candidate",
+          "",
+          Keys(PinCode(), {"ctrl+2", "space"}),
+          500ms,
+          [] { return ReadText(AdjustmentFile()); },
+          [](const std::string&, const std::string& acknowledged) {
+            return Extends(AdjustmentFile(), acknowledged);
+          }};
+}
+
+// Control+J switches the character set: one commit of the settings a round.
+Kind CommittingASetting() {
+  return {"committing a setting",
+          "",
+          {"key", "ctrl+j"},
+          300ms,
+          CharacterSet,
+          [](const std::string& before, const std::string& acknowledged) {
+            return acknowledged == before || CharacterSet() == acknowledged;
+          }};
+}
+
+// Tab picks the second sentence, Space commits it: a correction, learned at once. A row being
+// written when the journal was read is not yet acknowledged.
+Kind Learning() {
+  return {"learning a correction",
+          "trwukhlg",
+          {"key", "--delay", "40", "Tab", "space"},
+          600ms,
+          [] { return ReadText(LearningJournal()); },
+          [](const std::string&, const std::string& acknowledged) {
+            const std::size_t whole = core::SentenceLearningStore::intactLength(acknowledged);
+            return Extends(LearningJournal(), acknowledged.substr(0, whole));
+          }};
+}
+
+TEST_F(CrashKillE2E, KilledWhileTyping) {
+  if (rerunInsideSession())
+    return;
+  ASSERT_NO_FATAL_FAILURE(openWindow());
+  check(Typing(*window_));
+}
+
+TEST_F(CrashKillE2E, KilledWhilePinningACandidate) {
+  if (rerunInsideSession())
+    return;
+  ASSERT_FALSE(PinCode().empty());
+  ASSERT_NO_FATAL_FAILURE(openWindow());
+  check(Pinning());
+}
+
+TEST_F(CrashKillE2E, KilledWhileCommittingASetting) {
+  if (rerunInsideSession())
+    return;
+  ASSERT_NO_FATAL_FAILURE(openWindow());
+  check(CommittingASetting());
+}
+
+TEST_F(CrashKillE2E, KilledWhileLearningACorrection) {
+  if (rerunInsideSession())
+    return;
+  ASSERT_NO_FATAL_FAILURE(openWindow());
+  // A first commit writes the settings; the sentence schema is selected while no program runs.
+  ASSERT_TRUE(works(CommittingASetting()));
+  auto settings = catalog::TLReadProfile(Config(), nullptr);
+  ASSERT_TRUE(settings);
+  (*settings)["schema"] = kSentenceSchema;
+  ASSERT_TRUE(catalog::TLWriteProfile(Config(), *settings, nullptr));
+  check(Learning());
+}
+
+// The import has no key of its own in the program, so the library's import runs in a program of
+// its own, killed the same way: every skin listed after a kill is whole, and every import that
+// had returned its name is listed.
+TEST_F(CrashKillE2E, SkinImportsKilledAnywhereLeaveOnlyWholeSkins) {
+  const fs::path root = temp_.path() / "data", bundle = temp_.path() / "bundle";
+  fs::create_directories(root);
+  const fs::path source = temp_.path() / "导入.ssf", record = temp_.path() / "imported.txt";
+  fs::copy_file(fs::path(TOLVANE_BUNDLE_RESOURCES) / "Skins/简约/简约-白绒缝边.ssf", source);
+  const std::string bytes = ReadText(source);
+  skin::TLConfigureSkinLibrary({.bundleResources = [bundle] { return bundle; },
+                                .dataRoot = [root] { return root; },
+                                .newUuid = {},
+                                .displayOrder = {}});
+  std::uniform_int_distribution<int> point(0, 60);
+  int imported = 0;
+  for (int round = 0, kills = KillsOfEachKind(); round < kills; ++round) {
+    Process importer({TOLVANE_SKIN_IMPORTER, root.string(), source.string(), record.string()},
+                     log_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(point(random_)));  // the kill point
+    const bool killed = importer.kill();
+    ++totals_.kills;
+    const std::vector<std::string> listed = skin::TLSkinFilesInResources(bundle);
+    const bool whole = std::all_of(listed.begin(), listed.end(), [&](const std::string& name) {
+      const auto file = skin::TLSkinURL(name);
+      return file && ReadText(*file) == bytes;
+    });
+    std::istringstream lines(ReadText(record));
+    bool kept = true;
+    imported = 0;
+    for (std::string name; std::getline(lines, name); ++imported)
+      kept = kept && std::find(listed.begin(), listed.end(), name) != listed.end();
+    totals_.statesIntact += killed && whole ? 1 : 0;
+    totals_.acknowledgedLost += kept ? 0 : 1;
+    ASSERT_TRUE(killed) << "round " << round << ": " << ReadText(log_);
+    ASSERT_TRUE(whole) << "round " << round;
+    ASSERT_TRUE(kept) << "round " << round << ": " << ReadText(record);
+  }
+  report();
+  EXPECT_GT(imported, 0);
+}
+
+}  // namespace
+}  // namespace tolvane::app
