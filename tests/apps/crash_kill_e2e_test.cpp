@@ -96,8 +96,14 @@ class Process {
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                      0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    // A group of its own, so that a kill reaches the service and the keeper that runs it alike.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0)
       pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Process() { kill(); }
@@ -116,13 +122,17 @@ class Process {
     return WIFSIGNALED(status_) ? "signal " + std::to_string(WTERMSIG(status_)) : "still running";
   }
 
-  // SIGKILL, then the wait; true when the signal was what ended it.
+  // SIGKILL to the whole group (the service and its keeper), then the waits; true when the
+  // signal was what ended it.
   bool kill() {
     if (pid_ <= 0)
       return false;
-    ::kill(pid_, SIGKILL);
+    ::kill(-pid_, SIGKILL);
     int status = 0;
     waitpid(pid_, &status, 0);
+    // The service, a child of the keeper, is gone once nothing of the group is left (or only
+    // its remains, while the system has not reaped them).
+    platform::RunMainLoopUntil([this] { return ::kill(-pid_, 0) != 0; }, std::chrono::seconds(2));
     pid_ = -1;
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }
