@@ -168,13 +168,15 @@ PointSize TLBuiltinCandidateThemeView::layoutCode(
                ? alpha
                : TLReadableAlpha(fg, alpha, {panel, TLOver(panel, TLThemeColour(theme.selection))});
   };
+  const double halfAlpha = faint(0.5);  // the code line and the indexes
+  const double noteAlpha = faint(0.7);
 
   // The code line.
   std::u16string codeText = codeOnly && !placeholder.empty() ? placeholder : code;
   if (!list && codeText.empty() && candidates.empty()) {
     codeText = placeholder;
   }
-  const CandidateRun codeRun = Run(codeText, codeFont, codeOnly ? fg : WithAlpha(fg, faint(0.5)));
+  const CandidateRun codeRun = Run(codeText, codeFont, codeOnly ? fg : WithAlpha(fg, halfAlpha));
   const RunMeasure codeMeasure = MeasureRun(codeRun, metrics, size);
   const double codeW = codeMeasure.width;
   double codeH = codeMeasure.height;
@@ -200,12 +202,12 @@ PointSize TLBuiltinCandidateThemeView::layoutCode(
     const CandidateFont& rowFont = i == 0 ? mainFont : laterFont;
     const std::u16string title = candidate ? TLCandidateTitle(text, i, labels, showIndex) : text;
     Row row{Run(title, rowFont, fg),
-            Run(i < notes.size() ? notes[i] : u"", noteFont, WithAlpha(fg, faint(0.7))),
+            Run(i < notes.size() ? notes[i] : u"", noteFont, WithAlpha(fg, noteAlpha)),
             {},
             {},
             candidate};
     TLFadeCandidateIndex(row.line, TLCandidateDisplayText(text).size(), fg);
-    row.line.fade = faint(0.5);
+    row.line.fade = halfAlpha;
     row.lineSize = MeasureRun(row.line, metrics, size);
     row.noteSize = MeasureRun(row.note, metrics, size);
     maxLine = std::max(maxLine, row.lineSize.width);
