@@ -90,6 +90,11 @@ class ComponentOperationTest : public ::testing::Test {
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return confirmAndApply(arguments);
   }
+  // The test's base package made again for `version`, its program carrying `programVersion`.
+  void remakePackage(const std::string& version, const std::string& programVersion = "") const {
+    fs::remove_all(home / "pkg/Base.app");
+    test::MakeInstaller(home / "pkg/Base.app", "base", version, programVersion);
+  }
   Json receipt() const { return ReadPlist(home / (std::string(kState) + "/base.plist")); }
   std::map<std::string, std::string> tree() const {
     return Snapshot(home.path(), {std::string(kState), "pkg"});
@@ -412,12 +417,7 @@ TEST_F(ComponentOperationTest, TheDryRunFindsWhatWouldFailTheApply) {
     std::function<void()> setUp;
     std::string error;
   } cases[] = {
-      {"payload version",
-       [&] {
-         fs::remove_all(home / "pkg/Base.app");
-         test::MakeInstaller(home / "pkg/Base.app", "base", "2.0", "1.9");
-       },
-       "基础包版本不匹配。"},
+      {"payload version", [&] { remakePackage("2.0", "1.9"); }, "基础包版本不匹配。"},
       {"unwritable program folder",
        [&] {
          fs::create_directories(programs);
@@ -433,8 +433,7 @@ TEST_F(ComponentOperationTest, TheDryRunFindsWhatWouldFailTheApply) {
     EXPECT_FALSE(plan.ok);
     EXPECT_EQ(plan.error, c.error);
     EXPECT_EQ(tree(), before);
-    fs::remove_all(home / "pkg/Base.app");
-    test::MakeInstaller(home / "pkg/Base.app", "base", "1.0");
+    remakePackage("1.0");
     fs::remove_all(programs);
   }
 }
@@ -477,12 +476,7 @@ TEST_F(ComponentOperationTest, RefusedUpdatesLeaveTheInstallationAsItWas) {
     std::function<void()> setUp;
     std::string error;
   } cases[] = {
-      {"payload version",
-       [&] {
-         fs::remove_all(home / "pkg/Base.app");
-         test::MakeInstaller(home / "pkg/Base.app", "base", "2.0", "1.9");
-       },
-       "基础包版本不匹配。"},
+      {"payload version", [&] { remakePackage("2.0", "1.9"); }, "基础包版本不匹配。"},
       {"occupied entry",
        [&] {
          fs::remove_all(entry);
@@ -503,8 +497,7 @@ TEST_F(ComponentOperationTest, RefusedUpdatesLeaveTheInstallationAsItWas) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(home / "pkg/Base.app");
-    test::MakeInstaller(home / "pkg/Base.app", "base", "1.0");
+    remakePackage("1.0");
     duringPreparation = nullptr;
     c.setUp();
     const auto before = Snapshot(

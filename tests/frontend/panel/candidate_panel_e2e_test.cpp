@@ -17,7 +17,7 @@
 #include "frontend/panel/candidate_theme.h"
 #include "panel_fixture.h"
 #include "platform/main_loop.h"
-#include "tests/frontend/notice/display_fixture.h"
+#include "private_display_suite.h"
 
 // Last: Xlib defines macros (None, Bool) that the test framework's headers use as names.
 #include <gdk/gdkx.h>
@@ -28,18 +28,8 @@ namespace {
 using testing::FakeClient;
 using testing::FakeSession;
 
-class CandidatePanelE2E : public ::testing::Test {
+class CandidatePanelE2E : public testing::PrivateDisplaySuite {
  protected:
-  static void SetUpTestSuite() {
-    ::setenv("GDK_BACKEND", "x11", 1);
-    display_ = new testing::PrivateDisplay;
-  }
-  static void TearDownTestSuite() {
-    platform::RunPendingEvents();
-    delete display_;
-    display_ = nullptr;
-  }
-
   void build(int scale) {
     presenter.reset();
     panel.reset();
@@ -111,7 +101,6 @@ class CandidatePanelE2E : public ::testing::Test {
     return reported;
   }
 
-  static testing::PrivateDisplay* display_;
   std::uint64_t paintsBefore = 0;
   CandidateDisplaySettings settings;
   std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
@@ -120,8 +109,6 @@ class CandidatePanelE2E : public ::testing::Test {
   std::shared_ptr<TolvaneCandidatePanel> panel;
   std::unique_ptr<CandidatePanelPresenter> presenter;
 };
-
-testing::PrivateDisplay* CandidatePanelE2E::display_ = nullptr;
 
 TEST_F(CandidatePanelE2E, SitsBelowTheCaretFlipsAtTheBottomAndStaysOnScreen) {
   settings.vertical = true;

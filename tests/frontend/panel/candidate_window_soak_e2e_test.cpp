@@ -19,7 +19,7 @@
 #include "frontend/panel/candidate_panel_presenter.h"
 #include "panel_fixture.h"
 #include "platform/main_loop.h"
-#include "tests/frontend/notice/display_fixture.h"
+#include "private_display_suite.h"
 
 namespace tolvane::frontend {
 namespace {
@@ -46,18 +46,8 @@ std::string Centre(const GdkRectangle& where, const TolvaneCandidateButton& butt
          std::to_string(where.y + static_cast<int>(std::lround(frame.y + frame.height / 2)));
 }
 
-class CandidateWindowSoak : public ::testing::Test {
+class CandidateWindowSoak : public testing::PrivateDisplaySuite {
  protected:
-  static void SetUpTestSuite() {
-    ::setenv("GDK_BACKEND", "x11", 1);
-    display_ = new testing::PrivateDisplay;
-  }
-  static void TearDownTestSuite() {
-    platform::RunPendingEvents();
-    delete display_;
-    display_ = nullptr;
-  }
-
   void SetUp() override {
     panel = std::make_shared<TolvaneCandidatePanel>();
     CandidatePanelServices services;
@@ -107,7 +97,6 @@ class CandidateWindowSoak : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  static testing::PrivateDisplay* display_;
   CandidateDisplaySettings settings;
   std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
   FakeClient client;
@@ -115,8 +104,6 @@ class CandidateWindowSoak : public ::testing::Test {
   std::shared_ptr<TolvaneCandidatePanel> panel;
   std::unique_ptr<CandidatePanelPresenter> presenter;
 };
-
-testing::PrivateDisplay* CandidateWindowSoak::display_ = nullptr;
 
 TEST_F(CandidateWindowSoak, WheelClicksAndThemeChangesRoundAfterRound) {
   session->strings = {u"栖桐", u"输入法", u"候选", u"窗口"};
