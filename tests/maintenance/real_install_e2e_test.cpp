@@ -113,8 +113,19 @@ class RealInstallE2E : public LoginSessionTest {
   void type(const std::string& code, const std::string& committed) {
     EntryWindow window;
     ASSERT_TRUE(window.reaches({{"focus", "first"}}, 30s));
+    // A window shown just after IBus started reaches the engine a moment later: the code's first
+    // letter is typed until it shows composing, a letter that arrived as text taken back.
+    const std::string first(1, code.front());
+    bool composing = false;
+    for (int attempt = 0; attempt < 10 && !composing; ++attempt) {
+      ASSERT_EQ(RunCommand({"xdotool", "key", first}).exitCode, 0);
+      composing = window.reaches({{"preedit", first}}, 3s);
+      if (!composing)
+        RunCommand({"xdotool", "key", "ctrl+a", "BackSpace"});
+    }
+    ASSERT_TRUE(composing) << "the engine never took the code's first letter";
     std::vector<std::string> keys = {"xdotool", "key", "--delay", "40"};
-    for (const char c : code)
+    for (const char c : code.substr(1))
       keys.emplace_back(1, c);
     keys.emplace_back("space");
     ASSERT_EQ(RunCommand(keys).exitCode, 0);
