@@ -87,9 +87,6 @@ class InputMethodServer {
   // InputMethodServerUnavailable when the bus cannot be reached or refuses the registration.
   static std::unique_ptr<InputMethodServer> Start(
       const InputMethodServerConfiguration& configuration, InputControllerFactory factory);
-
-  // Number of input contexts that currently have a controller.
-  virtual std::size_t controllerCount() const = 0;
 };
 
 }  // namespace tolvane::platform

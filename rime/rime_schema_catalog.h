@@ -56,7 +56,5 @@ bool TLPrepareRimeSchema(const std::string& name, RimePreparationDone done, std:
 void TLRefreshRimeSourceCatalog();
 // (Re)starts the watch on the user folder's parent.
 void TLObserveRimeSourceDirectory();
-// The source path of a listed schema.
-std::optional<std::filesystem::path> TLRimeSchemaSourcePath(const std::string& name);
 
 }  // namespace tolvane::rime

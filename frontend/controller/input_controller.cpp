@@ -333,13 +333,6 @@ void TolvaneInputController::inputControllerWillClose() {
     session_->markRetired(*documentClient_);
 }
 
-platform::InputControllerFactory TLInputControllerFactory(ControllerServices services) {
-  return [services = std::move(services)]() -> std::unique_ptr<platform::InputController> {
-    return std::make_unique<TolvaneInputController>(std::make_shared<TolvaneCandidatePanel>(),
-                                                    services);
-  };
-}
-
 MenuSessionState TolvaneInputController::sessionState() const {
   MenuSessionState state;
   if (!session_)

@@ -199,8 +199,4 @@ class TolvaneInputController : public platform::InputController, public MenuTarg
   std::vector<platform::ObserverToken> observers_;
 };
 
-// The server's factory: a controller over a new candidate window for every input context. Needs
-// an open GTK display.
-platform::InputControllerFactory TLInputControllerFactory(ControllerServices services);
-
 }  // namespace tolvane::frontend

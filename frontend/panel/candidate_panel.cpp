@@ -414,31 +414,6 @@ std::vector<CandidateScreen> TolvaneCandidatePanel::screens() const {
   return result;
 }
 
-PointLocation TolvaneCandidatePanel::contextMenuLocation(const CandidatePointerEvent& event,
-                                                         double menuHeight) const {
-  // Window-system points, y upward, like every frame here.
-  PointLocation location{event.screenX, -event.screenY};
-  const std::vector<CandidateScreen> all = screens();
-  const CandidateScreen* chosen = nullptr;
-  for (const CandidateScreen& screen : all) {
-    const PointRect& f = screen.frame;
-    if (location.x >= f.x && location.x < f.x + f.width && location.y >= f.y &&
-        location.y <= f.y + f.height) {
-      chosen = &screen;
-      break;
-    }
-  }
-  if (chosen == nullptr && !all.empty()) {
-    chosen = &all.front();
-  }
-  if (chosen != nullptr) {
-    const PointRect& visible = chosen->visibleFrame;
-    location.y = std::max(location.y, visible.y + menuHeight);
-    location.y = std::min(location.y, visible.y + visible.height);
-  }
-  return location;
-}
-
 bool TolvaneCandidatePanel::draw(cairo_t* cr) {
   ++paints_;
   const auto [width, height] = WindowSize(frame_);

@@ -44,10 +44,6 @@ class TolvaneCandidatePanel : public CandidatePanelWindow {
   bool canBecomeKeyWindow() const { return false; }
   bool canBecomeMainWindow() const { return false; }
 
-  // Where a context menu of `menuHeight` points opened at the event goes: the event's point,
-  // raised so that the menu fits above the visible frame's bottom and kept below its top.
-  PointLocation contextMenuLocation(const CandidatePointerEvent& event, double menuHeight) const;
-
   // CandidateMotionPanel
   PointRect frame() const override;
   double backingScale() const override;

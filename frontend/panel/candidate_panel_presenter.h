@@ -149,7 +149,6 @@ class CandidatePanelPresenter {
   void drawWithSkin(Pass& pass, TolvaneDocumentSession& session);
   void drawWithTheme(Pass& pass, TolvaneDocumentSession& session, bool above);
   void scrollHighlightIntoView(Pass& pass, TolvaneDocumentSession& session);
-  void placeAndShow(Pass& pass, bool documentActive);
   std::uint64_t now() const;
 
   std::shared_ptr<CandidatePanelWindow> panel_;

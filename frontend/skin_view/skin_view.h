@@ -182,7 +182,6 @@ class TolvaneSkinView : public CandidateSkinView {
   void placePageControls(double left, double innerWidth, double right, double& height,
                          double& contentWidth);
   void updateAccessibleItems();
-  bool pressAccessible(const AccessibleItem& item);
   PointRect itemRect(std::int64_t index) const;
   bool hostVisible() const;
   void scheduleFrame();

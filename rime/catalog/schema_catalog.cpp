@@ -79,14 +79,6 @@ bool TLRimeSchemaCanPrepare(const std::string& name) {
          bridge.catalog.sourcePaths.contains(name);
 }
 
-std::optional<fs::path> TLRimeSchemaSourcePath(const std::string& name) {
-  const auto& paths = Bridge().catalog.sourcePaths;
-  auto found = paths.find(name);
-  if (found == paths.end())
-    return std::nullopt;
-  return found->second;
-}
-
 bool TLPrepareRimeSchema(const std::string& name, RimePreparationDone done, std::string* error) {
   platform::AssertMainThread("Rime preparation must start on the main thread");
   std::string refusal = "方案源尚未发现或 Rime 未就绪，请先重新部署以刷新列表。";

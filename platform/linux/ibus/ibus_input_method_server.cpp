@@ -88,7 +88,6 @@ class IBusInputMethodServer final : public InputMethodServer {
   ~IBusInputMethodServer() override;
 
   void start();
-  std::size_t controllerCount() const override { return contexts_.size(); }
 
  private:
   static IBusEngine* createEngine(IBusFactory* factory, const gchar* name, gpointer self);
