@@ -11,6 +11,9 @@ namespace tolvane::platform {
 
 void LogToSystem(std::string_view message);
 
+// Inside a catch block: logs `context`, a colon and the message of the exception being handled.
+void LogCaughtException(std::string_view context);
+
 // While a capture is set, messages go to it instead of the system log (tests). An empty
 // function ends the capture.
 void SetSystemLogCapture(std::function<void(const std::string&)> capture);

@@ -1,7 +1,6 @@
 // The controller's side of the desktop's input menu: publishing it for the document and
 // performing the item the user chose.
 
-#include <exception>
 #include <functional>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "frontend/rime_session/rime_session.h"
 #include "frontend/rime_session/rime_switch_menu.h"
 #include "frontend/sentence_session/sentence_session.h"
+#include "platform/system_log.h"
 #include "rime/rime_bridge.h"
 
 namespace tolvane::frontend {
@@ -24,7 +24,8 @@ void TolvaneInputController::publishInputMenu() {
     const SystemMenu menu = TLSystemMenuFor(*this);
     if (menu.menu)
       documentClient_->publishInputMenu(TLInputMenuFromSystemMenu(*menu.menu));
-  } catch (const std::exception&) {
+  } catch (...) {
+    platform::LogCaughtException("Tolvane: the input menu could not be built");
   }
 }
 

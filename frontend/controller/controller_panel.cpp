@@ -1,14 +1,13 @@
 // The controller's side of the candidate window: the refresh, the gestures over the window and
 // the live preview of the skin menus.
 
-#include <exception>
-
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "frontend/controller/input_controller.h"
 #include "frontend/menus/menu_actions.h"
 #include "frontend/panel/candidate_snapshot.h"
 #include "frontend/session/document_session.h"
 #include "platform/system_beep.h"
+#include "platform/system_log.h"
 
 namespace tolvane::frontend {
 
@@ -31,7 +30,8 @@ bool TolvaneInputController::candidateWheel(const CandidateScrollEvent& event) {
   }
   try {
     return presenter_->candidateWheel(event, *session_, *documentClient_, schemeName_);
-  } catch (const std::exception&) {
+  } catch (...) {
+    platform::LogCaughtException("Tolvane: the candidate wheel failed");
     platform::SystemBeep();
     return true;
   }

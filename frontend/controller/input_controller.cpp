@@ -1,6 +1,5 @@
 #include "frontend/controller/input_controller.h"
 
-#include <exception>
 #include <utility>
 
 #include "catalog/schema_catalog/schema_catalog.h"
@@ -18,6 +17,7 @@
 #include "platform/dispatch.h"
 #include "platform/distributed_notification_center.h"
 #include "platform/system_beep.h"
+#include "platform/system_log.h"
 #include "skins/library/skin_library_watch.h"
 
 namespace tolvane::frontend {
@@ -204,7 +204,8 @@ bool TolvaneInputController::handSessionEvent(const platform::KeyEvent& event,
     const bool consumed = session_ && session_->handleEvent(event, client);
     refreshPanel();
     return consumed;
-  } catch (const std::exception&) {
+  } catch (...) {
+    platform::LogCaughtException("Tolvane: the session failed on a key");
     platform::SystemBeep();
     return true;
   }
@@ -307,7 +308,8 @@ void TolvaneInputController::endComposition(
     return;
   try {
     (session_.get()->*end)(client);
-  } catch (const std::exception&) {
+  } catch (...) {
+    platform::LogCaughtException("Tolvane: the session failed to end its composition");
     platform::SystemBeep();
   }
   refreshPanel();
@@ -372,7 +374,8 @@ void TolvaneInputController::selectCandidate(std::uint64_t contentRevision, std:
   try {
     session_->selectCandidate(index, session_->revision(), *documentClient_);
     refreshPanel();
-  } catch (const std::exception&) {
+  } catch (...) {
+    platform::LogCaughtException("Tolvane: the session failed to take a candidate");
     platform::SystemBeep();
   }
 }
@@ -385,7 +388,8 @@ void TolvaneInputController::pageCandidate(std::uint64_t contentRevision, bool b
   try {
     session_->changePageBackward(backward, session_->revision(), *documentClient_);
     refreshPanel();
-  } catch (const std::exception&) {
+  } catch (...) {
+    platform::LogCaughtException("Tolvane: the session failed to turn the page");
     platform::SystemBeep();
   }
 }

@@ -14,6 +14,7 @@
 #include "frontend/session/document_session.h"
 #include "platform/dispatch.h"
 #include "platform/system_beep.h"
+#include "platform/system_log.h"
 #include "rime/rime_bridge.h"
 #include "rime/rime_schema_catalog.h"
 
@@ -77,7 +78,8 @@ bool TolvaneInputController::canChangeScheme() const {
 SessionPointer TolvaneInputController::prepareScheme(const std::string& name) {
   try {
     return makeSession(name);
-  } catch (const std::exception&) {
+  } catch (...) {
+    platform::LogCaughtException("Tolvane: the session of " + name + " could not be made");
     return nullptr;  // a session that cannot be made now counts as not ready
   }
 }

@@ -7,6 +7,7 @@
 #include "catalog/settings/input_option_definitions.h"
 #include "platform/dispatch.h"
 #include "platform/system_beep.h"
+#include "platform/system_log.h"
 #include "sentence_host/neural/neural_configuration.h"
 
 namespace tolvane::frontend {
@@ -105,6 +106,7 @@ void TolvaneSentenceSession::createHost() {
       try {
         session.receive();
       } catch (...) {
+        platform::LogCaughtException("Tolvane: the sentence session failed on an update");
         session.writingDocument_ = false;
         if (session.host_)
           session.host_->EndCurrentEvent();

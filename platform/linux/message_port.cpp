@@ -5,6 +5,7 @@
 #include "platform/dispatch.h"
 #include "platform/linux/bus_connection.h"
 #include "platform/linux/port_name.h"
+#include "platform/system_log.h"
 
 namespace tolvane::platform {
 namespace {
@@ -72,7 +73,8 @@ struct LocalMessagePort::State {
     std::optional<std::string> reply;
     try {
       reply = open ? handler(messageId, data) : std::nullopt;
-    } catch (const std::exception&) {
+    } catch (...) {
+      LogCaughtException("Tolvane: a message port's handler failed");
       reply.reset();
     }
     if (!reply) {

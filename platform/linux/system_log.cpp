@@ -2,6 +2,7 @@
 
 #include <syslog.h>
 
+#include <exception>
 #include <mutex>
 
 namespace tolvane::platform {
@@ -22,6 +23,18 @@ void LogToSystem(std::string_view message) {
     }
   }
   ::syslog(LOG_USER | LOG_ERR, "%s", text.c_str());
+}
+
+void LogCaughtException(std::string_view context) {
+  std::string message(context);
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    message += std::string(": ") + error.what();
+  } catch (...) {
+    message += ": an exception of no standard type";
+  }
+  LogToSystem(message);
 }
 
 void SetSystemLogCapture(std::function<void(const std::string&)> newCapture) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -57,6 +60,29 @@ TEST(SystemLogTest, ACaptureReceivesMessagesFromAnyThread) {
   SetSystemLogCapture({});
   EXPECT_EQ(captured, (std::vector<std::string>{"Tolvane pinyin table preparation failed",
                                                 "Tolvane: a bundled schema is unavailable"}));
+}
+
+// A swallowed exception is logged with its message, whatever its type.
+TEST(SystemLogTest, ACaughtExceptionIsLoggedWithItsMessage) {
+  struct Case {
+    std::function<void()> fail;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {[] { throw std::runtime_error("disk full"); }, "Tolvane: saving failed: disk full"},
+      {[] { throw 7; }, "Tolvane: saving failed: an exception of no standard type"},
+  };
+  for (const Case& expected : cases) {
+    std::vector<std::string> captured;
+    SetSystemLogCapture([&](const std::string& message) { captured.push_back(message); });
+    try {
+      expected.fail();
+    } catch (...) {
+      LogCaughtException("Tolvane: saving failed");
+    }
+    SetSystemLogCapture({});
+    EXPECT_EQ(captured, std::vector<std::string>{expected.logged});
+  }
 }
 
 }  // namespace

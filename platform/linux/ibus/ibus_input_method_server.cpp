@@ -226,8 +226,8 @@ void IBusInputMethodServer::withContext(InputContext* context, Work work) {
     return;
   try {
     work(*context);
-  } catch (const std::exception& error) {
-    LogToSystem(std::string("Tolvane: input controller failed: ") + error.what());
+  } catch (...) {
+    LogCaughtException("Tolvane: input controller failed");
   }
 }
 

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "controller_fixture.h"
 #include "frontend/session/document_session.h"
 #include "platform/main_loop.h"
 #include "platform/notification_center.h"
+#include "platform/system_log.h"
 #include "tests/frontend/session/session_fixture.h"
 
 namespace tolvane::frontend {
@@ -25,6 +29,19 @@ using testing::TestController;
 constexpr char kSingle[] = "桐码单字";
 constexpr char kCustom[] = "自定义";
 constexpr char kPinyin[] = "Rime · 拼音";
+
+// The system log's lines while the object lives.
+class SystemLogLines {
+ public:
+  SystemLogLines() {
+    platform::SetSystemLogCapture([this](const std::string& line) { lines_.push_back(line); });
+  }
+  ~SystemLogLines() { platform::SetSystemLogCapture({}); }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  std::vector<std::string> lines_;
+};
 
 KeyEvent Repeated(KeyEvent event) {
   event.isRepeat = true;
@@ -376,6 +393,19 @@ TEST_F(InputControllerTest, OnlyAFailedAdjustmentReportsItsError) {
     EXPECT_FALSE(adjust(u"{置顶}", u"a", u"式"));
     EXPECT_EQ(c->session()->statusMessage(), expected.status);
   }
+}
+
+// A session that throws on a key: its message reaches the system log, and the key counts as
+// taken.
+TEST_F(InputControllerTest, ASessionFailingOnAKeyIsLoggedWithItsMessage) {
+  TestController c;
+  FakeTextClient client;
+  c->activateServer(client);
+  client.setWriteObserver([] { throw std::runtime_error("the document went away"); });
+  const SystemLogLines log;
+  EXPECT_TRUE(c->handleEvent(CharacterKey(u'a'), client));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{
+                             "Tolvane: the session failed on a key: the document went away"});
 }
 
 }  // namespace
