@@ -16,6 +16,7 @@
 #include "frontend/session/document_session.h"
 #include "platform/dispatch.h"
 #include "platform/distributed_notification_center.h"
+#include "platform/key_trace.h"
 #include "platform/system_beep.h"
 #include "platform/system_log.h"
 #include "skins/library/skin_library_watch.h"
@@ -151,8 +152,10 @@ bool TolvaneInputController::handleEvent(const platform::KeyEvent& event,
   platform::AssertMainThread(kMainThreadMessage);
   if (!documentActive_ || &client != documentClient_)
     return false;
-  if (shortcutKeys_.filter(event) == ShortcutKeyLifecycle::Verdict::kConsume)
+  if (shortcutKeys_.filter(event) == ShortcutKeyLifecycle::Verdict::kConsume) {
+    const platform::KeyTraceStep trace("held back: its key-down was a shortcut", "");
     return true;
+  }
   const bool keyDown = event.type == platform::KeyEventType::kKeyDown;
   if (keyDown)
     cancelRecentSwitch();
@@ -176,6 +179,7 @@ bool TolvaneInputController::performShortcut(const platform::KeyEvent& event) {
     if (binding == shortcuts.end() || !TLShortcutMatches(event, *binding))
       continue;
     shortcutKeys_.hold(event);
+    const platform::KeyTraceStep trace("shortcut", action);
     if (session_)
       session_->cancelModifierGesture();
     if (!event.isRepeat)
@@ -200,12 +204,16 @@ void TolvaneInputController::performAction(std::string_view action) {
 
 bool TolvaneInputController::handSessionEvent(const platform::KeyEvent& event,
                                               platform::TextClient& client) {
+  platform::KeyTraceStep trace("session",
+                               session_ ? std::string_view(schemeName_) : std::string_view("none"));
   try {
     const bool consumed = session_ && session_->handleEvent(event, client);
+    trace.setOutcome(consumed ? "consumed" : "declined");
     refreshPanel();
     return consumed;
   } catch (...) {
     platform::LogCaughtException("Tolvane: the session failed on a key");
+    trace.setOutcome("failed");
     platform::SystemBeep();
     return true;
   }

@@ -2,7 +2,8 @@
 // composition in upper case, BackSpace and Escape edit it, a reset drops it; without a composition
 // "`" types "栖😀" and "=" deletes the last commit again. Every other key goes to the application.
 // Each call the server makes is written to the log named by TOLVANE_E2E_LOG, one line each, so the
-// test can see what reached the controller.
+// test can see what reached the controller; what the server writes to the system log goes there
+// too, each line after "log ".
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "platform/input_method_server.h"
 #include "platform/main_loop.h"
+#include "platform/system_log.h"
 
 namespace {
 
@@ -138,6 +140,7 @@ class ComposingController final : public InputController {
 }  // namespace
 
 int main() {
+  SetSystemLogCapture([](const std::string& message) { log().line("log " + message); });
   InputMethodServerConfiguration configuration;
   configuration.selectAsCurrent = true;
   std::unique_ptr<InputMethodServer> server;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -304,6 +305,70 @@ TEST_F(IBusInputE2E, AMenuChoiceWhileNoWindowHasTheKeyboardActsOnTheLastDocument
   keys({"Escape"});
   EXPECT_TRUE(window.reaches({{"focus", "first"}, {"preedit", "ni"}}));
 }
+
+// The key trace, asked for (TOLVANE_KEY_TRACE=1) or not (any other value): on, each key's steps
+// reach the system log in order, each timed; off, nothing typed does.
+class KeyTraceE2E : public IBusInputE2E, public ::testing::WithParamInterface<bool> {
+ protected:
+  std::vector<std::string> systemLog() const {
+    std::vector<std::string> logged;
+    for (const std::string& line : readLines(engineLog()))
+      if (line.starts_with("log "))
+        logged.push_back(line.substr(4));
+    return logged;
+  }
+};
+
+TEST_P(KeyTraceE2E, TypedTextReachesTheSystemLogOnlyWithTheTraceOn) {
+  const bool on = GetParam();
+  if (rerunInsideSession({{"TOLVANE_KEY_TRACE", on ? "1" : "0"}}))
+    return;
+  testing::EntryWindow window(temp_.path() / "state", TOLVANE_E2E_WINDOW);
+  ASSERT_TRUE(window.reaches({{"focus", "first"}}));
+  keys({"q", "x", "space"});
+  ASSERT_TRUE(window.reaches({{"first", "QX"}, {"preedit", ""}}));
+  if (!on) {
+    for (const std::string& line : systemLog())
+      for (const char* typed : {"\"q\"", "\"qx\"", "QX", "keysym"})
+        EXPECT_EQ(line.find(typed), std::string::npos) << line;
+    return;
+  }
+  // One key's steps, in the order they end: the preedit inside the controller's handling.
+  const std::vector<std::string> steps = {
+      "desktop keysym 0x71 keycode 16 state 0x0 press",
+      "translated key-down code 12 flags 0x0 characters \"q\" (",
+      "preedit \"q\" (",
+      "consumed (",
+      "desktop keysym 0x71 keycode 16 state 0x40000000 release",
+      "translated key-up code 12 flags 0x0",
+      "passed on (",
+      "preedit \"qx\" (",
+      "desktop keysym 0x20 keycode 57 state 0x0 press",
+      "translated key-down code 49 flags 0x0 characters \" \" (",
+      "commit \"QX\" (",
+      "consumed (",
+  };
+  std::size_t found = 0;
+  std::vector<std::string> logged;
+  EXPECT_TRUE(RunMainLoopUntil(
+      [&] {
+        logged = systemLog();
+        found = 0;
+        for (const std::string& line : logged)
+          if (found < steps.size() && line.find(steps[found]) != std::string::npos)
+            ++found;
+        return found == steps.size();
+      },
+      15s))
+      << "missing: " << steps[std::min(found, steps.size() - 1)];
+  for (const std::string& line : logged) {
+    EXPECT_TRUE(line.starts_with("Tolvane key ")) << line;
+    const bool timed = line.ends_with(" ms)") || line.ends_with(" ms in all)");
+    EXPECT_EQ(timed, line.find("desktop keysym") == std::string::npos) << line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OffAndOn, KeyTraceE2E, ::testing::Bool());
 
 }  // namespace
 }  // namespace tolvane::platform

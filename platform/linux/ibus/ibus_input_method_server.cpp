@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/input_method_server.h"
+#include "platform/key_trace.h"
 #include "platform/key_translation.h"
 #include "platform/linux/glib_ptr.h"
 #include "platform/linux/ibus/code_point_offsets.h"
@@ -352,7 +353,9 @@ gboolean IBusInputMethodServer::onKey(IBusEngine* engine, guint keyval, guint ke
     return FALSE;
   DesktopKeyEvent desktop{keyval, keycode, state, (state & IBUS_RELEASE_MASK) != 0,
                           static_cast<char32_t>(ibus_keyval_to_unicode(keyval))};
+  KeyTrace trace(desktop);
   const std::optional<KeyEvent> event = context->keys.translate(desktop);
+  trace.translated(event);
   if (!event)
     return FALSE;
   bool consumed = false;
@@ -374,6 +377,7 @@ gboolean IBusInputMethodServer::onKey(IBusEngine* engine, guint keyval, guint ke
       c.writesAfterLastKey = c.client.writeCount();
     }
   });
+  trace.answered(consumed);
   return consumed ? TRUE : FALSE;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/key_trace.h"
 #include "platform/linux/ibus/code_point_offsets.h"
 #include "platform/linux/ibus/ibus_property_list.h"
 
@@ -80,6 +81,7 @@ void IBusTextClient::hideMarkedText() {
 }
 
 void IBusTextClient::insertText(std::u16string_view text, TextRange replacementRange) {
+  const KeyTraceStep trace("commit", text);
   const bool hadMarked = !marked_.empty();
   marked_.clear();
   markedCaret_ = 0;
@@ -114,6 +116,7 @@ void IBusTextClient::insertText(std::u16string_view text, TextRange replacementR
 
 void IBusTextClient::setMarkedText(std::u16string_view text, TextRange selectionRange,
                                    TextRange /*replacementRange*/) {
+  const KeyTraceStep trace("preedit", text);
   marked_ = std::u16string(text);
   markedCaret_ = selectionRange.location == kTextNotFound
                      ? marked_.size()
@@ -144,6 +147,7 @@ std::optional<SurroundingText> IBusTextClient::surroundingText() const {
 }
 
 bool IBusTextClient::deleteBackward(std::u16string_view text) {
+  const KeyTraceStep trace("delete before the caret", text);
   if (text.empty())
     return true;
   Pending erase;

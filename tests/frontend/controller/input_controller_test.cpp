@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,6 +42,21 @@ class SystemLogLines {
 
  private:
   std::vector<std::string> lines_;
+};
+
+// TOLVANE_KEY_TRACE set to `value` (none: unset) while the object lives.
+class KeyTraceVariable {
+ public:
+  explicit KeyTraceVariable(const char* value) {
+    if (value != nullptr)
+      setenv(kName, value, 1);
+    else
+      unsetenv(kName);
+  }
+  ~KeyTraceVariable() { unsetenv(kName); }
+
+ private:
+  static constexpr char kName[] = "TOLVANE_KEY_TRACE";
 };
 
 KeyEvent Repeated(KeyEvent event) {
@@ -392,6 +408,40 @@ TEST_F(InputControllerTest, OnlyAFailedAdjustmentReportsItsError) {
     ASSERT_TRUE(adjust);
     EXPECT_FALSE(adjust(u"{置顶}", u"a", u"式"));
     EXPECT_EQ(c->session()->statusMessage(), expected.status);
+  }
+}
+
+// Traced, each key names what took it: the session with its answer, an action shortcut, or the
+// filter of a shortcut's held key. Untraced, keys leave nothing in the log.
+TEST_F(InputControllerTest, TheKeyTraceNamesWhatTookEachKey) {
+  const std::string session = std::string("session ") + kSingle;
+  const std::vector<std::string> traced = {session + ": consumed", session + ": declined",
+                                           "shortcut charset",
+                                           "held back: its key-down was a shortcut"};
+  struct Case {
+    const char* variable;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {{"1", traced}, {"0", {}}, {nullptr, {}}};
+  for (const Case& expected : cases) {
+    SCOPED_TRACE(expected.variable != nullptr ? expected.variable : "unset");
+    TestController c;
+    FakeTextClient client;
+    c->activateServer(client);
+    const KeyTraceVariable variable(expected.variable);
+    const SystemLogLines log;
+    const KeyEvent letter = CharacterKey(u'a');
+    const KeyEvent shortcut = CharacterKey(u'j', platform::kModifierControl);
+    for (const KeyEvent& event : {letter, KeyUp(letter), shortcut, KeyUp(shortcut)})
+      c->handleEvent(event, client);
+    // Each line: which key, the step, its time.
+    std::vector<std::string> steps;
+    for (const std::string& line : log.lines()) {
+      const std::size_t from = line.find(": ") + 2;
+      steps.push_back(line.substr(from, line.rfind(" (") - from));
+      EXPECT_TRUE(line.ends_with(" ms)")) << line;
+    }
+    EXPECT_EQ(steps, expected.steps);
   }
 }
 
