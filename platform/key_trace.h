@@ -41,8 +41,8 @@ class KeyTrace {
 };
 
 // One step of the key being traced, timed from construction to destruction, when its line is
-// logged: `what`, then `detail` (a text the user typed goes in quotes), then the outcome. While
-// the trace is on, a step outside any key (a commit that arrives later) names the last key.
+// logged: `what`, then `detail` (a text the user typed goes in quotes), then the outcome. A step
+// outside any key (a commit that arrives later) is traced as the last key was, and names it.
 class KeyTraceStep {
  public:
   KeyTraceStep(std::string_view what, std::string_view detail);

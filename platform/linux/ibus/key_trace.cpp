@@ -10,6 +10,7 @@
 namespace tolvane::platform {
 namespace {
 
+bool traceOn = false;          // as the environment said at the last key
 std::uint64_t keysTraced = 0;  // the number of the last key traced
 std::uint64_t tracedKey = 0;   // the key whose handling runs now, 0 for none
 
@@ -53,9 +54,7 @@ std::string Milliseconds(std::chrono::steady_clock::duration elapsed) {
 std::string KeyPrefix() {
   if (tracedKey != 0)
     return "Tolvane key " + std::to_string(tracedKey) + ": ";
-  if (keysTraced != 0)
-    return "Tolvane after key " + std::to_string(keysTraced) + ": ";
-  return "Tolvane before any key: ";
+  return "Tolvane after key " + std::to_string(keysTraced) + ": ";
 }
 
 std::string Described(const KeyEvent& event) {
@@ -70,7 +69,8 @@ std::string Described(const KeyEvent& event) {
 }  // namespace
 
 KeyTrace::KeyTrace(const DesktopKeyEvent& key) : outer_(tracedKey) {
-  if (!TraceRequested())
+  traceOn = TraceRequested();
+  if (!traceOn)
     return;
   number_ = ++keysTraced;
   tracedKey = number_;
@@ -97,7 +97,7 @@ void KeyTrace::translated(const std::optional<KeyEvent>& event) {
 }
 
 KeyTraceStep::KeyTraceStep(std::string_view what, std::string_view detail) {
-  if (tracedKey == 0 && !TraceRequested())
+  if (!traceOn)
     return;
   line_ = KeyPrefix() + std::string(what);
   if (!detail.empty())

@@ -11,6 +11,7 @@
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "controller_fixture.h"
 #include "frontend/session/document_session.h"
+#include "platform/key_trace.h"
 #include "platform/main_loop.h"
 #include "platform/notification_center.h"
 #include "platform/system_log.h"
@@ -412,7 +413,8 @@ TEST_F(InputControllerTest, OnlyAFailedAdjustmentReportsItsError) {
 }
 
 // Traced, each key names what took it: the session with its answer, an action shortcut, or the
-// filter of a shortcut's held key. Untraced, keys leave nothing in the log.
+// filter of a shortcut's held key. Untraced, keys leave nothing in the log. Each key is traced as
+// the server traces it, from its desktop event to its answer.
 TEST_F(InputControllerTest, TheKeyTraceNamesWhatTookEachKey) {
   const std::string session = std::string("session ") + kSingle;
   const std::vector<std::string> traced = {session + ": consumed", session + ": declined",
@@ -432,13 +434,19 @@ TEST_F(InputControllerTest, TheKeyTraceNamesWhatTookEachKey) {
     const SystemLogLines log;
     const KeyEvent letter = CharacterKey(u'a');
     const KeyEvent shortcut = CharacterKey(u'j', platform::kModifierControl);
-    for (const KeyEvent& event : {letter, KeyUp(letter), shortcut, KeyUp(shortcut)})
-      c->handleEvent(event, client);
-    // Each line: which key, the step, its time.
+    for (const KeyEvent& event : {letter, KeyUp(letter), shortcut, KeyUp(shortcut)}) {
+      platform::KeyTrace trace(platform::DesktopKeyEvent{});
+      trace.answered(c->handleEvent(event, client));
+    }
+    // Each line: which key, the step, its time; the server's lines around the controller's left
+    // out.
     std::vector<std::string> steps;
     for (const std::string& line : log.lines()) {
       const std::size_t from = line.find(": ") + 2;
-      steps.push_back(line.substr(from, line.rfind(" (") - from));
+      const std::string step = line.substr(from, line.rfind(" (") - from);
+      if (step.starts_with("desktop keysym") || line.ends_with(" in all)"))
+        continue;
+      steps.push_back(step);
       EXPECT_TRUE(line.ends_with(" ms)")) << line;
     }
     EXPECT_EQ(steps, expected.steps);
