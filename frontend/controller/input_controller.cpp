@@ -202,12 +202,22 @@ bool TolvaneInputController::handSessionEvent(const platform::KeyEvent& event,
                                               platform::TextClient& client) {
   try {
     const bool consumed = session_ && session_->handleEvent(event, client);
-    refreshPanel();
+    refreshPanelAfterKey();
     return consumed;
   } catch (const std::exception&) {
     platform::SystemBeep();
     return true;
   }
+}
+
+void TolvaneInputController::refreshPanelAfterKey() {
+  if (services_.panelPauseAfterKeys.count() <= 0)
+    return refreshPanel();
+  // Each key starts the pause again: a burst is drawn once, after its last key.
+  panelAfterKeys_ = platform::Timer::OneShot(services_.panelPauseAfterKeys, [this] {
+    if (documentActive_)
+      refreshPanel();
+  });
 }
 
 void TolvaneInputController::toggleCharacterSet() {
@@ -284,6 +294,7 @@ void TolvaneInputController::deactivateServer(platform::TextClient& client) {
   if (TLSystemMenuPresenter::shared().presenting())
     return;
   documentActive_ = false;
+  panelAfterKeys_.Cancel();
   TLClearActiveCandidateController(this);
   endMenuPreview();
   shortcutKeys_.clear();
@@ -324,6 +335,7 @@ void TolvaneInputController::inputControllerWillClose() {
   cancelRecentSwitch();
   menuHandle_.reset();
   documentActive_ = false;
+  panelAfterKeys_.Cancel();
   TLClearActiveCandidateController(this);
   endMenuPreview();
   presenter_->deactivate();
