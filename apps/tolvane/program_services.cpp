@@ -31,6 +31,11 @@
 namespace tolvane::app {
 namespace {
 
+using namespace std::chrono_literals;
+
+// Half a display frame: the panel follows a typist's keys at once and a burst's only at its end.
+constexpr auto kPanelPauseAfterKeys = 8ms;
+
 // The file of a stored skin name, for the skins the library lists.
 std::optional<std::filesystem::path> listedSkinFile(const std::string& name) {
   const std::vector<std::string> listed = skin::TLSkinFiles();
@@ -98,6 +103,7 @@ platform::InputControllerFactory ControllerFactory() {
         [window = panel.get()] { return frontend::PanelSkinViewHost(*window); });
     services.panel.skinFile = listedSkinFile;
     services.makeRimeSession = frontend::TLMakeRimeSession;
+    services.panelPauseAfterKeys = kPanelPauseAfterKeys;
     services.adjustWord = [](const std::u16string& word, const std::u16string& code,
                              const std::u16string& operation, const std::string& schema,
                              bool commonOnly, platform::Error* error) {

@@ -12,6 +12,7 @@
 namespace tolvane::frontend {
 
 void TolvaneInputController::refreshPanel() {
+  panelAfterKeys_.Cancel();  // drawn now: a pending redraw would repeat it
   if (!session_ || !documentClient_) {
     presenter_->hide();
     return;

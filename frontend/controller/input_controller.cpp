@@ -208,8 +208,12 @@ bool TolvaneInputController::handSessionEvent(const platform::KeyEvent& event,
                                session_ ? std::string_view(schemeName_) : std::string_view("none"));
   try {
     const bool consumed = session_ && session_->handleEvent(event, client);
+<<<<<<< HEAD
     trace.setOutcome(consumed ? "consumed" : "declined");
     refreshPanel();
+=======
+    refreshPanelAfterKey();
+>>>>>>> h-order
     return consumed;
   } catch (...) {
     platform::LogCaughtException("Tolvane: the session failed on a key");
@@ -217,6 +221,16 @@ bool TolvaneInputController::handSessionEvent(const platform::KeyEvent& event,
     platform::SystemBeep();
     return true;
   }
+}
+
+void TolvaneInputController::refreshPanelAfterKey() {
+  if (services_.panelPauseAfterKeys.count() <= 0)
+    return refreshPanel();
+  // Each key starts the pause again: a burst is drawn once, after its last key.
+  panelAfterKeys_ = platform::Timer::OneShot(services_.panelPauseAfterKeys, [this] {
+    if (documentActive_)
+      refreshPanel();
+  });
 }
 
 void TolvaneInputController::toggleCharacterSet() {
@@ -293,6 +307,7 @@ void TolvaneInputController::deactivateServer(platform::TextClient& client) {
   if (TLSystemMenuPresenter::shared().presenting())
     return;
   documentActive_ = false;
+  panelAfterKeys_.Cancel();
   TLClearActiveCandidateController(this);
   endMenuPreview();
   shortcutKeys_.clear();
@@ -334,6 +349,7 @@ void TolvaneInputController::inputControllerWillClose() {
   cancelRecentSwitch();
   menuHandle_.reset();
   documentActive_ = false;
+  panelAfterKeys_.Cancel();
   TLClearActiveCandidateController(this);
   endMenuPreview();
   presenter_->deactivate();

@@ -29,6 +29,7 @@
 #include "frontend/panel/candidate_panel_presenter.h"
 #include "platform/input_method_server.h"
 #include "platform/notification_center.h"
+#include "platform/timer.h"
 
 namespace tolvane::frontend {
 
@@ -144,6 +145,8 @@ class TolvaneInputController : public platform::InputController, public MenuTarg
   bool performShortcut(const platform::KeyEvent& event);
   void performAction(std::string_view action);
   bool handSessionEvent(const platform::KeyEvent& event, platform::TextClient& client);
+  // Repaints the panel now, or once the keys pause (ControllerServices::panelPauseAfterKeys).
+  void refreshPanelAfterKey();
   void installFirstSession(platform::TextClient& client);
   // Installs the first ready of the last ordinary schema and "桐码单字".
   void installFallbackSession();
@@ -190,6 +193,7 @@ class TolvaneInputController : public platform::InputController, public MenuTarg
   std::string schemeName_;
   platform::TextClient* documentClient_ = nullptr;
   std::unique_ptr<CandidatePanelPresenter> presenter_;
+  platform::Timer panelAfterKeys_;
   std::unique_ptr<TLInputNotice> inputNotice_;
   // The live preview of a skin menu.
   const TLSkinMenuPreview* menuPreviewOwner_ = nullptr;

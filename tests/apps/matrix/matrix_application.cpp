@@ -496,6 +496,10 @@ const std::vector<ApplicationKind>& Applications() {
        [](XInput& input, const fs::path& scratch, std::string& why) {
          return ProbeWindow("qt5", "tolvane-probe-qt5", input, scratch, why);
        }},
+      {"Qt6",
+       [](XInput& input, const fs::path& scratch, std::string& why) {
+         return ProbeWindow("qt6", "tolvane-probe-qt6", input, scratch, why);
+       }},
       {"Chromium", Chromium},
       {"Firefox", Firefox},
       {"LibreOffice", LibreOffice},

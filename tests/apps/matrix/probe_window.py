@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A window of two fields whose title mirrors them, read back with the window's name.
 
-Usage: probe_window.py gtk3|gtk4|qt5 TAG
+Usage: probe_window.py gtk3|gtk4|qt5|qt6 TAG
 
 Field 1 is a one-line entry at the top (y 0 to 200), field 2 a text area below it (y 250 to
 550) in a window of 640 by 600. The title is TAG, then each field's text, separated by U+241E;
@@ -80,10 +80,18 @@ def run_gtk(version, tag):
         Gtk.main()
 
 
-def run_qt(tag):
-    from PyQt5.QtCore import QEvent, QObject, QSocketNotifier
-    from PyQt5.QtWidgets import QApplication, QLineEdit, QPlainTextEdit, QWidget
+def run_qt(tag, binding):
+    import importlib
     import os
+
+    core = importlib.import_module(binding + ".QtCore")
+    widgets = importlib.import_module(binding + ".QtWidgets")
+    QObject, QSocketNotifier = core.QObject, core.QSocketNotifier
+    QApplication, QLineEdit = widgets.QApplication, widgets.QLineEdit
+    QPlainTextEdit, QWidget = widgets.QPlainTextEdit, widgets.QWidget
+    # Qt 6's bindings name enumerations only through their types.
+    input_method = getattr(core.QEvent, "Type", core.QEvent).InputMethod
+    readable = getattr(QSocketNotifier, "Type", QSocketNotifier).Read
 
     application = QApplication(sys.argv)
     window = QWidget()
@@ -101,7 +109,7 @@ def run_qt(tag):
 
     class Compositions(QObject):
         def eventFilter(self, widget, event):
-            if event.type() == QEvent.InputMethod:
+            if event.type() == input_method:
                 shown[widget] = event.preeditString()
                 mirror()
             return False
@@ -116,7 +124,7 @@ def run_qt(tag):
     os.set_blocking(writer, False)
     signal.set_wakeup_fd(writer)
     signal.signal(signal.SIGUSR1, lambda *_: None)
-    notifier = QSocketNotifier(reader, QSocketNotifier.Read)
+    notifier = QSocketNotifier(reader, readable)
 
     def clear():
         os.read(reader, 64)
@@ -130,13 +138,13 @@ def run_qt(tag):
     mirror()
     window.show()
     entry.setFocus()
-    sys.exit(application.exec_())
+    sys.exit(application.exec())
 
 
 def main():
     toolkit, tag = sys.argv[1], sys.argv[2]
-    if toolkit == "qt5":
-        run_qt(tag)
+    if toolkit in ("qt5", "qt6"):
+        run_qt(tag, {"qt5": "PyQt5", "qt6": "PyQt6"}[toolkit])
     else:
         run_gtk({"gtk3": "3.0", "gtk4": "4.0"}[toolkit], tag)
 

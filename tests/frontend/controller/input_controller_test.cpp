@@ -15,6 +15,7 @@
 #include "platform/main_loop.h"
 #include "platform/notification_center.h"
 #include "platform/system_log.h"
+#include "platform/timer.h"
 #include "tests/frontend/session/session_fixture.h"
 
 namespace tolvane::frontend {
@@ -197,6 +198,29 @@ TEST_F(InputControllerTest, CompositionStaysInItsFieldAcrossFocusChanges) {
   EXPECT_TRUE(first->session()->retired());
   EXPECT_FALSE(first->handleEvent(CharacterKey(u'a'), firstField));
   EXPECT_FALSE(first.panel->isVisible());
+}
+
+// Keys are answered before the panel is drawn: a burst is drawn once its keys pause, and a
+// document that loses the focus meanwhile keeps its panel hidden.
+TEST_F(InputControllerTest, APanelWaitingForAPauseIsDrawnAfterTheLastKey) {
+  ControllerServices services;
+  services.panelPauseAfterKeys = 30ms;
+  TestController c(std::move(services));
+  FakeTextClient client;
+  client.setCaret({400, 300, 2, 20});
+  c->activateServer(client);
+  Type(c, client, u"ab");
+  EXPECT_EQ(client.markedText(), u"ab");
+  EXPECT_FALSE(c.panel->isVisible());
+  EXPECT_TRUE(platform::RunMainLoopUntil([&] { return c.panel->isVisible(); }, 5s));
+
+  c->resetComposition(client);
+  Type(c, client, u"a");
+  c->deactivateServer(client);
+  bool pauseOver = false;
+  const platform::Timer later = platform::Timer::OneShot(90ms, [&] { pauseOver = true; });
+  ASSERT_TRUE(platform::RunMainLoopUntil([&] { return pauseOver; }, 5s));
+  EXPECT_FALSE(c.panel->isVisible());
 }
 
 // The application ends the composition itself on a reset and may already have moved its focus:
