@@ -77,6 +77,7 @@ class TolvaneCandidatePanel : public CandidatePanelWindow {
   void scrollRectToVisible(const PointRect& rect) override;
   std::vector<CandidateScreen> screens() const override;
   void displaySoon() override;
+  bool displayPending() const override { return paintSource_ != 0; }
 
   // Marks the content as changed; it is painted at the next displayIfNeeded or frame.
   void setNeedsDisplay();

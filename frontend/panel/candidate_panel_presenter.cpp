@@ -109,6 +109,7 @@ CandidatePanelPresenter::CandidatePanelPresenter(std::shared_ptr<CandidatePanelW
 
 CandidatePanelPresenter::~CandidatePanelPresenter() {
   revealTimer_.Cancel();
+  queuedRefresh_.Cancel();
   if (skinPreparation_) {
     skinPreparation_->cancel();
   }
@@ -150,6 +151,8 @@ void CandidatePanelPresenter::resetReveal() {
 
 void CandidatePanelPresenter::deactivate() {
   ++placementFrame_;
+  queuedRefresh_.Cancel();
+  queuedUntilMs_ = 0;
   // The document may come back moved or on another screen: the composition's placement
   // starts afresh.
   presentedComposition_ = false;
@@ -196,7 +199,38 @@ void CandidatePanelPresenter::candidateButtonPressed(const TolvaneCandidateButto
 void CandidatePanelPresenter::refreshPanel(TolvaneDocumentSession& session,
                                            platform::TextClient& client,
                                            std::string_view schemeName, bool documentActive) {
+  if (!runningQueuedRefresh_ && services_.refreshPanel && keysQueue()) {
+    queueRefresh();
+    return;
+  }
   refreshPanelUsingPresentedCaret(session, client, schemeName, documentActive, menuPreviewShown());
+}
+
+bool CandidatePanelPresenter::keysQueue() const {
+  return queuedRefresh_.IsActive() || panel_->displayPending() || now() < queuedUntilMs_;
+}
+
+// One refresh at the next frame stands for every request until then; the session is read
+// afresh when it runs, so the last state is the one shown.
+void CandidatePanelPresenter::queueRefresh() {
+  if (queuedRefresh_.IsActive()) {
+    return;
+  }
+  const std::uint64_t frame = kQueuedRefreshInterval.count();
+  const std::uint64_t elapsed = now() - std::min(now(), lastRefreshMs_);
+  const auto delay = std::chrono::milliseconds(elapsed < frame ? frame - elapsed : 0);
+  std::weak_ptr<bool> alive = alive_;
+  auto fired = [this, alive, frame] {
+    if (!alive.lock()) {
+      return;
+    }
+    runningQueuedRefresh_ = true;
+    services_.refreshPanel();
+    runningQueuedRefresh_ = false;
+    queuedUntilMs_ = now() + frame;
+  };
+  queuedRefresh_ =
+      services_.oneShot ? services_.oneShot(delay, fired) : platform::Timer::OneShot(delay, fired);
 }
 
 // Whether this is the composition the anchor and orientation were kept for.
@@ -285,6 +319,7 @@ void CandidatePanelPresenter::refreshPanelUsingPresentedCaret(TolvaneDocumentSes
   // A new generation; the requested skin.
   Pass pass;
   pass.generation = ++placementFrame_;
+  lastRefreshMs_ = now();
   pass.usePresentedCaret = usePresentedCaret;
   pass.settings = services_.settings ? services_.settings(schemeName) : CandidateDisplaySettings{};
   pass.kind = services_.sessionKind ? services_.sessionKind(session) : CandidateSessionKind::table;
@@ -483,8 +518,9 @@ void CandidatePanelPresenter::refreshPanelUsingPresentedCaret(TolvaneDocumentSes
   if (!pass.candidates.empty()) {
     hadCandidateFrame_ = true;
   }
-  const bool animate =
-      pass.visibleBefore && !usePresentedCaret && !first && motionAppearance_ == appearance;
+  // A refresh that stands for queued keys jumps: the window moves every frame while they last.
+  const bool animate = pass.visibleBefore && !usePresentedCaret && !first &&
+                       motionAppearance_ == appearance && !runningQueuedRefresh_;
   motionAppearance_ = appearance;
   panel_->orderFront();
   if (!usePresentedCaret && stillCurrent(pass.generation, documentActive) && panel_->isVisible()) {

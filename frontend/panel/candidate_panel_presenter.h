@@ -5,8 +5,10 @@
 // refresh itself, which rebuilds the window from the session's presentation on every call.
 //
 // The controller owns one presenter and calls refreshPanel after every handled key, activation,
-// click, wheel and menu action and settings change. The presenter never selects a candidate
-// itself: clicks and wheel steps come back through CandidatePanelServices. Main thread only.
+// click, wheel and menu action and settings change. While keys queue, a refresh waits for the
+// next frame: a burst is laid out and painted once a frame, for its latest state, never once per
+// key. The presenter never selects a candidate itself: clicks and wheel steps come back through
+// CandidatePanelServices. Main thread only.
 
 #include <chrono>
 #include <cstddef>
@@ -57,7 +59,8 @@ struct CandidatePanelServices {
   std::function<bool(double fontSize)> commitFontSize;
   // Milliseconds of system uptime; the monotonic clock when empty.
   std::function<std::uint64_t()> uptimeMs;
-  // Makes the one-shot reveal timer; platform::Timer::OneShot when empty.
+  // Makes the one-shot timers (the reveal, the queued refresh); platform::Timer::OneShot when
+  // empty.
   std::function<platform::Timer(std::chrono::milliseconds, platform::Timer::Fired)> oneShot;
   // Skins: the view that draws them (none: skins are never drawn), the file of a stored skin
   // name (none when the library does not list it) and the preparation.
@@ -84,6 +87,9 @@ struct CandidateMotionAppearance {
   bool operator==(const CandidateMotionAppearance&) const = default;
 };
 
+// The least time between two refreshes while keys queue: one frame.
+inline constexpr std::chrono::milliseconds kQueuedRefreshInterval{16};
+
 class CandidatePanelPresenter {
  public:
   CandidatePanelPresenter(std::shared_ptr<CandidatePanelWindow> panel,
@@ -98,9 +104,13 @@ class CandidatePanelPresenter {
   void refreshPanelUsingPresentedCaret(TolvaneDocumentSession& session,
                                        platform::TextClient& client, std::string_view schemeName,
                                        bool documentActive, bool usePresentedCaret);
-  // usePresentedCaret while a menu preview is shown.
+  // usePresentedCaret while a menu preview is shown. Keys queue when this is asked before the
+  // window painted the last refresh, or within a frame of a refresh that waited: then the
+  // refresh runs at the next frame through the services' refreshPanel, once for all the
+  // requests before it.
   void refreshPanel(TolvaneDocumentSession& session, platform::TextClient& client,
                     std::string_view schemeName, bool documentActive);
+  bool refreshQueued() const { return queuedRefresh_.IsActive(); }
 
   // Drops every skin preparation and the requested skin; late completions are ignored.
   void resetSkinPreparation();
@@ -150,6 +160,8 @@ class CandidatePanelPresenter {
   void drawWithTheme(Pass& pass, TolvaneDocumentSession& session, bool above);
   void scrollHighlightIntoView(Pass& pass, TolvaneDocumentSession& session);
   void placeAndShow(Pass& pass, bool documentActive);
+  bool keysQueue() const;
+  void queueRefresh();
   std::uint64_t now() const;
 
   std::shared_ptr<CandidatePanelWindow> panel_;
@@ -158,6 +170,10 @@ class CandidatePanelPresenter {
   std::shared_ptr<bool> alive_;  // held weakly by the timer and the skin completion
 
   std::uint64_t placementFrame_ = 0;
+  platform::Timer queuedRefresh_;
+  bool runningQueuedRefresh_ = false;
+  std::uint64_t lastRefreshMs_ = 0;
+  std::uint64_t queuedUntilMs_ = 0;  // keys queue until then
   PointRect lastPresentedCaret_;
   TLCandidateCaretAnchor candidateAnchor_;
   tsf::CandidateOrientation candidateOrientation_;

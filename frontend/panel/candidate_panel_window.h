@@ -68,6 +68,9 @@ class CandidatePanelWindow : public CandidateMotionPanel {
   // Paints the window's changes as soon as the events already waiting are handled, without
   // waiting for the window's next frame: a single key paints at once, a burst of keys once.
   virtual void displaySoon() { displayIfNeeded(); }
+  // Whether changes wait for a displaySoon that has not run yet: the main loop has not been idle
+  // since, so events are queued behind the change.
+  virtual bool displayPending() const { return false; }
 };
 
 }  // namespace tolvane::frontend
