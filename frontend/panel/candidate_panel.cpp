@@ -289,10 +289,18 @@ void TolvaneCandidatePanel::displaySoon() {
       [](gpointer data) -> gboolean {
         auto* panel = static_cast<TolvaneCandidatePanel*>(data);
         panel->paintSource_ = 0;
+        if (auto layout = std::exchange(panel->layoutBeforeDisplay_, nullptr))
+          layout();
         panel->displayIfNeeded();
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
+}
+
+void TolvaneCandidatePanel::layoutBeforeDisplay(std::function<void()> layout) {
+  layoutBeforeDisplay_ = std::move(layout);
+  if (layoutBeforeDisplay_)
+    displaySoon();
 }
 
 void TolvaneCandidatePanel::setNeedsDisplay() {

@@ -110,6 +110,9 @@ CandidatePanelPresenter::CandidatePanelPresenter(std::shared_ptr<CandidatePanelW
 CandidatePanelPresenter::~CandidatePanelPresenter() {
   revealTimer_.Cancel();
   queuedRefresh_.Cancel();
+  if (layoutQueued_) {
+    panel_->layoutBeforeDisplay(nullptr);
+  }
   if (skinPreparation_) {
     skinPreparation_->cancel();
   }
@@ -152,6 +155,10 @@ void CandidatePanelPresenter::resetReveal() {
 void CandidatePanelPresenter::deactivate() {
   ++placementFrame_;
   queuedRefresh_.Cancel();
+  if (layoutQueued_) {
+    panel_->layoutBeforeDisplay(nullptr);
+    layoutQueued_ = false;
+  }
   queuedUntilMs_ = 0;
   // The document may come back moved or on another screen: the composition's placement
   // starts afresh.
@@ -203,34 +210,48 @@ void CandidatePanelPresenter::refreshPanel(TolvaneDocumentSession& session,
     queueRefresh();
     return;
   }
+  lastRefreshQueued_ = runningQueuedRefresh_;
   refreshPanelUsingPresentedCaret(session, client, schemeName, documentActive, menuPreviewShown());
 }
 
 bool CandidatePanelPresenter::keysQueue() const {
-  return queuedRefresh_.IsActive() || panel_->displayPending() || now() < queuedUntilMs_;
+  return refreshQueued() || panel_->displayPending() || now() < queuedUntilMs_;
 }
 
-// One refresh at the next frame stands for every request until then; the session is read
-// afresh when it runs, so the last state is the one shown.
+// One refresh stands for every request until it runs; it reads the session afresh, so the last
+// state is the one shown.
 void CandidatePanelPresenter::queueRefresh() {
-  if (queuedRefresh_.IsActive()) {
+  if (refreshQueued()) {
     return;
   }
+  std::weak_ptr<bool> alive = alive_;
   const std::uint64_t frame = kQueuedRefreshInterval.count();
   const std::uint64_t elapsed = now() - std::min(now(), lastRefreshMs_);
-  const auto delay = std::chrono::milliseconds(elapsed < frame ? frame - elapsed : 0);
-  std::weak_ptr<bool> alive = alive_;
+  if (!lastRefreshQueued_ || elapsed >= frame) {
+    layoutQueued_ = true;
+    panel_->layoutBeforeDisplay([this, alive] {
+      if (alive.lock()) {
+        layoutQueued_ = false;
+        runQueuedRefresh();
+      }
+    });
+    return;
+  }
   auto fired = [this, alive, frame] {
-    if (!alive.lock()) {
-      return;
+    if (alive.lock()) {
+      runQueuedRefresh();
+      queuedUntilMs_ = now() + frame;
     }
-    runningQueuedRefresh_ = true;
-    services_.refreshPanel();
-    runningQueuedRefresh_ = false;
-    queuedUntilMs_ = now() + frame;
   };
+  const auto delay = std::chrono::milliseconds(frame - elapsed);
   queuedRefresh_ =
       services_.oneShot ? services_.oneShot(delay, fired) : platform::Timer::OneShot(delay, fired);
+}
+
+void CandidatePanelPresenter::runQueuedRefresh() {
+  runningQueuedRefresh_ = true;
+  services_.refreshPanel();
+  runningQueuedRefresh_ = false;
 }
 
 // Whether this is the composition the anchor and orientation were kept for.

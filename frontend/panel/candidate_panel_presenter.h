@@ -5,10 +5,11 @@
 // refresh itself, which rebuilds the window from the session's presentation on every call.
 //
 // The controller owns one presenter and calls refreshPanel after every handled key, activation,
-// click, wheel and menu action and settings change. While keys queue, a refresh waits for the
-// next frame: a burst is laid out and painted once a frame, for its latest state, never once per
-// key. The presenter never selects a candidate itself: clicks and wheel steps come back through
-// CandidatePanelServices. Main thread only.
+// click, wheel and menu action and settings change. While keys queue, a refresh waits until they
+// are handled, and while they go on queueing, for the next frame: a burst is laid out and painted
+// once a frame at most, for its latest state, never once per key. The presenter never selects a
+// candidate itself: clicks and wheel steps come back through CandidatePanelServices. Main thread
+// only.
 
 #include <chrono>
 #include <cstddef>
@@ -105,12 +106,13 @@ class CandidatePanelPresenter {
                                        platform::TextClient& client, std::string_view schemeName,
                                        bool documentActive, bool usePresentedCaret);
   // usePresentedCaret while a menu preview is shown. Keys queue when this is asked before the
-  // window painted the last refresh, or within a frame of a refresh that waited: then the
-  // refresh runs at the next frame through the services' refreshPanel, once for all the
-  // requests before it.
+  // window painted the last refresh: then the refresh runs once the waiting events are handled,
+  // right before the paint, through the services' refreshPanel, once for all the requests before
+  // it. When the refresh before was such a one and less than a frame ago, it runs at the next
+  // frame instead, and keys count as queueing for a frame after it.
   void refreshPanel(TolvaneDocumentSession& session, platform::TextClient& client,
                     std::string_view schemeName, bool documentActive);
-  bool refreshQueued() const { return queuedRefresh_.IsActive(); }
+  bool refreshQueued() const { return layoutQueued_ || queuedRefresh_.IsActive(); }
 
   // Drops every skin preparation and the requested skin; late completions are ignored.
   void resetSkinPreparation();
@@ -162,6 +164,7 @@ class CandidatePanelPresenter {
   void placeAndShow(Pass& pass, bool documentActive);
   bool keysQueue() const;
   void queueRefresh();
+  void runQueuedRefresh();
   std::uint64_t now() const;
 
   std::shared_ptr<CandidatePanelWindow> panel_;
@@ -170,8 +173,10 @@ class CandidatePanelPresenter {
   std::shared_ptr<bool> alive_;  // held weakly by the timer and the skin completion
 
   std::uint64_t placementFrame_ = 0;
-  platform::Timer queuedRefresh_;
+  platform::Timer queuedRefresh_;  // at the next frame
+  bool layoutQueued_ = false;      // before the window's next paint
   bool runningQueuedRefresh_ = false;
+  bool lastRefreshQueued_ = false;
   std::uint64_t lastRefreshMs_ = 0;
   std::uint64_t queuedUntilMs_ = 0;  // keys queue until then
   PointRect lastPresentedCaret_;

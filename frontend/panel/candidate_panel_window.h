@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,12 @@ class CandidatePanelWindow : public CandidateMotionPanel {
   // Whether changes wait for a displaySoon that has not run yet: the main loop has not been idle
   // since, so events are queued behind the change.
   virtual bool displayPending() const { return false; }
+  // Runs `layout` once the events already waiting are handled, right before the paint it asks
+  // for; a later request before then takes its place, an empty one drops it.
+  virtual void layoutBeforeDisplay(std::function<void()> layout) {
+    if (layout)
+      layout();
+  }
 };
 
 }  // namespace tolvane::frontend
