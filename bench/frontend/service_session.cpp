@@ -93,19 +93,21 @@ bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
   return true;
 }
 
-// The running program of this session: the process of the built program whose IBus address
-// is ours (other sessions on the machine run their own copies).
+// The running program of this session: the process of the built program on our session bus
+// (other sessions on the machine run their own copies; the IBus daemon that starts it passes no
+// IBus address), not its keeper.
 pid_t ServicePid() {
   const std::string program =
       fs::weakly_canonical(fs::path(TOLVANE_BUNDLE_RESOURCES) / "../MacOS/Tolvane").string();
-  const char* address = getenv("IBUS_ADDRESS");
-  const std::string wanted = std::string("IBUS_ADDRESS=") + (address ? address : "");
+  const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string wanted = std::string("DBUS_SESSION_BUS_ADDRESS=") + (address ? address : "");
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos)
       continue;
     std::error_code error;
-    if (fs::read_symlink(entry.path() / "exe", error).string() != program)
+    if (fs::read_symlink(entry.path() / "exe", error).string() != program ||
+        ReadText(entry.path() / "comm") == "TolvaneKeeper\n")
       continue;
     std::istringstream variables(ReadText(entry.path() / "environ"));
     for (std::string variable; std::getline(variables, variable, '\0');)

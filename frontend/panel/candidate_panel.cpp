@@ -9,6 +9,7 @@
 #include "core/table/text/utf8.h"
 #include "frontend/candidates/candidate_viewport.h"
 #include "frontend/panel/candidate_area_accessible.h"
+#include "frontend/panel/candidate_screen_list.h"
 #include "frontend/panel/candidate_skin_view.h"
 #include "platform/key_event.h"
 
@@ -63,6 +64,7 @@ struct TolvaneCandidatePanel::Widgets {
   Gtk::DrawingArea& area;  // owned by the window once added
   bool translucent = false;
   PointSize frozenSize;
+  CandidateScreenList screens{window.get_screen()->gobj()};
 };
 
 namespace {
@@ -287,10 +289,18 @@ void TolvaneCandidatePanel::displaySoon() {
       [](gpointer data) -> gboolean {
         auto* panel = static_cast<TolvaneCandidatePanel*>(data);
         panel->paintSource_ = 0;
+        if (auto layout = std::exchange(panel->layoutBeforeDisplay_, nullptr))
+          layout();
         panel->displayIfNeeded();
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
+}
+
+void TolvaneCandidatePanel::layoutBeforeDisplay(std::function<void()> layout) {
+  layoutBeforeDisplay_ = std::move(layout);
+  if (layoutBeforeDisplay_)
+    displaySoon();
 }
 
 void TolvaneCandidatePanel::setNeedsDisplay() {
@@ -397,21 +407,7 @@ void TolvaneCandidatePanel::scrollRectToVisible(const PointRect& rect) {
 }
 
 std::vector<CandidateScreen> TolvaneCandidatePanel::screens() const {
-  std::vector<CandidateScreen> result;
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(widgets_->window.gobj()));
-  const int count = gdk_display_get_n_monitors(display);
-  for (int i = 0; i < count; ++i) {
-    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
-    GdkRectangle geometry{};
-    GdkRectangle work{};
-    gdk_monitor_get_geometry(monitor, &geometry);
-    gdk_monitor_get_workarea(monitor, &work);
-    result.push_back({static_cast<std::uint64_t>(i + 1),
-                      pointRectFromTopLeft(geometry.x, geometry.y, geometry.width, geometry.height),
-                      pointRectFromTopLeft(work.x, work.y, work.width, work.height),
-                      static_cast<double>(gdk_monitor_get_scale_factor(monitor))});
-  }
-  return result;
+  return widgets_->screens.screens();
 }
 
 bool TolvaneCandidatePanel::draw(cairo_t* cr) {

@@ -73,6 +73,8 @@ class TolvaneCandidatePanel : public CandidatePanelWindow {
   void scrollRectToVisible(const PointRect& rect) override;
   std::vector<CandidateScreen> screens() const override;
   void displaySoon() override;
+  bool displayPending() const override { return paintSource_ != 0; }
+  void layoutBeforeDisplay(std::function<void()> layout) override;
 
   // Marks the content as changed; it is painted at the next displayIfNeeded or frame.
   void setNeedsDisplay();
@@ -116,6 +118,7 @@ class TolvaneCandidatePanel : public CandidatePanelWindow {
   std::uint64_t paints_ = 0;
   std::uint64_t mismatchedPaints_ = 0;
   unsigned int paintSource_ = 0;  // the pending displaySoon, 0 for none
+  std::function<void()> layoutBeforeDisplay_;
 };
 
 }  // namespace tolvane::frontend

@@ -109,6 +109,10 @@ CandidatePanelPresenter::CandidatePanelPresenter(std::shared_ptr<CandidatePanelW
 
 CandidatePanelPresenter::~CandidatePanelPresenter() {
   revealTimer_.Cancel();
+  queuedRefresh_.Cancel();
+  if (layoutQueued_) {
+    panel_->layoutBeforeDisplay(nullptr);
+  }
   if (skinPreparation_) {
     skinPreparation_->cancel();
   }
@@ -150,6 +154,12 @@ void CandidatePanelPresenter::resetReveal() {
 
 void CandidatePanelPresenter::deactivate() {
   ++placementFrame_;
+  queuedRefresh_.Cancel();
+  if (layoutQueued_) {
+    panel_->layoutBeforeDisplay(nullptr);
+    layoutQueued_ = false;
+  }
+  queuedUntilMs_ = 0;
   // The document may come back moved or on another screen: the composition's placement
   // starts afresh.
   presentedComposition_ = false;
@@ -196,7 +206,52 @@ void CandidatePanelPresenter::candidateButtonPressed(const TolvaneCandidateButto
 void CandidatePanelPresenter::refreshPanel(TolvaneDocumentSession& session,
                                            platform::TextClient& client,
                                            std::string_view schemeName, bool documentActive) {
+  if (!runningQueuedRefresh_ && services_.refreshPanel && keysQueue()) {
+    queueRefresh();
+    return;
+  }
+  lastRefreshQueued_ = runningQueuedRefresh_;
   refreshPanelUsingPresentedCaret(session, client, schemeName, documentActive, menuPreviewShown());
+}
+
+bool CandidatePanelPresenter::keysQueue() const {
+  return refreshQueued() || panel_->displayPending() || now() < queuedUntilMs_;
+}
+
+// One refresh stands for every request until it runs; it reads the session afresh, so the last
+// state is the one shown.
+void CandidatePanelPresenter::queueRefresh() {
+  if (refreshQueued()) {
+    return;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  const std::uint64_t frame = kQueuedRefreshInterval.count();
+  const std::uint64_t elapsed = now() - std::min(now(), lastRefreshMs_);
+  if (!lastRefreshQueued_ || elapsed >= frame) {
+    layoutQueued_ = true;
+    panel_->layoutBeforeDisplay([this, alive] {
+      if (alive.lock()) {
+        layoutQueued_ = false;
+        runQueuedRefresh();
+      }
+    });
+    return;
+  }
+  auto fired = [this, alive, frame] {
+    if (alive.lock()) {
+      runQueuedRefresh();
+      queuedUntilMs_ = now() + frame;
+    }
+  };
+  const auto delay = std::chrono::milliseconds(frame - elapsed);
+  queuedRefresh_ =
+      services_.oneShot ? services_.oneShot(delay, fired) : platform::Timer::OneShot(delay, fired);
+}
+
+void CandidatePanelPresenter::runQueuedRefresh() {
+  runningQueuedRefresh_ = true;
+  services_.refreshPanel();
+  runningQueuedRefresh_ = false;
 }
 
 // Whether this is the composition the anchor and orientation were kept for.
@@ -285,6 +340,7 @@ void CandidatePanelPresenter::refreshPanelUsingPresentedCaret(TolvaneDocumentSes
   // A new generation; the requested skin.
   Pass pass;
   pass.generation = ++placementFrame_;
+  lastRefreshMs_ = now();
   pass.usePresentedCaret = usePresentedCaret;
   pass.settings = services_.settings ? services_.settings(schemeName) : CandidateDisplaySettings{};
   pass.kind = services_.sessionKind ? services_.sessionKind(session) : CandidateSessionKind::table;
@@ -483,8 +539,9 @@ void CandidatePanelPresenter::refreshPanelUsingPresentedCaret(TolvaneDocumentSes
   if (!pass.candidates.empty()) {
     hadCandidateFrame_ = true;
   }
-  const bool animate =
-      pass.visibleBefore && !usePresentedCaret && !first && motionAppearance_ == appearance;
+  // A refresh that stands for queued keys jumps: the window moves every frame while they last.
+  const bool animate = pass.visibleBefore && !usePresentedCaret && !first &&
+                       motionAppearance_ == appearance && !runningQueuedRefresh_;
   motionAppearance_ = appearance;
   panel_->orderFront();
   if (!usePresentedCaret && stillCurrent(pass.generation, documentActive) && panel_->isVisible()) {

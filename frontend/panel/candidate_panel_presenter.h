@@ -5,8 +5,11 @@
 // refresh itself, which rebuilds the window from the session's presentation on every call.
 //
 // The controller owns one presenter and calls refreshPanel after every handled key, activation,
-// click, wheel and menu action and settings change. The presenter never selects a candidate
-// itself: clicks and wheel steps come back through CandidatePanelServices. Main thread only.
+// click, wheel and menu action and settings change. While keys queue, a refresh waits until they
+// are handled, and while they go on queueing, for the next frame: a burst is laid out and painted
+// once a frame at most, for its latest state, never once per key. The presenter never selects a
+// candidate itself: clicks and wheel steps come back through CandidatePanelServices. Main thread
+// only.
 
 #include <chrono>
 #include <cstddef>
@@ -57,7 +60,8 @@ struct CandidatePanelServices {
   std::function<bool(double fontSize)> commitFontSize;
   // Milliseconds of system uptime; the monotonic clock when empty.
   std::function<std::uint64_t()> uptimeMs;
-  // Makes the one-shot reveal timer; platform::Timer::OneShot when empty.
+  // Makes the one-shot timers (the reveal, the queued refresh); platform::Timer::OneShot when
+  // empty.
   std::function<platform::Timer(std::chrono::milliseconds, platform::Timer::Fired)> oneShot;
   // Skins: the view that draws them (none: skins are never drawn), the file of a stored skin
   // name (none when the library does not list it) and the preparation.
@@ -84,6 +88,9 @@ struct CandidateMotionAppearance {
   bool operator==(const CandidateMotionAppearance&) const = default;
 };
 
+// The least time between two refreshes while keys queue: one frame.
+inline constexpr std::chrono::milliseconds kQueuedRefreshInterval{16};
+
 class CandidatePanelPresenter {
  public:
   CandidatePanelPresenter(std::shared_ptr<CandidatePanelWindow> panel,
@@ -98,9 +105,14 @@ class CandidatePanelPresenter {
   void refreshPanelUsingPresentedCaret(TolvaneDocumentSession& session,
                                        platform::TextClient& client, std::string_view schemeName,
                                        bool documentActive, bool usePresentedCaret);
-  // usePresentedCaret while a menu preview is shown.
+  // usePresentedCaret while a menu preview is shown. Keys queue when this is asked before the
+  // window painted the last refresh: then the refresh runs once the waiting events are handled,
+  // right before the paint, through the services' refreshPanel, once for all the requests before
+  // it. When the refresh before was such a one and less than a frame ago, it runs at the next
+  // frame instead, and keys count as queueing for a frame after it.
   void refreshPanel(TolvaneDocumentSession& session, platform::TextClient& client,
                     std::string_view schemeName, bool documentActive);
+  bool refreshQueued() const { return layoutQueued_ || queuedRefresh_.IsActive(); }
 
   // Drops every skin preparation and the requested skin; late completions are ignored.
   void resetSkinPreparation();
@@ -149,6 +161,9 @@ class CandidatePanelPresenter {
   void drawWithSkin(Pass& pass, TolvaneDocumentSession& session);
   void drawWithTheme(Pass& pass, TolvaneDocumentSession& session, bool above);
   void scrollHighlightIntoView(Pass& pass, TolvaneDocumentSession& session);
+  bool keysQueue() const;
+  void queueRefresh();
+  void runQueuedRefresh();
   std::uint64_t now() const;
 
   std::shared_ptr<CandidatePanelWindow> panel_;
@@ -157,6 +172,12 @@ class CandidatePanelPresenter {
   std::shared_ptr<bool> alive_;  // held weakly by the timer and the skin completion
 
   std::uint64_t placementFrame_ = 0;
+  platform::Timer queuedRefresh_;  // at the next frame
+  bool layoutQueued_ = false;      // before the window's next paint
+  bool runningQueuedRefresh_ = false;
+  bool lastRefreshQueued_ = false;
+  std::uint64_t lastRefreshMs_ = 0;
+  std::uint64_t queuedUntilMs_ = 0;  // keys queue until then
   PointRect lastPresentedCaret_;
   TLCandidateCaretAnchor candidateAnchor_;
   tsf::CandidateOrientation candidateOrientation_;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,15 @@ class CandidatePanelWindow : public CandidateMotionPanel {
   // Paints the window's changes as soon as the events already waiting are handled, without
   // waiting for the window's next frame: a single key paints at once, a burst of keys once.
   virtual void displaySoon() { displayIfNeeded(); }
+  // Whether changes wait for a displaySoon that has not run yet: the main loop has not been idle
+  // since, so events are queued behind the change.
+  virtual bool displayPending() const { return false; }
+  // Runs `layout` once the events already waiting are handled, right before the paint it asks
+  // for; a later request before then takes its place, an empty one drops it.
+  virtual void layoutBeforeDisplay(std::function<void()> layout) {
+    if (layout)
+      layout();
+  }
 };
 
 }  // namespace tolvane::frontend

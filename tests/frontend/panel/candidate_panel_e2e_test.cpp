@@ -16,6 +16,7 @@
 #include "frontend/panel/candidate_snapshot.h"
 #include "frontend/panel/candidate_theme.h"
 #include "panel_fixture.h"
+#include "platform/dispatch.h"
 #include "platform/main_loop.h"
 #include "private_display_suite.h"
 
@@ -28,15 +29,20 @@ namespace {
 using testing::FakeClient;
 using testing::FakeSession;
 
+constexpr char kScheme[] = "桐码单字";
+
 class CandidatePanelE2E : public testing::PrivateDisplaySuite {
  protected:
-  void build(int scale) {
+  // With `asController`, the services' refreshPanel refreshes as the controller does.
+  void build(int scale, bool asController = false) {
     presenter.reset();
     panel.reset();
     gdk_x11_display_set_window_scale(gdk_display_get_default(), scale);
     panel = std::make_shared<TolvaneCandidatePanel>();
     CandidatePanelServices services;
     services.settings = [this](std::string_view) { return settings; };
+    if (asController)
+      services.refreshPanel = [this] { presenter->refreshPanel(*session, client, kScheme, true); };
     services.selectCandidate = [this](std::size_t index, std::uint64_t revision) {
       selections.emplace_back(index, revision);
     };
@@ -48,7 +54,7 @@ class CandidatePanelE2E : public testing::PrivateDisplaySuite {
 
   void refresh() {
     paintsBefore = panel->paints();
-    presenter->refreshPanelUsingPresentedCaret(*session, client, "桐码单字", true, false);
+    presenter->refreshPanelUsingPresentedCaret(*session, client, kScheme, true, false);
   }
 
   // The window's real position and size on the X screen, in desktop points, once it is there.
@@ -297,6 +303,52 @@ TEST_F(CandidatePanelE2E, ARefreshPaintsAtOnceAtTheNewSize) {
   EXPECT_EQ(gdk_window_get_width(native), std::lround(frame.width + 40));
   EXPECT_EQ(gdk_window_get_height(native), std::lround(frame.height + 10));
   EXPECT_EQ(panel->mismatchedPaints(), 0u);
+}
+
+// Keys handled back to back, as a burst arrives, are laid out and painted once for the state the
+// last one left, not once per key: the first is shown at once, the rest at the next frame.
+TEST_F(CandidatePanelE2E, QueuedKeysArePaintedOnceForTheLatestState) {
+  build(1, true);
+  session->strings = {u"子"};  // every state below is as large: none slides
+  refresh();
+  ASSERT_GT(placed().width, 0);
+  std::size_t handled = 0;
+  // Queues the keys on the main loop as the bus does, and waits until their paints are done;
+  // the refreshes and paints they took.
+  auto type = [&](std::u16string_view keys) {
+    const std::uint64_t layouts = presenter->placementFrame();
+    const std::uint64_t paints = panel->paints();
+    handled = 0;
+    for (char16_t key : keys) {
+      platform::AsyncMain([this, key, &handled] {
+        session->strings = {std::u16string(1, key)};
+        ++session->rev;
+        presenter->refreshPanel(*session, client, kScheme, true);
+        ++handled;
+      });
+    }
+    EXPECT_TRUE(platform::RunMainLoopUntil(
+        [&] {
+          return handled == keys.size() && !presenter->refreshQueued() &&
+                 !panel->displayPending() && !presenter->motion().isRunning();
+        },
+        std::chrono::seconds(3)));
+    platform::RunPendingEvents();
+    return std::pair{presenter->placementFrame() - layouts, panel->paints() - paints};
+  };
+  // One key: one layout.
+  const auto [oneLayout, onePaint] = type(u"丑");
+  EXPECT_EQ(oneLayout, 1u);
+  EXPECT_GE(onePaint, 1u);
+
+  // Each of the two layouts is painted once; the window's own frame clock may paint one again.
+  const std::u16string burst = u"甲乙丙丁戊己庚辛壬癸";
+  const auto [layouts, paints] = type(burst);
+  EXPECT_EQ(layouts, 2u);
+  EXPECT_GE(paints, 1u);
+  EXPECT_LE(paints, layouts + 1);
+  ASSERT_EQ(panel->candidateButtons().size(), 1u);
+  EXPECT_NE(panel->candidateButtons()[0].toolTip.find(burst.back()), std::u16string::npos);
 }
 
 // On a busy machine the window's requests overtake the server's notices of them: the notices of

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "panel_fixture.h"
 
@@ -27,7 +28,11 @@ class PresenterTest : public ::testing::Test {
     CandidatePanelServices services;
     services.settings = [this](std::string_view) { return settings; };
     services.sessionKind = [this](const TolvaneDocumentSession&) { return kind; };
-    services.refreshPanel = [this] { ++refreshRequests; };
+    services.refreshPanel = [this] {
+      ++refreshRequests;
+      if (refreshAsController)
+        presenter->refreshPanel(*session, client, "桐码单字", true);
+    };
     services.selectCandidate = [this](std::size_t index, std::uint64_t revision) {
       selections.emplace_back(index, revision);
     };
@@ -84,6 +89,7 @@ class PresenterTest : public ::testing::Test {
   std::optional<platform::ScreenRect> focusedWindow;
   std::uint64_t clock = 1000;
   int refreshRequests = 0;
+  bool refreshAsController = false;  // the requests refresh, as the controller's do
   std::vector<std::pair<std::size_t, std::uint64_t>> selections;
   std::vector<double> committedSizes;
   std::int64_t timerDelay = -1;
@@ -92,6 +98,51 @@ class PresenterTest : public ::testing::Test {
   std::vector<std::pair<std::string, skin::PreparedSkinCompletion>> preparations;
   std::unique_ptr<CandidatePanelPresenter> presenter;
 };
+
+// While keys queue a refresh waits, first until the waiting events are handled, then, while they
+// go on queueing, for the next frame; each shows the state the keys left when it runs.
+TEST_F(PresenterTest, QueuedKeysWaitForTheIdleLoopThenForTheNextFrame) {
+  refreshAsController = true;
+  auto key = [this](std::u16string candidate) {
+    session->strings = {std::move(candidate)};
+    presenter->refreshPanel(*session, client, "桐码单字", true);
+  };
+  auto shown = [this] {
+    return panel->buttons_.size() == 1 ? panel->buttons_[0].toolTip : std::u16string();
+  };
+  key(u"甲");
+  const std::uint64_t first = presenter->placementFrame();
+  EXPECT_NE(shown().find(u"甲"), std::u16string::npos);
+
+  panel->pending = true;  // its paint has not run yet
+  key(u"乙");
+  key(u"丙");
+  EXPECT_EQ(presenter->placementFrame(), first);
+  EXPECT_TRUE(presenter->refreshQueued());
+  ASSERT_TRUE(panel->queuedLayout);
+  std::exchange(panel->queuedLayout, nullptr)();
+  EXPECT_EQ(presenter->placementFrame(), first + 1);
+  EXPECT_NE(shown().find(u"丙"), std::u16string::npos);
+
+  clock += 5;
+  key(u"丁");
+  key(u"戊");
+  EXPECT_FALSE(panel->queuedLayout);
+  EXPECT_EQ(timerDelay, 11);
+  ASSERT_TRUE(timerFired);
+  EXPECT_EQ(presenter->placementFrame(), first + 1);
+  clock += 11;
+  std::exchange(timerFired, nullptr)();
+  EXPECT_EQ(presenter->placementFrame(), first + 2);
+  EXPECT_NE(shown().find(u"戊"), std::u16string::npos);
+
+  // Painted, and a frame without keys: the next key is shown at once.
+  panel->pending = false;
+  clock += 16;
+  key(u"己");
+  EXPECT_EQ(presenter->placementFrame(), first + 3);
+  EXPECT_NE(shown().find(u"己"), std::u16string::npos);
+}
 
 TEST_F(PresenterTest, ShowsTheCandidatesBelowTheCaretWithTheirRevision) {
   refresh();

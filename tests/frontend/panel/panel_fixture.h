@@ -3,6 +3,7 @@
 // Stand-ins for the candidate refresh's collaborators: a window without a display, a session
 // whose presentation the test sets, and a client that reports a caret.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -67,6 +68,13 @@ class FakePanelWindow : public CandidatePanelWindow {
   void scrollRectToVisible(const PointRect&) override {}
   std::vector<CandidateScreen> screens() const override { return screenList; }
   void displaySoon() override { ++displaySoons; }
+  // A paint asked for that has not run; the layout asked to run before it.
+  bool pending = false;
+  std::function<void()> queuedLayout;
+  bool displayPending() const override { return pending; }
+  void layoutBeforeDisplay(std::function<void()> layout) override {
+    queuedLayout = std::move(layout);
+  }
 
   // The frame's top edge in desktop coordinates (y downward).
   double top() const { return -(frame_.y + frame_.height); }
