@@ -26,7 +26,8 @@ class SentencePenaltyMemo {
   // What is stored for `text`, whose ExtendSentenceTextHash is `hash`, or null.
   const Known* Find(std::u16string_view text, std::uint64_t hash) const {
     const Slot& slot = slots_[SentenceTextSlot(hash, kSlots - 1)];
-    return slot.used && slot.hash == hash && slot.text == text ? &slot.known : nullptr;
+    return slot.used && slot.hash == hash && SameSentenceText(slot.text, text) ? &slot.known
+                                                                               : nullptr;
   }
 
   void Store(std::u16string_view text, std::uint64_t hash, const Known& known) {
