@@ -151,8 +151,7 @@ std::shared_ptr<const RuntimeSentenceResult> RuntimeSentenceDecoder::DecodeResul
   ThrowIfStopped(stop);
   std::u16string normalized = NormalizeSentenceRaw(raw);
   if (locked != lockedPrefix_) {
-    lastLattice_.reset();
-    lastResult_.reset();
+    ForgetLocked();
     lockedPrefix_ = std::move(locked);
   }
   if (lastResult_ != nullptr && lastRaw_ == normalized && lastWantEvidence_ == wantEvidence &&
@@ -173,8 +172,8 @@ std::shared_ptr<const RuntimeSentenceResult> RuntimeSentenceDecoder::DecodeResul
   lastContext_ = std::u16string(context);
   lastRaw_ = std::move(normalized);
   lastWantEvidence_ = wantEvidence;
-  lastLattice_ = result->lattice;
-  lastResult_ = result;
+  released_.Release(std::exchange(lastLattice_, result->lattice));
+  released_.Release(std::exchange(lastResult_, result));
   return result;
 }
 
@@ -182,6 +181,17 @@ void RuntimeSentenceDecoder::SetLearning(std::shared_ptr<const SentenceLearningS
                                          std::u16string policy) {
   const std::lock_guard lock(mutex_);
   learning_ = {std::move(snapshot), std::move(policy), false};
+  ForgetLocked();
+}
+
+void RuntimeSentenceDecoder::Forget() {
+  const std::lock_guard lock(mutex_);
+  ForgetLocked();
+}
+
+void RuntimeSentenceDecoder::ForgetLocked() {
+  released_.Release(std::move(lastLattice_));
+  released_.Release(std::move(lastResult_));
   lastLattice_.reset();
   lastResult_.reset();
   lastRaw_.clear();
