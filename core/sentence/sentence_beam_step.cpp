@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -263,12 +264,15 @@ double ApplyLearningByUnits(const SentenceBeamState& state, std::u16string_view 
   return best;
 }
 
-// Learned scores of the fragments that end with the new word `text` (the whole new sentence
-// text), one per earlier word end; returns the best learned sum S and updates the prefix score
-// and confidence bonus of `next`.
-double ApplyLearning(const SentenceBeamState& state, std::u16string_view text,
-                     SentenceBeamGrowth& next, const SentenceEdge& edge,
-                     SentenceLearningQuery& learning, std::u16string_view raw) {
+// Learned scores of the fragments that end with the new word, one per earlier word end; returns
+// the best learned sum S and updates the prefix score and confidence bonus of `next`. `text` is
+// the whole new sentence text from unit `offset` on, cut where no surrogate pair is split; with
+// an offset the walk gives up, returning nothing, when it needs a unit before the cut (what it
+// did by then it does again over the whole text, which changes nothing).
+std::optional<double> ApplyLearning(const SentenceBeamState& state, std::u16string_view text,
+                                    std::uint64_t offset, SentenceBeamGrowth& next,
+                                    const SentenceEdge& edge, SentenceLearningQuery& learning,
+                                    std::u16string_view raw) {
   const SentenceLearningSnapshot& snapshot = *learning.snapshot;
   thread_local CodePointStarts points;
   ScanCodePoints(text, points);
@@ -280,19 +284,24 @@ double ApplyLearning(const SentenceBeamState& state, std::u16string_view text,
   for (const SentenceBoundary* boundary = state.boundary.get();;
        boundary = boundary->previous.get()) {
     const std::uint64_t textEnd = boundary ? boundary->textEnd : 0;
+    if (textEnd < offset)
+      return std::nullopt;
+    const std::uint64_t end = textEnd - offset;  // within `text`
     const std::uint64_t codeStart =
         std::min<std::uint64_t>(boundary ? boundary->codeEnd : 0, codeEnd);
-    const auto first = std::lower_bound(points.starts.begin(), points.starts.end(), textEnd);
+    const auto first = std::lower_bound(points.starts.begin(), points.starts.end(), end);
     const std::size_t fragmentPoints = static_cast<std::size_t>(points.starts.end() - first);
-    if (points.ValidFrom(textEnd) && fragmentPoints > kSentenceLearnedFragmentLimit)
+    if (points.ValidFrom(end) && fragmentPoints > kSentenceLearnedFragmentLimit)
       break;
     const std::u16string_view code = raw.substr(codeStart, codeEnd - codeStart);
     if (memoised ? memo.MayScore(snapshot, codeStart, codeEnd) : MayScoreCode(snapshot, code)) {
       const std::size_t firstIndex = static_cast<std::size_t>(first - points.starts.begin());
+      if (textEnd != 0 && firstIndex < 2 && offset > 0)
+        return std::nullopt;  // the context begins before the cut
       const std::size_t contextStart =
           textEnd == 0 ? 0 : points.starts[firstIndex >= 2 ? firstIndex - 2 : 0];
-      const LearnedFragment fragment{code, text.substr(textEnd),
-                                     text.substr(contextStart, textEnd - contextStart),
+      const LearnedFragment fragment{code, text.substr(end),
+                                     text.substr(contextStart, end - contextStart),
                                      boundary ? boundary->learnedScore : 0};
       best = std::max(best, ScoreFragment(snapshot, learning, fragment, next));
     }
@@ -300,6 +309,39 @@ double ApplyLearning(const SentenceBeamState& state, std::u16string_view text,
       break;
   }
   return best;
+}
+
+// The units a walk over code points reads from the end of a text: the fragment limit, one code
+// point that exceeds it and two of context, each of up to two units.
+constexpr std::uint64_t kPointTailUnits = 2 * (kSentenceLearnedFragmentLimit + 3);
+
+// ApplyLearning of the state's text followed by `word`, which holds surrogates: over the tail
+// the walk reads, and over the whole text only when the tail does not suffice.
+double ApplyLearningByPoints(const SentenceBeamState& state, std::u16string_view word,
+                             SentenceBeamGrowth& next, const SentenceEdge& edge,
+                             SentenceLearningQuery& learning, std::u16string_view raw) {
+  const std::u16string_view older = state.text;
+  const std::uint64_t size = older.size() + word.size();
+  const auto unit = [&](std::uint64_t at) {
+    return at < older.size() ? older[at] : word[at - older.size()];
+  };
+  std::uint64_t from = size > kPointTailUnits ? size - kPointTailUnits : 0;
+  if (from > 0 && IsLowSurrogate(unit(from)) && IsHighSurrogate(unit(from - 1)))
+    --from;  // keeps the pair whole
+  thread_local std::u16string text;
+  if (from >= older.size()) {
+    text.assign(word.substr(from - older.size()));
+  } else {
+    text.assign(older.substr(from));
+    text += word;
+  }
+  if (const std::optional<double> best =
+          ApplyLearning(state, text, from, next, edge, learning, raw)) {
+    return *best;
+  }
+  text.assign(older);
+  text += word;
+  return *ApplyLearning(state, text, 0, next, edge, learning, raw);
 }
 
 }  // namespace
@@ -354,10 +396,7 @@ SentenceBeamGrowth GrowSentenceBeam(const SentenceBeamState& state, const Senten
   if (learning != nullptr && learning->snapshot && !learning->snapshot->empty()) {
     thread_local TextSurrogates surrogates;
     if (HasSurrogate(word.text) || surrogates.Of(state)) {
-      thread_local std::u16string text;
-      text.assign(state.text);
-      text += word.text;
-      learned = ApplyLearning(state, text, next, edge, *learning, raw);
+      learned = ApplyLearningByPoints(state, word.text, next, edge, *learning, raw);
     } else {
       learned = ApplyLearningByUnits(state, word.text, next, edge, *learning, raw);
     }
