@@ -70,7 +70,9 @@ RuntimeSentenceDecoder::RuntimeSentenceDecoder(const SchemaLexicon& schema,
   textPenalty_ = [this](const SentenceBeamState& state) {
     return TextPenalty(state.text, state.TextHash());
   };
-  statePenalty_ = [this](const SentenceBeamState& state) { return StatePenalty(state); };
+  statePenalty_ = [this](const SentenceBeamState& state, double textPenalty) {
+    return StatePenalty(state, textPenalty);
+  };
   supplement_ = [this](std::int32_t state, std::u16string_view token) {
     return supplements_->Advance(state, token);
   };
@@ -122,10 +124,11 @@ double RuntimeSentenceDecoder::TextPenalty(std::u16string_view text, std::uint64
   return known.penalty;
 }
 
-double RuntimeSentenceDecoder::StatePenalty(const SentenceBeamState& state) {
-  // Without relief (a factor of 1) the boundaries change nothing.
+double RuntimeSentenceDecoder::StatePenalty(const SentenceBeamState& state, double textPenalty) {
+  // Without relief (a factor of 1) the boundaries change nothing: it is the text penalty, which
+  // the memo would answer with what it just stored.
   if (settings_.lattice.longWordIsolationFactor == 1.0)
-    return TextPenalty(state.text, state.TextHash());
+    return textPenalty;
   return SentenceIsolationPenalty(state.text, rank_, bigram_, settings_.isolation,
                                   state.boundary.get(), settings_.lattice.longWordIsolationFactor,
                                   kIsolationMinimumCodeLength);

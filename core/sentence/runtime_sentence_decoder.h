@@ -101,7 +101,7 @@ class RuntimeSentenceDecoder {
 
  private:
   double TextPenalty(std::u16string_view text, std::uint64_t hash);
-  double StatePenalty(const SentenceBeamState& state);
+  double StatePenalty(const SentenceBeamState& state, double textPenalty);
   bool HasObservedBigram(std::u16string_view first, std::u16string_view second);
   const SentenceHistoryTransition* History() const;
   void ForgetLocked();

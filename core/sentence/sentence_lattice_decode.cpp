@@ -413,7 +413,7 @@ SentenceBeamState LatticeDecode::Finish(SentenceBeamState state) {
   const double penalty = textPenalty_ ? textPenalty_(state) : 0.0;
   state.score += eos - penalty + state.lengthBonus;
   if (statePenalty_)
-    state.score += penalty - statePenalty_(state);
+    state.score += penalty - statePenalty_(state, penalty);
   state.modelScore += eos - penalty;
   const double bonus = std::min(0.05 * state.supplementScore, 0.75) +
                        (state.IsDirect() ? 0.0 : state.confidenceBonus);
