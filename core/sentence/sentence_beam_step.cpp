@@ -71,16 +71,56 @@ class CodeSpanMemo {
     // A live weak pointer to the same address is the same snapshot; the raw code is compared as
     // bytes, which is cheaper than by units.
     const bool sameSnapshot = learning.snapshot.get() == bound_ && !snapshot_.expired();
-    const bool sameRaw = raw.size() == raw_.size() &&
-                         std::memcmp(raw.data(), raw_.data(), raw.size() * sizeof(char16_t)) == 0;
-    if (!sameSnapshot || !sameRaw) {
+    const bool sameRaw = SameSentenceText(raw, raw_);
+    if (!sameSnapshot || !sameRaw || !SameSentenceText(learning.policy, policy_)) {
       snapshot_ = learning.snapshot;
       bound_ = learning.snapshot.get();
       raw_.assign(raw);
+      policy_.assign(learning.policy);
       width_ = raw.size() + 1;
       spans_.assign(width_ * width_, kUnknown);
+      answers_.assign(kAnswerSlots, Answers{});
     }
     return true;
+  }
+
+  // What the snapshot answers for a fragment of the code span from `start` to `end`.
+  struct Answers {
+    double prefix = 0;
+    double score = 0;
+    double confidence = 0;  // asked only when score is positive
+    std::uint64_t hash = 0;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    std::size_t textSize = 0;
+    std::u16string key;  // the fragment's text followed by its context
+    bool known = false;
+  };
+  const Answers& Ask(const SentenceLearningSnapshot& snapshot, std::u16string_view policy,
+                     std::size_t start, std::size_t end, std::u16string_view text,
+                     std::u16string_view context) {
+    std::uint64_t hash = ExtendSentenceTextHash(kSentenceTextHashSeed, text);
+    hash = (hash ^ (start << 32 | end)) * 0x100000001B3ull;
+    hash = ExtendSentenceTextHash(hash ^ text.size(), context);
+    Answers& slot = answers_[SentenceTextSlot(hash, kAnswerSlots - 1)];
+    if (slot.known && slot.hash == hash && slot.start == start && slot.end == end &&
+        slot.textSize == text.size() && slot.key.size() == text.size() + context.size() &&
+        SameSentenceText(std::u16string_view(slot.key).substr(0, text.size()), text) &&
+        SameSentenceText(std::u16string_view(slot.key).substr(text.size()), context)) {
+      return slot;
+    }
+    const std::u16string_view code = std::u16string_view(raw_).substr(start, end - start);
+    slot.prefix = snapshot.prefixScore(policy, code, text, context);
+    slot.score = snapshot.score(policy, code, text, context);
+    slot.confidence = slot.score > 0 ? snapshot.confidenceScore(policy, code, text, context) : 0.0;
+    slot.hash = hash;
+    slot.start = static_cast<std::uint32_t>(start);
+    slot.end = static_cast<std::uint32_t>(end);
+    slot.textSize = text.size();
+    slot.key.assign(text);
+    slot.key += context;
+    slot.known = true;
+    return slot;
   }
 
   bool MayScore(const SentenceLearningSnapshot& snapshot, std::size_t start, std::size_t end) {
@@ -92,9 +132,12 @@ class CodeSpanMemo {
 
  private:
   static constexpr std::int8_t kUnknown = -1;
+  static constexpr std::size_t kAnswerSlots = 4096;  // a power of two
   std::weak_ptr<const SentenceLearningSnapshot> snapshot_;
   const SentenceLearningSnapshot* bound_ = nullptr;
   std::u16string raw_;
+  std::u16string policy_;
+  std::vector<Answers> answers_;
   std::size_t width_ = 0;
   std::vector<std::int8_t> spans_;
 };
@@ -108,20 +151,34 @@ struct LearnedFragment {
 };
 
 // Raises the prefix score and confidence bonus of `next`; returns the learned sum through this
-// fragment, minus infinity when it has no score.
+// fragment, minus infinity when it has no score. With a memo the answers for the code span from
+// `start` to `end` come from it.
 double ScoreFragment(const SentenceLearningSnapshot& snapshot, SentenceLearningQuery& learning,
-                     const LearnedFragment& fragment, SentenceBeamGrowth& next) {
+                     const LearnedFragment& fragment, SentenceBeamGrowth& next, CodeSpanMemo* memo,
+                     std::size_t start, std::size_t end) {
   const auto& [code, text, context, earlier] = fragment;
-  const double prefix = snapshot.prefixScore(learning.policy, code, text, context);
+  double prefix = 0;
+  double score = 0;
+  double confidence = 0;
+  if (memo != nullptr) {
+    const CodeSpanMemo::Answers& answers =
+        memo->Ask(snapshot, learning.policy, start, end, text, context);
+    prefix = answers.prefix;
+    score = answers.score;
+    confidence = answers.confidence;
+  } else {
+    prefix = snapshot.prefixScore(learning.policy, code, text, context);
+    score = snapshot.score(learning.policy, code, text, context);
+    if (score > 0)
+      confidence = snapshot.confidenceScore(learning.policy, code, text, context);
+  }
   if (prefix > 0) {
     next.prefixLearnedScore = std::max(next.prefixLearnedScore, prefix);
     learning.used = true;
   }
-  const double score = snapshot.score(learning.policy, code, text, context);
   if (score <= 0)
     return -std::numeric_limits<double>::infinity();
   learning.used = true;
-  const double confidence = snapshot.confidenceScore(learning.policy, code, text, context);
   next.confidenceBonus = std::max(next.confidenceBonus, ConfidenceBonus(confidence));
   return score + earlier;
 }
@@ -251,7 +308,8 @@ double ApplyLearningByUnits(const SentenceBeamState& state, std::u16string_view 
       const LearnedFragment fragment{
           code, tail.units.substr(textEnd - tail.start),
           tail.units.substr(contextStart - tail.start, textEnd - contextStart), earlier};
-      best = std::max(best, ScoreFragment(snapshot, learning, fragment, next));
+      best = std::max(best, ScoreFragment(snapshot, learning, fragment, next,
+                                          memoised ? &memo : nullptr, codeStart, codeEnd));
     }
     return true;
   };
@@ -303,7 +361,8 @@ std::optional<double> ApplyLearning(const SentenceBeamState& state, std::u16stri
       const LearnedFragment fragment{code, text.substr(end),
                                      text.substr(contextStart, end - contextStart),
                                      boundary ? boundary->learnedScore : 0};
-      best = std::max(best, ScoreFragment(snapshot, learning, fragment, next));
+      best = std::max(best, ScoreFragment(snapshot, learning, fragment, next,
+                                          memoised ? &memo : nullptr, codeStart, codeEnd));
     }
     if (boundary == nullptr)
       break;
