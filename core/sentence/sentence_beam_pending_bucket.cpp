@@ -81,6 +81,13 @@ void SentencePendingBucket::Grow() {
   }
 }
 
+void SentencePendingBucket::Prefetch(std::uint64_t parentHash, const SentenceEdge& edge) const {
+  if (slots_.empty())
+    return;
+  const std::uint64_t hash = ExtendSentenceTextHash(parentHash, edge.candidate->text);
+  __builtin_prefetch(&slots_[SentenceTextSlot(hash, slots_.size() - 1)]);
+}
+
 void SentencePendingBucket::Add(const SentenceBeamState& parent, std::uint64_t parentHash,
                                 const SentenceEdge& edge, const SentenceBeamGrowth& growth) {
   Entry entry;

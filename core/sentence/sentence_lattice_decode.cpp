@@ -382,6 +382,7 @@ void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
           if (tracksLearning_)
             learning_->used = false;
           if (SentencePendingBucket* pending = PendingAt(edge.end)) {
+            pending->Prefetch(textHashes_[s], edge);
             pending->truncated = pending->truncated || bucket->truncated;
             pending->Add(state, textHashes_[s], edge, Grow(state, edge));
           } else {
