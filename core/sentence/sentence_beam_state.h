@@ -89,6 +89,9 @@ struct SentenceBeamState {
   double evidenceScore = std::numeric_limits<double>::quiet_NaN();  // set when finished
   std::int32_t kind = kStart;
   std::int32_t directRank = kNoDirectRank;
+  // Whether text holds a surrogate unit: 1 or 0, kept as the search grows the text like
+  // textHash; -1 when not known.
+  std::int8_t textSurrogates = -1;
   double neuralScore = std::numeric_limits<double>::quiet_NaN();  // NaN when not scored
 };
 

@@ -241,11 +241,13 @@ class ReachableWordEnds {
   bool reachesStart_ = true;
 };
 
-// Whether the text of a state holds a surrogate, remembered for the last state asked about
-// (see ReachableWordEnds). Used by one thread.
+// Whether the text of a state holds a surrogate: as the state knows it, else remembered for the
+// last state asked about (see ReachableWordEnds). Used by one thread.
 class TextSurrogates {
  public:
   bool Of(const SentenceBeamState& state) {
+    if (state.textSurrogates >= 0)
+      return state.textSurrogates == 1;
     if (state.boundary == nullptr)
       return HasSurrogate(state.text);  // a start state, whose text no word end tells apart
     if (state.boundary != boundary_ || state.text.size() != textSize_) {
@@ -410,6 +412,7 @@ SentenceBeamState MakeSentenceStartState(const SentenceHistoryTransition* histor
   if (history != nullptr)
     start.lmHistory = history->begin;
   start.textHash = kSentenceTextHashSeed;
+  start.textSurrogates = 0;
   return start;
 }
 
@@ -496,6 +499,9 @@ void BuildGrownSentenceBeamState(const SentenceBeamState& state, const SentenceE
   next.text = state.text;
   next.text += word.text;
   next.textHash = ExtendSentenceTextHash(state.TextHash(), word.text);
+  next.textSurrogates = state.textSurrogates < 0                               ? std::int8_t{-1}
+                        : state.textSurrogates == 1 || HasSurrogate(word.text) ? std::int8_t{1}
+                                                                               : std::int8_t{0};
   // The last two model tokens: the word's own, then those the state ended with.
   const std::size_t count = word.tokens.size();
   next.lastToken = count >= 1 ? word.tokens[count - 1] : state.lastToken;

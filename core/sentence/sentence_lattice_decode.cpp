@@ -280,6 +280,10 @@ SentenceBeamState LatticeDecode::StartState(const SentenceLockedPrefix* locked) 
     return state;
   state.text = locked->text;
   state.textHash = ExtendSentenceTextHash(kSentenceTextHashSeed, state.text);
+  state.textSurrogates = std::any_of(state.text.begin(), state.text.end(),
+                                     [](char16_t unit) { return (unit & 0xF800) == 0xD800; })
+                             ? 1
+                             : 0;
   state.boundary = CopyBoundaries(locked->boundary.get());
   if (locked->boundary != nullptr)
     state.lengthBonus = locked->boundary->lengthBonus;
