@@ -58,8 +58,10 @@ bool MayScoreCode(const SentenceLearningSnapshot& snapshot, std::u16string_view 
   return it != snapshot.tables.end() && it->first.starts_with(code);
 }
 
-// MayScoreCode of the spans of one raw code under one snapshot, remembered: the learning walk
-// asks the same spans for every state and edge of a decode. Used by one thread.
+// MayScoreCode of the spans of one raw code under one snapshot, and the snapshot's answers for
+// fragments under one snapshot and policy, remembered: the learning walk asks the same spans and
+// fragments for every state and edge of a decode, and the next key's decode asks most fragments
+// again. Used by one thread.
 class CodeSpanMemo {
  public:
   static constexpr std::size_t kLongestRaw = 256;  // longer raw codes are asked directly
@@ -68,58 +70,62 @@ class CodeSpanMemo {
   bool Bind(const SentenceLearningQuery& learning, std::u16string_view raw) {
     if (raw.size() > kLongestRaw)
       return false;
-    // A live weak pointer to the same address is the same snapshot; the raw code is compared as
-    // bytes, which is cheaper than by units.
+    // A live weak pointer to the same address is the same snapshot.
     const bool sameSnapshot = learning.snapshot.get() == bound_ && !snapshot_.expired();
-    const bool sameRaw = SameSentenceText(raw, raw_);
-    if (!sameSnapshot || !sameRaw || !SameSentenceText(learning.policy, policy_)) {
+    if (!sameSnapshot || !SameSentenceText(learning.policy, policy_)) {
       snapshot_ = learning.snapshot;
       bound_ = learning.snapshot.get();
-      raw_.assign(raw);
       policy_.assign(learning.policy);
+      raw_.clear();
+      width_ = 0;
+      if (answers_.empty())
+        answers_.resize(kAnswerSlots);
+      ++generation_;  // forgets every answer
+    }
+    if (width_ == 0 || !SameSentenceText(raw, raw_)) {
+      raw_.assign(raw);
       width_ = raw.size() + 1;
       spans_.assign(width_ * width_, kUnknown);
-      answers_.assign(kAnswerSlots, Answers{});
     }
     return true;
   }
 
-  // What the snapshot answers for a fragment of the code span from `start` to `end`.
+  // What the snapshot answers for a fragment `text` of `code` after `context`.
   struct Answers {
     double prefix = 0;
     double score = 0;
     double confidence = 0;  // asked only when score is positive
     std::uint64_t hash = 0;
-    std::uint32_t start = 0;
-    std::uint32_t end = 0;
+    std::uint64_t generation = 0;  // the memo's generation when stored; 0 for none
+    std::size_t codeSize = 0;
     std::size_t textSize = 0;
-    std::u16string key;  // the fragment's text followed by its context
-    bool known = false;
+    std::u16string key;  // code, text and context one after the other
   };
-  const Answers& Ask(const SentenceLearningSnapshot& snapshot, std::u16string_view policy,
-                     std::size_t start, std::size_t end, std::u16string_view text,
-                     std::u16string_view context) {
-    std::uint64_t hash = ExtendSentenceTextHash(kSentenceTextHashSeed, text);
-    hash = (hash ^ (start << 32 | end)) * 0x100000001B3ull;
+  const Answers& Ask(const SentenceLearningSnapshot& snapshot, std::u16string_view code,
+                     std::u16string_view text, std::u16string_view context) {
+    std::uint64_t hash = ExtendSentenceTextHash(kSentenceTextHashSeed, code);
+    hash = ExtendSentenceTextHash(hash ^ code.size(), text);
     hash = ExtendSentenceTextHash(hash ^ text.size(), context);
     Answers& slot = answers_[SentenceTextSlot(hash, kAnswerSlots - 1)];
-    if (slot.known && slot.hash == hash && slot.start == start && slot.end == end &&
-        slot.textSize == text.size() && slot.key.size() == text.size() + context.size() &&
-        SameSentenceText(std::u16string_view(slot.key).substr(0, text.size()), text) &&
-        SameSentenceText(std::u16string_view(slot.key).substr(text.size()), context)) {
+    const std::u16string_view key = slot.key;
+    if (slot.generation == generation_ && slot.hash == hash && slot.codeSize == code.size() &&
+        slot.textSize == text.size() && key.size() == code.size() + text.size() + context.size() &&
+        SameSentenceText(key.substr(0, code.size()), code) &&
+        SameSentenceText(key.substr(code.size(), text.size()), text) &&
+        SameSentenceText(key.substr(code.size() + text.size()), context)) {
       return slot;
     }
-    const std::u16string_view code = std::u16string_view(raw_).substr(start, end - start);
-    slot.prefix = snapshot.prefixScore(policy, code, text, context);
-    slot.score = snapshot.score(policy, code, text, context);
-    slot.confidence = slot.score > 0 ? snapshot.confidenceScore(policy, code, text, context) : 0.0;
+    slot.generation = 0;  // not valid should a query throw
+    slot.prefix = snapshot.prefixScore(policy_, code, text, context);
+    slot.score = snapshot.score(policy_, code, text, context);
+    slot.confidence = slot.score > 0 ? snapshot.confidenceScore(policy_, code, text, context) : 0.0;
     slot.hash = hash;
-    slot.start = static_cast<std::uint32_t>(start);
-    slot.end = static_cast<std::uint32_t>(end);
+    slot.codeSize = code.size();
     slot.textSize = text.size();
-    slot.key.assign(text);
+    slot.key.assign(code);
+    slot.key += text;
     slot.key += context;
-    slot.known = true;
+    slot.generation = generation_;
     return slot;
   }
 
@@ -138,6 +144,7 @@ class CodeSpanMemo {
   std::u16string raw_;
   std::u16string policy_;
   std::vector<Answers> answers_;
+  std::uint64_t generation_ = 0;
   std::size_t width_ = 0;
   std::vector<std::int8_t> spans_;
 };
@@ -151,18 +158,17 @@ struct LearnedFragment {
 };
 
 // Raises the prefix score and confidence bonus of `next`; returns the learned sum through this
-// fragment, minus infinity when it has no score. With a memo the answers for the code span from
-// `start` to `end` come from it.
+// fragment, minus infinity when it has no score. With a memo the snapshot's answers come from
+// it.
 double ScoreFragment(const SentenceLearningSnapshot& snapshot, SentenceLearningQuery& learning,
-                     const LearnedFragment& fragment, SentenceBeamGrowth& next, CodeSpanMemo* memo,
-                     std::size_t start, std::size_t end) {
+                     const LearnedFragment& fragment, SentenceBeamGrowth& next,
+                     CodeSpanMemo* memo) {
   const auto& [code, text, context, earlier] = fragment;
   double prefix = 0;
   double score = 0;
   double confidence = 0;
   if (memo != nullptr) {
-    const CodeSpanMemo::Answers& answers =
-        memo->Ask(snapshot, learning.policy, start, end, text, context);
+    const CodeSpanMemo::Answers& answers = memo->Ask(snapshot, code, text, context);
     prefix = answers.prefix;
     score = answers.score;
     confidence = answers.confidence;
@@ -310,8 +316,8 @@ double ApplyLearningByUnits(const SentenceBeamState& state, std::u16string_view 
       const LearnedFragment fragment{
           code, tail.units.substr(textEnd - tail.start),
           tail.units.substr(contextStart - tail.start, textEnd - contextStart), earlier};
-      best = std::max(best, ScoreFragment(snapshot, learning, fragment, next,
-                                          memoised ? &memo : nullptr, codeStart, codeEnd));
+      best = std::max(
+          best, ScoreFragment(snapshot, learning, fragment, next, memoised ? &memo : nullptr));
     }
     return true;
   };
@@ -363,8 +369,8 @@ std::optional<double> ApplyLearning(const SentenceBeamState& state, std::u16stri
       const LearnedFragment fragment{code, text.substr(end),
                                      text.substr(contextStart, end - contextStart),
                                      boundary ? boundary->learnedScore : 0};
-      best = std::max(best, ScoreFragment(snapshot, learning, fragment, next,
-                                          memoised ? &memo : nullptr, codeStart, codeEnd));
+      best = std::max(
+          best, ScoreFragment(snapshot, learning, fragment, next, memoised ? &memo : nullptr));
     }
     if (boundary == nullptr)
       break;
