@@ -175,8 +175,10 @@ std::shared_ptr<const RuntimeSentenceResult> RuntimeSentenceDecoder::DecodeResul
   lastContext_ = std::u16string(context);
   lastRaw_ = std::move(normalized);
   lastWantEvidence_ = wantEvidence;
-  released_.Release(std::exchange(lastLattice_, result->lattice));
-  released_.Release(std::exchange(lastResult_, result));
+  // The replaced result is freed here, after the new one is complete: handed to the releasing
+  // thread, its freeing would contend for the allocator with the next key's decode.
+  lastLattice_ = result->lattice;
+  lastResult_ = result;
   return result;
 }
 

@@ -120,7 +120,8 @@ class RuntimeSentenceDecoder {
   std::u16string lastRaw_;
   std::u16string lastContext_;
   bool lastWantEvidence_ = false;
-  // Frees replaced results, whose lattices take long to free, off the decode's path.
+  // Frees the lattices a finished composition or a change of learning or locked prefix leaves
+  // behind, which take long to free, off the calling thread.
   DeferredRelease released_;
   std::mutex mutex_;
   // Built once; they refer to this decoder.
