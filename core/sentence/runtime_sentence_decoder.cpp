@@ -70,7 +70,9 @@ RuntimeSentenceDecoder::RuntimeSentenceDecoder(const SchemaLexicon& schema,
   textPenalty_ = [this](const SentenceBeamState& state) {
     return TextPenalty(state.text, state.TextHash());
   };
-  statePenalty_ = [this](const SentenceBeamState& state) { return StatePenalty(state); };
+  statePenalty_ = [this](const SentenceBeamState& state, double textPenalty) {
+    return StatePenalty(state, textPenalty);
+  };
   supplement_ = [this](std::int32_t state, std::u16string_view token) {
     return supplements_->Advance(state, token);
   };
@@ -122,10 +124,11 @@ double RuntimeSentenceDecoder::TextPenalty(std::u16string_view text, std::uint64
   return known.penalty;
 }
 
-double RuntimeSentenceDecoder::StatePenalty(const SentenceBeamState& state) {
-  // Without relief (a factor of 1) the boundaries change nothing.
+double RuntimeSentenceDecoder::StatePenalty(const SentenceBeamState& state, double textPenalty) {
+  // Without relief (a factor of 1) the boundaries change nothing: it is the text penalty, which
+  // the memo would answer with what it just stored.
   if (settings_.lattice.longWordIsolationFactor == 1.0)
-    return TextPenalty(state.text, state.TextHash());
+    return textPenalty;
   return SentenceIsolationPenalty(state.text, rank_, bigram_, settings_.isolation,
                                   state.boundary.get(), settings_.lattice.longWordIsolationFactor,
                                   kIsolationMinimumCodeLength);
@@ -151,8 +154,7 @@ std::shared_ptr<const RuntimeSentenceResult> RuntimeSentenceDecoder::DecodeResul
   ThrowIfStopped(stop);
   std::u16string normalized = NormalizeSentenceRaw(raw);
   if (locked != lockedPrefix_) {
-    lastLattice_.reset();
-    lastResult_.reset();
+    ForgetLocked();
     lockedPrefix_ = std::move(locked);
   }
   if (lastResult_ != nullptr && lastRaw_ == normalized && lastWantEvidence_ == wantEvidence &&
@@ -173,6 +175,8 @@ std::shared_ptr<const RuntimeSentenceResult> RuntimeSentenceDecoder::DecodeResul
   lastContext_ = std::u16string(context);
   lastRaw_ = std::move(normalized);
   lastWantEvidence_ = wantEvidence;
+  // The replaced result is freed here, after the new one is complete: handed to the releasing
+  // thread, its freeing would contend for the allocator with the next key's decode.
   lastLattice_ = result->lattice;
   lastResult_ = result;
   return result;
@@ -182,6 +186,17 @@ void RuntimeSentenceDecoder::SetLearning(std::shared_ptr<const SentenceLearningS
                                          std::u16string policy) {
   const std::lock_guard lock(mutex_);
   learning_ = {std::move(snapshot), std::move(policy), false};
+  ForgetLocked();
+}
+
+void RuntimeSentenceDecoder::Forget() {
+  const std::lock_guard lock(mutex_);
+  ForgetLocked();
+}
+
+void RuntimeSentenceDecoder::ForgetLocked() {
+  released_.Release(std::move(lastLattice_));
+  released_.Release(std::move(lastResult_));
   lastLattice_.reset();
   lastResult_.reset();
   lastRaw_.clear();

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "core/learning/sentence_learning_snapshot.h"
+#include "core/sentence/deferred_release.h"
 #include "core/sentence/prepared_sentence_data.h"
 #include "core/sentence/runtime_sentence_settings.h"
 #include "core/sentence/sentence_beam_step.h"
@@ -78,6 +79,11 @@ class RuntimeSentenceDecoder {
   // for a running decode.
   void SetLearning(std::shared_ptr<const SentenceLearningSnapshot> snapshot, std::u16string policy);
 
+  // Drops the cached result and its lattice, as when a composition ends, so that the memory is
+  // not held until the next decode; they are freed off the calling thread. Waits for a running
+  // decode.
+  void Forget();
+
   // Whether the code begins a longer code of the sentence lexicon. Takes no lock.
   bool IsProperCodePrefix(std::u16string_view code) const;
   // Whether the code, normalised like a raw code, is a code of the sentence lexicon. Takes no
@@ -95,9 +101,10 @@ class RuntimeSentenceDecoder {
 
  private:
   double TextPenalty(std::u16string_view text, std::uint64_t hash);
-  double StatePenalty(const SentenceBeamState& state);
+  double StatePenalty(const SentenceBeamState& state, double textPenalty);
   bool HasObservedBigram(std::u16string_view first, std::u16string_view second);
   const SentenceHistoryTransition* History() const;
+  void ForgetLocked();
 
   RuntimeSentenceSettings settings_;
   SentenceLearningQuery learning_;
@@ -113,6 +120,9 @@ class RuntimeSentenceDecoder {
   std::u16string lastRaw_;
   std::u16string lastContext_;
   bool lastWantEvidence_ = false;
+  // Frees the lattices a finished composition or a change of learning or locked prefix leaves
+  // behind, which take long to free, off the calling thread.
+  DeferredRelease released_;
   std::mutex mutex_;
   // Built once; they refer to this decoder.
   SentenceCharacterRank rank_;

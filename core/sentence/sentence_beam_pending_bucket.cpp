@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "core/sentence/sentence_beam_rules.h"
 
@@ -39,6 +40,20 @@ int CompareJoined(std::u16string_view a1, std::u16string_view a2, std::u16string
   return aSize < bSize ? -1 : (aSize > bSize ? 1 : 0);
 }
 
+// Whether a1 + a2 and b1 + b2, of equal total size, are the same text.
+bool SameJoined(std::u16string_view a1, std::u16string_view a2, std::u16string_view b1,
+                std::u16string_view b2) {
+  if (a1.size() > b1.size()) {
+    std::swap(a1, b1);
+    std::swap(a2, b2);
+  }
+  // a1 is a prefix of b1; the rest of b1 begins a2, whose rest is b2.
+  const std::size_t overlap = b1.size() - a1.size();
+  return SameSentenceText(a1, b1.substr(0, a1.size())) &&
+         SameSentenceText(a2.substr(0, overlap), b1.substr(a1.size())) &&
+         SameSentenceText(a2.substr(overlap), b2);
+}
+
 }  // namespace
 
 bool SentencePendingBucket::SameText(const Entry& a, const Entry& b) {
@@ -46,7 +61,7 @@ bool SentencePendingBucket::SameText(const Entry& a, const Entry& b) {
   const std::u16string_view bWord = b.edge.candidate->text;
   return a.hash == b.hash &&
          a.parent->text.size() + aWord.size() == b.parent->text.size() + bWord.size() &&
-         CompareJoined(ParentText(a.parent), aWord, ParentText(b.parent), bWord) == 0;
+         SameJoined(ParentText(a.parent), aWord, ParentText(b.parent), bWord);
 }
 
 bool SentencePendingBucket::TextBefore(const Entry& a, const Entry& b) {
@@ -64,6 +79,13 @@ void SentencePendingBucket::Grow() {
       slot = (slot + 1) & mask;
     slots_[slot] = {generation_, static_cast<std::uint32_t>(i), HashCheck(entries_[i].hash)};
   }
+}
+
+void SentencePendingBucket::Prefetch(std::uint64_t parentHash, const SentenceEdge& edge) const {
+  if (slots_.empty())
+    return;
+  const std::uint64_t hash = ExtendSentenceTextHash(parentHash, edge.candidate->text);
+  __builtin_prefetch(&slots_[SentenceTextSlot(hash, slots_.size() - 1)]);
 }
 
 void SentencePendingBucket::Add(const SentenceBeamState& parent, std::uint64_t parentHash,

@@ -20,6 +20,9 @@ class SentencePendingBucket {
   // must stay in place until the bucket is trimmed.
   void Add(const SentenceBeamState& parent, std::uint64_t parentHash, const SentenceEdge& edge,
            const SentenceBeamGrowth& growth);
+  // Asks the processor to load the slot the growth of a parent of hash `parentHash` along `edge`
+  // will probe first, so that the Add that follows, after the growth is scored, finds it ready.
+  void Prefetch(std::uint64_t parentHash, const SentenceEdge& edge) const;
   bool Empty() const { return entries_.empty(); }
   // Drops every entry, keeping the storage.
   void Clear();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -22,6 +23,12 @@ inline std::uint64_t ExtendSentenceTextHash(std::uint64_t hash, std::u16string_v
   for (const char16_t unit : text)
     hash = (hash ^ unit) * 0x100000001B3ull;
   return hash;
+}
+
+// Whether two texts hold the same units; compared as bytes, which is faster than unit by unit.
+inline bool SameSentenceText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 
 // The slot of a text hash in a table of mask + 1 slots. The low bits of the hash depend only on
@@ -82,6 +89,9 @@ struct SentenceBeamState {
   double evidenceScore = std::numeric_limits<double>::quiet_NaN();  // set when finished
   std::int32_t kind = kStart;
   std::int32_t directRank = kNoDirectRank;
+  // Whether text holds a surrogate unit: 1 or 0, kept as the search grows the text like
+  // textHash; -1 when not known.
+  std::int8_t textSurrogates = -1;
   double neuralScore = std::numeric_limits<double>::quiet_NaN();  // NaN when not scored
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -57,8 +58,10 @@ bool MayScoreCode(const SentenceLearningSnapshot& snapshot, std::u16string_view 
   return it != snapshot.tables.end() && it->first.starts_with(code);
 }
 
-// MayScoreCode of the spans of one raw code under one snapshot, remembered: the learning walk
-// asks the same spans for every state and edge of a decode. Used by one thread.
+// MayScoreCode of the spans of one raw code under one snapshot, and the snapshot's answers for
+// fragments under one snapshot and policy, remembered: the learning walk asks the same spans and
+// fragments for every state and edge of a decode, and the next key's decode asks most fragments
+// again. Used by one thread.
 class CodeSpanMemo {
  public:
   static constexpr std::size_t kLongestRaw = 256;  // longer raw codes are asked directly
@@ -67,19 +70,63 @@ class CodeSpanMemo {
   bool Bind(const SentenceLearningQuery& learning, std::u16string_view raw) {
     if (raw.size() > kLongestRaw)
       return false;
-    // A live weak pointer to the same address is the same snapshot; the raw code is compared as
-    // bytes, which is cheaper than by units.
+    // A live weak pointer to the same address is the same snapshot.
     const bool sameSnapshot = learning.snapshot.get() == bound_ && !snapshot_.expired();
-    const bool sameRaw = raw.size() == raw_.size() &&
-                         std::memcmp(raw.data(), raw_.data(), raw.size() * sizeof(char16_t)) == 0;
-    if (!sameSnapshot || !sameRaw) {
+    if (!sameSnapshot || !SameSentenceText(learning.policy, policy_)) {
       snapshot_ = learning.snapshot;
       bound_ = learning.snapshot.get();
+      policy_.assign(learning.policy);
+      raw_.clear();
+      width_ = 0;
+      if (answers_.empty())
+        answers_.resize(kAnswerSlots);
+      ++generation_;  // forgets every answer
+    }
+    if (width_ == 0 || !SameSentenceText(raw, raw_)) {
       raw_.assign(raw);
       width_ = raw.size() + 1;
       spans_.assign(width_ * width_, kUnknown);
     }
     return true;
+  }
+
+  // What the snapshot answers for a fragment `text` of `code` after `context`.
+  struct Answers {
+    double prefix = 0;
+    double score = 0;
+    double confidence = 0;  // asked only when score is positive
+    std::uint64_t hash = 0;
+    std::uint64_t generation = 0;  // the memo's generation when stored; 0 for none
+    std::size_t codeSize = 0;
+    std::size_t textSize = 0;
+    std::u16string key;  // code, text and context one after the other
+  };
+  const Answers& Ask(const SentenceLearningSnapshot& snapshot, std::u16string_view code,
+                     std::u16string_view text, std::u16string_view context) {
+    std::uint64_t hash = ExtendSentenceTextHash(kSentenceTextHashSeed, code);
+    hash = ExtendSentenceTextHash(hash ^ code.size(), text);
+    hash = ExtendSentenceTextHash(hash ^ text.size(), context);
+    Answers& slot = answers_[SentenceTextSlot(hash, kAnswerSlots - 1)];
+    const std::u16string_view key = slot.key;
+    if (slot.generation == generation_ && slot.hash == hash && slot.codeSize == code.size() &&
+        slot.textSize == text.size() && key.size() == code.size() + text.size() + context.size() &&
+        SameSentenceText(key.substr(0, code.size()), code) &&
+        SameSentenceText(key.substr(code.size(), text.size()), text) &&
+        SameSentenceText(key.substr(code.size() + text.size()), context)) {
+      return slot;
+    }
+    slot.generation = 0;  // not valid should a query throw
+    slot.prefix = snapshot.prefixScore(policy_, code, text, context);
+    slot.score = snapshot.score(policy_, code, text, context);
+    slot.confidence = slot.score > 0 ? snapshot.confidenceScore(policy_, code, text, context) : 0.0;
+    slot.hash = hash;
+    slot.codeSize = code.size();
+    slot.textSize = text.size();
+    slot.key.assign(code);
+    slot.key += text;
+    slot.key += context;
+    slot.generation = generation_;
+    return slot;
   }
 
   bool MayScore(const SentenceLearningSnapshot& snapshot, std::size_t start, std::size_t end) {
@@ -91,9 +138,13 @@ class CodeSpanMemo {
 
  private:
   static constexpr std::int8_t kUnknown = -1;
+  static constexpr std::size_t kAnswerSlots = 4096;  // a power of two
   std::weak_ptr<const SentenceLearningSnapshot> snapshot_;
   const SentenceLearningSnapshot* bound_ = nullptr;
   std::u16string raw_;
+  std::u16string policy_;
+  std::vector<Answers> answers_;
+  std::uint64_t generation_ = 0;
   std::size_t width_ = 0;
   std::vector<std::int8_t> spans_;
 };
@@ -107,20 +158,33 @@ struct LearnedFragment {
 };
 
 // Raises the prefix score and confidence bonus of `next`; returns the learned sum through this
-// fragment, minus infinity when it has no score.
+// fragment, minus infinity when it has no score. With a memo the snapshot's answers come from
+// it.
 double ScoreFragment(const SentenceLearningSnapshot& snapshot, SentenceLearningQuery& learning,
-                     const LearnedFragment& fragment, SentenceBeamGrowth& next) {
+                     const LearnedFragment& fragment, SentenceBeamGrowth& next,
+                     CodeSpanMemo* memo) {
   const auto& [code, text, context, earlier] = fragment;
-  const double prefix = snapshot.prefixScore(learning.policy, code, text, context);
+  double prefix = 0;
+  double score = 0;
+  double confidence = 0;
+  if (memo != nullptr) {
+    const CodeSpanMemo::Answers& answers = memo->Ask(snapshot, code, text, context);
+    prefix = answers.prefix;
+    score = answers.score;
+    confidence = answers.confidence;
+  } else {
+    prefix = snapshot.prefixScore(learning.policy, code, text, context);
+    score = snapshot.score(learning.policy, code, text, context);
+    if (score > 0)
+      confidence = snapshot.confidenceScore(learning.policy, code, text, context);
+  }
   if (prefix > 0) {
     next.prefixLearnedScore = std::max(next.prefixLearnedScore, prefix);
     learning.used = true;
   }
-  const double score = snapshot.score(learning.policy, code, text, context);
   if (score <= 0)
     return -std::numeric_limits<double>::infinity();
   learning.used = true;
-  const double confidence = snapshot.confidenceScore(learning.policy, code, text, context);
   next.confidenceBonus = std::max(next.confidenceBonus, ConfidenceBonus(confidence));
   return score + earlier;
 }
@@ -183,11 +247,13 @@ class ReachableWordEnds {
   bool reachesStart_ = true;
 };
 
-// Whether the text of a state holds a surrogate, remembered for the last state asked about
-// (see ReachableWordEnds). Used by one thread.
+// Whether the text of a state holds a surrogate: as the state knows it, else remembered for the
+// last state asked about (see ReachableWordEnds). Used by one thread.
 class TextSurrogates {
  public:
   bool Of(const SentenceBeamState& state) {
+    if (state.textSurrogates >= 0)
+      return state.textSurrogates == 1;
     if (state.boundary == nullptr)
       return HasSurrogate(state.text);  // a start state, whose text no word end tells apart
     if (state.boundary != boundary_ || state.text.size() != textSize_) {
@@ -250,7 +316,8 @@ double ApplyLearningByUnits(const SentenceBeamState& state, std::u16string_view 
       const LearnedFragment fragment{
           code, tail.units.substr(textEnd - tail.start),
           tail.units.substr(contextStart - tail.start, textEnd - contextStart), earlier};
-      best = std::max(best, ScoreFragment(snapshot, learning, fragment, next));
+      best = std::max(
+          best, ScoreFragment(snapshot, learning, fragment, next, memoised ? &memo : nullptr));
     }
     return true;
   };
@@ -263,12 +330,15 @@ double ApplyLearningByUnits(const SentenceBeamState& state, std::u16string_view 
   return best;
 }
 
-// Learned scores of the fragments that end with the new word `text` (the whole new sentence
-// text), one per earlier word end; returns the best learned sum S and updates the prefix score
-// and confidence bonus of `next`.
-double ApplyLearning(const SentenceBeamState& state, std::u16string_view text,
-                     SentenceBeamGrowth& next, const SentenceEdge& edge,
-                     SentenceLearningQuery& learning, std::u16string_view raw) {
+// Learned scores of the fragments that end with the new word, one per earlier word end; returns
+// the best learned sum S and updates the prefix score and confidence bonus of `next`. `text` is
+// the whole new sentence text from unit `offset` on, cut where no surrogate pair is split; with
+// an offset the walk gives up, returning nothing, when it needs a unit before the cut (what it
+// did by then it does again over the whole text, which changes nothing).
+std::optional<double> ApplyLearning(const SentenceBeamState& state, std::u16string_view text,
+                                    std::uint64_t offset, SentenceBeamGrowth& next,
+                                    const SentenceEdge& edge, SentenceLearningQuery& learning,
+                                    std::u16string_view raw) {
   const SentenceLearningSnapshot& snapshot = *learning.snapshot;
   thread_local CodePointStarts points;
   ScanCodePoints(text, points);
@@ -280,26 +350,65 @@ double ApplyLearning(const SentenceBeamState& state, std::u16string_view text,
   for (const SentenceBoundary* boundary = state.boundary.get();;
        boundary = boundary->previous.get()) {
     const std::uint64_t textEnd = boundary ? boundary->textEnd : 0;
+    if (textEnd < offset)
+      return std::nullopt;
+    const std::uint64_t end = textEnd - offset;  // within `text`
     const std::uint64_t codeStart =
         std::min<std::uint64_t>(boundary ? boundary->codeEnd : 0, codeEnd);
-    const auto first = std::lower_bound(points.starts.begin(), points.starts.end(), textEnd);
+    const auto first = std::lower_bound(points.starts.begin(), points.starts.end(), end);
     const std::size_t fragmentPoints = static_cast<std::size_t>(points.starts.end() - first);
-    if (points.ValidFrom(textEnd) && fragmentPoints > kSentenceLearnedFragmentLimit)
+    if (points.ValidFrom(end) && fragmentPoints > kSentenceLearnedFragmentLimit)
       break;
     const std::u16string_view code = raw.substr(codeStart, codeEnd - codeStart);
     if (memoised ? memo.MayScore(snapshot, codeStart, codeEnd) : MayScoreCode(snapshot, code)) {
       const std::size_t firstIndex = static_cast<std::size_t>(first - points.starts.begin());
+      if (textEnd != 0 && firstIndex < 2 && offset > 0)
+        return std::nullopt;  // the context begins before the cut
       const std::size_t contextStart =
           textEnd == 0 ? 0 : points.starts[firstIndex >= 2 ? firstIndex - 2 : 0];
-      const LearnedFragment fragment{code, text.substr(textEnd),
-                                     text.substr(contextStart, textEnd - contextStart),
+      const LearnedFragment fragment{code, text.substr(end),
+                                     text.substr(contextStart, end - contextStart),
                                      boundary ? boundary->learnedScore : 0};
-      best = std::max(best, ScoreFragment(snapshot, learning, fragment, next));
+      best = std::max(
+          best, ScoreFragment(snapshot, learning, fragment, next, memoised ? &memo : nullptr));
     }
     if (boundary == nullptr)
       break;
   }
   return best;
+}
+
+// The units a walk over code points reads from the end of a text: the fragment limit, one code
+// point that exceeds it and two of context, each of up to two units.
+constexpr std::uint64_t kPointTailUnits = 2 * (kSentenceLearnedFragmentLimit + 3);
+
+// ApplyLearning of the state's text followed by `word`, which holds surrogates: over the tail
+// the walk reads, and over the whole text only when the tail does not suffice.
+double ApplyLearningByPoints(const SentenceBeamState& state, std::u16string_view word,
+                             SentenceBeamGrowth& next, const SentenceEdge& edge,
+                             SentenceLearningQuery& learning, std::u16string_view raw) {
+  const std::u16string_view older = state.text;
+  const std::uint64_t size = older.size() + word.size();
+  const auto unit = [&](std::uint64_t at) {
+    return at < older.size() ? older[at] : word[at - older.size()];
+  };
+  std::uint64_t from = size > kPointTailUnits ? size - kPointTailUnits : 0;
+  if (from > 0 && IsLowSurrogate(unit(from)) && IsHighSurrogate(unit(from - 1)))
+    --from;  // keeps the pair whole
+  thread_local std::u16string text;
+  if (from >= older.size()) {
+    text.assign(word.substr(from - older.size()));
+  } else {
+    text.assign(older.substr(from));
+    text += word;
+  }
+  if (const std::optional<double> best =
+          ApplyLearning(state, text, from, next, edge, learning, raw)) {
+    return *best;
+  }
+  text.assign(older);
+  text += word;
+  return *ApplyLearning(state, text, 0, next, edge, learning, raw);
 }
 
 }  // namespace
@@ -309,6 +418,7 @@ SentenceBeamState MakeSentenceStartState(const SentenceHistoryTransition* histor
   if (history != nullptr)
     start.lmHistory = history->begin;
   start.textHash = kSentenceTextHashSeed;
+  start.textSurrogates = 0;
   return start;
 }
 
@@ -354,10 +464,7 @@ SentenceBeamGrowth GrowSentenceBeam(const SentenceBeamState& state, const Senten
   if (learning != nullptr && learning->snapshot && !learning->snapshot->empty()) {
     thread_local TextSurrogates surrogates;
     if (HasSurrogate(word.text) || surrogates.Of(state)) {
-      thread_local std::u16string text;
-      text.assign(state.text);
-      text += word.text;
-      learned = ApplyLearning(state, text, next, edge, *learning, raw);
+      learned = ApplyLearningByPoints(state, word.text, next, edge, *learning, raw);
     } else {
       learned = ApplyLearningByUnits(state, word.text, next, edge, *learning, raw);
     }
@@ -398,6 +505,9 @@ void BuildGrownSentenceBeamState(const SentenceBeamState& state, const SentenceE
   next.text = state.text;
   next.text += word.text;
   next.textHash = ExtendSentenceTextHash(state.TextHash(), word.text);
+  next.textSurrogates = state.textSurrogates < 0                               ? std::int8_t{-1}
+                        : state.textSurrogates == 1 || HasSurrogate(word.text) ? std::int8_t{1}
+                                                                               : std::int8_t{0};
   // The last two model tokens: the word's own, then those the state ended with.
   const std::size_t count = word.tokens.size();
   next.lastToken = count >= 1 ? word.tokens[count - 1] : state.lastToken;

@@ -303,6 +303,75 @@ double BoundaryMass::Mass(std::uint64_t codeEnd) const {
   return it == sparse_.end() ? 0.0 : it->second.mass;
 }
 
+namespace {
+
+// The positions of the prefixes found so far, by text and code end, in one flat table kept from
+// call to call: open addressing on the prefix hash, live slots stamped with the current
+// generation so that a new call touches no slot. Used by one thread.
+class PrefixIndex {
+ public:
+  static constexpr std::size_t kNone = ~std::size_t{0};
+
+  // Starts an empty index for about `expected` prefixes.
+  void Reset(std::size_t expected) {
+    keys_.clear();
+    if (++generation_ == 0 || slots_.size() < 2 * expected + 2) {
+      std::size_t size = 64;
+      while (size < 2 * expected + 2)
+        size *= 2;
+      slots_.assign(std::max(size, slots_.size()), Slot{});
+      generation_ = 1;
+    }
+  }
+
+  // The position of `key`, or kNone after making it position `Size()`.
+  std::size_t FindOrAdd(const PrefixKey& key) {
+    if ((keys_.size() + 1) * 2 > slots_.size())
+      Grow();
+    const std::uint64_t hash = PrefixHash{}(key);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = SentenceTextSlot(hash, mask);
+    for (; slots_[slot].generation == generation_; slot = (slot + 1) & mask) {
+      const Slot& held = slots_[slot];
+      if (held.hash != hash)
+        continue;
+      const PrefixKey& known = keys_[held.position];
+      if (known.codeEnd == key.codeEnd && SameSentenceText(known.text, key.text))
+        return held.position;
+    }
+    slots_[slot] = {hash, keys_.size(), generation_};
+    keys_.push_back(key);
+    return kNone;
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t position = 0;
+    std::uint64_t generation = 0;
+  };
+
+  void Grow() {
+    std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& entry : old) {
+      if (entry.generation != generation_)
+        continue;
+      std::size_t slot = SentenceTextSlot(entry.hash, mask);
+      while (slots_[slot].generation == generation_)
+        slot = (slot + 1) & mask;
+      slots_[slot] = entry;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<PrefixKey> keys_;
+  std::uint64_t generation_ = 0;
+};
+
+}  // namespace
+
 std::vector<SentencePrefixEvidence> BuildPrefixes(std::span<const CandidateView> views) {
   if (views.empty())
     return {};
@@ -318,8 +387,8 @@ std::vector<SentencePrefixEvidence> BuildPrefixes(std::span<const CandidateView>
   };
   std::vector<SentencePrefixEvidence> entries;
   std::vector<Mass> masses;
-  std::unordered_map<PrefixKey, std::size_t, PrefixHash> index;
-  index.reserve(views.size());
+  thread_local PrefixIndex index;
+  index.Reset(views.size());
   std::vector<std::uint64_t> hashes;
   BoundaryMass boundaryMass;
   double totalModel = 0;
@@ -335,8 +404,9 @@ std::vector<SentencePrefixEvidence> BuildPrefixes(std::span<const CandidateView>
       if (b->textEnd == 0 || b->textEnd > view.text.size())
         continue;
       const PrefixKey key{view.text.substr(0, b->textEnd), b->codeEnd, hashes[b->textEnd]};
-      const auto [it, inserted] = index.try_emplace(key, entries.size());
-      if (inserted) {
+      std::size_t at = index.FindOrAdd(key);
+      if (at == PrefixIndex::kNone) {
+        at = entries.size();
         SentencePrefixEvidence entry;
         entry.text = std::u16string(key.text);
         entry.codeEnd = b->codeEnd;
@@ -344,8 +414,8 @@ std::vector<SentencePrefixEvidence> BuildPrefixes(std::span<const CandidateView>
         entries.push_back(std::move(entry));
         masses.push_back({});
       }
-      masses[it->second].evidence += o;
-      masses[it->second].model += l;
+      masses[at].evidence += o;
+      masses[at].model += l;
       boundaryMass.Add(b->codeEnd, l, v);
     }
     totalModel += l;

@@ -280,6 +280,10 @@ SentenceBeamState LatticeDecode::StartState(const SentenceLockedPrefix* locked) 
     return state;
   state.text = locked->text;
   state.textHash = ExtendSentenceTextHash(kSentenceTextHashSeed, state.text);
+  state.textSurrogates = std::any_of(state.text.begin(), state.text.end(),
+                                     [](char16_t unit) { return (unit & 0xF800) == 0xD800; })
+                             ? 1
+                             : 0;
   state.boundary = CopyBoundaries(locked->boundary.get());
   if (locked->boundary != nullptr)
     state.lengthBonus = locked->boundary->lengthBonus;
@@ -382,6 +386,7 @@ void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
           if (tracksLearning_)
             learning_->used = false;
           if (SentencePendingBucket* pending = PendingAt(edge.end)) {
+            pending->Prefetch(textHashes_[s], edge);
             pending->truncated = pending->truncated || bucket->truncated;
             pending->Add(state, textHashes_[s], edge, Grow(state, edge));
           } else {
@@ -413,7 +418,7 @@ SentenceBeamState LatticeDecode::Finish(SentenceBeamState state) {
   const double penalty = textPenalty_ ? textPenalty_(state) : 0.0;
   state.score += eos - penalty + state.lengthBonus;
   if (statePenalty_)
-    state.score += penalty - statePenalty_(state);
+    state.score += penalty - statePenalty_(state, penalty);
   state.modelScore += eos - penalty;
   const double bonus = std::min(0.05 * state.supplementScore, 0.75) +
                        (state.IsDirect() ? 0.0 : state.confidenceBonus);

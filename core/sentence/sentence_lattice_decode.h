@@ -18,9 +18,9 @@
 namespace tolvane::core {
 
 // The isolation penalty of a finished sentence, from its text alone (the state gives the text
-// and its hash) or from its state.
+// and its hash) or from its state; the latter is also told the text penalty just found for it.
 using SentenceTextPenalty = std::function<double(const SentenceBeamState&)>;
-using SentenceStatePenalty = std::function<double(const SentenceBeamState&)>;
+using SentenceStatePenalty = std::function<double(const SentenceBeamState&, double textPenalty)>;
 
 // Composed sentences kept in the candidate list next to the direct candidates.
 inline constexpr std::size_t kSentenceComposedCandidates = 5;

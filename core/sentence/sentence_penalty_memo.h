@@ -25,16 +25,20 @@ class SentencePenaltyMemo {
 
   // What is stored for `text`, whose ExtendSentenceTextHash is `hash`, or null.
   const Known* Find(std::u16string_view text, std::uint64_t hash) const {
-    const Slot& slot = slots_[SentenceTextSlot(hash, kSlots - 1)];
-    return slot.used && slot.hash == hash && slot.text == text ? &slot.known : nullptr;
+    const std::size_t at = SentenceTextSlot(hash, kSlots - 1);
+    if (hashes_[at] != hash || !used_[at])
+      return nullptr;
+    const Slot& slot = slots_[at];
+    return SameSentenceText(slot.text, text) ? &slot.known : nullptr;
   }
 
   void Store(std::u16string_view text, std::uint64_t hash, const Known& known) {
-    Slot& slot = slots_[SentenceTextSlot(hash, kSlots - 1)];
+    const std::size_t at = SentenceTextSlot(hash, kSlots - 1);
+    Slot& slot = slots_[at];
     slot.text.assign(text);  // reuses the slot's storage
-    slot.hash = hash;
     slot.known = known;
-    slot.used = true;
+    hashes_[at] = hash;
+    used_[at] = true;
   }
 
  private:
@@ -43,11 +47,12 @@ class SentencePenaltyMemo {
 
   struct Slot {
     std::u16string text;
-    std::uint64_t hash = 0;
     Known known;
-    bool used = false;
   };
 
+  // The hashes apart from the slots, so that a miss reads only a small, dense table.
+  std::vector<std::uint64_t> hashes_ = std::vector<std::uint64_t>(kSlots);
+  std::vector<bool> used_ = std::vector<bool>(kSlots);
   std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
 };
 

@@ -35,7 +35,7 @@ class SentenceTextIndex {
     for (std::size_t slot = SentenceTextSlot(hash, mask); slots_[slot].position != 0;
          slot = (slot + 1) & mask) {
       const Slot& held = slots_[slot];
-      if (held.hash == hash && textAt(held.position - 1) == text)
+      if (held.hash == hash && SameSentenceText(textAt(held.position - 1), text))
         return held.position - 1;
     }
     return kNone;

@@ -56,6 +56,7 @@ void RuntimeSentenceInput::Schedule() {
   CancelNeural();
   if (session.context.raw.empty()) {
     decodeWorker.Cancel();
+    decoder.Forget();  // the composition is over: its lattice is not reused
   } else {
     decodeWorker.Submit(session.Request());
   }

@@ -163,6 +163,11 @@ TEST_F(RuntimeSentenceDecoderTest, RepeatedRequestsComeFromTheCache) {
   const auto fresh = decoder->DecodeResult(u"aabbcc", false, u"", nullptr, {});
   EXPECT_NE(fresh, last);
   EXPECT_GT(fresh->lattice->expansions, 0U);
+  // An ended composition leaves nothing cached: the same request is searched afresh.
+  decoder->Forget();
+  const auto afterEnd = decoder->DecodeResult(u"aabbcc", false, u"", nullptr, {});
+  EXPECT_NE(afterEnd, fresh);
+  EXPECT_EQ(afterEnd->lattice->expansions, fresh->lattice->expansions);
 }
 
 TEST_F(RuntimeSentenceDecoderTest, CanceledDecodeKeepsTheCache) {

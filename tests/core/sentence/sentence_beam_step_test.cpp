@@ -231,5 +231,68 @@ TEST(SentenceBeamStepTest, FragmentLimitCountsCodePoints) {
   }
 }
 
+// A sentence longer than the units a code-point walk reads from its end, with a supplementary
+// character just before its last two words: 乙 is learned after that character and 甲 (context
+// of two code points, three units), 甲乙 alone, and the whole sentence, too long to be looked up
+// unless an unpaired surrogate keeps the walk from ending. However the text is cut into words,
+// the step scores what the fragments give.
+TEST(SentenceBeamStepTest, LongTextsWithSurrogatesScoreTheirLastFragments) {
+  const std::u16string tail = std::u16string(9, u'三') + u"\U00020000";
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> words;  // the sentence before 甲乙, word by word
+    double learned;
+  };
+  const Case cases[] = {
+      {"word ends inside the tail",
+       {std::u16string(20, u'一'), std::u16string(10, u'二'), tail},
+       9},
+      {"one word across the tail's start", {std::u16string(30, u'一') + tail}, 9},
+      {"unpaired surrogate",
+       {std::u16string(20, u'一'), std::u16string(10, u'二') + u"\xD800", tail},
+       20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string whole;
+    for (const std::u16string& word : c.words)
+      whole += word;
+    std::u16string raw(c.words.size(), u'x');
+    auto snapshot = std::make_shared<SentenceLearningSnapshot>();
+    const auto learn = [&](const std::u16string& code, const std::u16string& fragment,
+                           const SentenceLearningSnapshot::Scores& scores) {
+      auto table = std::make_shared<SentenceLearningSnapshot::ScoreTable>();
+      (*table)[u"p"][fragment] = scores;
+      snapshot->tables[code] = table;
+    };
+    SentenceLearningSnapshot::Scores second;
+    second.contextLevelRank[u"\U00020000甲"] = 9;
+    learn(u"cd", u"乙", second);
+    SentenceLearningSnapshot::Scores both;
+    both.levelRank = 8;
+    learn(u"abcd", u"甲乙", both);
+    SentenceLearningSnapshot::Scores all;
+    all.levelRank = 20;
+    learn(raw + u"abcd", whole + u"甲乙", all);
+    raw += u"abcd";
+
+    SentenceLearningQuery learning{snapshot, u"p", false};
+    std::vector<SentenceLexiconCandidate> words;
+    for (const std::u16string& word : c.words)
+      words.push_back(Candidate(word, 1, {word}));
+    words.push_back(Candidate(u"甲", 1, {u"甲"}));
+    words.push_back(Candidate(u"乙", 1, {u"乙"}));
+    SentenceBeamState state;
+    std::uint64_t end = 0;
+    for (const SentenceLexiconCandidate& word : words) {
+      const std::uint64_t length = word.text == u"甲" || word.text == u"乙" ? 2 : 1;
+      end += length;
+      state = Step(state, {&word, end, 0, false, length, false}, &learning, raw);
+    }
+    EXPECT_EQ(state.text, whole + u"甲乙");
+    EXPECT_DOUBLE_EQ(state.learnedScore, c.learned);
+  }
+}
+
 }  // namespace
 }  // namespace tolvane::core
