@@ -208,12 +208,8 @@ bool TolvaneInputController::handSessionEvent(const platform::KeyEvent& event,
                                session_ ? std::string_view(schemeName_) : std::string_view("none"));
   try {
     const bool consumed = session_ && session_->handleEvent(event, client);
-<<<<<<< HEAD
     trace.setOutcome(consumed ? "consumed" : "declined");
-    refreshPanel();
-=======
     refreshPanelAfterKey();
->>>>>>> h-order
     return consumed;
   } catch (...) {
     platform::LogCaughtException("Tolvane: the session failed on a key");
