@@ -54,6 +54,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::testing::ReadText;
 using platform::testing::TempDir;
+using platform::testing::WriteText;
 using testing::Outcome;
 using testing::RunProgram;
 using testing::Xdotool;
@@ -517,6 +518,23 @@ TEST_F(CrashKillE2E, KilledWhileLearningACorrection) {
   check(Learning());
 }
 
+// The bundle's file that the data folder's `file` is a copy of (whether or not there is one).
+fs::path BuiltIn(const fs::path& file) {
+  const fs::path relative = file.lexically_relative(DataRoot());
+  const fs::path resources(TOLVANE_BUNDLE_RESOURCES);
+  return *relative.begin() == "码表" ? resources / "Tables" / relative.lexically_relative("码表")
+                                     : resources / relative;
+}
+
+// Selects `schema` while no program runs.
+void SelectSchema(const std::string& schema) {
+  fs::create_directories(DataRoot());
+  auto settings = catalog::TLReadProfile(Config(), nullptr);
+  ASSERT_TRUE(settings);
+  (*settings)["schema"] = schema;
+  ASSERT_TRUE(catalog::TLWriteProfile(Config(), *settings, nullptr));
+}
+
 // SIGTERM right after the keys' commit shows: the program ends by itself, and the pin and the
 // learned correction those keys queued for the disk are there, whole. The correction is held
 // up behind the journal's lock until the program has begun to end, so only the end's wait for
@@ -528,12 +546,7 @@ TEST_F(CrashKillE2E, ATerminationWritesWhatTheLastKeysQueued) {
   ASSERT_NO_FATAL_FAILURE(openWindow());
   for (const Kind& kind : {Learning(), Pinning()}) {
     SCOPED_TRACE(kind.name);
-    // The kind's schema, selected while no program runs.
-    fs::create_directories(DataRoot());
-    auto settings = catalog::TLReadProfile(Config(), nullptr);
-    ASSERT_TRUE(settings);
-    (*settings)["schema"] = kind.first.empty() ? kTableSchema : kSentenceSchema;
-    ASSERT_TRUE(catalog::TLWriteProfile(Config(), *settings, nullptr));
+    ASSERT_NO_FATAL_FAILURE(SelectSchema(kind.first.empty() ? kTableSchema : kSentenceSchema));
     std::string why;
     auto engine = StartEngine(log_, *window_, why);
     ASSERT_TRUE(engine) << why << ": " << ReadText(log_);
@@ -568,6 +581,63 @@ TEST_F(CrashKillE2E, ATerminationDuringStartUpEndsTheProgramCleanlyOnceStarted) 
   engine.send(SIGTERM);
   held.reset();
   EXPECT_EQ(engine.exitStatus(), 0) << ReadText(log_);
+}
+
+// Whatever one file of the data folder has become (unreadable, a folder, a FIFO, garbage), the
+// program starts and types with the rest: the selected table, the skin of its candidate window,
+// its user adjustments or the learning journal of the sentence schema. As the superuser the
+// file without permissions still reads. Garbage in a table is read as the user's own table
+// (table text is decoded leniently), so that schema alone has nothing to type then.
+TEST_F(CrashKillE2E, ADamagedFileInTheDataFolderLeavesTheRestWorking) {
+  if (rerunInsideSession())
+    return;
+  ASSERT_NO_FATAL_FAILURE(openWindow());
+  const struct {
+    fs::path file;
+    const char* schema;
+    bool table;
+  } files[] = {
+      {DataRoot() / "码表" / kTableSchema / (std::string(kTableSchema) + ".txt"), kTableSchema,
+       true},
+      {DataRoot() / "Skins/简约/简约-白绒缝边.ssf", kTableSchema, false},
+      {AdjustmentFile(), kTableSchema, false},
+      {LearningJournal(), kSentenceSchema, false},
+  };
+  const std::pair<const char*, std::function<void(const fs::path&)>> damages[] = {
+      // The built-in file, or an empty one where there is none, that nobody may read.
+      {"no permission",
+       [](const fs::path& file) {
+         const fs::path builtIn = BuiltIn(file);
+         WriteText(file, fs::exists(builtIn) ? ReadText(builtIn) : "");
+         fs::permissions(file, fs::perms::none);
+       }},
+      {"a folder", [](const fs::path& file) { fs::create_directories(file / "inside"); }},
+      {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+      {"garbage", [](const fs::path& file) { WriteText(file, std::string("\0\1\2\3\xff", 5)); }},
+  };
+  for (const auto& [file, schema, table] : files) {
+    for (const auto& [damage, make] : damages) {
+      SCOPED_TRACE(file.filename().string() + ", " + damage);
+      SelectSchema(schema);
+      fs::create_directories(file.parent_path());
+      fs::remove_all(file);
+      make(file);
+      std::string why;
+      auto engine = StartEngine(log_, *window_, why);
+      ASSERT_TRUE(engine) << why << ": " << ReadText(log_);
+      const std::string shown = Committed(*window_);
+      // A sentence code is typed until it shows decoded, then committed with Space.
+      const bool sentence = schema == kSentenceSchema;
+      const bool typed =
+          (!sentence || composing(Learning())) &&
+          Xdotool(Keys(sentence ? "" : PinCode(), {"space"})).status == 0 &&
+          platform::RunMainLoopUntil([&] { return Committed(*window_) != shown; }, 10s);
+      EXPECT_TRUE(typed || (table && std::string(damage) == "garbage")) << ReadText(log_);
+      EXPECT_TRUE(engine->running()) << engine->ending() << ": " << ReadText(log_);
+      engine->kill();
+      fs::remove_all(file);  // the next start installs a built-in file again
+    }
+  }
 }
 
 // The import has no key of its own in the program, so the library's import runs in a program of
