@@ -3,9 +3,11 @@ include(GoogleTest)
 # tolvane_add_tests(LINK lib...): one GoogleTest program per *_test.cpp in the calling folder,
 # labelled with the folder's last name (tests/core/table -> "table"). Tests that go through a
 # real desktop session are named *_e2e_test.cpp and carry the label "e2e" as well. SERIAL keeps the
-# folder's tests from running beside any other test.
+# folder's tests from running beside any other test. DESKTOP names programs (such as
+# ibus_registration_test) that are no desktop tests but call into the desktop's libraries: under
+# ASan they unwind leaks the slow way, as the desktop tests do.
 function(tolvane_add_tests)
-  cmake_parse_arguments(ARG "SERIAL" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "LINK;DESKTOP" ${ARGN})
   # Under a sanitizer, leaks and hand-overs known to live in third-party libraries are suppressed.
   set(sanitizer_environment "")
   if(TOLVANE_SANITIZE STREQUAL "address")
@@ -33,14 +35,21 @@ function(tolvane_add_tests)
       TEST_PREFIX "${label}."
       PROPERTIES LABELS "${label}" RUN_SERIAL ${ARG_SERIAL} ${sanitizer_environment}
       DISCOVERY_TIMEOUT 60)
+    # Leaks inside the desktop's libraries, built without frame pointers, reach the modules and
+    # functions the suppressions name only through the slow unwinder. The whole programs' typing
+    # tests keep the fast one: the slow one costs them their pace, and they leak nothing of that
+    # kind.
+    set(e2e_environment "")
+    if(TOLVANE_SANITIZE STREQUAL "address" AND NOT label STREQUAL "apps")
+      set(e2e_environment " ENVIRONMENT \"${lsan_options};ASAN_OPTIONS=fast_unwind_on_malloc=0\"")
+    endif()
+    if(name IN_LIST ARG_DESKTOP AND TOLVANE_SANITIZE STREQUAL "address")
+      set(desktop_environment "${CMAKE_CURRENT_BINARY_DIR}/${target}_desktop_environment.cmake")
+      file(WRITE "${desktop_environment}"
+        "set_tests_properties(\${${target}_TESTS} PROPERTIES${e2e_environment})\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${desktop_environment}")
+    endif()
     if(name MATCHES "_e2e_test$")
-      # Leaks inside the desktop's libraries, built without frame pointers, reach the modules
-      # the suppressions name only through the slow unwinder. The whole programs' typing tests
-      # keep the fast one: the slow one costs them their pace, and they leak nothing of that kind.
-      set(e2e_environment "")
-      if(TOLVANE_SANITIZE STREQUAL "address" AND NOT label STREQUAL "apps")
-        set(e2e_environment " ENVIRONMENT \"${lsan_options};ASAN_OPTIONS=fast_unwind_on_malloc=0\"")
-      endif()
       # A second label cannot pass through the discovery's property list (it would be read as
       # a property name), so it is set on the discovered tests afterwards.
       set(e2e_labels "${CMAKE_CURRENT_BINARY_DIR}/${target}_e2e_labels.cmake")

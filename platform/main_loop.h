@@ -16,7 +16,8 @@ void QuitMainLoop();
 
 // From now on SIGTERM, SIGINT and SIGHUP make the outermost RunMainLoop return instead of
 // ending the process at once, so that the program's ordinary end (and its waits for pending
-// writes) runs. Call on the main thread.
+// writes) runs; a signal that arrives before the loop runs makes it return at once. Call on the
+// main thread, before the program's start-up work.
 void QuitMainLoopOnTermination();
 
 // Runs the main loop until `condition` holds or `timeout` has passed; returns whether the

@@ -129,6 +129,9 @@ int run(int argc, char** argv) {
   // thread starts.
   const platform::KeptService kept =
       line.mode == ProgramMode::kService ? platform::KeepServiceAlive() : platform::KeptService{};
+  // A request to end that arrives while the program starts ends it once started, after the
+  // waits of its ordinary end.
+  platform::QuitMainLoopOnTermination();
   const fs::path resources = platform::BundleResourcesPath();
   if (line.mode == ProgramMode::kPrepareData)
     return prepareData(resources, line.folder);
@@ -168,7 +171,6 @@ int run(int argc, char** argv) {
     platform::LogToSystem("Tolvane: no display to show the input method's windows");
     endProcess(service ? kExitNoServer : kExitBuiltinFailure);
   }
-  platform::QuitMainLoopOnTermination();
   // The desktop hands opened "tolvane://" URLs to a new copy of the program as --uri.
   InstallDesktopServices();
   std::string portError;

@@ -50,7 +50,8 @@ class BareSession {
 
   int KeyToPage(char letter) {
     api_->process_key(session_, letter, 0);
-    RIME_STRUCT(RimeContext, context);
+    RimeContext context{};
+    RIME_STRUCT_INIT(RimeContext, context);
     int shown = 0;
     if (api_->get_context(session_, &context)) {
       shown = context.menu.num_candidates;

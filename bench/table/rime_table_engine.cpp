@@ -37,7 +37,8 @@ RimeTableEngine::RimeTableEngine(const std::filesystem::path& sharedFolder,
   WriteSchemaList(userFolder, schema);
   std::filesystem::create_directories(logs_);
   std::filesystem::create_directories(prebuilt_);
-  RIME_STRUCT(RimeTraits, traits);
+  RimeTraits traits{};
+  RIME_STRUCT_INIT(RimeTraits, traits);
   traits.shared_data_dir = shared_.c_str();
   traits.user_data_dir = user_.c_str();
   traits.distribution_name = "Tolvane benchmark";
@@ -71,7 +72,8 @@ RimeTableEngine::~RimeTableEngine() {
 
 int RimeTableEngine::KeyToPage(char letter) {
   Api().process_key(session_, letter, 0);
-  RIME_STRUCT(RimeContext, context);
+  RimeContext context{};
+  RIME_STRUCT_INIT(RimeContext, context);
   int shown = 0;
   if (Api().get_context(session_, &context)) {
     shown = context.menu.num_candidates;
@@ -81,7 +83,8 @@ int RimeTableEngine::KeyToPage(char letter) {
 }
 
 std::string RimeTableEngine::TakeCommit() {
-  RIME_STRUCT(RimeCommit, commit);
+  RimeCommit commit{};
+  RIME_STRUCT_INIT(RimeCommit, commit);
   std::string text;
   if (Api().get_commit(session_, &commit)) {
     text = commit.text != nullptr ? commit.text : "";
@@ -91,7 +94,8 @@ std::string RimeTableEngine::TakeCommit() {
 }
 
 std::string RimeTableEngine::FirstCandidate() {
-  RIME_STRUCT(RimeContext, context);
+  RimeContext context{};
+  RIME_STRUCT_INIT(RimeContext, context);
   std::string text;
   if (Api().get_context(session_, &context)) {
     if (context.menu.num_candidates > 0 && context.menu.candidates[0].text != nullptr)

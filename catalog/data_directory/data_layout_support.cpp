@@ -19,7 +19,7 @@ bool TLSystemFail(platform::Error* error, std::error_code code) {
 
 std::optional<std::string> TLReadWholeFile(const std::filesystem::path& file,
                                            std::error_code& code) {
-  core::RegularFileRead read = core::TryReadRegularFile(file);
+  core::RegularFileRead read = core::TryReadRegularFile(file, kWholeFileLimit);
   code = read ? std::error_code() : std::error_code(read.number, std::generic_category());
   if (!read)
     return std::nullopt;

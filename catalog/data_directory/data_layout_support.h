@@ -3,6 +3,7 @@
 // Small file operations of the data-directory preparation; failures fill an Error of the domain
 // "Tolvane.DataLayout" or pass a system error through.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,7 +18,12 @@ bool TLDataLayoutFail(platform::Error* error, std::string message);
 // Fills the error with the system's own error; always false.
 bool TLSystemFail(platform::Error* error, std::error_code code);
 
-// The whole file; nothing with the error set when it cannot be read.
+// The largest file read whole here: a table of the data root or the bundle may be as large as
+// a lexicon image.
+inline constexpr std::uint64_t kWholeFileLimit = std::uint64_t{256} << 20;
+
+// The whole file of at most kWholeFileLimit bytes; nothing with the error set when it cannot be
+// read (EFBIG for a larger one, EISDIR or EINVAL for one that is not regular).
 std::optional<std::string> TLReadWholeFile(const std::filesystem::path& file,
                                            std::error_code& code);
 

@@ -18,10 +18,18 @@ std::vector<GMainLoop*>& runningLoops() {
   return loops;
 }
 
+// Set on the main thread once a termination signal has been seen; the outermost loop then no
+// longer runs.
+bool terminationSeen = false;
+
 }  // namespace
 
 void RunMainLoop() {
   AssertMainThread("The main loop runs on the main thread");
+  // A termination seen while the program started (its start-up waits run the loop's events)
+  // ends the outermost loop before it begins.
+  if (terminationSeen && runningLoops().empty())
+    return;
   GMainLoop* loop = g_main_loop_new(g_main_context_default(), FALSE);
   runningLoops().push_back(loop);
   g_main_loop_run(loop);
@@ -43,6 +51,7 @@ void QuitMainLoopOnTermination() {
     g_unix_signal_add(
         signal,
         [](gpointer) -> gboolean {
+          terminationSeen = true;
           for (GMainLoop* loop : runningLoops())
             g_main_loop_quit(loop);
           return G_SOURCE_CONTINUE;

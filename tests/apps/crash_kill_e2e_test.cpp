@@ -2,7 +2,8 @@
 // commits a setting and learns a sentence correction, and a skin import killed the same way:
 // after every kill the data root reads back whole, in its old or its new state, and every
 // change that had been acknowledged before the kill (committed text shown, a file renamed into
-// place, a journal row written) is still there.
+// place, a journal row written) is still there. Asked to end with SIGTERM instead, while it
+// works or while it starts, the program ends by itself once what it had queued is written.
 //
 // Run outside a session, the test starts itself through scripts/run, asked to start no input
 // method: inside, the test starts Tolvane itself, selects it and kills it again and again, while
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +37,7 @@
 #include "catalog/profile/profile_files.h"
 #include "core/learning/sentence_learning_store.h"
 #include "core/table/text/utf8.h"
+#include "platform/file_lock.h"
 #include "platform/main_loop.h"
 #include "platform_fixture.h"
 #include "program_session_fixture.h"
@@ -50,6 +54,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::testing::ReadText;
 using platform::testing::TempDir;
+using platform::testing::WriteText;
 using testing::Outcome;
 using testing::RunProgram;
 using testing::Xdotool;
@@ -120,6 +125,31 @@ class Process {
     if (WIFEXITED(status_))
       return "exit status " + std::to_string(WEXITSTATUS(status_));
     return WIFSIGNALED(status_) ? "signal " + std::to_string(WTERMSIG(status_)) : "still running";
+  }
+
+  // Sends `signal` to the program; its keeper passes it on to the service.
+  void send(int signal) const {
+    if (pid_ > 0)
+      ::kill(pid_, signal);
+  }
+  // The program's exit status once it has ended within 30 s (-1 when a signal ended it); nothing
+  // while it still runs.
+  std::optional<int> exitStatus() {
+    if (!platform::RunMainLoopUntil([this] { return !running(); }, 30s))
+      return std::nullopt;
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+
+  // Whether the service (the keeper's child) has its main thread waiting on a futex, as in the
+  // waits of the program's end, not polling in the main loop.
+  bool serviceWaits() const {
+    const std::string keeper = std::to_string(pid_);
+    std::ifstream children("/proc/" + keeper + "/task/" + keeper + "/children");
+    std::string service, where;
+    if (!(children >> service))
+      return false;
+    std::ifstream("/proc/" + service + "/wchan") >> where;
+    return where.find("futex") != std::string::npos;
   }
 
   // SIGKILL to the whole group (the service and its keeper), then the waits; true when the
@@ -198,6 +228,40 @@ std::unique_ptr<Process> StartEngine(const fs::path& log, testing::EntryWindow& 
   why = engine->running() ? "no letter ever showed marked" : "ended by itself: " + engine->ending();
   return nullptr;
 }
+
+// Whether a process waits for the lock on `file`: a blocked request shows in /proc/locks with
+// "->" before it.
+bool LockAwaited(const fs::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0)
+    return false;
+  const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos)
+      return true;
+  return false;
+}
+
+// A shared lock on a file's lock side file for as long as it lives: readers go on, a writer
+// waits.
+class SharedLock {
+ public:
+  explicit SharedLock(const fs::path& file)
+      : fd_(::open((fs::path(file) += ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_ >= 0)
+      ::flock(fd_, LOCK_SH);
+  }
+  ~SharedLock() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  SharedLock(const SharedLock&) = delete;
+  SharedLock& operator=(const SharedLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 // What one reading of the data root found: empty when every file read back whole.
 std::string Damage() {
@@ -452,6 +516,128 @@ TEST_F(CrashKillE2E, KilledWhileLearningACorrection) {
   (*settings)["schema"] = kSentenceSchema;
   ASSERT_TRUE(catalog::TLWriteProfile(Config(), *settings, nullptr));
   check(Learning());
+}
+
+// The bundle's file that the data folder's `file` is a copy of (whether or not there is one).
+fs::path BuiltIn(const fs::path& file) {
+  const fs::path relative = file.lexically_relative(DataRoot());
+  const fs::path resources(TOLVANE_BUNDLE_RESOURCES);
+  return *relative.begin() == "码表" ? resources / "Tables" / relative.lexically_relative("码表")
+                                     : resources / relative;
+}
+
+// Selects `schema` while no program runs.
+void SelectSchema(const std::string& schema) {
+  fs::create_directories(DataRoot());
+  auto settings = catalog::TLReadProfile(Config(), nullptr);
+  ASSERT_TRUE(settings);
+  (*settings)["schema"] = schema;
+  ASSERT_TRUE(catalog::TLWriteProfile(Config(), *settings, nullptr));
+}
+
+// SIGTERM right after the keys' commit shows: the program ends by itself, and the pin and the
+// learned correction those keys queued for the disk are there, whole. The correction is held
+// up behind the journal's lock until the program has begun to end, so only the end's wait for
+// queued work can write it.
+TEST_F(CrashKillE2E, ATerminationWritesWhatTheLastKeysQueued) {
+  if (rerunInsideSession())
+    return;
+  ASSERT_FALSE(PinCode().empty());
+  ASSERT_NO_FATAL_FAILURE(openWindow());
+  for (const Kind& kind : {Learning(), Pinning()}) {
+    SCOPED_TRACE(kind.name);
+    ASSERT_NO_FATAL_FAILURE(SelectSchema(kind.first.empty() ? kTableSchema : kSentenceSchema));
+    std::string why;
+    auto engine = StartEngine(log_, *window_, why);
+    ASSERT_TRUE(engine) << why << ": " << ReadText(log_);
+    ASSERT_TRUE(composing(kind)) << ReadText(log_);
+    const std::string before = kind.observe(), shown = Committed(*window_);
+    auto journal = kind.first.empty() ? nullptr : std::make_unique<SharedLock>(LearningJournal());
+    ASSERT_EQ(Xdotool(kind.keys).status, 0);
+    ASSERT_TRUE(platform::RunMainLoopUntil([&] { return Committed(*window_) != shown; }, 30s));
+    if (journal) {
+      ASSERT_EQ(kind.observe(), before) << "learned before the program was asked to end";
+    }
+    engine->send(SIGTERM);
+    ASSERT_TRUE(platform::RunMainLoopUntil(
+        [&] { return !journal || !engine->running() || engine->serviceWaits(); }, 30s));
+    journal.reset();
+    EXPECT_EQ(engine->exitStatus(), 0) << ReadText(log_);
+    EXPECT_NE(kind.observe(), before);
+    EXPECT_EQ(Damage(), "");
+  }
+}
+
+// A SIGTERM while the program starts (here while it waits for the data folder's layout lock)
+// no longer ends it at once: it finishes starting, then ends by itself with status 0.
+TEST_F(CrashKillE2E, ATerminationDuringStartUpEndsTheProgramCleanlyOnceStarted) {
+  if (rerunInsideSession())
+    return;
+  const fs::path lock = DataRoot() / ".tolvane/layout.lock";
+  fs::create_directories(lock.parent_path());
+  std::optional<platform::FileLock> held = platform::FileLock::Acquire(lock);
+  Process engine({TOLVANE_PROGRAM}, log_);
+  ASSERT_TRUE(platform::RunMainLoopUntil([&] { return LockAwaited(lock); }, 30s)) << ReadText(log_);
+  engine.send(SIGTERM);
+  held.reset();
+  EXPECT_EQ(engine.exitStatus(), 0) << ReadText(log_);
+}
+
+// Whatever one file of the data folder has become (unreadable, a folder, a FIFO, garbage), the
+// program starts and types with the rest: the selected table, the skin of its candidate window,
+// its user adjustments or the learning journal of the sentence schema. As the superuser the
+// file without permissions still reads. Garbage in a table is read as the user's own table
+// (table text is decoded leniently), so that schema alone has nothing to type then.
+TEST_F(CrashKillE2E, ADamagedFileInTheDataFolderLeavesTheRestWorking) {
+  if (rerunInsideSession())
+    return;
+  ASSERT_NO_FATAL_FAILURE(openWindow());
+  const struct {
+    fs::path file;
+    const char* schema;
+    bool table;
+  } files[] = {
+      {DataRoot() / "码表" / kTableSchema / (std::string(kTableSchema) + ".txt"), kTableSchema,
+       true},
+      {DataRoot() / "Skins/简约/简约-白绒缝边.ssf", kTableSchema, false},
+      {AdjustmentFile(), kTableSchema, false},
+      {LearningJournal(), kSentenceSchema, false},
+  };
+  const std::pair<const char*, std::function<void(const fs::path&)>> damages[] = {
+      // The built-in file, or an empty one where there is none, that nobody may read.
+      {"no permission",
+       [](const fs::path& file) {
+         const fs::path builtIn = BuiltIn(file);
+         WriteText(file, fs::exists(builtIn) ? ReadText(builtIn) : "");
+         fs::permissions(file, fs::perms::none);
+       }},
+      {"a folder", [](const fs::path& file) { fs::create_directories(file / "inside"); }},
+      {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+      {"garbage", [](const fs::path& file) { WriteText(file, std::string("\0\1\2\3\xff", 5)); }},
+  };
+  for (const auto& [file, schema, table] : files) {
+    for (const auto& [damage, make] : damages) {
+      SCOPED_TRACE(file.filename().string() + ", " + damage);
+      SelectSchema(schema);
+      fs::create_directories(file.parent_path());
+      fs::remove_all(file);
+      make(file);
+      std::string why;
+      auto engine = StartEngine(log_, *window_, why);
+      ASSERT_TRUE(engine) << why << ": " << ReadText(log_);
+      const std::string shown = Committed(*window_);
+      // A sentence code is typed until it shows decoded, then committed with Space.
+      const bool sentence = schema == kSentenceSchema;
+      const bool typed =
+          (!sentence || composing(Learning())) &&
+          Xdotool(Keys(sentence ? "" : PinCode(), {"space"})).status == 0 &&
+          platform::RunMainLoopUntil([&] { return Committed(*window_) != shown; }, 10s);
+      EXPECT_TRUE(typed || (table && std::string(damage) == "garbage")) << ReadText(log_);
+      EXPECT_TRUE(engine->running()) << engine->ending() << ": " << ReadText(log_);
+      engine->kill();
+      fs::remove_all(file);  // the next start installs a built-in file again
+    }
+  }
 }
 
 // The import has no key of its own in the program, so the library's import runs in a program of

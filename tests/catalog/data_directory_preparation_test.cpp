@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <map>
 
+#include "catalog/data_directory/data_layout_support.h"
 #include "catalog/profile/profile_files.h"
 #include "catalog/profile/unreadable_profile.h"
 #include "catalog_fixture.h"
@@ -237,6 +239,17 @@ TEST_F(DataDirectory, SourceDigestMismatchIsRefused) {
   platform::Error error;
   EXPECT_FALSE(Prepare(&error));
   EXPECT_EQ(error.message, "随包文件校验失败：Skins/简约/a.ssf");
+  EXPECT_FALSE(fs::exists(Data(".tolvane/editable-resources.version")));
+}
+
+// A manifest, baseline or resource above the limit is refused from its size, before a byte of
+// it is read (the file here is sparse), with the system's own error.
+TEST_F(DataDirectory, AnOverLongFileIsRefusedBeforeItIsRead) {
+  fs::resize_file(Resources() / "editable-resources.json", kWholeFileLimit + 1);
+  platform::Error error;
+  EXPECT_FALSE(Prepare(&error));
+  EXPECT_EQ(error.domain, "posix");
+  EXPECT_EQ(error.code, EFBIG);
   EXPECT_FALSE(fs::exists(Data(".tolvane/editable-resources.version")));
 }
 

@@ -317,7 +317,7 @@ std::unique_ptr<Application> XTerm(XInput& input, const fs::path& scratch, std::
 // clicking down the window and asking where the caret went.
 class Office : public Application {
  public:
-  Office(XInput& input, const fs::path& scratch) : input_(input), scratch_(scratch) {}
+  explicit Office(const fs::path& scratch) : scratch_(scratch) {}
 
   bool start(std::string& why) {
     const fs::path profile = scratch_ / "office";
@@ -420,15 +420,15 @@ class Office : public Application {
     return firstY_ > 0 && secondY_ > 0;
   }
 
-  XInput& input_;
   fs::path scratch_;
   std::unique_ptr<Child> office_, probe_;
   std::optional<unsigned long> window_;
   int x_ = 0, firstY_ = 0, secondY_ = 0;
 };
 
-std::unique_ptr<Application> LibreOffice(XInput& input, const fs::path& scratch, std::string& why) {
-  auto office = std::make_unique<Office>(input, scratch);
+// Every application is made from the same arguments; the office suite needs no XInput.
+std::unique_ptr<Application> LibreOffice(XInput&, const fs::path& scratch, std::string& why) {
+  auto office = std::make_unique<Office>(scratch);
   if (!office->start(why))
     return nullptr;
   return office;

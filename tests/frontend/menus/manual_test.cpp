@@ -59,7 +59,9 @@ TEST_F(ManualTest, MenuEntriesAreTheProgramsInItsOrder) {
   controller_.scheme = "桐码单字";
   const MenuPointer native = candidateMenuWithSnapshot(controller_, nullptr);
   std::vector<std::string> topLevel;
-  for (const MenuItem& item : productMenuForSystem(controller_, true)->items) {
+  // Held by name: a range over a member of the returned temporary would outlive the menu.
+  const MenuPointer product = productMenuForSystem(controller_, true);
+  for (const MenuItem& item : product->items) {
     if (!item.separator)
       topLevel.push_back(item.title);
   }
