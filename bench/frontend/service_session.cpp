@@ -93,26 +93,47 @@ bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
   return true;
 }
 
-// The running program of this session: the process of the built program whose IBus address
-// is ours (other sessions on the machine run their own copies).
+// Whether process `pid` runs `program` with `wanted` among its environment variables.
+bool RunsInSession(const std::string& pid, const std::string& program, const std::string& wanted) {
+  std::error_code error;
+  if (fs::read_symlink(fs::path("/proc") / pid / "exe", error).string() != program)
+    return false;
+  std::istringstream variables(ReadText(fs::path("/proc") / pid / "environ"));
+  for (std::string variable; std::getline(variables, variable, '\0');)
+    if (variable == wanted)
+      return true;
+  return false;
+}
+
+// The parent of process `pid`, as its stat gives it after the command name.
+std::string ParentPid(const std::string& pid) {
+  const std::string stat = ReadText(fs::path("/proc") / pid / "stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+  std::string state;
+  std::string parent;
+  fields >> state >> parent;
+  return parent;
+}
+
+// The running program of this session: the process of the built program whose cache folder is
+// ours (other sessions on the machine run their own copies). The program runs under a keeper
+// of the same executable; the service is the one whose parent is the keeper.
 pid_t ServicePid() {
   const std::string program =
       fs::weakly_canonical(fs::path(TOLVANE_BUNDLE_RESOURCES) / "../MacOS/Tolvane").string();
-  const char* address = getenv("IBUS_ADDRESS");
-  const std::string wanted = std::string("IBUS_ADDRESS=") + (address ? address : "");
+  const char* cache = getenv("XDG_CACHE_HOME");
+  const std::string wanted = std::string("XDG_CACHE_HOME=") + (cache ? cache : "");
+  pid_t found = -1;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos)
+    if (name.find_first_not_of("0123456789") != std::string::npos ||
+        !RunsInSession(name, program, wanted))
       continue;
-    std::error_code error;
-    if (fs::read_symlink(entry.path() / "exe", error).string() != program)
-      continue;
-    std::istringstream variables(ReadText(entry.path() / "environ"));
-    for (std::string variable; std::getline(variables, variable, '\0');)
-      if (variable == wanted)
-        return static_cast<pid_t>(std::stol(name));
+    found = static_cast<pid_t>(std::stol(name));
+    if (RunsInSession(ParentPid(name), program, wanted))
+      return found;
   }
-  return -1;
+  return found;
 }
 
 // A size line of /proc/PID/status ("VmRSS", "VmHWM") in MiB.
