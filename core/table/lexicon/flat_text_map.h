@@ -5,6 +5,7 @@
 // binary search; moves keep every view.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,8 @@ class FlatTextMap {
   // The pairs with distinct keys, in any order.
   explicit FlatTextMap(std::span<const Pair> pairs);
   explicit FlatTextMap(const std::unordered_map<std::u16string, std::u16string>& map);
+  FlatTextMap(std::initializer_list<Pair> pairs)
+      : FlatTextMap(std::span<const Pair>(pairs.begin(), pairs.size())) {}
 
   std::optional<std::u16string_view> Find(std::u16string_view key) const;
   // The value of `key`; throws std::out_of_range "FlatTextMap::at" when it has none.
