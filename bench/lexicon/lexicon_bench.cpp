@@ -64,9 +64,8 @@ void AddMetadata(core::SourceDigest& digest, const core::CompactLexicon& lexicon
           .Add(metadata.immediateSymbolCodes.Contains(part) ? 1 : 0);
     }
     for (std::uint32_t rank = 0; rank < lexicon.CandidateCount(code); ++rank) {
-      const auto found =
-          metadata.textCodes->find(std::u16string(lexicon.CandidateView(code, rank)));
-      digest.Add(found == metadata.textCodes->end() ? u"-" : std::u16string_view(found->second));
+      const auto found = metadata.textCodes->Find(lexicon.CandidateView(code, rank));
+      digest.Add(found ? *found : std::u16string_view(u"-"));
     }
   }
   digest.Add(metadata.semicolonSymbol)

@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <type_traits>
 #include <vector>
 
 namespace tolvane::catalog {
 namespace {
 
-static_assert(std::is_same_v<core::ConstructCodeMap, core::TextMap>,
-              "construction codes and text metadata share one map type");
-using Map = core::TextMap;
-
-// The maps held by live schemas; a map is forgotten once no schema holds it.
+// The maps of one type held by live schemas; a map is forgotten once no schema holds it.
+template <typename Map>
 class SideTableRegistry {
  public:
   std::shared_ptr<const Map> share(std::shared_ptr<const Map> map) {
@@ -40,20 +36,22 @@ class SideTableRegistry {
   std::vector<std::weak_ptr<const Map>> held_;
 };
 
-SideTableRegistry& Registry() {
+template <typename Map>
+SideTableRegistry<Map>& Registry() {
   // Never destroyed: a schema still loading in the background may share its maps while the
   // process exits.
-  static auto* registry = new SideTableRegistry;
+  static auto* registry = new SideTableRegistry<Map>;
   return *registry;
 }
 
 }  // namespace
 
 void TLShareSideTables(core::SchemaLexicon& lexicon) {
-  SideTableRegistry& registry = Registry();
-  lexicon.constructCodes = registry.share(std::move(lexicon.constructCodes));
-  lexicon.metadata.annotations = registry.share(std::move(lexicon.metadata.annotations));
-  lexicon.metadata.splits = registry.share(std::move(lexicon.metadata.splits));
+  lexicon.constructCodes =
+      Registry<core::ConstructCodeMap>().share(std::move(lexicon.constructCodes));
+  SideTableRegistry<core::TextMap>& texts = Registry<core::TextMap>();
+  lexicon.metadata.annotations = texts.share(std::move(lexicon.metadata.annotations));
+  lexicon.metadata.splits = texts.share(std::move(lexicon.metadata.splits));
 }
 
 }  // namespace tolvane::catalog

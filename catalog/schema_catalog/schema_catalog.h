@@ -64,7 +64,7 @@ struct TLSentencePreparation {
 
 // Word-construction maps of the code suggestion, per schema with the generation they were built
 // from; touched only on the construction queue.
-using ConstructionMap = std::unordered_map<std::u16string, std::u16string>;
+using ConstructionMap = core::ConstructCodeMap;
 using ConstructionMaps =
     std::map<std::string, std::pair<std::uint64_t, std::shared_ptr<const ConstructionMap>>>;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "core/table/lexicon/shared_tables.h"
 #include "core/table/text/text_primitives.h"
@@ -116,7 +117,7 @@ class PartBuilder {
     if (ends.size() > 1) {
       std::uint64_t start = 0;
       for (const std::uint64_t end : ends) {
-        part_.tokens.emplace_back(text.substr(start, end - start));
+        part_.tokens.push_back(ClusterId(text.substr(start, end - start)));
         start = end;
       }
       range.count = ends.size();
@@ -136,28 +137,58 @@ class PartBuilder {
     return true;
   }
 
-  SentenceLexicon::CodeSet& prefixes() { return part_.prefixes; }
-
   SentenceLexicon::Part Finish() && {
     part_.candidates.shrink_to_fit();
+    part_.clusters.shrink_to_fit();
     part_.tokens.shrink_to_fit();
     for (std::size_t i = 0; i < part_.candidates.size(); ++i) {
       SentenceLexiconCandidate& candidate = part_.candidates[i];
       const TokenRange range = tokenRanges_[i];
-      candidate.tokens = SentenceTokens::View(
+      candidate.tokens =
           range.count == 0
-              ? std::span<const std::u16string>(&candidate.text, 1)
-              : std::span<const std::u16string>(part_.tokens).subspan(range.begin, range.count));
+              ? SentenceTokens::View(std::span<const std::u16string>(&candidate.text, 1))
+              : SentenceTokens::View(
+                    part_.clusters.data(),
+                    std::span<const std::uint32_t>(part_.tokens).subspan(range.begin, range.count));
     }
-    part_.entries.reserve(codes_.size());
-    for (auto& [folded, range] : codes_) {
-      part_.entries.emplace(
-          folded, SentenceLexiconCandidates(part_.candidates).subspan(range.begin, range.count));
-    }
+    IndexCodes();
     return std::move(part_);
   }
 
  private:
+  // The codes sorted into one pool, each entry viewing its code and its candidates.
+  void IndexCodes() {
+    std::vector<const std::pair<const std::u16string, CodeRange>*> sorted;
+    sorted.reserve(codes_.size());
+    std::size_t units = 0;
+    for (const auto& code : codes_) {
+      sorted.push_back(&code);
+      units += code.first.size();
+    }
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto* a, const auto* b) { return a->first < b->first; });
+    part_.codes.reserve(units);
+    for (const auto* code : sorted)
+      part_.codes.insert(part_.codes.end(), code->first.begin(), code->first.end());
+    part_.entries.reserve(sorted.size());
+    std::size_t start = 0;
+    for (const auto* code : sorted) {
+      const auto& [folded, range] = *code;
+      part_.entries.push_back(
+          {std::u16string_view(part_.codes.data() + start, folded.size()),
+           SentenceLexiconCandidates(part_.candidates).subspan(range.begin, range.count)});
+      start += folded.size();
+    }
+  }
+
+  std::uint32_t ClusterId(std::u16string_view cluster) {
+    const auto [it, added] =
+        clusterIds_.try_emplace(std::u16string(cluster), part_.clusters.size());
+    if (added)
+      part_.clusters.emplace_back(cluster);
+    return it->second;
+  }
+
   struct TokenRange {
     std::size_t begin;
     std::size_t count;  // 0 for a one-cluster word, whose token is its text
@@ -170,14 +201,9 @@ class PartBuilder {
   SentenceLexicon::Part part_;
   std::vector<TokenRange> tokenRanges_;
   std::unordered_map<std::u16string, CodeRange> codes_;
+  std::unordered_map<std::u16string, std::uint32_t> clusterIds_;
   std::size_t codeBegin_ = 0;
 };
-
-void AddPrefixes(SentenceLexicon::CodeSet& prefixes, std::u16string_view code) {
-  for (std::size_t length = 1; length < code.size(); ++length) {
-    prefixes.insert(FoldOrdinalCode(code.substr(0, length)));
-  }
-}
 
 // The pooled part equal to `part`, so that lexicons of equal rows hold one copy.
 std::shared_ptr<const SentenceLexicon::Part> SharePart(SentenceLexicon::Part part) {
@@ -186,16 +212,22 @@ std::shared_ptr<const SentenceLexicon::Part> SharePart(SentenceLexicon::Part par
 
 const SentenceLexiconCandidates* FindIn(const std::shared_ptr<const SentenceLexicon::Part>& part,
                                         std::u16string_view foldedCode) {
-  if (!part)
-    return nullptr;
-  const auto it = part->entries.find(foldedCode);
-  return it == part->entries.end() ? nullptr : &it->second;
+  const SentenceLexiconEntry* entry = part ? part->Find(foldedCode) : nullptr;
+  return entry == nullptr ? nullptr : &entry->candidates;
 }
 
-const SentenceLexicon::CandidateMap& EntriesOf(
+const SentenceLexicon::Entries& EntriesOf(
     const std::shared_ptr<const SentenceLexicon::Part>& part) {
-  static const SentenceLexicon::CandidateMap kNone;
+  static const SentenceLexicon::Entries kNone;
   return part ? part->entries : kNone;
+}
+
+SentenceLexicon::Entries::const_iterator LowerBound(const SentenceLexicon::Entries& entries,
+                                                    std::u16string_view folded) {
+  return std::lower_bound(entries.begin(), entries.end(), folded,
+                          [](const SentenceLexiconEntry& entry, std::u16string_view code) {
+                            return entry.code < code;
+                          });
 }
 
 void SortDistinct(std::vector<std::uint64_t>& lengths) {
@@ -234,10 +266,8 @@ SentenceLexicon SentenceLexicon::Build(std::span<const SentenceLexiconRow> rows,
       candidate.optimalCode = optimal;
       candidate.frequentSingle = restricted;
     }
-    if (!table.EndCode(std::move(folded)))
-      continue;
-    lexicon.codeLengths.push_back(row.code.size());
-    AddPrefixes(table.prefixes(), row.code);
+    if (table.EndCode(std::move(folded)))
+      lexicon.codeLengths.push_back(row.code.size());
   }
   lexicon.prefixes.table_ = SharePart(std::move(table).Finish());
   SortDistinct(lexicon.codeLengths);
@@ -263,8 +293,7 @@ void SentenceLexicon::AddPinyin(std::span<const SentenceLexiconRow> rows,
         continue;
       pinyin.Add(text, ++count);
     }
-    if (pinyin.EndCode(FoldOrdinalCode(key)))
-      AddPrefixes(pinyin.prefixes(), key);
+    pinyin.EndCode(FoldOrdinalCode(key));
   }
   prefixes.pinyin_ = SharePart(std::move(pinyin).Finish());
   SortDistinct(lengths);
@@ -279,27 +308,39 @@ const SentenceLexiconCandidates* SentenceLexicon::Find(std::u16string_view folde
   return FindIn(prefixes.table_, foldedCode);
 }
 
-const SentenceLexicon::CandidateMap& SentenceLexicon::TableEntries() const {
+const SentenceLexicon::Entries& SentenceLexicon::TableEntries() const {
   return EntriesOf(prefixes.table_);
 }
 
-const SentenceLexicon::CandidateMap& SentenceLexicon::PinyinEntries() const {
+const SentenceLexicon::Entries& SentenceLexicon::PinyinEntries() const {
   return EntriesOf(prefixes.pinyin_);
 }
 
+const SentenceLexiconEntry* SentenceLexicon::Part::Find(std::u16string_view folded) const {
+  const auto it = LowerBound(entries, folded);
+  return it != entries.end() && it->code == folded ? &*it : nullptr;
+}
+
+// The codes that start with `folded` follow it in the sorted list.
+bool SentenceLexicon::Part::Extends(std::u16string_view folded) const {
+  auto it = LowerBound(entries, folded);
+  if (it != entries.end() && it->code == folded)
+    ++it;
+  return it != entries.end() && it->code.starts_with(folded);
+}
+
 bool SentenceLexicon::Part::operator==(const Part& other) const {
-  if (entries.size() != other.entries.size() || prefixes != other.prefixes)
-    return false;
-  return std::all_of(entries.begin(), entries.end(), [&other](const auto& entry) {
-    const auto found = other.entries.find(entry.first);
-    return found != other.entries.end() && std::equal(entry.second.begin(), entry.second.end(),
-                                                      found->second.begin(), found->second.end());
-  });
+  return std::equal(entries.begin(), entries.end(), other.entries.begin(), other.entries.end(),
+                    [](const SentenceLexiconEntry& a, const SentenceLexiconEntry& b) {
+                      return a.code == b.code &&
+                             std::equal(a.candidates.begin(), a.candidates.end(),
+                                        b.candidates.begin(), b.candidates.end());
+                    });
 }
 
 bool SentenceLexicon::Prefixes::contains(std::u16string_view folded) const {
-  return (table_ && table_->prefixes.contains(folded)) ||
-         (pinyin_ && folded.starts_with(kBackquote) && pinyin_->prefixes.contains(folded));
+  return (table_ && table_->Extends(folded)) ||
+         (pinyin_ && folded.starts_with(kBackquote) && pinyin_->Extends(folded));
 }
 
 }  // namespace tolvane::core

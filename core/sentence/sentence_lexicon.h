@@ -7,13 +7,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -28,35 +27,76 @@ struct SentenceLexiconRow {
 };
 
 // A word's grapheme clusters, as the language model scores them: a range of strings. The
-// candidates of a lexicon view tokens the lexicon keeps (a one-cluster word's token is its own
-// text), so they cost no allocation each; tokens made elsewhere own their strings.
+// candidates of a lexicon view strings the lexicon keeps (a one-cluster word's token is its own
+// text, a longer word's tokens are ids into the lexicon's distinct clusters), so they cost no
+// allocation each; tokens made elsewhere own their strings.
 class SentenceTokens {
  public:
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::u16string;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const std::u16string*;
+    using reference = const std::u16string&;
+
+    Iterator() = default;
+    Iterator(const std::u16string* strings, const std::uint32_t* ids, std::size_t index)
+        : strings_(strings), ids_(ids), index_(index) {}
+    reference operator*() const { return strings_[ids_ != nullptr ? ids_[index_] : index_]; }
+    pointer operator->() const { return &**this; }
+    Iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++index_;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+   private:
+    const std::u16string* strings_ = nullptr;
+    const std::uint32_t* ids_ = nullptr;  // null: the strings in order
+    std::size_t index_ = 0;
+  };
+
   SentenceTokens() = default;
   SentenceTokens(std::initializer_list<std::u16string> tokens)
       : SentenceTokens(std::vector<std::u16string>(tokens)) {}
   SentenceTokens(std::vector<std::u16string> tokens)  // NOLINT(google-explicit-constructor)
       : owned_(std::make_shared<const std::vector<std::u16string>>(std::move(tokens))),
-        view_(*owned_) {}
+        strings_(owned_->data()),
+        size_(static_cast<std::uint32_t>(owned_->size())) {}
   // Strings that outlive every copy of the result.
   static SentenceTokens View(std::span<const std::u16string> tokens) {
-    SentenceTokens view;
-    view.view_ = tokens;
-    return view;
+    return SentenceTokens(tokens.data(), nullptr, tokens.size());
+  }
+  // The strings of `ids` among `strings`; both outlive every copy of the result.
+  static SentenceTokens View(const std::u16string* strings, std::span<const std::uint32_t> ids) {
+    return SentenceTokens(strings, ids.data(), ids.size());
   }
 
-  const std::u16string* begin() const { return view_.data(); }
-  const std::u16string* end() const { return view_.data() + view_.size(); }
-  std::size_t size() const { return view_.size(); }
-  bool empty() const { return view_.empty(); }
-  const std::u16string& operator[](std::size_t index) const { return view_[index]; }
+  Iterator begin() const { return Iterator(strings_, ids_, 0); }
+  Iterator end() const { return Iterator(strings_, ids_, size_); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const std::u16string& operator[](std::size_t index) const {
+    return strings_[ids_ != nullptr ? ids_[index] : index];
+  }
   bool operator==(const SentenceTokens& other) const {
     return std::equal(begin(), end(), other.begin(), other.end());
   }
 
  private:
+  SentenceTokens(const std::u16string* strings, const std::uint32_t* ids, std::size_t size)
+      : strings_(strings), ids_(ids), size_(static_cast<std::uint32_t>(size)) {}
+
   std::shared_ptr<const std::vector<std::u16string>> owned_;
-  std::span<const std::u16string> view_;
+  const std::u16string* strings_ = nullptr;
+  const std::uint32_t* ids_ = nullptr;  // null: the strings in order
+  std::uint32_t size_ = 0;
 };
 
 struct SentenceLexiconCandidate {
@@ -74,25 +114,22 @@ struct SentenceLexiconCandidate {
 // The candidates of one code, in the lexicon's flat list.
 using SentenceLexiconCandidates = std::span<const SentenceLexiconCandidate>;
 
-// Hashes views and strings alike, so lookups by view never copy.
-struct SentenceTextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::u16string_view text) const {
-    return std::hash<std::u16string_view>{}(text);
-  }
+// A folded code and its candidates.
+struct SentenceLexiconEntry {
+  std::u16string_view code;
+  SentenceLexiconCandidates candidates;
 };
 
 class SentenceLexicon {
  public:
-  using CandidateMap = std::unordered_map<std::u16string, SentenceLexiconCandidates,
-                                          SentenceTextHash, std::equal_to<>>;
-  using CodeSet = std::unordered_set<std::u16string, SentenceTextHash, std::equal_to<>>;
+  // Entries ascending by code, codes distinct.
+  using Entries = std::vector<SentenceLexiconEntry>;
 
-  // Codes with their candidates and the folded proper prefixes of those codes. The table codes
-  // and the pinyin codes are a part each; parts are immutable, and lexicons built from equal rows
-  // share equal parts, so schemas of one table and one pinyin table hold them once. The
-  // candidates of all codes lie in one list and view the part's tokens, so a part is moved,
-  // never copied.
+  // Codes with their candidates. The table codes and the pinyin codes are a part each; parts are
+  // immutable, and lexicons built from equal rows share equal parts, so schemas of one table and
+  // one pinyin table hold them once. A part is flat: its codes lie in one pool, sorted, and
+  // answer the prefix queries too; the candidates of all codes lie in one list and view the
+  // part's tokens, so a part is moved, never copied.
   struct Part {
     Part() = default;
     Part(Part&&) = default;
@@ -100,13 +137,17 @@ class SentenceLexicon {
     Part(const Part&) = delete;
     Part& operator=(const Part&) = delete;
 
-    CandidateMap entries;
-    CodeSet prefixes;
+    std::vector<char16_t> codes;  // the folded codes one after another, viewed by the entries
+    Entries entries;
     std::vector<SentenceLexiconCandidate> candidates;  // code after code
-    std::vector<std::u16string> tokens;                // the clusters of the words of more than one
+    std::vector<std::u16string> clusters;  // the distinct clusters of the words of more than one
+    std::vector<std::uint32_t> tokens;     // their clusters' ids, word after word
 
     std::size_t size() const { return entries.size(); }
-    // Equal codes, prefixes and candidates.
+    const SentenceLexiconEntry* Find(std::u16string_view folded) const;
+    // Whether `folded` is a proper prefix of a code.
+    bool Extends(std::u16string_view folded) const;
+    // Equal codes and candidates.
     bool operator==(const Part& other) const;
   };
 
@@ -140,8 +181,8 @@ class SentenceLexicon {
 
   // The table codes' part (folded code -> candidates in row order), and the pinyin codes' part;
   // the latter is empty before AddPinyin.
-  const CandidateMap& TableEntries() const;
-  const CandidateMap& PinyinEntries() const;
+  const Entries& TableEntries() const;
+  const Entries& PinyinEntries() const;
 
   Prefixes prefixes;
   std::vector<std::uint64_t> codeLengths;        // distinct table code lengths, ascending

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -86,44 +87,58 @@ void CollectImmediateSymbolCodes(std::span<const AssembledRow> rows,
   }
   std::stable_sort(symbols.begin(), symbols.end(),
                    [](const SymbolCode& a, const SymbolCode& b) { return a.folded < b.folded; });
+  FoldedCodeMap immediate;
   for (std::size_t i = 0; i < symbols.size(); ++i) {
     const std::u16string_view code = symbols[i].folded;
     const bool extended = i + 1 < symbols.size() && symbols[i + 1].folded.starts_with(code);
     const bool repeated = i > 0 && symbols[i - 1].folded == code;
     if (symbols[i].count == 1 && !extended && !repeated) {
-      metadata.immediateSymbolCodes.Add(symbols[i].code);
+      immediate.try_emplace(std::u16string(code), symbols[i].code);
     }
   }
+  metadata.immediateSymbolCodes = CodeSet(immediate);
 }
 
 // Each commit text with its longest code, the first among codes of equal length.
-std::shared_ptr<const TextMap> BuildTextCodes(std::span<const AssembledRow> rows) {
-  std::size_t candidates = 0;
-  for (const AssembledRow& row : rows) {
-    candidates += row.candidates.size();
-  }
-  auto textCodes = std::make_shared<TextMap>();
-  textCodes->reserve(candidates);  // rehashing a large map costs more than its spare buckets
+std::shared_ptr<const FlatTextMap> BuildTextCodes(std::span<const AssembledRow> rows) {
+  std::vector<FlatTextMap::Pair> pairs;  // in row order
   for (const AssembledRow& row : rows) {
     if (row.code.empty()) {
       continue;
     }
     for (const std::u16string& candidate : row.candidates) {
       const std::u16string_view commit = CandidateCommitText(candidate);
-      if (commit.empty()) {
-        continue;
-      }
-      auto [recorded, inserted] = textCodes->try_emplace(std::u16string(commit), row.code);
-      if (!inserted && row.code.size() > recorded->second.size()) {
-        recorded->second = row.code;
+      if (!commit.empty()) {
+        pairs.emplace_back(commit, row.code);
       }
     }
   }
-  return textCodes;
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<FlatTextMap::Pair> longest;
+  for (const FlatTextMap::Pair& pair : pairs) {
+    if (longest.empty() || longest.back().first != pair.first) {
+      longest.push_back(pair);
+    } else if (pair.second.size() > longest.back().second.size()) {
+      longest.back().second = pair.second;
+    }
+  }
+  pairs = {};
+  return std::make_shared<const FlatTextMap>(longest);
+}
+
+std::optional<std::u16string_view> Lookup(const TextMap& map, const std::u16string& key) {
+  const auto found = map.find(key);
+  return found == map.end() ? std::nullopt : std::optional<std::u16string_view>(found->second);
+}
+
+std::optional<std::u16string_view> Lookup(const FlatTextMap& map, const std::u16string& key) {
+  return map.Find(key);
 }
 
 // The values of every cluster of `entry` joined by "·"; empty unless every cluster has one.
-std::u16string PerCharacterText(const std::u16string& entry, const TextMap* map) {
+template <typename Map>
+std::u16string PerCharacterText(const std::u16string& entry, const Map* map) {
   if (map == nullptr || entry.empty()) {
     return {};
   }
@@ -133,14 +148,14 @@ std::u16string PerCharacterText(const std::u16string& entry, const TextMap* map)
   for (std::size_t i = 0; i < starts.size(); ++i) {
     const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : entry.size();
     cluster.assign(entry, starts[i], end - starts[i]);
-    const auto found = map->find(cluster);
-    if (found == map->end() || found->second.empty()) {
+    const std::optional<std::u16string_view> found = Lookup(*map, cluster);
+    if (!found || found->empty()) {
       return {};
     }
     if (i > 0) {
       joined += u'\u00B7';
     }
-    joined += found->second;
+    joined += *found;
   }
   return joined;
 }
@@ -166,7 +181,7 @@ MetadataKeys KeysOf(const SourceKey& rowsKey) {
 
 // All four tables of live metadata of the same rows, or false.
 bool TakeSharedTables(const MetadataKeys& keys, LexiconMetadata& metadata) {
-  std::shared_ptr<const TextMap> textCodes = FindSharedTable<const TextMap>(keys.textCodes);
+  std::shared_ptr<const FlatTextMap> textCodes = FindSharedTable<const FlatTextMap>(keys.textCodes);
   if (!textCodes || !metadata.uniqueCodes.TakeShared(keys.uniqueCodes) ||
       !metadata.codePrefixes.TakeShared(keys.codePrefixes) ||
       !metadata.immediateSymbolCodes.TakeShared(keys.immediateSymbolCodes)) {
@@ -181,11 +196,11 @@ bool TakeSharedTables(const MetadataKeys& keys, LexiconMetadata& metadata) {
 LexiconMetadata::LexiconMetadata()
     : annotations(std::make_shared<const TextMap>()),
       splits(std::make_shared<const TextMap>()),
-      textCodes(std::make_shared<const TextMap>()) {}
+      textCodes(std::make_shared<const FlatTextMap>()) {}
 
 LexiconMetadata BuildLexiconMetadata(std::span<const AssembledRow> rows) {
   // The text map is the largest product and independent of the rest.
-  std::future<std::shared_ptr<const TextMap>> textCodes =
+  std::future<std::shared_ptr<const FlatTextMap>> textCodes =
       std::async(std::launch::async, [rows] { return BuildTextCodes(rows); });
   LexiconMetadata metadata;
   FoldedCodeMap prefixes;
@@ -211,8 +226,8 @@ LexiconMetadata BuildLexiconMetadata(std::span<const AssembledRow> rows) {
     }
   }
   metadata.textCodes = textCodes.get();
-  metadata.codePrefixes = CodeSet(std::move(prefixes));
-  metadata.uniqueCodes = CodeSet(std::move(unique));
+  metadata.codePrefixes = CodeSet(prefixes);
+  metadata.uniqueCodes = CodeSet(unique);
   SetSymbolFlags(flags, metadata);
   CollectImmediateSymbolCodes(rows, folded, metadata);
   return metadata;

@@ -12,6 +12,7 @@
 
 #include "core/table/lexicon/code_set.h"
 #include "core/table/lexicon/compact_lexicon.h"
+#include "core/table/lexicon/flat_text_map.h"
 #include "core/table/lexicon/source_digest.h"
 
 namespace tolvane::core {
@@ -22,11 +23,11 @@ struct LexiconMetadata {
   // Six new empty maps and all flags 0.
   LexiconMetadata();
 
-  std::shared_ptr<const TextMap> annotations;  // text -> note (".注释")
-  std::shared_ptr<const TextMap> splits;       // text -> split (".拆分")
-  std::shared_ptr<const TextMap> textCodes;    // commit text -> its longest code
-  CodeSet uniqueCodes;                         // one candidate and no proper prefix of another code
-  CodeSet codePrefixes;                        // every proper prefix of every code
+  std::shared_ptr<const TextMap> annotations;    // text -> note (".注释")
+  std::shared_ptr<const TextMap> splits;         // text -> split (".拆分")
+  std::shared_ptr<const FlatTextMap> textCodes;  // commit text -> its longest code
+  CodeSet uniqueCodes;               // one candidate and no proper prefix of another code
+  CodeSet codePrefixes;              // every proper prefix of every code
   CodeSet immediateSymbolCodes;      // short-symbol codes with one candidate and no extension
   std::uint8_t semicolonSymbol = 0;  // some code starts with ";"
   std::uint8_t slashSymbol = 0;      // some code starts with "/"

@@ -1,6 +1,7 @@
 #include "core/table/lexicon/word_code_construction.h"
 
 #include <array>
+#include <unordered_map>
 
 #include "core/table/text/text_primitives.h"
 
@@ -87,7 +88,7 @@ std::u16string CombineCodes(const std::vector<std::u16string>& codes) {
 
 ConstructCodeMap BuildConstructCodeMap(std::span<const LexiconRow> constructionRows,
                                        std::span<const AssembledRow> assembledRows) {
-  ConstructCodeMap map;
+  std::unordered_map<std::u16string, std::u16string> map;
   for (const LexiconRow& row : constructionRows) {
     std::u16string code = NormalizeCode(row.code);
     const std::u16string_view character = CandidateCommitText(row.text);
@@ -95,7 +96,7 @@ ConstructCodeMap BuildConstructCodeMap(std::span<const LexiconRow> constructionR
       map.try_emplace(std::u16string(character), std::move(code));
     }
   }
-  ConstructCodeMap fromTables;
+  std::unordered_map<std::u16string, std::u16string> fromTables;
   for (const AssembledRow& row : assembledRows) {
     const std::u16string code = NormalizeCode(row.code);
     if (code.size() < 2) {
@@ -117,7 +118,7 @@ ConstructCodeMap BuildConstructCodeMap(std::span<const LexiconRow> constructionR
     }
   }
   map.merge(fromTables);  // entries already present stay
-  return map;
+  return ConstructCodeMap(map);
 }
 
 std::u16string ConstructWordCode(std::u16string_view word, const ConstructCodeMap& map) {
@@ -131,8 +132,8 @@ std::u16string ConstructWordCode(std::u16string_view word, const ConstructCodeMa
   for (std::size_t i = 0; i < starts.size(); ++i) {
     const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
     cluster.assign(text, starts[i], end - starts[i]);
-    if (auto found = map.find(cluster); found != map.end() && !found->second.empty()) {
-      codes.push_back(found->second);
+    if (const auto found = map.Find(cluster); found && !found->empty()) {
+      codes.emplace_back(*found);
     } else if (cluster.size() == 1 && cluster[0] < 0x80 &&
                ((cluster[0] >= u'A' && cluster[0] <= u'Z') ||
                 (cluster[0] >= u'a' && cluster[0] <= u'z'))) {

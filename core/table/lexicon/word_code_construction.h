@@ -7,16 +7,16 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/table/lexicon/compact_lexicon.h"
+#include "core/table/lexicon/flat_text_map.h"
 #include "core/table/lexicon/lexicon_text_format.h"
 
 namespace tolvane::core {
 
 // One grapheme cluster -> the normalised code that word construction uses for it.
-using ConstructCodeMap = std::unordered_map<std::u16string, std::u16string>;
+using ConstructCodeMap = FlatTextMap;
 
 // Character codes: a coded single-cluster row of `constructionRows` wins (first row first);
 // other characters take their table code of at least two units, preferring a code that starts

@@ -38,7 +38,7 @@ TEST(BuildLexiconMetadataTest, CodesPrefixesAndLongestTextCodes) {
                      {u"ab", {u"甲"}}};
   const LexiconMetadata metadata = BuildLexiconMetadata(rows);
   const TextMap expectedCodes = {{u"你", u"nih"}, {u"尼", u"ni"}, {u"我", u"wo"}, {u"甲", u"xy"}};
-  EXPECT_EQ(*metadata.textCodes, expectedCodes);
+  EXPECT_EQ(*metadata.textCodes, FlatTextMap(expectedCodes));
   EXPECT_EQ(metadata.codePrefixes.Keys(), (Keys{u"a", u"n", u"ni", u"w", u"x"}));
   EXPECT_EQ(metadata.uniqueCodes.Keys(), (Keys{u"ab", u"nih", u"wo", u"xy"}));
   EXPECT_TRUE(metadata.annotations->empty());
@@ -139,7 +139,7 @@ TEST(LoadTextMetadataTest, NotesAppendAndSplitsReplace) {
 TEST(CandidateAnnotationTest, JoinsSplitsCodesAndNotes) {
   LexiconMetadata metadata;
   metadata.splits = std::make_shared<const TextMap>(TextMap{{u"你", u"亻尔"}, {u"好", u"女子"}});
-  metadata.textCodes = std::make_shared<const TextMap>(TextMap{{u"你", u"wq"}, {u"好", u"vb"}});
+  metadata.textCodes = std::make_shared<const FlatTextMap>(TextMap{{u"你", u"wq"}, {u"好", u"vb"}});
   metadata.annotations = std::make_shared<const TextMap>(TextMap{{u"你好", u"问候"}});
   struct Case {
     std::u16string entry;
