@@ -28,6 +28,7 @@
 #include "platform_fixture.h"
 #include "program_session_fixture.h"
 #include "table_words_fixture.h"
+#include "tests/support/home_folders.h"
 
 extern char** environ;
 
@@ -211,7 +212,7 @@ TEST_F(ProgramE2E, PrepareDataMakesAFolderADataRootAndNothingElse) {
   EXPECT_TRUE(fs::is_regular_file(folder / "config.txt"));
   EXPECT_TRUE(fs::is_directory(folder / "码表"));
   // The home folder's own data root is left alone.
-  EXPECT_FALSE(fs::exists(temp_.path() / "Library/Application Support/Tolvane"));
+  EXPECT_FALSE(fs::exists(temp_.path() / test_support::HomeRelative().data));
   // A path where no folder can be made.
   WriteText(temp_.path() / "file", "x");
   EXPECT_EQ(RunProgram({TOLVANE_PROGRAM, "--prepare-data", (temp_.path() / "file/sub").string()},
@@ -301,7 +302,7 @@ TEST_F(ProgramE2E, TableExportURLWritesTheChosenFileAndShowsIt) {
 TEST_F(ProgramE2E, DamagedOrOfflineReceiptsStopTheStart) {
   if (rerunInsideSession())
     return;
-  const fs::path receipts = temp_.path() / "Library/Application Support/org.tolvane.maintenance";
+  const fs::path receipts = temp_.path() / test_support::HomeRelative().state;
   fs::create_directories(receipts);
   const std::string wubi = "tolvane://native-folder/" + hexPayload(u"native:五笔86");
   const auto plist = [](const std::string& root) {
