@@ -177,8 +177,6 @@ void MoveEarlierLayout(const platform::UserFolders& folders, bool registration) 
   if (!pending(moves, componentsMove(folders, old), earlierParents(old), folders.maintenanceState))
     return;
   try {
-    if (present(old.maintenanceState / "transaction.plist"))
-      return;
     {
       // The earlier tool's lock is held while its state folder moves (or a cut move of it ends).
       std::optional<platform::FileLock> earlier;
@@ -186,6 +184,11 @@ void MoveEarlierLayout(const platform::UserFolders& folders, bool registration) 
         earlier = platform::FileLock::TryAcquire(old.maintenanceState / kLockName);
         if (!earlier)
           return;
+        // A run of the earlier tool that died is undone or completed where it ran.
+        const std::string journal = (old.maintenanceState / "transaction.plist").string();
+        Transaction::sweepTemporaries(journal);
+        if (present(journal))
+          Transaction::finish(journal);
       }
       if (MoveFolder(moves[0].from, moves[0].to) == FolderMove::kConflict)
         logConflict(moves[0]);

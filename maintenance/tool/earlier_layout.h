@@ -11,8 +11,9 @@
 //
 // A folder whose target already holds something is left where it is, untouched, and said in the
 // system log; the installation at the new place is the one used. Nothing happens while another
-// maintenance holds the lock or while the earlier state holds an unfinished transaction (its
-// own recovery names the earlier places).
+// maintenance holds the lock. A transaction the earlier tool left unfinished is rolled back or
+// completed first, at the earlier places its journal names; one of the new layout's is left to
+// the tool's own recovery, and nothing moves until it has run.
 
 #include "platform/user_folders.h"
 

@@ -1,6 +1,7 @@
 // An installation of the earlier layout (its folders at the macOS places) is moved once to the
 // XDG folders with nothing lost, its receipts rewritten; a move killed at any step finishes at
-// the next start; a target that already holds something is never overwritten.
+// the next start; a run of the earlier tool that died is undone first; a target that already
+// holds something is never overwritten.
 
 #include "maintenance/tool/earlier_layout.h"
 
@@ -232,6 +233,24 @@ TEST_F(EarlierLayoutTest, AMoveKilledAtAnyStepFinishesAtTheNextStart) {
     }
     EXPECT_GE(kills, layout.folders.data == now.data ? 6 : 12) << layout.what;
   }
+}
+
+TEST_F(EarlierLayoutTest, AnEarlierRunThatDiedIsUndoneWhereItRanBeforeTheMove) {
+  const std::string config = test::ReadFile(old.data / "config.txt");
+  home.handOver();
+  const Outcome died = test::AsUser([&] {
+    Transaction transaction((old.maintenanceState / "transaction.plist").string(), Json::object());
+    transaction.replace(std::nullopt, (old.data / "config.txt").string());
+    _exit(137);
+    return Json();
+  });
+  ASSERT_EQ(died.error, test::kCrashed);
+  ASSERT_FALSE(fs::exists(old.data / "config.txt"));
+  const Outcome status = run({"status"});
+  ASSERT_TRUE(status.ok) << status.error;
+  EXPECT_EQ(test::ReadFile(now.data / "config.txt"), config);
+  EXPECT_FALSE(fs::exists(now.maintenanceState / "transaction.plist"));
+  expectMoved(now);
 }
 
 TEST_F(EarlierLayoutTest, ATargetThatHoldsSomethingIsNeverOverwritten) {
