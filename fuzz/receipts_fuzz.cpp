@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const fuzz::ScratchFolder scratch;
   static const bool home = [] {
     ::unsetenv(tolvane::frontend::kTestConfigVariable);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME"})
+      ::unsetenv(name);  // the receipts and the data root under the scratch home
     return ::setenv("HOME", scratch.path().c_str(), 1) == 0;
   }();
   fuzz::Check(home);

@@ -22,6 +22,7 @@
 #include "frontend/urls/install_receipt.h"
 #include "frontend/urls/management_urls.h"
 #include "frontend/urls/settings_port.h"
+#include "maintenance/tool/earlier_layout.h"
 #include "platform/bundle.h"
 #include "platform/exit_wait.h"
 #include "platform/input_method_server.h"
@@ -29,6 +30,7 @@
 #include "platform/random_uuid.h"
 #include "platform/service_keeper.h"
 #include "platform/system_log.h"
+#include "platform/user_folders.h"
 #include "rime/rime_bridge.h"
 #include "sentence_host/freed_memory.h"
 #include "skins/library/skin_library.h"
@@ -135,6 +137,9 @@ int run(int argc, char** argv) {
   const fs::path resources = platform::BundleResourcesPath();
   if (line.mode == ProgramMode::kPrepareData)
     return prepareData(resources, line.folder);
+  // An installation of the earlier layout is moved before anything looks for its files.
+  if (std::getenv(frontend::kTestConfigVariable) == nullptr)
+    maintenance::MoveEarlierLayout(platform::CurrentUserFolders(), true);
   configureSkinLibrary(resources);
   if (line.mode == ProgramMode::kURL && frontend::TLIsGlobalFolderAction(line.request->action))
     return openGlobalFolder(line.request->action);

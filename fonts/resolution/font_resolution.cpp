@@ -1,12 +1,11 @@
 #include "fonts/resolution/font_resolution.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
 #include <set>
 
+#include "catalog/data_directory/install_receipts.h"
 #include "catalog/font_names/stored_font_name.h"
-#include "catalog/settings/property_list_file.h"
 #include "fonts/resolution/font_data_cache.h"
 #include "fonts/resolution/font_decoding.h"
 #include "fonts/resolution/system_fonts.h"
@@ -30,28 +29,6 @@ std::optional<fs::path>& BundledFontFolder() {
 std::optional<std::map<std::string, LooseFontRecord>>& KeptLooseFonts() {
   static std::optional<std::map<std::string, LooseFontRecord>> fonts;
   return fonts;
-}
-
-fs::path HomeFolder() {
-  const char* home = std::getenv("HOME");
-  return home ? fs::path(home) : fs::path("/");
-}
-
-fs::path DataRoot() {
-  fs::path fallback = HomeFolder() / "Library/Application Support/Tolvane";
-  if (const char* config = std::getenv("TOLVANE_TEST_CONFIG"))
-    return *config ? fs::path(config).parent_path() : fallback;
-  try {
-    platform::PropertyValue receipt = catalog::ReadPropertyListFile(
-        HomeFolder() / "Library/Application Support/org.tolvane.maintenance/base.plist");
-    const platform::PropertyValue* root = receipt.Find("root");
-    const std::string* text = root ? root->Get<std::string>() : nullptr;
-    if (text && fs::path(*text).is_absolute())
-      return *text;
-  } catch (const std::exception&) {
-    // A missing or damaged receipt leaves the default root.
-  }
-  return fallback;
 }
 
 fs::path Resolved(const fs::path& path) {
@@ -165,7 +142,7 @@ std::optional<Font> VariationFont(std::string_view name, double size) {
 }  // namespace
 
 fs::path TLUserFontDirectory() {
-  return DataRoot() / "字体";
+  return catalog::TLActiveDataRoot() / "字体";
 }
 
 void TLConfigureBundledFonts(const fs::path& folder) {

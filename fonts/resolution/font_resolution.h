@@ -17,8 +17,7 @@
 
 namespace tolvane::fonts {
 
-// "字体" in the data root: the folder of the file "TOLVANE_TEST_CONFIG" names, the base install
-// receipt's "root", or "Library/Application Support/Tolvane" in the home folder.
+// "字体" in the active data root (catalog/data_directory/install_receipts.h).
 std::filesystem::path TLUserFontDirectory();
 
 // Records the folder holding "LXGWWenKaiGBScreen.ttf"; until then the bundle's "Fonts" serves.

@@ -99,8 +99,8 @@ void migrateData(const Installation& installation, Transaction& transaction, con
   const std::string old = installation.status("base")["installed"] == true || hasRoot
                               ? installation.root("base")
                               : destination;
-  CheckRoot(old, installation.home(), installation.test());
-  CheckRoot(destination, installation.home(), installation.test());
+  CheckRoot(old, installation.folders(), installation.test());
+  CheckRoot(destination, installation.folders(), installation.test());
   if (hasRoot && !Exists(old))
     Fail("原数据目录离线或已移动：" + old);
   const std::string stage = Join(transaction.temp(destination), "data");

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "maintenance/tool/component_install.h"
+#include "maintenance/tool/earlier_layout.h"
 #include "maintenance/tool/installation.h"
 #include "maintenance/tool/maintenance_failure.h"
 #include "maintenance/tool/maintenance_plan.h"
@@ -161,11 +162,15 @@ void eraseTraces(const Installation& installation) {
   const std::string& state = installation.stateFolder();
   std::filesystem::remove_all(Join(state, "Logs"), ignored);
   std::filesystem::remove(Join(state, "maintenance.lock"), ignored);
-  const std::string programs = Parent(installation.program());
-  for (const std::string& folder :
-       {state, Parent(state), programs, Parent(programs), Parent(installation.installer())}) {
-    if (Inside(folder, installation.home()) && folder != installation.home())
+  // Each folder up to the home, once empty: ~/.local/share too when the install made it.
+  const platform::UserFolders& folders = installation.folders();
+  for (const auto& start :
+       {folders.backups, folders.maintenanceState, folders.programs, folders.data}) {
+    for (std::string folder = start;
+         Inside(folder, installation.home()) && folder != installation.home();
+         folder = Parent(folder)) {
       rmdir(folder.c_str());
+    }
   }
 }
 
@@ -248,6 +253,7 @@ Json applyChange(const Installation& installation, const Json& options, Json pla
 
 Json accountOperation(const Json& options, const MaintenanceServices& services) {
   const Installation installation(options);
+  MoveEarlierLayout(installation.folders(), !installation.offline());
   if (!options.contains("apply"))
     return Plan(installation, options, services);
   if (options.contains("purge") && !options.contains("expected-plan")) {
@@ -348,10 +354,10 @@ Json wholeMachineClean(const Json& options, const MaintenanceServices& services)
   }
   Json shared = Json::array();
   if (contains(Kinds(component), "base")) {
-    const std::string copy = options.contains("test-root")
-                                 ? Join(Absolute(options["test-root"].get<std::string>()),
-                                        "Library/Input Methods/Tolvane.app")
-                                 : "/Library/Input Methods/Tolvane.app";
+    const std::string copy =
+        platform::SharedProgram(
+            options.contains("test-root") ? Absolute(options["test-root"].get<std::string>()) : "/")
+            .string();
     if (Exists(copy))
       shared.push_back(copy);
   }

@@ -14,6 +14,7 @@
 #include "platform/input_method_registration.h"
 #include "platform/linux/glib_ptr.h"
 #include "platform/main_loop.h"
+#include "platform/user_folders.h"
 
 namespace tolvane::maintenance {
 namespace {
@@ -37,7 +38,8 @@ std::string componentPath() {
   return Join(componentFolder(), kComponentFile);
 }
 std::string environmentPath() {
-  return Join(g_get_user_config_dir(), std::string("environment.d/") + kEnvironmentFile);
+  return Join(platform::CurrentUserFolders().configHome.string(),
+              std::string("environment.d/") + kEnvironmentFile);
 }
 std::string environmentLine() {
   return "IBUS_COMPONENT_PATH=${IBUS_COMPONENT_PATH:-" + std::string(kSystemComponents) +
@@ -322,6 +324,16 @@ class IBusSources final : public InputSourceSystem {
 };
 
 }  // namespace
+
+bool RepointRegistration(const std::string& oldFolder, const std::string& program) {
+  const auto registered = platform::UserComponentProgram(std::string(kProgramIdentifier));
+  if (!registered || !Inside(*registered, oldFolder))
+    return true;
+  const bool component = writeText(componentPath(), componentXml(program));
+  const bool handler = !Exists(UrlHandlerEntryPath()) || RegisterUrlSchemeHandler(program);
+  platform::RefreshInputMethodRegistry();
+  return component && handler;
+}
 
 std::unique_ptr<InputSourceSystem> IBusInputSources() {
   return std::make_unique<IBusSources>();

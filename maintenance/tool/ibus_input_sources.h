@@ -16,11 +16,17 @@
 // current.
 
 #include <memory>
+#include <string>
 
 #include "maintenance/tool/input_source_system.h"
 
 namespace tolvane::maintenance {
 
 std::unique_ptr<InputSourceSystem> IBusInputSources();
+
+// Points a registration whose component starts a program inside `oldFolder` at the program
+// bundle `program` instead: the component and the URL handler entry are written afresh. Nothing
+// is registered that was not; false when a file could not be written.
+bool RepointRegistration(const std::string& oldFolder, const std::string& program);
 
 }  // namespace tolvane::maintenance

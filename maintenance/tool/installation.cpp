@@ -20,12 +20,12 @@ namespace {
 
 constexpr std::size_t kDigestChunk = 1048576;
 
-// The same home as the input method's, which finds its receipts under $HOME.
-std::string currentHome() {
-  std::string home = HomeFolder();
-  if (home.empty())
+// The same folders as the input method's, which finds its receipts under $HOME.
+platform::UserFolders currentFolders() {
+  platform::UserFolders folders = platform::CurrentUserFolders();
+  if (folders.home.empty())
     Fail("此账户的主目录当前无法访问。");
-  return home;
+  return folders;
 }
 
 // An Info.plist or a package description as JSON; null when unreadable.
@@ -66,21 +66,23 @@ Installation::Installation(const Json& options) {
   test_ = options.contains("test-root");
   offline_ = test_ || options.contains("offline-user");
   if (test_) {
-    home_ = Absolute(options["test-root"].get<std::string>());
-    if (!home_.starts_with(TestRootBound() + "/"))
+    const std::string root = Absolute(options["test-root"].get<std::string>());
+    if (!root.starts_with(TestRootBound() + "/"))
       Fail("隔离目录必须位于项目 build 内。");
+    folders_ = platform::DefaultUserFoldersOf(root);
   } else {
-    home_ = Absolute(currentHome());
+    folders_ = currentFolders();
   }
+  home_ = folders_.home;
   if (options.contains("offline-user") && access(home_.c_str(), R_OK | X_OK) != 0) {
     Fail("此账户的主目录当前无法访问。");
   }
   NoLinks(home_);
-  stateFolder_ = Join(home_, "Library/Application Support/org.tolvane.maintenance");
-  program_ = Join(home_, "Library/Input Methods/Tolvane.app");
-  installer_ = Join(home_, "Applications/栖桐安装与维护.app");
+  stateFolder_ = folders_.maintenanceState;
+  program_ = folders_.program;
+  installer_ = Join(folders_.programs.string(), "栖桐安装与维护.app");
   journal_ = Join(stateFolder_, "transaction.plist");
-  backups_ = Join(home_, "Library/Application Support/Tolvane-Backups");
+  backups_ = folders_.backups;
   for (const auto* path : {&stateFolder_, &program_, &installer_, &journal_, &backups_})
     NoLinks(*path);
 }
@@ -114,12 +116,12 @@ std::string Installation::root(std::string_view kind) const {
     return value["root"];
   if (kind == "sentence")
     return Join(root("base"), "整句扩展");
-  return Join(home_, "Library/Application Support/Tolvane");
+  return folders_.data;
 }
 
 std::string Installation::entry(std::string_view kind) const {
-  return Join(home_, std::string("Applications/") +
-                         (kind == "sentence" ? "栖桐整句扩展" : "栖桐输入法") + "维护.app");
+  return Join(folders_.programs.string(),
+              std::string(kind == "sentence" ? "栖桐整句扩展" : "栖桐输入法") + "维护.app");
 }
 
 Json Installation::status(std::string_view kind) const {

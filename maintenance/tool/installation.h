@@ -1,7 +1,8 @@
 #pragma once
 
-// One account's installation: its home folder and the fixed places under it (the program, the
-// maintenance entry applications, the state folder with the install receipts and the journal),
+// One account's installation: its home folder and the fixed places under it, as
+// platform/user_folders.h names them (the program, the maintenance entry applications, the state
+// folder with the install receipts and the journal),
 // the two component roots the receipts name, and how each component's status is derived from
 // receipt, marker and what lies on disk. Also the small checks that plan and install share:
 // bundle identity, the installer package description and a file's SHA-256.
@@ -11,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/user_folders.h"
 
 namespace tolvane::maintenance {
 
@@ -61,11 +64,14 @@ std::vector<std::string> Kinds(std::string_view component);
 class Installation {
  public:
   // Built from the option dictionary: "test-root" (which must lie inside the project's build
-  // folder) makes an isolated home; "offline-user" requires an accessible home. Every fixed
+  // folder) makes an isolated home whose folders are the XDG defaults under it; "offline-user"
+  // requires an accessible home. Every fixed
   // place is checked for symbolic links.
   explicit Installation(const Json& options);
 
   const std::string& home() const { return home_; }
+  // Every folder of the home, the default data root among them.
+  const platform::UserFolders& folders() const { return folders_; }
   const std::string& stateFolder() const { return stateFolder_; }
   const std::string& program() const { return program_; }
   const std::string& installer() const { return installer_; }
@@ -84,7 +90,7 @@ class Installation {
   std::string receiptPath(std::string_view kind) const;
   // The receipt's "root", else the default root of the kind.
   std::string root(std::string_view kind) const;
-  // The kind's maintenance entry application in the home's Applications folder.
+  // The kind's maintenance entry application, beside the program.
   std::string entry(std::string_view kind) const;
   // {"component", "root", "installed", "legacy", "damaged", "version", "receipt"}.
   Json status(std::string_view kind) const;
@@ -98,6 +104,7 @@ class Installation {
   std::string installer_;
   std::string journal_;
   std::string backups_;
+  platform::UserFolders folders_;
   bool test_ = false;
   bool offline_ = false;
 };

@@ -60,7 +60,7 @@ void addDestination(const Installation& installation, const Json& options, Json&
     destination = Join(destination, "整句扩展");
   }
   const auto check = [&](const std::string& path) {
-    CheckRoot(path, installation.home(), installation.test());
+    CheckRoot(path, installation.folders(), installation.test());
   };
   check(destination);
   const std::string other = installation.root(otherKind(kind));
@@ -228,11 +228,13 @@ void listBase(const Installation& installation, const Json& options, const std::
   const std::string sentenceRoot = installation.root("sentence");
   const bool kept =
       receipt.value("installed", Json()) == false && receipt.value("root", Json()) == root;
-  const bool defaultRoot = root == Join(installation.home(), "Library/Application Support/Tolvane");
+  const bool defaultRoot = root == installation.folders().data.string();
   const bool candidate = owned || kept || (programOK && defaultRoot);
   for (const auto& name : Children(root)) {
     const std::string path = Join(root, name);
-    if (name == kMarkerName || path == sentenceRoot)
+    // The input-method component folder shares the default root; its registration owns it.
+    if (name == kMarkerName || path == sentenceRoot ||
+        path == installation.folders().inputMethodComponents.string())
       continue;
     if (candidate && IsBaseDataItem(name) && name != "备份" && !Inside(sentenceRoot, path)) {
       inventory.purgeable.push_back(path);
@@ -275,7 +277,7 @@ Json inventoryOf(const Installation& installation, const Json& options) {
   for (const auto& kind : kinds) {
     const Json status = installation.status(kind);
     const std::string root = status["root"];
-    CheckRoot(root, installation.home(), installation.test());
+    CheckRoot(root, installation.folders(), installation.test());
     const Json& receipt = status["receipt"];
     const bool owned = owns(kind, root, receipt);
     if (kind == "base") {

@@ -90,7 +90,7 @@ void InstallModels(const Installation& installation, Transaction& transaction,
   if (receipt.value("damaged", false) == true)
     Fail("整句扩展收据损坏，请先清理。");
   const bool installed = receipt.value("installed", false) == true;
-  CheckRoot(models.destination, installation.home(), installation.test());
+  CheckRoot(models.destination, installation.folders(), installation.test());
   VolumeOnline(previous);
 
   const std::string folder = Join(models.destination, "Models");

@@ -1,7 +1,6 @@
 #include "maintenance/tool/path_rules.h"
 
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,19 +73,10 @@ std::vector<std::string> mountPoints() {
 
 }  // namespace
 
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
-    return home;
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    return entry->pw_dir;
-  }
-  return {};
-}
-
 std::string Absolute(std::string_view path) {
   std::string full;
   if (path == "~" || path.starts_with("~/")) {
-    full = HomeFolder() + "/" + std::string(path.substr(1));
+    full = platform::CurrentHomeFolder().string() + "/" + std::string(path.substr(1));
   } else if (path.starts_with("/")) {
     full = path;
   } else {
@@ -178,7 +168,8 @@ void VolumeOnline(std::string_view path) {
   }
 }
 
-void CheckRoot(const std::string& path, const std::string& home, bool test) {
+void CheckRoot(const std::string& path, const platform::UserFolders& folders, bool test) {
+  const std::string home = folders.home;
   if (!path.starts_with("/") || Absolute(path) != path)
     Fail("数据目录无效。");
   NoLinks(path);
@@ -186,10 +177,13 @@ void CheckRoot(const std::string& path, const std::string& home, bool test) {
   if (test && !Inside(path, home))
     Fail("隔离测试目录超出测试根。");
   constexpr std::string_view refusal = "请选择用户目录或已挂载卷内的独立数据目录。";
-  const std::string library = Join(home, "Library");
-  if (Inside(home, path) || path == library ||
-      Inside(path, Join(library, "Application Support/org.tolvane.maintenance")) ||
-      Inside(path, Join(library, "Input Methods")) || Inside(path, Join(home, "Applications"))) {
+  // The home, its ancestors, the shared base folders, and the tool's own folders.
+  const std::filesystem::path shared[] = {folders.dataHome,        folders.configHome,
+                                          folders.stateHome,       folders.cacheHome,
+                                          folders.home / ".local", folders.programs.parent_path()};
+  if (Inside(home, path) ||
+      std::find(std::begin(shared), std::end(shared), path) != std::end(shared) ||
+      Inside(path, folders.maintenanceState.string()) || Inside(path, folders.programs.string())) {
     Fail(refusal);
   }
   if (test || Inside(path, home) || path.starts_with(kSharedFolder))

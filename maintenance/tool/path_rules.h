@@ -11,15 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/user_folders.h"
+
 namespace tolvane::maintenance {
 
 // `path` made absolute against the working folder and standardized: "~" expanded, empty and "."
 // components dropped, ".." resolved. Never ends with "/" except for the root itself.
 std::string Absolute(std::string_view path);
-
-// The running account's home folder: $HOME when it is absolute (as every program of the login,
-// the input method included, reads it), else the user database's entry; empty when neither.
-std::string HomeFolder();
 
 // `folder` joined with a relative `name` ("a" + "b" is "a/b").
 std::string Join(std::string_view folder, std::string_view name);
@@ -39,9 +37,10 @@ void NoLinks(std::string_view path);
 // volume folder. Other paths pass.
 void VolumeOnline(std::string_view path);
 
-// Refuses an unacceptable data or component root of the account whose home is `home`; `test`
-// confines the root to the test home.
-void CheckRoot(const std::string& path, const std::string& home, bool test);
+// Refuses an unacceptable data or component root of the account whose folders are `folders`:
+// the home or an ancestor, a base folder itself, or inside the programs or the tool's state;
+// `test` confines the root to the test home.
+void CheckRoot(const std::string& path, const platform::UserFolders& folders, bool test);
 
 // False when nothing is at `path`; true for a folder with any entry; "请选择一个文件夹。" for a
 // non-folder.

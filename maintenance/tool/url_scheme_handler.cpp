@@ -9,6 +9,7 @@
 #include "core/table/settings/atomic_file_write.h"
 #include "maintenance/tool/path_rules.h"
 #include "platform/linux/glib_ptr.h"
+#include "platform/user_folders.h"
 
 namespace tolvane::maintenance {
 namespace {
@@ -56,7 +57,7 @@ bool isDefaultHandler() {
 }  // namespace
 
 std::string UrlHandlerEntryPath() {
-  return Join(g_get_user_data_dir(), std::string("applications/") + kUrlHandlerEntry);
+  return Join(platform::CurrentUserFolders().desktopEntries.string(), kUrlHandlerEntry);
 }
 
 std::string UrlHandlerCommand(const std::string& program) {

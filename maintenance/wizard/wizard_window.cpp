@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/user_folders.h"
+
 namespace tolvane::maintenance::wizard {
 namespace {
 
@@ -120,7 +122,7 @@ Installer::Hooks WizardWindow::hooks() {
     later([this, detail] { showDetails(detail); });
   };
   hooks.revealInputMethod = [] {
-    const std::string folder = Glib::get_home_dir() + "/Library/Input Methods";
+    const std::string folder = platform::CurrentUserFolders().programs.string();
     try {
       Gio::AppInfo::launch_default_for_uri(Glib::filename_to_uri(folder));
     } catch (const Glib::Error&) {

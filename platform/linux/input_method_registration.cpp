@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/linux/glib_ptr.h"
+#include "platform/user_folders.h"
 
 namespace tolvane::platform {
 namespace {
@@ -18,6 +19,7 @@ using linux_glib::GObjectPtr;
 constexpr const char* kDesktopComponents = "/usr/share/ibus/component";
 
 std::string cacheFile() {
+  // IBus's own file, found as IBus finds it.
   const GCharPtr path(g_build_filename(g_get_user_cache_dir(), "ibus", "bus", "registry", nullptr));
   return path.get();
 }
@@ -47,9 +49,7 @@ std::vector<std::string> componentFolders() {
 }  // namespace
 
 std::string UserInputMethodComponentFolder() {
-  const GCharPtr path(
-      g_build_filename(g_get_user_data_dir(), "tolvane", "ibus-component", nullptr));
-  return path.get();
+  return CurrentUserFolders().inputMethodComponents.string();
 }
 
 bool RefreshInputMethodRegistry() {

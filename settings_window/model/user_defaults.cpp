@@ -1,27 +1,18 @@
 #include "settings_window/model/user_defaults.h"
 
-#include <glib.h>
-
 #include <cstdlib>
 #include <system_error>
 
 #include "catalog/settings/property_list_file.h"
 #include "core/table/settings/atomic_file_write.h"
+#include "platform/user_folders.h"
 
 namespace tolvane::settings_window {
 
 namespace fs = std::filesystem;
 
 fs::path TLUserDefaultsFile() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  fs::path folder;
-  if (config && fs::path(config).is_absolute()) {
-    folder = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    folder = fs::path(home && *home ? home : g_get_home_dir()) / ".config";
-  }
-  return folder / "org.tolvane.inputmethod.Tolvane.plist";
+  return platform::CurrentUserFolders().configHome / "org.tolvane.inputmethod.Tolvane.plist";
 }
 
 platform::PropertyDictionary ReadUserDefaults(const fs::path& defaults) {

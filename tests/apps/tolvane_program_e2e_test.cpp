@@ -25,9 +25,11 @@
 #include <vector>
 
 #include "platform/main_loop.h"
+#include "platform/user_folders.h"
 #include "platform_fixture.h"
 #include "program_session_fixture.h"
 #include "table_words_fixture.h"
+#include "tests/support/home_folders.h"
 
 extern char** environ;
 
@@ -211,7 +213,7 @@ TEST_F(ProgramE2E, PrepareDataMakesAFolderADataRootAndNothingElse) {
   EXPECT_TRUE(fs::is_regular_file(folder / "config.txt"));
   EXPECT_TRUE(fs::is_directory(folder / "码表"));
   // The home folder's own data root is left alone.
-  EXPECT_FALSE(fs::exists(temp_.path() / "Library/Application Support/Tolvane"));
+  EXPECT_FALSE(fs::exists(temp_.path() / test_support::HomeRelative().data));
   // A path where no folder can be made.
   WriteText(temp_.path() / "file", "x");
   EXPECT_EQ(RunProgram({TOLVANE_PROGRAM, "--prepare-data", (temp_.path() / "file/sub").string()},
@@ -301,7 +303,7 @@ TEST_F(ProgramE2E, TableExportURLWritesTheChosenFileAndShowsIt) {
 TEST_F(ProgramE2E, DamagedOrOfflineReceiptsStopTheStart) {
   if (rerunInsideSession())
     return;
-  const fs::path receipts = temp_.path() / "Library/Application Support/org.tolvane.maintenance";
+  const fs::path receipts = temp_.path() / test_support::HomeRelative().state;
   fs::create_directories(receipts);
   const std::string wubi = "tolvane://native-folder/" + hexPayload(u"native:五笔86");
   const auto plist = [](const std::string& root) {
@@ -337,6 +339,37 @@ TEST_F(ProgramE2E, DamagedOrOfflineReceiptsStopTheStart) {
   }
   EXPECT_FALSE(fs::exists(temp_.path() / "unplugged"));
   EXPECT_TRUE(fs::exists(temp_.path() / "installed/config.txt"));
+}
+
+// The program's start moves an installation of the earlier layout before it reads its data,
+// which it then finds at the new place.
+TEST_F(ProgramE2E, TheStartMovesAnEarlierLayoutAndFindsItsDataThere) {
+  if (rerunInsideSession())
+    return;
+  // The session's own XDG folders, as the program reads them, in this home.
+  const platform::UserFolders now =
+      platform::UserFoldersOf(temp_.path(), [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+      });
+  const platform::LegacyUserFolders old = platform::LegacyUserFoldersOf(temp_.path());
+  const std::string words = "{添加}a\t工\r\n";
+  fs::create_directories(old.data / "码表/五笔86");
+  fs::create_directories(old.maintenanceState);
+  WriteText(old.data / "码表/五笔86/用户调整.txt", words);
+  WriteText(old.maintenanceState / "base.plist",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+            "<key>component</key><string>base</string><key>root</key><string>" +
+                old.data.string() + "</string><key>installed</key><true/></dict></plist>\n");
+  const Outcome outcome = RunProgram(
+      {TOLVANE_PROGRAM, "--uri", "tolvane://native-folder/" + hexPayload(u"native:五笔86")},
+      {{"HOME", temp_.path().string()}, {"TOLVANE_TEST_CONFIG", std::nullopt}});
+  EXPECT_EQ(outcome.status, 64) << outcome.err;
+  EXPECT_EQ(ReadText(now.data / "码表/五笔86/用户调整.txt"), words);
+  EXPECT_TRUE(fs::exists(now.data / "config.txt"));  // prepared where the data now is
+  EXPECT_NE(ReadText(now.maintenanceState / "base.plist").find(now.data.string() + "<"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(temp_.path() / "Library"));
 }
 
 TEST_F(ProgramE2E, BundleChecksFailWithTheirOwnStatus) {

@@ -28,6 +28,7 @@
 #include "platform/property_list.h"
 #include "program_session_fixture.h"
 #include "table_words_fixture.h"
+#include "tests/support/home_folders.h"
 
 extern char** environ;
 
@@ -50,14 +51,14 @@ constexpr char kRimeSchema[] = "rime:pinyin_simp";
 constexpr char kAllCharacters[] = "全字集";  // a new data root shows 常用字集
 
 fs::path dataRoot() {
-  return fs::path(Home()) / "Library/Application Support/Tolvane";
+  return fs::path(Home()) / test_support::HomeRelative().data;
 }
 fs::path adjustmentFile() {
   return dataRoot() / "码表" / kTableSchema / "用户调整.txt";
 }
 
 fs::path stateFolder() {
-  return fs::path(Home()) / "Library/Application Support/org.tolvane.maintenance";
+  return fs::path(Home()) / test_support::HomeRelative().state;
 }
 
 // A member of the base install receipt, as text ("true" or "false" for a flag).
@@ -78,7 +79,7 @@ std::string receipt(const std::string& key) {
 
 // The copies of replaced programs an update keeps.
 std::size_t keptPrograms() {
-  const fs::path backups = fs::path(Home()) / "Library/Application Support/Tolvane-Backups";
+  const fs::path backups = fs::path(Home()) / test_support::HomeRelative().backups;
   std::error_code missing;
   std::size_t count = 0;
   for (const auto& entry : fs::directory_iterator(backups, missing))
@@ -90,13 +91,14 @@ std::size_t keptPrograms() {
 const std::vector<std::string> kRegistrationFiles = {
     "/.local/share/tolvane/ibus-component/org.tolvane.inputmethod.Tolvane.xml",
     "/.config/environment.d/60-tolvane-ibus.conf",
-    "/Applications/栖桐输入法维护.app",
+    ("/" + test_support::HomeRelative().programs + "/栖桐输入法维护.app"),
 };
 
 // The desktop's input-source state of the engine, as the installed maintenance tool reads it.
 Json inputSourceState() {
   const ToolRun state =
-      RunCommand({Home() + "/Applications/栖桐输入法维护.app/Contents/Helpers/TolvaneMaintenance",
+      RunCommand({Home() + ("/" + test_support::HomeRelative().programs +
+                            "/栖桐输入法维护.app/Contents/Helpers/TolvaneMaintenance"),
                   "--input-source-state"});
   return Json::parse(state.out, nullptr, false);
 }

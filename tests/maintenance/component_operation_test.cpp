@@ -19,6 +19,7 @@
 #include "maintenance/tool/transaction.h"
 #include "maintenance_fixture.h"
 #include "platform/sha256.h"
+#include "tests/support/home_folders.h"
 
 namespace tolvane::maintenance {
 namespace {
@@ -29,7 +30,7 @@ using test::Snapshot;
 using test::WriteFile;
 
 using test::kState;
-constexpr const char* kData = "Library/Application Support/Tolvane";
+const std::string kData = test_support::HomeRelative().data;
 
 // A stand-in for the model installer: copies the models and pairs receipt and marker.
 void stageModels(const Installation& installation, Transaction& transaction,
@@ -137,16 +138,19 @@ TEST_F(ComponentOperationTest, InstallUninstallReinstallKeepsTheUsersData) {
   EXPECT_EQ(first["root"], home / kData);
   EXPECT_EQ(ReadPlist(home / (std::string(kData) + "/.tolvane-component.plist"))["id"],
             first["id"]);
-  EXPECT_TRUE(fs::exists(home / "Library/Input Methods/Tolvane.app/Contents/MacOS/Tolvane"));
-  EXPECT_TRUE(fs::exists(home / "Applications/栖桐输入法维护.app/Contents/Info.plist"));
-  EXPECT_FALSE(fs::exists(home / "Applications/栖桐整句扩展维护.app"));
+  EXPECT_TRUE(
+      fs::exists(home / (test_support::HomeRelative().program + "/Contents/MacOS/Tolvane")));
+  EXPECT_TRUE(fs::exists(
+      home / (test_support::HomeRelative().programs + "/栖桐输入法维护.app/Contents/Info.plist")));
+  EXPECT_FALSE(
+      fs::exists(home / (test_support::HomeRelative().programs + "/栖桐整句扩展维护.app")));
 
   WriteFile(home / (std::string(kData) + "/码表/我的/我的.txt"), "a\t啊\n");
   WriteFile(home / (std::string(kData) + "/notes.txt"), "not ours");
   const Outcome removed = confirmAndApply({"uninstall"});
   ASSERT_TRUE(removed.ok) << removed.error;
-  EXPECT_FALSE(fs::exists(home / "Library/Input Methods/Tolvane.app"));
-  EXPECT_FALSE(fs::exists(home / "Applications/栖桐输入法维护.app"));
+  EXPECT_FALSE(fs::exists(home / test_support::HomeRelative().program));
+  EXPECT_FALSE(fs::exists(home / (test_support::HomeRelative().programs + "/栖桐输入法维护.app")));
   EXPECT_EQ(receipt()["installed"], false);
   EXPECT_EQ(test::ReadFile(home / (std::string(kData) + "/码表/我的/我的.txt")), "a\t啊\n");
 
@@ -172,9 +176,8 @@ TEST_F(ComponentOperationTest, ALogThatCannotBeWrittenIsAWarningNotAFailure) {
 // with the program instead of taking it for the models of a program from before receipts.
 TEST_F(ComponentOperationTest, AnUpdateReplacesTheModelTheProgramShips) {
   ASSERT_TRUE(installBase().ok);
-  WriteFile(home /
-                "Library/Input Methods/Tolvane.app/Contents/Resources/Models/"
-                "sentence-fivegram-mobile.bin",
+  WriteFile(home / (test_support::HomeRelative().program +
+                    "/Contents/Resources/Models/sentence-fivegram-mobile.bin"),
             "shipped");
   const Outcome updated = installBase();
   ASSERT_TRUE(updated.ok) << updated.error;
@@ -185,8 +188,8 @@ TEST_F(ComponentOperationTest, AnUpdateReplacesTheModelTheProgramShips) {
 // Each update keeps the replaced program as the one backup, says so in its plan with the size,
 // and removes the backups made before it; status counts them and a purge removes them.
 TEST_F(ComponentOperationTest, UpdatesKeepOneProgramBackupThatPurgeRemoves) {
-  const std::string backups = home / "Library/Application Support/Tolvane-Backups";
-  const std::string program = home / "Library/Input Methods/Tolvane.app";
+  const std::string backups = home / test_support::HomeRelative().backups;
+  const std::string program = home / test_support::HomeRelative().program;
   ASSERT_TRUE(installBase().ok);
   EXPECT_FALSE(fs::exists(backups)) << "a first install replaces nothing";
   WriteFile(backups + "/0d4e7a/Tolvane.app/Contents/old", "an earlier backup");
@@ -302,7 +305,7 @@ TEST_F(ComponentOperationTest, DestinationRules) {
       {"base", "Base.app", home / "Old/tolvane", home / "Old/tolvane", ""},
       {"base", "Base.app", home / "Other/Tolvane", "", "目标目录包含其他安装记录。"},
       {"base", "Base.app", home / "Full", "", "Tolvane 子目录已有文件，请选择其他空目录。"},
-      {"base", "Base.app", home / "Library", "", "请选择用户目录或已挂载卷内的独立数据目录。"},
+      {"base", "Base.app", home / ".local/share", "", "请选择用户目录或已挂载卷内的独立数据目录。"},
       {"sentence", "Sentence.app", home / "Models", home / "Models/整句扩展", ""},
       {"sentence", "Sentence.app", home / "Models/整句扩展", home / "Models/整句扩展", ""},
       {"sentence", "Sentence.app", home / kData, home / (std::string(kData) + "/整句扩展"), ""},
@@ -329,7 +332,7 @@ TEST_F(ComponentOperationTest, DestinationRules) {
 
 TEST_F(ComponentOperationTest, ALeftJournalAsksForRecoverUntilRecovered) {
   ASSERT_TRUE(installBase().ok);
-  const std::string program = home / "Library/Input Methods/Tolvane.app";
+  const std::string program = home / test_support::HomeRelative().program;
   {
     Transaction transaction(home / (std::string(kState) + "/transaction.plist"), Json::object());
     transaction.replace(std::nullopt, program);  // a run that crashed half-way
@@ -369,8 +372,12 @@ TEST_F(ComponentOperationTest, ASecondApplyingRunIsRefusedWhileDryRunsProceed) {
 
 TEST_F(ComponentOperationTest, WholeMachineCleanReportsPartialAndCleansTheOthers) {
   for (const std::string account : {"alice", "bob"}) {
-    WriteFile(home / ("Users/" + account + "/Applications/栖桐输入法维护.app/Contents/x"), "x");
-    test::MakeBundle(home / ("Users/" + account + "/Applications/栖桐输入法维护.app"),
+    WriteFile(
+        home / ("Users/" + account +
+                ("/" + test_support::HomeRelative().programs + "/栖桐输入法维护.app/Contents/x")),
+        "x");
+    test::MakeBundle(home / ("Users/" + account +
+                             ("/" + test_support::HomeRelative().programs + "/栖桐输入法维护.app")),
                      "org.tolvane.maintenance.base", "1.0");
   }
   const std::vector<std::string> clean = {"clean", "--scope", "all", "--component", "both"};
@@ -386,8 +393,10 @@ TEST_F(ComponentOperationTest, WholeMachineCleanReportsPartialAndCleansTheOthers
   EXPECT_EQ(applied.report["partial"], true);
   EXPECT_EQ(applied.report["reports"]["bob"], (Json{{"error", "缺少该账户清单"}}));
   EXPECT_EQ(applied.report["reports"]["alice"]["applied"], true);
-  EXPECT_FALSE(fs::exists(home / "Users/alice/Applications/栖桐输入法维护.app"));
-  EXPECT_TRUE(fs::exists(home / "Users/bob/Applications/栖桐输入法维护.app"));
+  EXPECT_FALSE(fs::exists(
+      home / ("Users/alice/" + test_support::HomeRelative().programs + "/栖桐输入法维护.app")));
+  EXPECT_TRUE(fs::exists(
+      home / ("Users/bob/" + test_support::HomeRelative().programs + "/栖桐输入法维护.app")));
 
   Json otherScope = scan.report;
   otherScope["purge"] = true;
@@ -411,7 +420,7 @@ TEST_F(ComponentOperationTest, WholeMachineCleanNeedsAccountsAndStopsBeforeEachO
 
 // What would fail an apply half-way fails its dry run already, with nothing changed.
 TEST_F(ComponentOperationTest, TheDryRunFindsWhatWouldFailTheApply) {
-  const std::string programs = home / "Library/Input Methods";
+  const std::string programs = home / test_support::HomeRelative().programs;
   const struct {
     const char* name;
     std::function<void()> setUp;
@@ -441,7 +450,7 @@ TEST_F(ComponentOperationTest, TheDryRunFindsWhatWouldFailTheApply) {
 // status tells an installation whose program lost, changed or gained a file from a whole one.
 TEST_F(ComponentOperationTest, StatusFindsAChangedProgram) {
   ASSERT_TRUE(installBase().ok);
-  const std::string program = home / "Library/Input Methods/Tolvane.app";
+  const std::string program = home / test_support::HomeRelative().program;
   const std::string resource = program + "/Contents/Info.plist";
   const std::string saved = test::ReadFile(resource);
   const struct {
@@ -470,7 +479,7 @@ TEST_F(ComponentOperationTest, RefusedUpdatesLeaveTheInstallationAsItWas) {
   const std::string data = home / kData;
   fs::create_directories(data + "/码表");
   fs::create_directories(data + "/字体");
-  const std::string entry = home / "Applications/栖桐输入法维护.app";
+  const std::string entry = home / (test_support::HomeRelative().programs + "/栖桐输入法维护.app");
   const struct {
     const char* name;
     std::function<void()> setUp;
@@ -500,12 +509,12 @@ TEST_F(ComponentOperationTest, RefusedUpdatesLeaveTheInstallationAsItWas) {
     remakePackage("1.0");
     duringPreparation = nullptr;
     c.setUp();
-    const auto before = Snapshot(
-        home.path(), {std::string(kState), "pkg", "Library/Application Support/Tolvane-Backups"});
+    const auto before =
+        Snapshot(home.path(), {std::string(kState), "pkg", test_support::HomeRelative().backups});
     const Outcome refused = installBase();
     EXPECT_EQ(refused.error, c.error);
-    auto after = Snapshot(
-        home.path(), {std::string(kState), "pkg", "Library/Application Support/Tolvane-Backups"});
+    auto after =
+        Snapshot(home.path(), {std::string(kState), "pkg", test_support::HomeRelative().backups});
     if (duringPreparation) {  // the input method's own write is kept, not rolled back
       const std::string written = std::string(kData) + "/config.txt";
       EXPECT_EQ(after[written], platform::Sha256Hex("changed by the input method"));
@@ -627,7 +636,8 @@ TEST_F(ComponentOperationTest, EachInstallRefreshesOnlyItsOwnMaintenanceEntry) {
                                              home / "pkg/Sentence.app"};
   const Outcome installed = confirmAndApply(sentence);
   ASSERT_TRUE(installed.ok) << installed.error;
-  const std::string entry = home / "Applications/栖桐整句扩展维护.app";
+  const std::string entry =
+      home / (test_support::HomeRelative().programs + "/栖桐整句扩展维护.app");
   const std::string mark = entry + "/Contents/user-mark";
   WriteFile(mark, "x");
   ASSERT_TRUE(installBase().ok);
@@ -689,7 +699,7 @@ class LiveOperationTest : public ComponentOperationTest {
     return all;
   }
 
-  std::string program() const { return home / "Library/Input Methods/Tolvane.app"; }
+  std::string program() const { return home / test_support::HomeRelative().program; }
   std::string configuration() const { return home / (std::string(kData) + "/config.txt"); }
 
   static inline const Json kBefore = {{"registered", true},

@@ -10,6 +10,7 @@
 #include "maintenance/tool/maintenance_failure.h"
 #include "maintenance/tool/transaction.h"
 #include "maintenance_fixture.h"
+#include "tests/support/home_folders.h"
 
 namespace tolvane::maintenance {
 namespace {
@@ -30,7 +31,7 @@ class CrashRecoveryTest : public ::testing::Test {
     test::MakeInstaller(home / "pkg/V1.app", "base", "1.0");
     test::MakeInstaller(home / "pkg/V2.app", "base", "2.0");
     ASSERT_TRUE(apply(install("V1.app")).ok);
-    test::WriteFile(home / "Library/Application Support/Tolvane/码表/我的/用户调整.txt",
+    test::WriteFile(home / (test_support::HomeRelative().data + "/码表/我的/用户调整.txt"),
                     "{添加}a\t工\r\n");
     fs::copy(home.path(), saved.path(), fs::copy_options::recursive);
   }
@@ -60,7 +61,7 @@ class CrashRecoveryTest : public ::testing::Test {
   std::map<std::string, std::string> tree() const {
     return test::Snapshot(home.path(),
                           {std::string(kState) + "/Logs", std::string(kState) + "/maintenance.lock",
-                           "Library/Application Support/Tolvane-Backups"});
+                           test_support::HomeRelative().backups});
   }
 
   test::TestHome home;

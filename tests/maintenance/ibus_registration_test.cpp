@@ -18,6 +18,7 @@
 #include "maintenance_fixture.h"
 #include "platform/main_loop.h"
 #include "platform_fixture.h"
+#include "tests/support/home_folders.h"
 
 extern char** environ;
 
@@ -139,7 +140,7 @@ class IBusRegistrationTest : public ::testing::Test {
   static platform::testing::TempDir* folder;
   static platform::testing::PrivateBus* bus;
   test::TestHome build;
-  const std::string program = build / "Library/Input Methods/Tolvane.app";
+  const std::string program = build / test_support::HomeRelative().program;
   std::unique_ptr<InputSourceSystem> system = IBusInputSources();
   const SourceWorker worker = ToolSourceWorker(TOLVANE_MAINTENANCE_PROGRAM);
   pid_t daemon = -1;

@@ -9,6 +9,7 @@
 #include "maintenance/tool/transaction.h"
 #include "maintenance_fixture.h"
 #include "platform/sha256.h"
+#include "tests/support/home_folders.h"
 
 namespace tolvane::maintenance {
 namespace {
@@ -19,7 +20,7 @@ class InstallationTest : public ::testing::Test {
  protected:
   Installation installation() const { return Installation(Json{{"test-root", home.path()}}); }
   std::string state(const std::string& name) const {
-    return home / ("Library/Application Support/org.tolvane.maintenance/" + name);
+    return home / ((test_support::HomeRelative().state + "/") + name);
   }
   test::TestHome home;
 };
@@ -43,7 +44,7 @@ TEST_F(InstallationTest, InvalidReceiptsReadAsDamagedAndFallBackToTheDefaultRoot
     const Json receipt = installation().receipt("base");
     EXPECT_EQ(receipt == (Json{{"damaged", true}}), c.damaged) << c.receipt.dump();
     EXPECT_EQ(installation().root("base"),
-              c.damaged ? home / "Library/Application Support/Tolvane" : root);
+              c.damaged ? home / test_support::HomeRelative().data : root);
   }
   test::WriteFile(state("base.plist"), "garbage");
   EXPECT_EQ(installation().status("base")["damaged"], true);
@@ -52,7 +53,7 @@ TEST_F(InstallationTest, InvalidReceiptsReadAsDamagedAndFallBackToTheDefaultRoot
 TEST_F(InstallationTest, StatusFollowsReceiptMarkerAndDisk) {
   const auto sentence = [&] { return installation().status("sentence"); };
   EXPECT_EQ(sentence()["damaged"], false);
-  const std::string extension = home / "Library/Application Support/Tolvane/整句扩展";
+  const std::string extension = home / (test_support::HomeRelative().data + "/整句扩展");
   test::WriteFile(extension + "/Models/sentence-fivegram-mobile.bin", "model");
   EXPECT_EQ(sentence()["installed"], false);
   EXPECT_EQ(sentence()["damaged"], true);  // files without a receipt
@@ -73,7 +74,7 @@ TEST_F(InstallationTest, StatusFollowsReceiptMarkerAndDisk) {
 }
 
 TEST_F(InstallationTest, LegacyProgramCountsAsInstalledWithItsOwnVersion) {
-  const std::string program = home / "Library/Input Methods/Tolvane.app";
+  const std::string program = home / test_support::HomeRelative().program;
   test::MakeProgram(program, "0.9");
   EXPECT_EQ(installation().status("base")["installed"], false);
   test::WriteFile(program + "/Contents/Resources/Models/sentence-fivegram-mobile.bin", "m");

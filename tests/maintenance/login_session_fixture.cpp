@@ -14,6 +14,7 @@
 
 #include "platform/main_loop.h"
 #include "platform/service_keeper.h"
+#include "tests/support/home_folders.h"
 #include "tests/support/temporary_folder.h"
 
 extern char** environ;
@@ -53,7 +54,7 @@ std::string Carried(const std::string& path) {
   return folder != nullptr ? std::string(folder) + "/" + fs::path(path).filename().string() : path;
 }
 std::string InstalledProgram() {
-  return Home() + "/Library/Input Methods/Tolvane.app";
+  return Home() + ("/" + test_support::HomeRelative().program);
 }
 std::string InstalledExecutable() {
   return InstalledProgram() + "/Contents/MacOS/Tolvane";

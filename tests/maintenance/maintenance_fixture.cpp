@@ -68,11 +68,15 @@ int waitFor(pid_t child) {
 TestHome::TestHome() : folder_(TOLVANE_BUILD_DIR) {}
 
 void TestHome::handOver() const {
+  HandOver(path_);
+}
+
+void HandOver(const std::string& folder) {
   if (geteuid() != 0)
     return;
-  if (lchown(path_.c_str(), kOrdinaryUid, kOrdinaryGid) != 0)
+  if (lchown(folder.c_str(), kOrdinaryUid, kOrdinaryGid) != 0)
     throw std::runtime_error("chown");
-  for (const auto& entry : fs::recursive_directory_iterator(path_)) {
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (lchown(entry.path().c_str(), kOrdinaryUid, kOrdinaryGid) != 0) {
       throw std::runtime_error("chown");
     }

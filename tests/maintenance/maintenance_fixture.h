@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/home_folders.h"
 #include "tests/support/temporary_folder.h"
 
 namespace tolvane::maintenance::test {
@@ -30,6 +31,9 @@ class TestHome {
   test_support::TemporaryFolder folder_;
   std::string path_ = folder_.path().string();
 };
+
+// Gives the folder and every item below it to the account the children run as.
+void HandOver(const std::string& folder);
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
@@ -55,7 +59,7 @@ struct Outcome {
 inline constexpr const char* kCrashed = "(the child ended abruptly)";
 
 // The maintenance state folder, relative to a test home.
-inline constexpr const char* kState = "Library/Application Support/org.tolvane.maintenance";
+inline const std::string kState = test_support::HomeRelative().state;
 
 // Runs `body` in a child process as an ordinary account; a child that dies reports kCrashed.
 Outcome AsUser(const std::function<Json()>& body);

@@ -11,6 +11,7 @@
 #include "maintenance/tool/component_operation.h"
 #include "maintenance/tool/transaction.h"
 #include "maintenance_fixture.h"
+#include "tests/support/home_folders.h"
 
 namespace tolvane::maintenance {
 namespace {
@@ -87,7 +88,7 @@ TEST_F(PlanTest, InstallRefusals) {
 }
 
 TEST_F(PlanTest, AForeignProgramInThePlaceOfOursIsRefused) {
-  test::MakeBundle(home / "Library/Input Methods/Tolvane.app", "org.example.other", "1");
+  test::MakeBundle(home / test_support::HomeRelative().program, "org.example.other", "1");
   EXPECT_EQ(refusal(install(home / "New")), "程序位置包含身份不明的应用。");
 }
 
@@ -121,7 +122,7 @@ TEST_F(PlanTest, BaseInventoryKeepsBackupsAndForeignFilesAndSkipsTheExtension) {
     WriteFile(data + "/" + name, "x");
   const std::string marker = data + "/.tolvane-component.plist";
   const std::string receipt = home / (std::string(kState) + "/base.plist");
-  const std::string entry = home / "Applications/栖桐输入法维护.app";
+  const std::string entry = home / (test_support::HomeRelative().programs + "/栖桐输入法维护.app");
   test::MakeBundle(entry, "org.tolvane.maintenance.base", "1.0");
   for (const bool purge : {false, true}) {
     std::vector<std::string> arguments = {"clean"};
@@ -160,13 +161,15 @@ TEST_F(PlanTest, AnUninstallListsTheReceiptEvenWhenTheRootIsGone) {
 }
 
 TEST_F(PlanTest, CleanTakesOurStagesAndTheInstallerOnlyWhenNothingElseNeedsIt) {
-  const std::string stages = home / "Library/Input Methods/.TolvaneMaintenance";
+  const std::string stages =
+      home / (test_support::HomeRelative().programs + "/.TolvaneMaintenance");
   test::MakeBundle(stages + "/stage-1", "org.tolvane.inputmethod.Tolvane", "1");
   test::MakeBundle(stages + "/stage-2", "org.example.other", "1");
   WriteFile(stages + "/notes", "x");
-  const std::string backups = home / "Library/Application Support/Tolvane-Backups";
+  const std::string backups = home / test_support::HomeRelative().backups;
   fs::create_directories(backups);
-  const std::string installer = home / "Applications/栖桐安装与维护.app";
+  const std::string installer =
+      home / (test_support::HomeRelative().programs + "/栖桐安装与维护.app");
   test::MakeBundle(installer, "org.tolvane.installer", "1");
   const auto listed = [&](const Json& inventory, const char* list, const std::string& path) {
     const Json& paths = inventory[list];
@@ -182,7 +185,7 @@ TEST_F(PlanTest, CleanTakesOurStagesAndTheInstallerOnlyWhenNothingElseNeedsIt) {
   EXPECT_FALSE(listed(plan({"uninstall"})["inventory"], "remove", stages + "/stage-1"))
       << "stages are a clean's alone";
 
-  installed("sentence", home / "Library/Application Support/Tolvane/整句扩展", false);
+  installed("sentence", home / (test_support::HomeRelative().data + "/整句扩展"), false);
   EXPECT_TRUE(listed(plan({"clean"})["inventory"], "keep", installer)) << "the extension needs it";
   EXPECT_TRUE(listed(plan({"clean", "--component", "both", "--scope", "all"})["inventory"],
                      "remove", installer));

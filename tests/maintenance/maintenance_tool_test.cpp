@@ -7,6 +7,7 @@
 
 #include "maintenance/tool/component_operation.h"
 #include "maintenance_fixture.h"
+#include "tests/support/home_folders.h"
 
 namespace tolvane::maintenance {
 namespace {
@@ -78,7 +79,7 @@ TEST(MaintenanceToolTest, AnInstallPreparesRealDataAndPrintsOneReport) {
   EXPECT_EQ(report["base"]["installed"], false);
   // Offline (a test root): no input source is touched, so no registration marker.
   EXPECT_EQ(applied.err.find("TL_REGISTER_INPUT"), std::string::npos);
-  const std::string data = home / "Library/Application Support/Tolvane";
+  const std::string data = home / test_support::HomeRelative().data;
   EXPECT_TRUE(std::filesystem::exists(data + "/config.txt"));
   EXPECT_TRUE(std::filesystem::exists(data + "/.tolvane/editable-resources.version"));
 

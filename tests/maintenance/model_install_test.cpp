@@ -8,6 +8,7 @@
 #include "maintenance/tool/path_rules.h"
 #include "maintenance_fixture.h"
 #include "platform/sha256.h"
+#include "tests/support/home_folders.h"
 
 namespace tolvane::maintenance {
 namespace {
@@ -28,7 +29,9 @@ class ModelInstallTest : public ::testing::Test {
     test::WriteFile(home / "pkg/Licenses/llama.cpp-LICENSE.txt", "llama licence");
   }
   Installation installation() const { return Installation(Json{{"test-root", home.path()}}); }
-  std::string defaultRoot() const { return home / "Library/Application Support/Tolvane/整句扩展"; }
+  std::string defaultRoot() const {
+    return home / (test_support::HomeRelative().data + "/整句扩展");
+  }
   ModelInstall package(const std::string& destination) const {
     Json files = Json::object();
     for (const auto& name : {kFivegram, kQwen})
@@ -115,10 +118,9 @@ TEST_F(ModelInstallTest, RefusalsChangeNothing) {
     writePackage();
     ModelInstall models = package(defaultRoot());
     c.spoil(models);
-    const auto before = test::Snapshot(home.path(), {"Library/Application Support/org.tolvane"});
+    const auto before = test::Snapshot(home.path(), {test_support::HomeRelative().state});
     EXPECT_EQ(install(models), c.error) << c.what;
-    EXPECT_EQ(test::Snapshot(home.path(), {"Library/Application Support/org.tolvane"}), before)
-        << c.what;
+    EXPECT_EQ(test::Snapshot(home.path(), {test_support::HomeRelative().state}), before) << c.what;
   }
 }
 

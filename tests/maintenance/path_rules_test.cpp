@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "maintenance_fixture.h"
+#include "tests/support/home_folders.h"
 
 namespace tolvane::maintenance {
 namespace {
@@ -70,13 +71,17 @@ TEST(PathRulesTest, CheckRootRefusesReservedAndForeignPlaces) {
   } cases[] = {
       {h, refusal},
       {"/home", refusal},
-      {h + "/Library", refusal},
-      {h + "/Library/Application Support/org.tolvane.maintenance/x", refusal},
-      {h + "/Library/Input Methods/Tolvane", refusal},
-      {h + "/Applications/Data", refusal},
+      {h + "/.local", refusal},
+      {h + "/.local/share", refusal},
+      {h + "/.local/lib", refusal},
+      {h + "/.config", refusal},
+      {h + "/.cache", refusal},
+      {h + ("/" + test_support::HomeRelative().state + "/x"), refusal},
+      {h + ("/" + test_support::HomeRelative().programs + "/Tolvane"), refusal},
+      {h + ("/" + test_support::HomeRelative().programs + "/Data"), refusal},
       {"/srv/data", refusal},
       {h + "/Documents/Tolvane", ""},
-      {h + "/Library/Application Support/Tolvane", ""},
+      {h + ("/" + test_support::HomeRelative().data), ""},
       {"/home/Shared/Tolvane", ""},
       {h + "/Documents/Tolvane/.", "数据目录无效。"},
       {h + "//Documents", "数据目录无效。"},
@@ -85,14 +90,21 @@ TEST(PathRulesTest, CheckRootRefusesReservedAndForeignPlaces) {
        "卷未挂载：/media/nobody-" + std::to_string(getpid()) + "/stick"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(failure([&] { CheckRoot(c.path, h, false); }), c.message) << c.path;
+    EXPECT_EQ(failure([&] { CheckRoot(c.path, platform::DefaultUserFoldersOf(h), false); }),
+              c.message)
+        << c.path;
   }
 }
 
 TEST(PathRulesTest, TestRootsStayInsideTheTestHome) {
-  EXPECT_EQ(failure([] { CheckRoot("/home/other/Tolvane", "/home/t", true); }),
+  EXPECT_EQ(failure([] {
+              CheckRoot("/home/other/Tolvane", platform::DefaultUserFoldersOf("/home/t"), true);
+            }),
             "隔离测试目录超出测试根。");
-  EXPECT_EQ(failure([] { CheckRoot("/home/t/anywhere", "/home/t", true); }), "");
+  EXPECT_EQ(failure([] {
+              CheckRoot("/home/t/anywhere", platform::DefaultUserFoldersOf("/home/t"), true);
+            }),
+            "");
 }
 
 TEST(PathRulesTest, NonemptyAndChildren) {

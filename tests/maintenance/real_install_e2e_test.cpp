@@ -27,6 +27,7 @@
 #include "platform/main_loop.h"
 #include "platform/service_keeper.h"
 #include "tests/platform/entry_window_fixture.h"
+#include "tests/support/home_folders.h"
 
 namespace tolvane::maintenance::test {
 namespace {
@@ -159,7 +160,8 @@ TEST_F(RealInstallE2E, AnInstallTypesAndStillTypesAfterIBusStartsAgainAsAtLogin)
   login();
   // The installed copy's own tool sees it registered and enabled in the new session.
   const ToolRun state =
-      RunCommand({home() + "/Applications/栖桐输入法维护.app/Contents/Helpers/TolvaneMaintenance",
+      RunCommand({home() + ("/" + test_support::HomeRelative().programs +
+                            "/栖桐输入法维护.app/Contents/Helpers/TolvaneMaintenance"),
                   "--input-source-state"});
   const Json after = Json::parse(state.out, nullptr, false);
   EXPECT_EQ(after.value("registered", false), true) << state.out << state.err;
@@ -265,7 +267,7 @@ TEST_F(RealInstallE2E, UpdateRepairAndPurgeLeaveNothingOfTolvaneInTheHome) {
   const Json purged = apply("uninstall", {"--purge"});
   ASSERT_EQ(purged.value("applied", false), true) << purged.dump();
   EXPECT_EQ(traces(), std::vector<std::string>{});
-  for (const std::string folder : {"/Library", "/Applications"})
+  for (const std::string folder : {"/.local/lib", "/.local/state/tolvane", "/Library"})
     EXPECT_FALSE(fs::exists(home() + folder)) << folder;
 }
 

@@ -13,6 +13,7 @@
 #include "maintenance_fixture.h"
 #include "platform/main_loop.h"
 #include "platform_fixture.h"
+#include "tests/support/home_folders.h"
 
 extern char** environ;
 
@@ -79,7 +80,7 @@ class StopInputTest : public ::testing::Test {
 
   platform::testing::PrivateBus bus;
   test::TestHome home;
-  const std::string program = home / "Library/Input Methods/Tolvane.app";
+  const std::string program = home / test_support::HomeRelative().program;
   const std::string configuration = home / "Data/config.txt";
   test::FakeInputSources sources;
   std::vector<pid_t> children;

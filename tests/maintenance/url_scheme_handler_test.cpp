@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/home_folders.h"
+
 namespace tolvane::maintenance {
 namespace {
 
@@ -47,11 +49,11 @@ std::vector<std::string> launchedWith(const std::string& exec, const std::string
 TEST(UrlSchemeHandlerTest, TheCommandStartsTheProgramWithTheURLWhateverItsPathHolds) {
   const std::string url = "tolvane://settings/";
   for (const std::string program : {
-           "/home/ada/Library/Input Methods/Tolvane.app",
-           "/home/o'neil/Library/Input Methods/Tolvane.app",
-           "/home/\"q\"/Library/Input Methods/Tolvane.app",
-           "/home/a$HOME`b`/Library/Input Methods/Tolvane.app",
-           "/home/back\\slash/100%u/Library/Input Methods/Tolvane.app",
+           "/home/ada lovelace/.local/lib/tolvane/Tolvane.app",
+           "/home/o'neil/.local/lib/tolvane/Tolvane.app",
+           "/home/\"q\"/.local/lib/tolvane/Tolvane.app",
+           "/home/a$HOME`b`/.local/lib/tolvane/Tolvane.app",
+           "/home/back\\slash/100%u/.local/lib/tolvane/Tolvane.app",
        }) {
     const std::vector<std::string> expected = {program + "/Contents/MacOS/Tolvane", "--uri", url};
     EXPECT_EQ(launchedWith(UrlHandlerCommand(program), url), expected) << program;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/property_list.h"
+#include "tests/support/home_folders.h"
 #include "urls_fixture.h"
 
 namespace tolvane::frontend {
@@ -21,7 +22,7 @@ class InstallReceiptTest : public ::testing::Test {
   InstallReceiptTest() : home_("HOME", temp_.path().string()), config_(kTestConfigVariable, {}) {}
 
   fs::path home() const { return temp_.path(); }
-  fs::path defaultRoot() const { return home() / "Library/Application Support/Tolvane"; }
+  fs::path defaultRoot() const { return home() / test_support::HomeRelative().data; }
   void writeReceipt(const std::string& component, const std::string& text) {
     fs::create_directories(TLInstallReceiptFolder());
     testing::WriteText(TLInstallReceiptFolder() / (component + ".plist"), text);

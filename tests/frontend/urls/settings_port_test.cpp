@@ -29,7 +29,7 @@ TEST(SettingsPort, RequestKeyIsTheResolvedConfigurationPath) {
 }
 
 TEST(SettingsPort, AnswersOnlyRequestsCarryingItsKey) {
-  const std::string key = "/home/u/Library/Application Support/Tolvane/config.txt";
+  const std::string key = "/home/u/.local/share/tolvane/config.txt";
   struct Case {
     std::int32_t message;
     std::string data;

@@ -23,6 +23,7 @@
 #include "maintenance_fixture.h"
 #include "platform/main_loop.h"
 #include "tests/frontend/notice/display_fixture.h"
+#include "tests/support/home_folders.h"
 
 extern char** environ;
 
@@ -161,7 +162,8 @@ class EntryRelaunchTest : public ::testing::Test {
   frontend::testing::PrivateDisplay display_;
   maintenance::test::TestHome home_;
   const std::string temporary_ = home_ / "tmp";
-  const std::string entry_ = home_ / "Applications/栖桐输入法维护.app";
+  const std::string entry_ =
+      home_ / (test_support::HomeRelative().programs + "/栖桐输入法维护.app");
 };
 
 TEST_F(EntryRelaunchTest, EachStartRunsFromItsOwnCopyWhichQuittingRemoves) {

@@ -9,6 +9,7 @@
 #include "maintenance/wizard/installer.h"
 #include "maintenance_fixture.h"
 #include "platform/main_loop.h"
+#include "tests/support/home_folders.h"
 #include "wizard_fixture.h"
 
 namespace tolvane::maintenance::wizard::test {
@@ -38,7 +39,7 @@ class RealToolTest : public ::testing::Test {
 
   TestHome home_;
   std::string installer_ = home_ / "Installer.app";
-  std::string program_ = home_ / "Library/Input Methods/Tolvane.app";
+  std::string program_ = home_ / test_support::HomeRelative().program;
 };
 
 TEST_F(RealToolTest, InstallsThenCleans) {
@@ -48,7 +49,7 @@ TEST_F(RealToolTest, InstallsThenCleans) {
   ASSERT_EQ(installing->page(), 1) << installing->detail();
   installing->next();
   ASSERT_EQ(installing->page(), 3);
-  EXPECT_EQ(installing->directory(), home_ / "Library/Application Support/Tolvane");
+  EXPECT_EQ(installing->directory(), home_ / test_support::HomeRelative().data);
   installing->next();
   settle(*installing);
   ASSERT_EQ(installing->page(), 5) << installing->error();

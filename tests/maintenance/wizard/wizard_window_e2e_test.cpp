@@ -14,6 +14,7 @@
 #include "maintenance_fixture.h"
 #include "platform/main_loop.h"
 #include "tests/frontend/notice/display_fixture.h"
+#include "tests/support/home_folders.h"
 #include "wizard_fixture.h"
 
 namespace tolvane::maintenance::wizard::test {
@@ -77,7 +78,7 @@ class WizardWindowTest : public ::testing::Test {
 };
 
 TEST_F(WizardWindowTest, InstallsAndCleansFromTheKeyboard) {
-  const std::string program = home_ / "Library/Input Methods/Tolvane.app";
+  const std::string program = home_ / test_support::HomeRelative().program;
   {
     auto window = open();
     EXPECT_EQ(window->get_title(), "栖桐输入法安装与维护");
