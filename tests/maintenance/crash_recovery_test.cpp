@@ -23,11 +23,7 @@ using test::kState;
 class CrashRecoveryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    services.prepareData = [](const std::string&, const std::string& configuration, std::string*) {
-      if (!fs::exists(configuration))
-        test::WriteFile(configuration, "schema\t五笔86\n");
-      return true;
-    };
+    services.prepareData = test::PrepareDefaultData;
     test::MakeInstaller(home / "pkg/V1.app", "base", "1.0");
     test::MakeInstaller(home / "pkg/V2.app", "base", "2.0");
     ASSERT_TRUE(apply(install("V1.app")).ok);

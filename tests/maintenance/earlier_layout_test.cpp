@@ -46,11 +46,7 @@ void renameRoot(const fs::path& file, const fs::path& from, const fs::path& to) 
 class EarlierLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    services.prepareData = [](const std::string&, const std::string& configuration, std::string*) {
-      if (!fs::exists(configuration))
-        test::WriteFile(configuration, "schema\t五笔86\n");
-      return true;
-    };
+    services.prepareData = test::PrepareDefaultData;
     services.installModels = InstallModels;
     test::MakeInstaller(home / "pkg/Base.app", "base", "1.0");
     test::MakeInstaller(home / "pkg/Sentence.app", "sentence", "1.0");

@@ -88,6 +88,12 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+bool PrepareDefaultData(const std::string&, const std::string& configuration, std::string*) {
+  if (!fs::exists(configuration))
+    WriteFile(configuration, "schema\t五笔86\n");
+  return true;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;

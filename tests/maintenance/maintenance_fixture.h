@@ -37,6 +37,9 @@ void HandOver(const std::string& folder);
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+// A data preparation that writes a default configuration where there is none.
+bool PrepareDefaultData(const std::string& data, const std::string& configuration,
+                        std::string* error);
 // A bundle with "Contents/Info.plist" naming `identifier`, `version` and executable "Tolvane".
 void MakeBundle(const std::string& path, const std::string& identifier, const std::string& version);
 // An input-method program: the bundle above with a host executable, resources and manifest.
