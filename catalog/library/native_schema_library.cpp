@@ -157,15 +157,17 @@ std::optional<fs::path> TLNativeSchemaDirectory(const fs::path& tables,
   return tables / Utf8Path(name);
 }
 
+bool TLTableSourceName(const std::string& name) {
+  const std::string upper = AsciiUpper(name);
+  return SourceName(name) && upper != "构词.TXT" && upper != "补充语料.TXT";
+}
+
 bool TLNativeSchemaHasSource(const fs::path& folder) {
   std::optional<std::vector<fs::path>> entries = VisibleEntries(folder);
   if (!entries)
     return false;
   return std::any_of(entries->begin(), entries->end(), [](const fs::path& entry) {
-    std::string name = Utf8Name(entry);
-    std::string upper = AsciiUpper(name);
-    return SourceName(name) && upper != "构词.TXT" && upper != "补充语料.TXT" &&
-           IsRegularFile(entry);
+    return TLTableSourceName(Utf8Name(entry)) && IsRegularFile(entry);
   });
 }
 

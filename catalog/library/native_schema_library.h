@@ -36,6 +36,10 @@ std::optional<std::filesystem::path> TLNativeSchemaDirectory(
     const std::filesystem::path& tables, const std::filesystem::path& settingsFile,
     std::string_view name);
 
+// Whether a file of that name is a table source: ".txt" or ".dict.yaml" (ASCII compared without
+// case), neither "构词.txt", "补充语料.txt" nor a learning or user file.
+bool TLTableSourceName(const std::string& name);
+
 // Whether the folder holds a visible regular ".txt" or ".dict.yaml" table source that is neither
 // "构词.txt", "补充语料.txt" nor a learning or user file.
 bool TLNativeSchemaHasSource(const std::filesystem::path& folder);

@@ -7,12 +7,16 @@
 #include "catalog/library/lexicon_collation.h"
 #include "catalog/library/native_schema_library.h"
 #include "catalog/library/shared_side_tables.h"
+#include "catalog/library/undecodable_tables.h"
 
 namespace tolvane::catalog {
 
 std::shared_ptr<const core::SchemaLexicon> TLLoadUserSchema(const std::filesystem::path& tables,
                                                             const std::filesystem::path& settings,
                                                             std::string_view name) {
+  if (TLValidNativeSchemaName(name))
+    TLSetAsideUndecodableTables(TLNativeSchemaLibrary(settings) /
+                                std::filesystem::path(std::u8string(name.begin(), name.end())));
   const auto folder = TLNativeSchemaDirectory(tables, settings, name);
   std::error_code error;
   if (!folder || !std::filesystem::is_directory(*folder, error)) {

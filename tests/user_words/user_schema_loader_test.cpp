@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "live_catalog_fixture.h"
+#include "platform/system_log.h"
 #include "user_words/candidate_row.h"
 
 namespace tolvane::user_words::testing {
@@ -48,6 +52,51 @@ TEST_F(UserSchemaLoaderTest, FailuresAreReportedAsExceptions) {
     }
   }
   EXPECT_EQ(TLLoadUserSchema(Tables(), Config(), "桐码字词")->lexicon.CodeCount(), 0u);
+}
+
+// A built-in schema's table in the library that holds no text and no code is set aside for the
+// user, and the schema reads the bundle's tables; any file that is text, or gives a code, stays.
+TEST_F(UserSchemaLoaderTest, ATableOfNoTextIsSetAsideAndTheBundledTablesRead) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    Strings aa;  // the candidates of "aa" then
+  } cases[] = {
+      {"garbage", std::string("\0\1\2\3\xff", 5), {u"工", u"𠀀", u"𠀁", u"式"}},
+      {"invalid UTF-8", "\xc0\xaf\xf8\xfe", {u"工", u"𠀀", u"𠀁", u"式"}},
+      {"empty", "", {}},
+      {"UTF-16 with its mark", std::string("\xff\xfe", 2) + std::string("a\0a\0 \0P[", 8), {u"子"}},
+      {"garbage after a row", "aa 子\n\1\xff\n", {u"子"}},
+      {"a code for garbage", "\xff\x01 x\n", {}},
+  };
+  std::vector<std::string> logged;
+  platform::SetSystemLogCapture([&](const std::string& line) { logged.push_back(line); });
+  for (const auto& [name, bytes, aa] : cases) {
+    SCOPED_TRACE(name);
+    logged.clear();
+    const fs::path folder = Library() / "五笔86";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    WriteAll(folder / "五笔86.txt", bytes);
+    const auto lexicon = TLLoadUserSchema(Tables(), Config(), "五笔86");
+    EXPECT_EQ(TLCandidateRow(lexicon->lexicon, u"aa"), aa);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    const bool kept = names == std::vector<std::string>{"五笔86.txt"};
+    EXPECT_EQ(kept, aa.size() != 4) << ::testing::PrintToString(names);
+    if (kept) {
+      EXPECT_EQ(logged, std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(names[0].starts_with("五笔86.txt.无法读取-")) << names[0];
+    EXPECT_EQ(ReadAll(folder / names[0]), bytes);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("码表不是可读的文本"), std::string::npos) << logged[0];
+    EXPECT_NE(logged[0].find(names[0]), std::string::npos) << logged[0];
+  }
+  platform::SetSystemLogCapture({});
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+#include "catalog/library/undecodable_tables.h"
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <system_error>
+
+#include "catalog/data_directory/data_layout_support.h"
+#include "catalog/library/native_schema_library.h"
+#include "catalog/profile/unreadable_profile.h"
+#include "core/table/lexicon/lexicon_text_format.h"
+#include "core/table/text/regular_file.h"
+#include "platform/system_log.h"
+
+namespace tolvane::catalog {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool ControlUnit(unsigned unit) {
+  return unit < 0x20 && (unit < 0x09 || unit > 0x0D);
+}
+
+// Bytes that text in UTF-8 never holds; UTF-16 and UTF-32 text holds some of them too, so these
+// only say that the decoded text needs a look.
+bool SuspiciousBytes(const std::string& bytes) {
+  return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return ControlUnit(byte) || byte == 0xC0 || byte == 0xC1 || byte >= 0xF5;
+  });
+}
+
+bool NoText(std::u16string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char16_t unit) { return ControlUnit(unit) || unit == u'\uFFFD'; });
+}
+
+// Whether a line gives a row under a code that is text itself.
+bool HasCodedRow(std::u16string_view text, const std::string& name) {
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+  core::LexiconLineParser parser(!lower.ends_with(".dict.yaml"), u"+", u"-");
+  bool coded = false;
+  core::SplitLexiconLines(text, [&](std::u16string_view line) {
+    if (coded)
+      return;
+    for (const core::LexiconRow& row : parser.Parse(line))
+      coded = coded || (!row.code.empty() && !NoText(row.code));
+  });
+  return coded;
+}
+
+bool Undecodable(const fs::path& file, const std::string& name) {
+  const core::RegularFileRead read = core::TryReadRegularFile(file, kWholeFileLimit);
+  if (!read || !SuspiciousBytes(read.bytes))
+    return false;
+  const std::u16string text =
+      core::DecodeLexiconBytes(std::as_bytes(std::span(read.bytes)), core::TextBomPolicy::Standard);
+  return NoText(text) && !HasCodedRow(text, name);
+}
+
+}  // namespace
+
+std::vector<fs::path> TLSetAsideUndecodableTables(const fs::path& folder) {
+  std::vector<fs::path> moved;
+  std::error_code code;
+  fs::directory_iterator entries(folder, code);
+  for (auto entry = entries; !code && entry != fs::directory_iterator(); entry.increment(code)) {
+    const std::u8string utf8 = entry->path().filename().u8string();
+    const std::string name(utf8.begin(), utf8.end());
+    if (name.starts_with(".") || !TLTableSourceName(name) || !Undecodable(entry->path(), name))
+      continue;
+    if (std::optional<fs::path> aside = TLSetFileAside(entry->path())) {
+      platform::LogToSystem("栖桐码表不是可读的文本，也没有编码词条，已移至 " + aside->string() +
+                            "：" + entry->path().string());
+      moved.push_back(*aside);
+    }
+  }
+  return moved;
+}
+
+}  // namespace tolvane::catalog
