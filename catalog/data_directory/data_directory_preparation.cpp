@@ -13,6 +13,7 @@
 #include "catalog/data_directory/data_leftovers.h"
 #include "catalog/data_directory/layout_migration.h"
 #include "catalog/data_directory/safe_relative_path.h"
+#include "catalog/data_directory/undecodable_table.h"
 #include "catalog/profile/profile_files.h"
 #include "catalog/profile/unreadable_profile.h"
 #include "catalog/settings/catalog_text.h"
@@ -89,12 +90,11 @@ class Preparation {
     if (!Lock())
       return false;
     TLSweepDataLeftovers(root_);
-    if (!ReadManifest() || !ReadBaseline() || !ComputeStamp())
+    if (!ReadManifest() || !ReadBaseline() || !ComputeStamp() || !ParseManifest())
       return false;
-    if (storedStamp_ == stamp_ && baselineRead_)
+    // A table set aside is installed afresh below, however current the rest is.
+    if (!SetAsideUndecodableTables() && storedStamp_ == stamp_ && baselineRead_)
       return true;
-    if (!ParseManifest())
-      return false;
     bool settingsFiles = configuration_.filename() == Utf8Path("config.txt");
     if (settingsFiles) {
       // Settings files are rewritten under the settings lock, as every settings writer does.
@@ -211,6 +211,19 @@ class Preparation {
     if (fs::exists(configuration_, code) && settings == *read)
       return true;
     return TLWriteProfile(configuration_, settings, error_);
+  }
+
+  // The built-in tables that hold no text and no code; whether one was set aside.
+  bool SetAsideUndecodableTables() {
+    bool setAside = false;
+    for (const auto& [destination, entry] : manifest_.items()) {
+      const fs::path relative = Utf8Path(destination);
+      if (destination.starts_with("码表/") &&
+          (destination.ends_with(".txt") || destination.ends_with(".dict.yaml")) &&
+          TLSafeRelativePath(root_, relative) && TLSetAsideUndecodableTable(root_ / relative))
+        setAside = true;
+    }
+    return setAside;
   }
 
   bool InstallResources() {

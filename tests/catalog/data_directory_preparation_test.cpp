@@ -17,6 +17,7 @@
 #include "catalog_fixture.h"
 #include "platform/file_lock.h"
 #include "platform/sha256.h"
+#include "platform/system_log.h"
 #include "profile_fixture.h"
 
 namespace tolvane::catalog {
@@ -213,6 +214,38 @@ TEST_F(DataDirectory, AnUnreadableResourceIsLeftAsItIsAndThePreparationGoesOn) {
   PrepareOk();
   EXPECT_TRUE(fs::is_directory(Data(kTable) / "kept"));
   EXPECT_EQ(ReadText(Data(kSkin)), "skin v1");
+}
+
+// A built-in table that holds no text and no code is set aside at the next start, even one
+// whose installation is current, and the built-in table installed again; the user's own text
+// stays.
+TEST_F(DataDirectory, ABuiltInTableOfNoTextIsSetAsideAndInstalledAgain) {
+  PrepareOk();
+  const std::pair<std::string, bool> cases[] = {
+      {std::string("\0\1\2\3\xff", 5), true},
+      {"b\t不\n", false},
+  };
+  for (const auto& [bytes, setAside] : cases) {
+    SCOPED_TRACE(setAside);
+    WriteText(Data(kTable), bytes);
+    std::vector<std::string> logged;
+    platform::SetSystemLogCapture([&](const std::string& line) { logged.push_back(line); });
+    PrepareOk();
+    platform::SetSystemLogCapture({});
+    EXPECT_EQ(ReadText(Data(kTable)), setAside ? "a\t啊\n" : bytes);
+    std::vector<fs::path> aside;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Data(kTable).parent_path()))
+      if (entry.path().filename().string().starts_with("桐码单字.txt.无法读取-"))
+        aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), setAside ? 1u : 0u);
+    ASSERT_EQ(logged.size(), aside.size());
+    if (setAside) {
+      EXPECT_EQ(ReadText(aside[0]), bytes);
+      EXPECT_NE(logged[0].find("码表不是可读的文本"), std::string::npos) << logged[0];
+      EXPECT_NE(logged[0].find(aside[0].string()), std::string::npos) << logged[0];
+      fs::remove(aside[0]);
+    }
+  }
 }
 
 TEST_F(DataDirectory, UnsafeManifestPathsAreRefused) {

@@ -1,12 +1,10 @@
-#include "catalog/library/undecodable_tables.h"
+#include "catalog/data_directory/undecodable_table.h"
 
 #include <algorithm>
 #include <span>
 #include <string>
-#include <system_error>
 
 #include "catalog/data_directory/data_layout_support.h"
-#include "catalog/library/native_schema_library.h"
 #include "catalog/profile/unreadable_profile.h"
 #include "core/table/lexicon/lexicon_text_format.h"
 #include "core/table/text/regular_file.h"
@@ -62,22 +60,15 @@ bool Undecodable(const fs::path& file, const std::string& name) {
 
 }  // namespace
 
-std::vector<fs::path> TLSetAsideUndecodableTables(const fs::path& folder) {
-  std::vector<fs::path> moved;
-  std::error_code code;
-  fs::directory_iterator entries(folder, code);
-  for (auto entry = entries; !code && entry != fs::directory_iterator(); entry.increment(code)) {
-    const std::u8string utf8 = entry->path().filename().u8string();
-    const std::string name(utf8.begin(), utf8.end());
-    if (name.starts_with(".") || !TLTableSourceName(name) || !Undecodable(entry->path(), name))
-      continue;
-    if (std::optional<fs::path> aside = TLSetFileAside(entry->path())) {
-      platform::LogToSystem("栖桐码表不是可读的文本，也没有编码词条，已移至 " + aside->string() +
-                            "：" + entry->path().string());
-      moved.push_back(*aside);
-    }
-  }
-  return moved;
+std::optional<fs::path> TLSetAsideUndecodableTable(const fs::path& file) {
+  const std::u8string utf8 = file.filename().u8string();
+  if (!Undecodable(file, std::string(utf8.begin(), utf8.end())))
+    return std::nullopt;
+  std::optional<fs::path> aside = TLSetFileAside(file);
+  if (aside)
+    platform::LogToSystem("栖桐码表不是可读的文本，也没有编码词条，已移至 " + aside->string() +
+                          "：" + file.string());
+  return aside;
 }
 
 }  // namespace tolvane::catalog
