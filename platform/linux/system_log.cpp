@@ -37,6 +37,10 @@ void LogCaughtException(std::string_view context) {
   LogToSystem(message);
 }
 
+void CopySystemLogToStandardError() {
+  ::openlog("Tolvane", LOG_PID | LOG_PERROR, LOG_USER);
+}
+
 void SetSystemLogCapture(std::function<void(const std::string&)> newCapture) {
   std::lock_guard lock(captureMutex);
   capture = std::move(newCapture);

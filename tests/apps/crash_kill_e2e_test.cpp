@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -586,8 +587,8 @@ TEST_F(CrashKillE2E, ATerminationDuringStartUpEndsTheProgramCleanlyOnceStarted) 
 // Whatever one file of the data folder has become (unreadable, a folder, a FIFO, garbage), the
 // program starts and types with the rest: the selected table, the skin of its candidate window,
 // its user adjustments or the learning journal of the sentence schema. As the superuser the
-// file without permissions still reads. Garbage in a table is read as the user's own table
-// (table text is decoded leniently), so that schema alone has nothing to type then.
+// file without permissions still reads. A table of garbage is set aside, said so in the
+// program's log, and its built-in schema types with the bundled tables.
 TEST_F(CrashKillE2E, ADamagedFileInTheDataFolderLeavesTheRestWorking) {
   if (rerunInsideSession())
     return;
@@ -595,13 +596,13 @@ TEST_F(CrashKillE2E, ADamagedFileInTheDataFolderLeavesTheRestWorking) {
   const struct {
     fs::path file;
     const char* schema;
-    bool table;
+    const char* garbageNotice;  // what the log says of the file holding garbage, if anything
   } files[] = {
       {DataRoot() / "码表" / kTableSchema / (std::string(kTableSchema) + ".txt"), kTableSchema,
-       true},
-      {DataRoot() / "Skins/简约/简约-白绒缝边.ssf", kTableSchema, false},
-      {AdjustmentFile(), kTableSchema, false},
-      {LearningJournal(), kSentenceSchema, false},
+       "码表不是可读的文本，也没有编码词条，已移至 "},
+      {DataRoot() / "Skins/简约/简约-白绒缝边.ssf", kTableSchema, nullptr},
+      {AdjustmentFile(), kTableSchema, nullptr},
+      {LearningJournal(), kSentenceSchema, nullptr},
   };
   const std::pair<const char*, std::function<void(const fs::path&)>> damages[] = {
       // The built-in file, or an empty one where there is none, that nobody may read.
@@ -615,7 +616,7 @@ TEST_F(CrashKillE2E, ADamagedFileInTheDataFolderLeavesTheRestWorking) {
       {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
       {"garbage", [](const fs::path& file) { WriteText(file, std::string("\0\1\2\3\xff", 5)); }},
   };
-  for (const auto& [file, schema, table] : files) {
+  for (const auto& [file, schema, garbageNotice] : files) {
     for (const auto& [damage, make] : damages) {
       SCOPED_TRACE(file.filename().string() + ", " + damage);
       SelectSchema(schema);
@@ -632,9 +633,20 @@ TEST_F(CrashKillE2E, ADamagedFileInTheDataFolderLeavesTheRestWorking) {
           (!sentence || composing(Learning())) &&
           Xdotool(Keys(sentence ? "" : PinCode(), {"space"})).status == 0 &&
           platform::RunMainLoopUntil([&] { return Committed(*window_) != shown; }, 10s);
-      EXPECT_TRUE(typed || (table && std::string(damage) == "garbage")) << ReadText(log_);
+      EXPECT_TRUE(typed) << ReadText(log_);
       EXPECT_TRUE(engine->running()) << engine->ending() << ": " << ReadText(log_);
       engine->kill();
+      if (garbageNotice && std::string(damage) == "garbage") {
+        const std::string log = ReadText(log_);
+        const std::size_t notice = log.find(garbageNotice);
+        ASSERT_NE(notice, std::string::npos) << log;
+        // The notice names the file that now holds the garbage, kept for the user.
+        const std::size_t start = notice + std::strlen(garbageNotice);
+        const fs::path aside = log.substr(start, log.find("：", start) - start);
+        EXPECT_EQ(aside.parent_path(), file.parent_path()) << log;
+        EXPECT_EQ(ReadText(aside), std::string("\0\1\2\3\xff", 5));
+        fs::remove(aside);
+      }
       fs::remove_all(file);  // the next start installs a built-in file again
     }
   }
