@@ -49,7 +49,13 @@ bool HasCodedRow(std::u16string_view text, const std::string& name) {
   return coded;
 }
 
+// A table that begins as UTF-8 text is kept without a look at the rest, so the tables of a
+// start are not all read twice.
+constexpr std::size_t kHeadBytes = 4096;
+
 bool Undecodable(const fs::path& file, const std::string& name) {
+  if (!SuspiciousBytes(core::ReadRegularFileHead(file, kHeadBytes)))
+    return false;
   const core::RegularFileRead read = core::TryReadRegularFile(file, kWholeFileLimit);
   if (!read || !SuspiciousBytes(read.bytes))
     return false;

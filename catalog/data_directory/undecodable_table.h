@@ -4,7 +4,7 @@
 // no encoding of a table allows) and gives no coded row is of no use to its schema and would
 // leave it with nothing to type. Such a file is set aside for the user; the data folder's
 // preparation then installs the built-in table again. A file with any coded row stays, however
-// damaged its other lines are.
+// damaged its other lines are, and so does one whose first 4 KiB read as UTF-8 text.
 
 #include <filesystem>
 #include <optional>
