@@ -237,10 +237,10 @@ void CandidatePanelPresenter::queueRefresh() {
     });
     return;
   }
-  auto fired = [this, alive, frame] {
+  auto fired = [this, alive] {
     if (alive.lock()) {
       runQueuedRefresh();
-      queuedUntilMs_ = now() + frame;
+      queuedUntilMs_ = now() + kQueuedRefreshInterval.count();
     }
   };
   const auto delay = std::chrono::milliseconds(frame - elapsed);
