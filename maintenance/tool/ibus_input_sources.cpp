@@ -41,13 +41,9 @@ std::string environmentPath() {
   return Join(platform::CurrentUserFolders().configHome.string(),
               std::string("environment.d/") + kEnvironmentFile);
 }
-// The component folder, and IBus's GTK input module told to wait for each key's answer before
-// the next key: without it GTK 4, the browsers and LibreOffice let a key the engine leaves to
-// them overtake the text committed just before it. "true" and not "1": Qt's module takes only 1,
-// and Qt keeps the order only while it does not wait.
-std::string environmentText() {
+std::string environmentLine() {
   return "IBUS_COMPONENT_PATH=${IBUS_COMPONENT_PATH:-" + std::string(kSystemComponents) +
-         "}:" + componentFolder() + "\nIBUS_ENABLE_SYNC_MODE=true\n";
+         "}:" + componentFolder() + "\n";
 }
 
 std::string readText(const std::string& path) {
@@ -181,7 +177,7 @@ class IBusSources final : public InputSourceSystem {
     std::vector<InputSource> sources;
     if (ours) {
       sources.push_back({std::string(kProgramIdentifier), std::string(kProgramIdentifier),
-                         readText(environmentPath()) == environmentText(), true, false, false});
+                         readText(environmentPath()) == environmentLine(), true, false, false});
     }
     for (const auto& name : names) {
       const bool product = name == kProductSource;
@@ -211,7 +207,7 @@ class IBusSources final : public InputSourceSystem {
       return kFailed;
     // The bundle's URL scheme is registered with its input source, as one registration.
     if (!writeText(componentPath(), componentXml(program)) ||
-        !writeText(environmentPath(), environmentText()) || !RegisterUrlSchemeHandler(program)) {
+        !writeText(environmentPath(), environmentLine()) || !RegisterUrlSchemeHandler(program)) {
       return kFailed;
     }
     // A valid cache hides a folder new to IBUS_COMPONENT_PATH, and a daemon started without
@@ -234,7 +230,7 @@ class IBusSources final : public InputSourceSystem {
 
   int enable(const std::string& identifier) override {
     if (identifier == kProgramIdentifier)
-      return writeText(environmentPath(), environmentText()) ? 0 : kFailed;
+      return writeText(environmentPath(), environmentLine()) ? 0 : kFailed;
     if (!settings_.available())
       return kNoFramework;
     auto preload = settings_.list("preload-engines");
