@@ -58,18 +58,30 @@ KeptService KeepServiceAlive() {
   char name[16] = {};
   prctl(PR_GET_NAME, name, 0, 0, 0);
   prctl(PR_SET_NAME, kKeeperName, 0, 0, 0);
+  // A termination request between a fork and the keeper knowing its child waits until the
+  // child is known, so it is always passed on.
+  sigset_t termination;
+  sigemptyset(&termination);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    sigaddset(&termination, signal);
+  sigset_t previous;
+  handleTermination(passOn);
   int quickDeaths = 0;
   for (;;) {
     *servingState = 0;
     const auto started = std::chrono::steady_clock::now();
+    pthread_sigmask(SIG_BLOCK, &termination, &previous);
     const pid_t child = fork();
     if (child <= 0) {  // the child, or no child to be had: this process serves
       prctl(PR_SET_NAME, name, 0, 0, 0);
       handleTermination(SIG_DFL);
+      pthread_sigmask(SIG_SETMASK, &previous, nullptr);
       return kept;
     }
     keptChild = child;
-    handleTermination(passOn);
+    if (stopping)  // asked to end before there was a child to tell
+      kill(child, SIGTERM);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
