@@ -34,11 +34,8 @@ bool NoText(std::u16string_view text) {
 }
 
 // Whether a line gives a row under a code that is text itself.
-bool HasCodedRow(std::u16string_view text, const std::string& name) {
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-  core::LexiconLineParser parser(!lower.ends_with(".dict.yaml"), u"+", u"-");
+bool HasCodedRow(std::u16string_view text, const fs::path& file) {
+  core::LexiconLineParser parser(!core::IsYamlLexiconFile(file), u"+", u"-");
   bool coded = false;
   core::SplitLexiconLines(text, [&](std::u16string_view line) {
     if (coded)
@@ -53,7 +50,7 @@ bool HasCodedRow(std::u16string_view text, const std::string& name) {
 // start are not all read twice.
 constexpr std::size_t kHeadBytes = 4096;
 
-bool Undecodable(const fs::path& file, const std::string& name) {
+bool Undecodable(const fs::path& file) {
   if (!SuspiciousBytes(core::ReadRegularFileHead(file, kHeadBytes)))
     return false;
   const core::RegularFileRead read = core::TryReadRegularFile(file, kWholeFileLimit);
@@ -61,14 +58,13 @@ bool Undecodable(const fs::path& file, const std::string& name) {
     return false;
   const std::u16string text =
       core::DecodeLexiconBytes(std::as_bytes(std::span(read.bytes)), core::TextBomPolicy::Standard);
-  return NoText(text) && !HasCodedRow(text, name);
+  return NoText(text) && !HasCodedRow(text, file);
 }
 
 }  // namespace
 
 std::optional<fs::path> TLSetAsideUndecodableTable(const fs::path& file) {
-  const std::u8string utf8 = file.filename().u8string();
-  if (!Undecodable(file, std::string(utf8.begin(), utf8.end())))
+  if (!Undecodable(file))
     return std::nullopt;
   std::optional<fs::path> aside = TLSetFileAside(file);
   if (aside)

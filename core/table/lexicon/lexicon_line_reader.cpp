@@ -27,13 +27,16 @@ void ReadLexiconLines(const std::filesystem::path& path,
   SplitLexiconLines(DecodeLexiconBytes(ReadRegularFile(path, kErrors), policy), line);
 }
 
-void ReadLexiconFile(const std::filesystem::path& path, const std::function<void(LexiconRow)>& row,
-                     const std::u16string& plusSign, const std::u16string& minusSign) {
+bool IsYamlLexiconFile(const std::filesystem::path& path) {
   std::string name = path.filename().string();
   std::transform(name.begin(), name.end(), name.begin(),
                  [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-  const bool yaml = name.ends_with(".dict.yaml");
-  LexiconLineParser parser(!yaml, plusSign, minusSign);
+  return name.ends_with(".dict.yaml");
+}
+
+void ReadLexiconFile(const std::filesystem::path& path, const std::function<void(LexiconRow)>& row,
+                     const std::u16string& plusSign, const std::u16string& minusSign) {
+  LexiconLineParser parser(!IsYamlLexiconFile(path), plusSign, minusSign);
   ReadLexiconLines(
       path,
       [&](std::u16string_view line) {

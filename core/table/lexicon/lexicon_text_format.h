@@ -44,6 +44,10 @@ void SplitLexiconLines(std::u16string_view text,
 void ReadLexiconLines(const std::filesystem::path& path,
                       const std::function<void(std::u16string_view)>& line, TextBomPolicy policy);
 
+// Whether the table file's name ends in ".dict.yaml" (any case): its rows follow a front matter
+// that ends at the line "...".
+bool IsYamlLexiconFile(const std::filesystem::path& path);
+
 // Reads a table file and passes every row of every line to `row`, in file order. A name ending
 // in ".dict.yaml" (any case) skips the front matter up to the line "...".
 void ReadLexiconFile(const std::filesystem::path& path, const std::function<void(LexiconRow)>& row,
