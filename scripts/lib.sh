@@ -112,3 +112,11 @@ configure_and_build() {
   fi
   cmake --build "$TOLVANE_BUILD" -j "$(build_jobs)" "$@"
 }
+
+# Appends the tests that failed in the last ctest run of build folder $1 to the file
+# TOLVANE_FAILURE_SUMMARY names, so the end of a long run says which they were.
+note_failed_tests() {
+  local failed="$1/Testing/Temporary/LastTestsFailed.log"
+  [ -n "${TOLVANE_FAILURE_SUMMARY:-}" ] && [ -s "$failed" ] || return 0
+  sed "s|^|$(basename "$1"): |" "$failed" >>"$TOLVANE_FAILURE_SUMMARY"
+}

@@ -176,7 +176,12 @@ TEST_F(DesktopE2E, AnXTerminalTypesThroughTheBridge) {
   const std::string candidate = builtInCandidate("aa");
   ASSERT_FALSE(candidate.empty());
   const fs::path out = temp_.path() / "typed";
-  const std::string script = "IFS= read -r line && printf %s \"$line\" > '" + out.string() + "'";
+  // Lines until one holds text: a Return that overtakes the bridge's commit ends an empty one
+  // (the order at speed is the application matrix's concern, not this test's).
+  const std::string script =
+      "while IFS= read -r line; do [ -n \"$line\" ] && break; done; "
+      "printf %s \"$line\" > '" +
+      out.string() + "'";
   const std::string title = "tolvane-xim-" + std::to_string(getpid());
   pid_t terminal = -1;
   {
@@ -193,8 +198,12 @@ TEST_F(DesktopE2E, AnXTerminalTypesThroughTheBridge) {
   }
   ASSERT_GT(terminal, 0);
   ASSERT_TRUE(testing::ActivateWindow(title));
-  testing::PressKeys({"a", "a", "space", "Return"});
-  EXPECT_TRUE(platform::RunMainLoopUntil([&] { return fs::exists(out); }, 20s));
+  testing::PressKeys({"a", "a", "space"});
+  for (int tries = 0; tries < 5 && !fs::exists(out); ++tries) {
+    testing::PressKeys({"Return"});
+    platform::RunMainLoopUntil([&] { return fs::exists(out); }, 4s);
+  }
+  ASSERT_TRUE(fs::exists(out));
   EXPECT_EQ(ReadText(out), candidate);
   kill(terminal, SIGTERM);
   waitpid(terminal, nullptr, 0);
