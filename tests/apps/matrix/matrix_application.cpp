@@ -1,6 +1,7 @@
 #include "matrix_application.h"
 
 #include <fcntl.h>
+#include <ibus.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -220,6 +221,20 @@ user_pref("browser.sessionstore.resume_from_crash", false);
       tag, input, scratch, why, {"MOZ_CRASHREPORTER_DISABLE=1"});
 }
 
+// The input context that the IBus daemon gives keys to now; empty for none.
+std::string FocusedInputContext() {
+  static IBusBus* const bus = [] {
+    ibus_init();
+    return ibus_bus_new();
+  }();
+  if (!ibus_bus_is_connected(bus))
+    return {};
+  gchar* path = ibus_bus_current_input_context(bus);
+  std::string focused = path ? path : "";
+  g_free(path);
+  return focused;
+}
+
 // xterm: two windows of the one program, each a field running `cat` into a file without line
 // editing, so every character is written as it arrives. XIM clients reach IBus through its
 // XIM server, ibus-x11, started here unless one runs already.
@@ -274,8 +289,31 @@ class Terminal : public Application {
     return name == "Left" ? "\x1b[D" : "";
   }
 
-  void focus(int field) override { ActivateWindowId(windows_[field - 1]); }
-  bool activate() override { return ActivateWindowId(windows_[0]); }
+  // The bridge gives the daemon the terminal's focus only after the terminal has it, and a key
+  // that comes first passes by the engine: wait for the daemon to take the field's context. A
+  // field not seen before that had the focus already keeps the context it had.
+  void focus(int field) override {
+    const std::string before = FocusedInputContext();
+    const auto asked = std::chrono::steady_clock::now();
+    ActivateWindowId(windows_[field - 1]);
+    std::string& mine = contexts_[field - 1];
+    const std::string& other = contexts_[2 - field];
+    WaitUntil(
+        [&] {
+          const std::string now = FocusedInputContext();
+          const bool unchanged = mine.empty() && std::chrono::steady_clock::now() - asked > 500ms;
+          const bool taken =
+              !now.empty() && now != other && (now != before || now == mine || unchanged);
+          if (taken)
+            mine = now;
+          return taken;
+        },
+        5s);
+  }
+  bool activate() override {
+    focus(1);
+    return !contexts_[0].empty();
+  }
 
   std::optional<Fields> read() override { return Fields{ReadFile(file(1)), ReadFile(file(2))}; }
 
@@ -302,6 +340,7 @@ class Terminal : public Application {
   std::unique_ptr<Child> bridge_;
   std::vector<std::unique_ptr<Child>> terminals_;
   std::vector<unsigned long> windows_;
+  std::string contexts_[2];
 };
 
 std::unique_ptr<Application> XTerm(XInput& input, const fs::path& scratch, std::string& why) {
