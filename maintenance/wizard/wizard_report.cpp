@@ -143,6 +143,13 @@ std::string Summary(const Json& report) {
       lines.push_back(ComponentLabel(kind) + "文件已损坏，请修复：" +
                       text(member(status, "problem")));
   }
+  if (const Json& backend = member(report, "cpu_backend"); backend.is_object()) {
+    const std::string name = text(member(backend, "name"));
+    lines.push_back("处理器后端　" + (name.empty() ? std::string("无") : name) +
+                    (flag(backend, "chosen_here")
+                         ? ""
+                         : "（本机处理器与安装时不同，更新后改用为本机选出的后端）"));
+  }
   if (const Json& source = member(report, "input_source"); source.is_object()) {
     auto yes = [&](const char* key) { return flag(source, key) ? "是" : "否"; };
     lines.push_back(std::string("输入源注册　") + yes("registered") + "　　启用　" +
