@@ -11,6 +11,7 @@
 #include "maintenance/tool/bundle_manifest.h"
 #include "maintenance/tool/component_install.h"
 #include "maintenance/tool/cpu_backends.h"
+#include "maintenance/tool/earlier_layout.h"
 #include "maintenance/tool/maintenance_failure.h"
 #include "maintenance/tool/path_rules.h"
 #include "maintenance/tool/transaction.h"
@@ -389,6 +390,13 @@ Json Plan(const Installation& installation, const Json& options,
   if (action == "status") {
     checkIntegrity(installation, plan);
     plan["backups_bytes"] = TreeBytes(installation.backups());
+    Json left = Json::array();
+    for (const auto& leftover : EarlierLayoutLeftovers(installation.folders())) {
+      left.push_back({{"earlier", leftover.earlier.string()},
+                      {"current", leftover.current.string()},
+                      {"current_taken", leftover.currentTaken}});
+    }
+    plan["earlier_layout_left"] = left;
     if (!installation.offline())
       plan["input_source"] = Require(services.sourceState, "输入源查询")();
     return plan;
