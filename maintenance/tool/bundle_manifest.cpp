@@ -9,6 +9,7 @@
 #include "core/table/text/regular_file.h"
 #include "maintenance/tool/installation.h"
 #include "maintenance/tool/path_rules.h"
+#include "maintenance/tool/transaction.h"
 
 namespace tolvane::maintenance {
 namespace {
@@ -44,28 +45,54 @@ void collect(const std::string& bundle, const std::string& relative, Json& items
   }
 }
 
-}  // namespace
-
-void WriteBundleManifest(const std::string& bundle) {
-  Json items = Json::object();
-  collect(bundle, "", items);
-  const Json manifest = {{"format", 1}, {"items", items}};
-  if (!core::WriteFileAtomically(Join(bundle, kBundleManifestPath), manifest.dump(1) + "\n")) {
-    refuse(bundle, "cannot write the manifest");
-  }
-}
-
-void VerifyBundleManifest(const std::string& bundle) {
+Json readManifest(const std::string& bundle) {
   NoLinks(bundle);
   const core::RegularFileRead read =
       core::TryReadRegularFile(Join(bundle, kBundleManifestPath), kBundleManifestLimit);
   if (!read)
     refuse(bundle, "no bundle manifest");
-  const Json manifest = Json::parse(read.bytes, nullptr, false);
+  Json manifest = Json::parse(read.bytes, nullptr, false);
   if (!manifest.is_object() || manifest.value("format", 0) != 1 || !manifest.contains("items") ||
       !manifest["items"].is_object()) {
     refuse(bundle, "invalid manifest");
   }
+  return manifest;
+}
+
+void writeManifest(const std::string& bundle, const Json& manifest) {
+  if (!core::WriteFileAtomically(Join(bundle, kBundleManifestPath), manifest.dump(1) + "\n")) {
+    refuse(bundle, "cannot write the manifest");
+  }
+}
+
+}  // namespace
+
+void WriteBundleManifest(const std::string& bundle) {
+  Json items = Json::object();
+  collect(bundle, "", items);
+  writeManifest(bundle, {{"format", 1}, {"items", items}});
+}
+
+void OmitFromBundle(const std::string& bundle, const std::vector<std::string>& relatives) {
+  Json manifest = readManifest(bundle);
+  Json& items = manifest["items"];
+  for (const auto& relative : relatives) {
+    if (!items.contains(relative) || !items[relative].is_object())
+      refuse(bundle, "not a listed file: " + relative);
+  }
+  Json& omitted = manifest["omitted"];
+  if (!omitted.is_array())
+    omitted = Json::array();
+  for (const auto& relative : relatives) {
+    Remove(Join(bundle, relative));
+    items.erase(relative);
+    omitted.push_back(relative);
+  }
+  writeManifest(bundle, manifest);
+}
+
+void VerifyBundleManifest(const std::string& bundle) {
+  const Json manifest = readManifest(bundle);
   Json found = Json::object();
   collect(bundle, "", found);
   for (const auto& [relative, expected] : manifest["items"].items()) {

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvane::maintenance {
 
@@ -19,5 +20,10 @@ void WriteBundleManifest(const std::string& bundle);
 
 // Throws std::runtime_error with the first difference found.
 void VerifyBundleManifest(const std::string& bundle);
+
+// Deletes listed files of a verified bundle and their entries, noting them under "omitted" so
+// that the bundle verifies as the smaller whole it now is (putting one back is an added file).
+// A path that the manifest does not list as a file is refused before anything changes.
+void OmitFromBundle(const std::string& bundle, const std::vector<std::string>& relatives);
 
 }  // namespace tolvane::maintenance

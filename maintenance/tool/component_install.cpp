@@ -14,6 +14,7 @@
 
 #include "core/table/text/regular_file.h"
 #include "maintenance/tool/bundle_manifest.h"
+#include "maintenance/tool/cpu_backends.h"
 #include "maintenance/tool/maintenance_failure.h"
 #include "maintenance/tool/path_rules.h"
 #include "platform/bundle.h"
@@ -191,6 +192,7 @@ void installBase(const Installation& installation, Transaction& transaction, con
   CopyBundle(fresh, staged);
   if (Inspect(staged, true) != version)
     Fail("复制后的基础包版本不匹配。");
+  KeepCpuBackendsForThisProcessor(staged);
 
   const std::string& program = installation.program();
   // Only a program of the layout before receipts carries the extension's models; the models a

@@ -204,4 +204,13 @@ void MoveEarlierLayout(const platform::UserFolders& folders, bool registration) 
   }
 }
 
+std::vector<EarlierLeftover> EarlierLayoutLeftovers(const platform::UserFolders& folders) {
+  std::vector<EarlierLeftover> left;
+  for (const Pair& move : movesOf(folders, platform::LegacyUserFoldersOf(folders.home))) {
+    if (present(move.from))
+      left.push_back({move.from, move.to, present(move.to)});
+  }
+  return left;
+}
+
 }  // namespace tolvane::maintenance

@@ -15,6 +15,9 @@
 // completed first, at the earlier places its journal names; one of the new layout's is left to
 // the tool's own recovery, and nothing moves until it has run.
 
+#include <filesystem>
+#include <vector>
+
 #include "platform/user_folders.h"
 
 namespace tolvane::maintenance {
@@ -22,5 +25,15 @@ namespace tolvane::maintenance {
 // `registration`: the running account's own session, whose input-method registration may name
 // the program (false for isolated and offline homes).
 void MoveEarlierLayout(const platform::UserFolders& folders, bool registration);
+
+// A folder still at its earlier place, and the place it was to move to.
+struct EarlierLeftover {
+  std::filesystem::path earlier;
+  std::filesystem::path current;
+  bool currentTaken = false;  // why it stayed: the new place held something, left as it was
+};
+
+// What the move left at the earlier places, in the order the folders move.
+std::vector<EarlierLeftover> EarlierLayoutLeftovers(const platform::UserFolders& folders);
 
 }  // namespace tolvane::maintenance

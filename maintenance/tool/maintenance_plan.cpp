@@ -10,6 +10,8 @@
 
 #include "maintenance/tool/bundle_manifest.h"
 #include "maintenance/tool/component_install.h"
+#include "maintenance/tool/cpu_backends.h"
+#include "maintenance/tool/earlier_layout.h"
 #include "maintenance/tool/maintenance_failure.h"
 #include "maintenance/tool/path_rules.h"
 #include "maintenance/tool/transaction.h"
@@ -332,7 +334,8 @@ Json inventoryOf(const Installation& installation, const Json& options) {
 }
 
 // Whether the installed files are still those installed: the program against its manifest
-// (a deleted, changed or added file), the models against the digests of their receipt.
+// (a deleted, changed or added file), the models against the digests of their receipt. Also the
+// CPU back end the program loads on this processor.
 void checkIntegrity(const Installation& installation, Json& plan) {
   const auto record = [&](const char* kind, const std::string& problem) {
     plan[kind]["intact"] = problem.empty();
@@ -347,6 +350,10 @@ void checkIntegrity(const Installation& installation, Json& plan) {
       problem = error.what();
     }
     record("base", problem);
+    if (const LoadedCpuBackend backend = CpuBackendOf(installation.program());
+        !backend.name.empty() || !backend.chosenHere) {
+      plan["cpu_backend"] = {{"name", backend.name}, {"chosen_here", backend.chosenHere}};
+    }
   }
   if (plan["sentence"]["installed"] == true) {
     std::string problem;
@@ -383,6 +390,13 @@ Json Plan(const Installation& installation, const Json& options,
   if (action == "status") {
     checkIntegrity(installation, plan);
     plan["backups_bytes"] = TreeBytes(installation.backups());
+    Json left = Json::array();
+    for (const auto& leftover : EarlierLayoutLeftovers(installation.folders())) {
+      left.push_back({{"earlier", leftover.earlier.string()},
+                      {"current", leftover.current.string()},
+                      {"current_taken", leftover.currentTaken}});
+    }
+    plan["earlier_layout_left"] = left;
     if (!installation.offline())
       plan["input_source"] = Require(services.sourceState, "输入源查询")();
     return plan;

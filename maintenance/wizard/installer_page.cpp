@@ -136,6 +136,11 @@ void Installer::pageRows(PageLayout& layout, std::string& details) const {
       }
       if (member(entry, "intact") == false)
         rows.push_back(label("程序文件有缺失或改动，可修复。"));
+      if (const Json& left = member(status_, "earlier_layout_left");
+          left.is_array() && !left.empty()) {
+        rows.push_back(label("旧位置仍有未移动的文件夹，可查看详情。"));
+        details = Summary(status_);
+      }
       rows.push_back(choice(exists() ? (base ? "更新／修复" : "更新整句扩展") : "安装" + product,
                             "install", action_ == "install"));
       if (exists())

@@ -143,6 +143,23 @@ std::string Summary(const Json& report) {
       lines.push_back(ComponentLabel(kind) + "文件已损坏，请修复：" +
                       text(member(status, "problem")));
   }
+  if (const Json& left = member(report, "earlier_layout_left"); left.is_array()) {
+    for (const Json& leftover : left) {
+      lines.push_back(
+          "旧位置保留　" + text(member(leftover, "earlier")) +
+          (flag(leftover, "current_taken")
+               ? "（新位置 " + text(member(leftover, "current")) +
+                     " 已有内容，两处均未改动；请自行合并或移除旧文件夹）"
+               : "（尚未移到 " + text(member(leftover, "current")) + "，下次启动时继续）"));
+    }
+  }
+  if (const Json& backend = member(report, "cpu_backend"); backend.is_object()) {
+    const std::string name = text(member(backend, "name"));
+    lines.push_back("处理器后端　" + (name.empty() ? std::string("无") : name) +
+                    (flag(backend, "chosen_here")
+                         ? ""
+                         : "（本机处理器与安装时不同，更新后改用为本机选出的后端）"));
+  }
   if (const Json& source = member(report, "input_source"); source.is_object()) {
     auto yes = [&](const char* key) { return flag(source, key) ? "是" : "否"; };
     lines.push_back(std::string("输入源注册　") + yes("registered") + "　　启用　" +

@@ -36,6 +36,13 @@ TEST(BundleManifestTest, AnyChangeToTheBundleIsFound) {
          fs::create_symlink("/etc/hostname", b + "/Contents/Resources/a");
        },
        "symbolic link not allowed: Contents/Resources/a"},
+      {"omitted", [](const std::string& b) { OmitFromBundle(b, {"Contents/Resources/a"}); }, ""},
+      {"omitted, then put back",
+       [](const std::string& b) {
+         OmitFromBundle(b, {"Contents/Resources/a"});
+         test::WriteFile(b + "/Contents/Resources/a", "A");
+       },
+       "file added: Contents/Resources/a"},
       {"no manifest",
        [](const std::string& b) { fs::remove(b + "/" + std::string(kBundleManifestPath)); },
        "no bundle manifest"},
@@ -55,6 +62,24 @@ TEST(BundleManifestTest, AnyChangeToTheBundleIsFound) {
     }
     EXPECT_EQ(message, c.found.empty() ? "" : bundle + ": " + c.found) << c.name;
   }
+}
+
+// Only files the manifest lists are left out, and a refusal changes nothing.
+TEST(BundleManifestTest, OnlyListedFilesAreOmitted) {
+  test::TestHome home;
+  const std::string bundle = home / "X.app";
+  test::WriteFile(bundle + "/Contents/Resources/a", "A");
+  WriteBundleManifest(bundle);
+  test::WriteFile(bundle + "/Contents/unlisted", "");
+  const auto before = test::Snapshot(bundle);
+  for (const std::string relative : {"Contents/unlisted", "Contents/Resources", "Contents/none"}) {
+    EXPECT_THROW(OmitFromBundle(bundle, {"Contents/Resources/a", relative}), std::runtime_error)
+        << relative;
+    EXPECT_EQ(test::Snapshot(bundle), before) << relative;
+  }
+  OmitFromBundle(bundle, {"Contents/Resources/a"});
+  EXPECT_FALSE(fs::exists(bundle + "/Contents/Resources/a"));
+  EXPECT_TRUE(fs::is_directory(bundle + "/Contents/Resources"));
 }
 
 }  // namespace

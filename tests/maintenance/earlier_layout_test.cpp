@@ -165,6 +165,7 @@ TEST_F(EarlierLayoutTest, TheToolsStartMovesItOnceAndTheProgramFindsItsData) {
     return Json(catalog::TLActiveDataRoot().string());
   });
   EXPECT_EQ(found.report, Json(now.data.string())) << found.error;
+  EXPECT_EQ(status.report["earlier_layout_left"], Json::array());
   // Once: a second start changes nothing.
   const auto after = test::Snapshot(home.path(), {test::kState + "/Logs"});
   ASSERT_TRUE(run({"status"}).ok);
@@ -261,6 +262,13 @@ TEST_F(EarlierLayoutTest, ATargetThatHoldsSomethingIsNeverOverwritten) {
   EXPECT_EQ(test::Snapshot(old.data), earlierData);
   EXPECT_TRUE(fs::is_directory(old.programs / "Tolvane.app"));
   EXPECT_EQ(ReadPlist(now.maintenanceState / "base.plist")["root"], old.data.string());
+  // status says what stayed where, and that the new places were left as they were.
+  const Json left = {
+      {{"earlier", (old.programs / "Tolvane.app").string()},
+       {"current", now.program.string()},
+       {"current_taken", true}},
+      {{"earlier", old.data.string()}, {"current", now.data.string()}, {"current_taken", true}}};
+  EXPECT_EQ(status.report["earlier_layout_left"], left);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Every command of docs/installation.md, run as the page gives it: the build step in the build
 // folder, the rest in a login-like session of its own (login_session_fixture.h), from a folder
-// laid out as a clone with its "build/". Only "scripts/install" is not run: it installs missing
-// Debian and npm packages (root, the network) before it configures and builds, and then runs
-// these same commands.
+// laid out as a clone with its "build/". Only "scripts/install" is not run: it refuses the
+// superuser, and as any other account it builds the whole project in a build folder of its own
+// (it cannot write the tests' build folder, whose CMake cache pins its path), before it runs
+// these same commands. With every Debian and npm package present it needs neither sudo nor the
+// network.
 
 #include <gtest/gtest.h>
 

@@ -262,6 +262,14 @@ TEST_F(RealInstallE2E, UpdateRepairAndPurgeLeaveNothingOfTolvaneInTheHome) {
   ASSERT_EQ(apply("install").value("applied", false), true);
   const Json repaired = Json::parse(RunCommand({tool, "component", "status"}).out, nullptr, false);
   EXPECT_EQ(repaired["base"].value("intact", false), true) << repaired.dump();
+  // Of the inference library's CPU back ends, only those this processor needs are installed.
+  const Json backend = repaired.value("cpu_backend", Json::object());
+  EXPECT_FALSE(backend.value("name", "").empty()) << repaired.dump();
+  EXPECT_EQ(backend.value("chosen_here", false), true) << repaired.dump();
+  int backends = 0;
+  for (const auto& entry : fs::directory_iterator(program() + "/Contents/Frameworks"))
+    backends += entry.path().filename().string().starts_with("libggml-cpu-") ? 1 : 0;
+  EXPECT_LE(backends, 2);
   type("aa", first);
 
   const Json purged = apply("uninstall", {"--purge"});

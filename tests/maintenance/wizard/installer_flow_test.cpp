@@ -247,6 +247,25 @@ TEST_F(FlowTest, ChoicesShapeThePages) {
   EXPECT_EQ(page().next.title, "恢复");
 }
 
+// Folders the move from the earlier layout could not take along are named on the first page.
+TEST_F(FlowTest, TheFirstPageTellsOfFoldersLeftAtTheEarlierPlaces) {
+  Json status = kInstalled;
+  status["earlier_layout_left"] = {{{"earlier", "/h/Library/Application Support/Tolvane"},
+                                    {"current", "/h/.local/share/tolvane"},
+                                    {"current_taken", true}}};
+  start(status);
+  ASSERT_EQ(wizard_->page(), 1);
+  EXPECT_TRUE(page().shows("旧位置仍有未移动的文件夹，可查看详情。"));
+  EXPECT_TRUE(page().find(PageRow::Kind::kButton, "查看详情"));
+  EXPECT_NE(wizard_->detail().find("旧位置保留　/h/Library/Application Support/Tolvane"),
+            std::string::npos)
+      << wizard_->detail();
+
+  start(kInstalled);
+  EXPECT_FALSE(page().shows("旧位置仍有未移动的文件夹，可查看详情。"));
+  EXPECT_FALSE(page().find(PageRow::Kind::kButton, "查看详情"));
+}
+
 // Every choice that changes what apply would do runs the dry run again with it, so the plan the
 // user confirms is the plan of the arguments applied.
 TEST_F(FlowTest, ChoicesThatChangeThePlanRunTheDryRunAgain) {

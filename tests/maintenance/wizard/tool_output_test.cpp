@@ -83,6 +83,14 @@ TEST(ReportTest, SummaryOrder) {
       {"warning", "无法写入日志"},
       {"required_action", "clean"},
       {"pending_login", true},
+      {"earlier_layout_left",
+       {{{"earlier", "/h/Library/Application Support/Tolvane"},
+         {"current", "/h/.local/share/tolvane"},
+         {"current_taken", true}},
+        {{"earlier", "/h/Applications/栖桐输入法维护.app"},
+         {"current", "/h/.local/lib/tolvane/栖桐输入法维护.app"},
+         {"current_taken", false}}}},
+      {"cpu_backend", {{"name", "libggml-cpu-x64.so"}, {"chosen_here", false}}},
       {"input_source", {{"registered", true}, {"selected", true}}}};
   EXPECT_EQ(Summary(report),
             "保留在原位置　/old/码表\n"
@@ -95,6 +103,11 @@ TEST(ReportTest, SummaryOrder) {
             "安装记录需要恢复或清理。\n"
             "输入源列表待该用户下次登录后复核。\n"
             "基础包文件已损坏，请修复：file added: x\n"
+            "旧位置保留　/h/Library/Application Support/Tolvane（新位置 "
+            "/h/.local/share/tolvane 已有内容，两处均未改动；请自行合并或移除旧文件夹）\n"
+            "旧位置保留　/h/Applications/栖桐输入法维护.app（尚未移到 "
+            "/h/.local/lib/tolvane/栖桐输入法维护.app，下次启动时继续）\n"
+            "处理器后端　libggml-cpu-x64.so（本机处理器与安装时不同，更新后改用为本机选出的后端）\n"
             "输入源注册　是　　启用　否　　选中　是");
 }
 
