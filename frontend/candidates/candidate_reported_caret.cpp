@@ -36,13 +36,18 @@ std::optional<ScreenRect> TLCandidateReportedCaret(
   }
   if (reported->height == 0)
     return lineAboveBaseline(reported->x, reported->y, lineHeight);
-  const bool tallerThanAnyLine = reported->height >= kTallestCaretLines * lineHeight;
-  if (!tallerThanAnyLine && reported->height <= 2 * lineHeight)
+  if (reported->height <= 2 * lineHeight)
     return reported;
-  // As tall as the window the caret is in: only its top-left corner is the caret's.
-  const std::optional<ScreenRect> frame = tallerThanAnyLine ? std::nullopt : window();
-  if (tallerThanAnyLine || (frame && 4 * reported->height >= 3 * frame->height))
+  const bool tallerThanAnyLine = reported->height >= kTallestCaretLines * lineHeight;
+  const std::optional<ScreenRect> frame = window();
+  // As tall as the window the caret is in (GTK 4's module sends the window's height): only its
+  // top-left corner is the caret's. So too for any such height when the window is unknown.
+  if ((frame && 4 * reported->height >= 3 * frame->height) || (tallerThanAnyLine && !frame))
     return ScreenRect{reported->x, reported->y, 0, lineHeight};
+  // A field's whole text area, whose one line is centred in it (GTK 3's entries send that).
+  if (tallerThanAnyLine)
+    return ScreenRect{reported->x, reported->y + (reported->height - lineHeight) / 2, 0,
+                      lineHeight};
   return reported;
 }
 

@@ -2,8 +2,9 @@
 
 // Applications do not agree on what they report as the caret. Most send the caret's own
 // rectangle; some toolkits send a rectangle as tall as the window, whose top-left corner is near
-// the caret; X input-method clients send a point (the baseline where text begins) with no size,
-// or nothing at all. This makes one usable caret of any of them, in the desktop's device pixels.
+// the caret, or an entry's whole text area, with its line in the middle; X input-method clients
+// send a point (the baseline where text begins) with no size, or nothing at all. This makes one
+// usable caret of any of them, in the desktop's device pixels.
 
 #include <functional>
 #include <optional>
@@ -12,7 +13,7 @@
 
 namespace tolvane {
 
-// A caret at least this many nominal lines tall is no caret, whatever window it is in.
+// A caret at least this many nominal lines tall is no caret but a field or a window.
 inline constexpr int kTallestCaretLines = 6;
 
 // The caret to place the candidate window at; nullopt when there is none (the window hides).

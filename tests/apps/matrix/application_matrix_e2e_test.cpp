@@ -231,6 +231,30 @@ void DeadKeyInEnglish(Stage& stage) {
   }
 }
 
+// The candidate panel's top-left corner against the line of the caret in field 1: a few pixels
+// below the line, or above it where the panel would not fit below on the screen, and across
+// within the field.
+void PanelAtCaret(Stage& stage) {
+  constexpr int kNear = 16;  // the placement's gap of 5 pixels and a line's uncertain edges
+  Compose(stage);
+  const auto line = stage.application.caretLine();
+  const auto panel = CandidatePanelFrame(stage.input);
+  stage.input.tap({"Escape"}, kPace);
+  ASSERT_TRUE(line) << "the application's window is not found";
+  ASSERT_TRUE(panel) << "no candidates shown for the code";
+  const int lineBottom = line->y + line->height;
+  const bool above = lineBottom + kNear + panel->height > stage.input.screen().height;
+  const int gap = above ? line->y - (panel->y + panel->height) : panel->y - lineBottom;
+  const int across = panel->x - line->x;
+  std::printf("%s: the panel is %d right of the caret line's start, %d %s it\n",
+              ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name(), across,
+              gap, above ? "above" : "below");
+  EXPECT_TRUE(gap >= -kNear / 4 && gap <= kNear && across >= 0 && across <= line->width)
+      << "the panel's corner is at " << panel->x << "," << panel->y << ", " << across
+      << " right of the caret line's start and " << gap << (above ? " above" : " below")
+      << " it (the line at " << line->x << "," << line->y << ", " << line->height << " tall)";
+}
+
 struct Situation {
   const char* name;
   void (*run)(Stage&);
@@ -243,6 +267,7 @@ const std::vector<Situation> kSituations{
     {"FastReturn", FastReturn},
     {"RemappedCapsLock", RemappedCapsLock},
     {"DeadKeyInEnglish", DeadKeyInEnglish},
+    {"PanelAtCaret", PanelAtCaret},
 };
 
 // Situations that still go wrong in an application: committed text and the Return typed a
@@ -264,9 +289,18 @@ const std::set<std::string> kOpenFaults{"GTK4.FastReturn", "Chromium.FastReturn"
                                         "Firefox.FastReturn", "LibreOffice.FastReturn",
                                         "XTerm.FastReturn"};
 
+// Where the candidate panel cannot be placed at the caret, because the client does not say where
+// the caret is. GTK 4 through IBus 1.5.27's module: the text widget gives its caret's x, y 0 and
+// its own height, relative to itself (gtktext.c, update_im_cursor_location); the module adds the
+// origin of the window's frame and 32 pixels and sends 50 wide and as tall as the window
+// (client/gtk2/ibusimcontext.c, _set_cursor_location_internal: area.x = x - xwa.x + area.x;
+// area.height = xwa.height). Where the text widget lies in its window is lost: the panel shows
+// near the window's top, at the caret's x.
+const std::set<std::string> kOpenPlacementFaults{"GTK4.PanelAtCaret"};
+
 // Runs `situation`; in an open fault its failures are shown as the reason of a skip.
 void RunSituation(const std::string& name, void (*situation)(Stage&), Stage& stage) {
-  if (!kOpenFaults.contains(name)) {
+  if (!kOpenFaults.contains(name) && !kOpenPlacementFaults.contains(name)) {
     situation(stage);
     return;
   }

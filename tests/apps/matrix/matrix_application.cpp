@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -31,6 +33,10 @@ constexpr std::string_view kEnd = "\u241f";
 constexpr int kFieldX = 320;
 constexpr int kFirstFieldY = 100;
 constexpr int kSecondFieldY = 400;
+// Field 1 is a one-line field 620 pixels wide or more, its text line in the middle; a line of
+// the probes' text is at most as tall as the page's (a 24-pixel font).
+constexpr int kFieldWidth = 620;
+constexpr int kLineHeight = 28;
 
 const fs::path kProbes = fs::path(TOLVANE_SOURCE_DIR) / "tests/apps/matrix";
 
@@ -114,6 +120,18 @@ class TitleProbe : public Application {
 
   bool activate() override { return ActivateWindowId(*window_); }
 
+  // A page lies below its browser's own bar, which the page tells by its height.
+  std::optional<ScreenBox> caretLine() override {
+    const auto frame = input_.frame(*window_);
+    if (!frame)
+      return std::nullopt;
+    const auto page = reloads_ ? pageHeight() : std::optional<int>(frame->height);
+    if (!page)
+      return std::nullopt;
+    const int top = frame->y + frame->height - *page;
+    return ScreenBox{frame->x, top + kFirstFieldY - kLineHeight / 2, kFieldWidth, kLineHeight};
+  }
+
   std::optional<Fields> read() override {
     const auto title = input_.title(*window_);
     const std::string head = tag_ + std::string(kSeparator);
@@ -143,6 +161,17 @@ class TitleProbe : public Application {
       return 0;
     const std::string after = title->substr(end + kEnd.size());
     return after.starts_with("1") ? 1 : after.starts_with("2") ? 2 : 0;
+  }
+
+  // The height of the page's view, which its title gives after the focused field.
+  std::optional<int> pageHeight() {
+    const auto title = input_.title(*window_);
+    const auto end = title ? title->rfind(kEnd) : std::string::npos;
+    const auto space = end == std::string::npos ? end : title->find(' ', end);
+    if (space == std::string::npos ||
+        !std::isdigit(static_cast<unsigned char>((*title)[space + 1])))
+      return std::nullopt;
+    return std::atoi(title->c_str() + space + 1);
   }
 
   XInput& input_;
@@ -236,8 +265,13 @@ std::string FocusedInputContext() {
 }
 
 // xterm: two windows of the one program, each a field running `cat` into a file without line
-// editing, so every character is written as it arrives. XIM clients reach IBus through its
-// XIM server, ibus-x11, started here unless one runs already.
+// editing and without echo, so every character is written as it arrives and the cursor stays
+// after the prompt written when the screen was last cleared. XIM clients reach IBus through its XIM
+// server, ibus-x11, started here unless one runs already.
+constexpr int kTerminalRows = 10;
+constexpr std::string_view kPrompt = "$ ";
+constexpr int kTerminalBorder = 2;
+
 class Terminal : public Application {
  public:
   Terminal(XInput& input, const fs::path& scratch) : input_(input), scratch_(scratch) {}
@@ -256,9 +290,11 @@ class Terminal : public Application {
       std::ofstream(file(field)).flush();
       terminals_.push_back(std::make_unique<Child>(
           std::vector<std::string>{
-              "xterm", "-T", name, "-geometry", "60x10+0+" + std::to_string((field - 1) * 300),
+              "xterm", "-T", name, "-geometry",
+              "60x" + std::to_string(kTerminalRows) + "+0+" + std::to_string((field - 1) * 300),
               "-fa", "WenQuanYi Micro Hei", "-xrm", "XTerm*openIm: true", "-e", "sh", "-c",
-              "stty -icanon; exec cat >> '" + file(field).string() + "'"},
+              "tty > '" + terminal(field).string() + "'; stty -icanon -echo; exec cat >> '" +
+                  file(field).string() + "'"},
           scratch_ / (name + ".log"), std::vector<std::string>{"XMODIFIERS=@im=ibus"}));
       const auto window = FindWindow("^" + name + "$", 30s);
       if (!window) {
@@ -278,6 +314,13 @@ class Terminal : public Application {
       WaitStill();
       for (int field = 1; field <= 2; ++field)
         fs::resize_file(file(field), 0);
+    }
+    // The screen is cleared and a prompt written, as a shell does: xterm tells its input method
+    // where its cursor is when it writes text.
+    for (int field = 1; field <= 2; ++field) {
+      std::string device = ReadFile(terminal(field));
+      device.erase(device.find_last_not_of('\n') + 1);
+      std::ofstream(device) << "\x1b[H\x1b[2J" << kPrompt << std::flush;
     }
     const auto now = read();
     return now && now->first.empty() && now->second.empty();
@@ -315,10 +358,24 @@ class Terminal : public Application {
     return !contexts_[0].empty();
   }
 
+  // Once the screen is cleared, the cursor stays after the prompt on the first of the terminal's
+  // ten rows, inside its border: nothing typed is echoed.
+  std::optional<ScreenBox> caretLine() override {
+    const auto frame = input_.frame(windows_[0]);
+    if (!frame)
+      return std::nullopt;
+    const int row = (frame->height - 2 * kTerminalBorder) / kTerminalRows;
+    return ScreenBox{frame->x, frame->y + kTerminalBorder, frame->width, row};
+  }
+
   std::optional<Fields> read() override { return Fields{ReadFile(file(1)), ReadFile(file(2))}; }
 
  private:
   fs::path file(int field) const { return scratch_ / ("xterm-" + std::to_string(field) + ".txt"); }
+  // Where the terminal of `field` writes the name of its device.
+  fs::path terminal(int field) const {
+    return scratch_ / ("xterm-" + std::to_string(field) + ".tty");
+  }
 
   void WaitStill() {
     auto last = read();
@@ -350,13 +407,16 @@ std::unique_ptr<Application> XTerm(XInput& input, const fs::path& scratch, std::
   return terminal;
 }
 
+// A line of the document's text lies within this many pixels about a point on it.
+constexpr int kOfficeLine = 30;
+
 // LibreOffice Writer: a document whose fields are its first paragraph and the paragraphs after
 // it, read back by office_probe.py through the document's own interface. The focus moves by a
 // click into the other paragraph; where the paragraphs are on screen is found once, by
 // clicking down the window and asking where the caret went.
 class Office : public Application {
  public:
-  explicit Office(const fs::path& scratch) : scratch_(scratch) {}
+  Office(XInput& input, const fs::path& scratch) : input_(input), scratch_(scratch) {}
 
   bool start(std::string& why) {
     const fs::path profile = scratch_ / "office";
@@ -416,6 +476,14 @@ class Office : public Application {
   bool showsComposition() const override { return false; }
   bool activate() override { return ActivateWindowId(*window_); }
 
+  // The first paragraph's line holds the point found to click into it.
+  std::optional<ScreenBox> caretLine() override {
+    const auto frame = input_.frame(*window_);
+    if (!frame)
+      return std::nullopt;
+    return ScreenBox{frame->x, frame->y + firstY_ - kOfficeLine / 2, frame->width, kOfficeLine};
+  }
+
   std::optional<Fields> read() override {
     const auto state = readState();
     if (!state)
@@ -459,15 +527,15 @@ class Office : public Application {
     return firstY_ > 0 && secondY_ > 0;
   }
 
+  XInput& input_;
   fs::path scratch_;
   std::unique_ptr<Child> office_, probe_;
   std::optional<unsigned long> window_;
   int x_ = 0, firstY_ = 0, secondY_ = 0;
 };
 
-// Every application is made from the same arguments; the office suite needs no XInput.
-std::unique_ptr<Application> LibreOffice(XInput&, const fs::path& scratch, std::string& why) {
-  auto office = std::make_unique<Office>(scratch);
+std::unique_ptr<Application> LibreOffice(XInput& input, const fs::path& scratch, std::string& why) {
+  auto office = std::make_unique<Office>(input, scratch);
   if (!office->start(why))
     return nullptr;
   return office;
@@ -564,6 +632,25 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 bool CandidatePanelShown() {
   return Xdotool({"search", "--onlyvisible", "--name", "^Tolvane candidates$"}, 5).status == 0;
+}
+
+std::optional<ScreenBox> CandidatePanelFrame(XInput& input) {
+  const auto found = FindWindow("^Tolvane candidates$", 5s);
+  if (!found)
+    return std::nullopt;
+  auto last = input.frame(*found);
+  auto since = std::chrono::steady_clock::now();
+  WaitUntil(
+      [&] {
+        const auto now = input.frame(*found);
+        if (now != last) {
+          last = now;
+          since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since >= 300ms;
+      },
+      3s);
+  return last;
 }
 
 }  // namespace tolvane::app::testing

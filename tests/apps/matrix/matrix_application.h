@@ -61,6 +61,9 @@ class Application {
   virtual std::optional<Fields> read() = 0;
   // Whether `read` tells a composition apart from committed text.
   virtual bool showsComposition() const { return true; }
+  // The line of field 1's caret on the screen while the field is empty: across the field, as
+  // tall as a line of its text; nothing when the window cannot be found.
+  virtual std::optional<ScreenBox> caretLine() = 0;
   // What the key `name` writes into a field when it passes through: nothing in an editor,
   // where it moves the caret; its escape sequence in a terminal.
   virtual std::string passedKeyText(const std::string& /*name*/) const { return {}; }
@@ -88,5 +91,9 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 // Whether the program's candidate panel is on screen: a code is composing.
 bool CandidatePanelShown();
+
+// Where the program's candidate panel is on the screen, once it has stopped moving; nothing
+// when it is not shown.
+std::optional<ScreenBox> CandidatePanelFrame(XInput& input);
 
 }  // namespace tolvane::app::testing

@@ -81,6 +81,28 @@ std::optional<std::string> XInput::title(unsigned long window) {
   return result;
 }
 
+std::optional<ScreenBox> XInput::frame(unsigned long window) {
+  const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  XWindowAttributes attributes{};
+  ScreenBox box;
+  Window child = 0;
+  const bool known = XGetWindowAttributes(display_, window, &attributes) != 0 &&
+                     XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0,
+                                           &box.x, &box.y, &child) != 0;
+  XSync(display_, False);
+  XSetErrorHandler(previous);
+  if (!known)
+    return std::nullopt;
+  box.width = attributes.width;
+  box.height = attributes.height;
+  return box;
+}
+
+ScreenBox XInput::screen() {
+  const int number = DefaultScreen(display_);
+  return {0, 0, DisplayWidth(display_, number), DisplayHeight(display_, number)};
+}
+
 bool XInput::inputMethodServerRunning() {
   Atom type = None;
   int format = 0;

@@ -13,6 +13,12 @@ struct _XDisplay;
 
 namespace tolvane::app::testing {
 
+// A rectangle on the screen, in pixels, y growing downward.
+struct ScreenBox {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const ScreenBox&) const = default;
+};
+
 class XInput {
  public:
   // The display of $DISPLAY; throws when there is none.
@@ -33,6 +39,11 @@ class XInput {
 
   // The window's title (_NET_WM_NAME, else WM_NAME); nothing when the window is gone.
   std::optional<std::string> title(unsigned long window);
+  // Where the window's own area is on the screen, without the manager's frame; nothing when the
+  // window is gone.
+  std::optional<ScreenBox> frame(unsigned long window);
+  // The whole screen.
+  ScreenBox screen();
   // Whether an XIM server (as ibus-x11) has registered itself on the root window.
   bool inputMethodServerRunning();
 

@@ -219,8 +219,8 @@ TEST_F(PresenterTest, HidesWithoutCompositionOrUsableCaret) {
   EXPECT_FALSE(panel->visible_);
 }
 
-// Clients that report a point, a window-tall rectangle or nothing still get the window near
-// where they type.
+// Clients that report a point, a window-tall rectangle, a field's text area or nothing still get
+// the window near where they type.
 TEST_F(PresenterTest, PlacesTheWindowForEveryKindOfCaretReport) {
   focusedWindow = platform::ScreenRect{100, 100, 400, 300};
   struct Case {
@@ -231,6 +231,7 @@ TEST_F(PresenterTest, PlacesTheWindowForEveryKindOfCaretReport) {
   } cases[] = {
       {"a point on the baseline", platform::ScreenRect{200, 300, 0, 0}, 200, 300},
       {"as tall as the window", platform::ScreenRect{250, 120, 50, 300}, 250, 120 + 18},
+      {"an entry's whole text area", platform::ScreenRect{150, 110, 0, 200}, 150, 110 + 91 + 18},
       {"no caret: the window's last line", std::nullopt, 100, 400},
   };
   for (const Case& c : cases) {
