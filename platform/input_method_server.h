@@ -87,6 +87,11 @@ class InputMethodServer {
   // InputMethodServerUnavailable when the bus cannot be reached or refuses the registration.
   static std::unique_ptr<InputMethodServer> Start(
       const InputMethodServerConfiguration& configuration, InputControllerFactory factory);
+
+  // Readies this process to be the server; call before any thread starts. The windows it opens
+  // itself are clients of its own engine: their input module must never wait for an answer that
+  // only this process's main loop can give.
+  static void PrepareProcess();
 };
 
 }  // namespace tolvane::platform

@@ -127,8 +127,10 @@ int run(int argc, char** argv) {
     std::fputs(kHelpText, stdout);
     return kExitSuccess;
   }
-  if (line.mode == ProgramMode::kService)
+  if (line.mode == ProgramMode::kService) {
+    platform::InputMethodServer::PrepareProcess();
     platform::CopySystemLogToStandardError();
+  }
   // The service runs in a child of a keeper that starts it again should it die; before any
   // thread starts.
   const platform::KeptService kept =

@@ -41,9 +41,13 @@ std::string environmentPath() {
   return Join(platform::CurrentUserFolders().configHome.string(),
               std::string("environment.d/") + kEnvironmentFile);
 }
-std::string environmentLine() {
+// The component folder, and IBus's GTK input module told to wait for each key's answer before
+// the next key: without it GTK 4, the browsers and LibreOffice let a key the engine leaves to
+// them overtake the text committed just before it. "true" and not "1": Qt's module takes only 1,
+// and Qt keeps the order only while it does not wait.
+std::string environmentText() {
   return "IBUS_COMPONENT_PATH=${IBUS_COMPONENT_PATH:-" + std::string(kSystemComponents) +
-         "}:" + componentFolder() + "\n";
+         "}:" + componentFolder() + "\nIBUS_ENABLE_SYNC_MODE=true\n";
 }
 
 std::string readText(const std::string& path) {
@@ -177,7 +181,7 @@ class IBusSources final : public InputSourceSystem {
     std::vector<InputSource> sources;
     if (ours) {
       sources.push_back({std::string(kProgramIdentifier), std::string(kProgramIdentifier),
-                         readText(environmentPath()) == environmentLine(), true, false, false});
+                         readText(environmentPath()) == environmentText(), true, false, false});
     }
     for (const auto& name : names) {
       const bool product = name == kProductSource;
@@ -207,7 +211,7 @@ class IBusSources final : public InputSourceSystem {
       return kFailed;
     // The bundle's URL scheme is registered with its input source, as one registration.
     if (!writeText(componentPath(), componentXml(program)) ||
-        !writeText(environmentPath(), environmentLine()) || !RegisterUrlSchemeHandler(program)) {
+        !writeText(environmentPath(), environmentText()) || !RegisterUrlSchemeHandler(program)) {
       return kFailed;
     }
     // A valid cache hides a folder new to IBUS_COMPONENT_PATH, and a daemon started without
@@ -230,7 +234,7 @@ class IBusSources final : public InputSourceSystem {
 
   int enable(const std::string& identifier) override {
     if (identifier == kProgramIdentifier)
-      return writeText(environmentPath(), environmentLine()) ? 0 : kFailed;
+      return writeText(environmentPath(), environmentText()) ? 0 : kFailed;
     if (!settings_.available())
       return kNoFramework;
     auto preload = settings_.list("preload-engines");

@@ -5,9 +5,10 @@
 // lives in the user's data folder ("tolvane/ibus-component" under XDG_DATA_HOME) and the
 // registration adds that folder, after the system one, to IBUS_COMPONENT_PATH in the user's
 // session environment ("environment.d/60-tolvane-ibus.conf" under XDG_CONFIG_HOME), which systemd
-// user sessions hand to the IBus they start at login. The running IBus is told the component at
-// once. Enabled means listed in org.freedesktop.ibus.general "preload-engines"; current means
-// IBus's global engine.
+// user sessions hand to the IBus they start at login; the same file has IBus's GTK input module in
+// the applications handle keys in order (IBUS_ENABLE_SYNC_MODE). The running IBus is told the
+// component at once. Enabled means listed in org.freedesktop.ibus.general "preload-engines";
+// current means IBus's global engine.
 //
 // Sources: the product's own source (identifier "org.tolvane.inputmethod.Tolvane") stands for
 // the registration and is enabled while the session environment names the folder; the input

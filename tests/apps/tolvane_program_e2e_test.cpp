@@ -605,9 +605,13 @@ TEST_F(ProgramE2E, CaretKeyMidCodeLeavesTheCodeToEscape) {
 }
 
 // In English mode keys the engine does not need are answered by the desktop's compose rules.
+// The dead key is typed from the layout, as a user has it (the session has a display of its
+// own): a keysym the layout lacks is mapped by xdotool onto a spare key only while it types it,
+// and a client that waits for each key's answer may read that key once it is unmapped again.
 TEST_F(ProgramE2E, EnglishModeComposesDeadKeys) {
   if (rerunInsideSession())
     return;
+  ASSERT_EQ(RunProgram({"setxkbmap", "-layout", "us", "-variant", "intl"}).status, 0);
   EntryWindow window(temp_.path() / "state");
   ASSERT_TRUE(window.reaches({{"focus", "first"}}));
   PressKeys({"shift", "dead_acute", "e", "a"});

@@ -164,6 +164,8 @@ TEST_F(IBusRegistrationTest, AFreshInstallIsSelectedAndSurvivesARestartOfIBus) {
   EXPECT_EQ(result["needs_settings"], false);
   EXPECT_NE(sessionEnvironment().find(fs::path(componentFile()).parent_path().string()),
             std::string::npos);
+  EXPECT_NE(sessionEnvironment().find("\nIBUS_ENABLE_SYNC_MODE=true\n"), std::string::npos)
+      << "applications handle keys in the order typed";
   EXPECT_NE(test::ReadFile(componentFile())
                 .find("<icon>" + program + "/Contents/Resources/Icons/tolvane.svg</icon>"),
             std::string::npos)

@@ -6,6 +6,7 @@
 #include <ibus.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <iterator>
 #include <list>
@@ -462,6 +463,12 @@ void IBusInputMethodServer::onDestroy(IBusEngine* engine, gpointer self) {
 
 }  // namespace
 }  // namespace linux_ibus
+
+// The session has IBus's GTK module wait for each key's answer (IBUS_ENABLE_SYNC_MODE), which
+// keeps the applications' keys in order. Here that wait would block the very loop that answers.
+void InputMethodServer::PrepareProcess() {
+  ::unsetenv("IBUS_ENABLE_SYNC_MODE");
+}
 
 std::unique_ptr<InputMethodServer> InputMethodServer::Start(
     const InputMethodServerConfiguration& configuration, InputControllerFactory factory) {

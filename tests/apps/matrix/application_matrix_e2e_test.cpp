@@ -270,24 +270,17 @@ const std::vector<Situation> kSituations{
     {"PanelAtCaret", PanelAtCaret},
 };
 
-// Situations that still go wrong in an application: committed text and the Return typed a
-// millisecond after it arrive out of order. The engine answers each key at once (its panel is
-// drawn when the keys pause); the order is then the input module's:
-// - GTK 4: the IBus module waits for each key's answer in a nested main loop, which takes the
-//   keys typed meanwhile; a key left to the application reaches the field only when every key
-//   nested inside its wait is done, while text is written as soon as it arrives. The module
-//   keeps the order when it waits without a loop (IBUS_ENABLE_SYNC_MODE=1), which only the
-//   application's environment can choose.
-// - Firefox: a key still waiting for its answer is queued, and text that arrives meanwhile is
-//   taken for the oldest queued key: the Return the engine left to the application.
-// - Chromium, LibreOffice Writer and xterm through the X input-method bridge: keys left to the
-//   application overtake text written before them; the bridge does so even when they are
-//   forwarded after that text.
-// Each still runs and shows what arrived, without failing the suite, until it is mended and its
-// entry goes.
-const std::set<std::string> kOpenFaults{"GTK4.FastReturn", "Chromium.FastReturn",
-                                        "Firefox.FastReturn", "LibreOffice.FastReturn",
-                                        "XTerm.FastReturn"};
+// Situations that still go wrong in an application. GTK's IBus module waits for each key's
+// answer (IBUS_ENABLE_SYNC_MODE, set by the installed session environment and by scripts/run),
+// which keeps committed text and the key after it in order there and in the browsers and
+// LibreOffice; Qt's keeps it without waiting. xterm, through the X input-method bridge, still
+// lets a Return typed a millisecond after a commit overtake it: the bridge passes a key the
+// engine leaves on to the application as soon as its answer comes, before it sends the text
+// written meanwhile, and the application's X library puts each message the bridge sends during
+// one wait at the head of its event queue, so that two such messages come out reversed whatever
+// order they were sent in (a key the engine forwards after the text fares no better). Each still
+// runs and shows what arrived, without failing the suite, until it is mended and its entry goes.
+const std::set<std::string> kOpenFaults{"XTerm.FastReturn"};
 
 // Where the candidate panel cannot be placed at the caret, because the client does not say where
 // the caret is. GTK 4 through IBus 1.5.27's module: the text widget gives its caret's x, y 0 and
