@@ -87,14 +87,15 @@ class TitleProbe : public Application {
     return window_.has_value();
   }
 
-  // A page already empty is not reloaded: its title would read empty before the reload, and the
-  // page would take the focus back from whatever field is clicked next.
+  // A probe already empty is not emptied again: its title would read empty before it had done
+  // so, and a page would take the focus back (a window would empty the field) after the keys
+  // that follow.
   bool clear() override {
     const auto empty = [&] {
       const auto now = read();
       return now && now->first.empty() && now->second.empty() && !now->composing;
     };
-    if (reloads_ && empty()) {
+    if (empty()) {
       activate();
       focus(1);
       return true;
