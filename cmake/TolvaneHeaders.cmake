@@ -6,8 +6,8 @@
 define_property(GLOBAL PROPERTY TOLVANE_HEADER_TARGETS
   BRIEF_DOCS "Targets with an include root" FULL_DOCS "Targets with an include root, in order")
 
-# Fills `root`/`relative` with the entries of `source`, leaving out the sub-folders that hold a
-# target of their own (those with a CMakeLists.txt).
+# Makes `root` a link to `source`; or, when folders below hold targets of their own (those with a
+# CMakeLists.txt), a folder of links to the other entries, so that those folders are left out.
 function(_tolvane_link_headers source root)
   file(GLOB_RECURSE nested LIST_DIRECTORIES false RELATIVE "${source}" "${source}/*/CMakeLists.txt")
   if(NOT nested)
@@ -89,7 +89,7 @@ function(tolvane_write_target_graph file picture_file)
     string(REPLACE " " ";" direct_${target} "${direct}")
     set(rank_${target} 0)
   endforeach()
-  file(CONFIGURE OUTPUT "${file}" CONTENT "${text}")
+  file(CONFIGURE OUTPUT "${file}" CONTENT "${text}" @ONLY)
 
   # The picture: each target's rank is one above the highest it links, so every arrow points to
   # a lower line. A loop would leave ranks growing; the layer test reports it by name.
@@ -127,5 +127,5 @@ function(tolvane_write_target_graph file picture_file)
     endif()
     string(APPEND picture "${rank}  ${folders}\n")
   endforeach()
-  file(CONFIGURE OUTPUT "${picture_file}" CONTENT "${picture}")
+  file(CONFIGURE OUTPUT "${picture_file}" CONTENT "${picture}" @ONLY)
 endfunction()
