@@ -4,6 +4,7 @@
 // ("x-scheme-handler/tolvane"), as the user's associations record them. An application is named
 // by the id of its desktop entry, found in the applications folders.
 
+#include <filesystem>
 #include <string>
 
 namespace tolvane::platform {
@@ -20,5 +21,8 @@ void ResetDefaultApplications(const char* type);
 
 // Opens `uri` with the default application of its scheme; false when none was started.
 bool OpenWithDefaultApplication(const std::string& uri);
+
+// Opens the folder in the default file manager; false when none was started.
+bool OpenFolder(const std::filesystem::path& folder);
 
 }  // namespace tolvane::platform

@@ -42,4 +42,7 @@ class InputMethodEngines {
   std::unique_ptr<State> state_;
 };
 
+// Starts the desktop's own window of input-method preferences; false when it could not start.
+bool OpenInputMethodPreferences();
+
 }  // namespace tolvane::platform

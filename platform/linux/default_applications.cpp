@@ -32,4 +32,10 @@ bool OpenWithDefaultApplication(const std::string& uri) {
          TRUE;
 }
 
+bool OpenFolder(const std::filesystem::path& folder) {
+  const GObjectPtr<GFile> file(g_file_new_for_path(folder.c_str()));
+  const linux_glib::GCharPtr uri(g_file_get_uri(file.get()));
+  return OpenWithDefaultApplication(uri.get());
+}
+
 }  // namespace tolvane::platform

@@ -150,4 +150,11 @@ bool InputMethodEngines::SetOrder(const std::vector<std::string>& names) {
   return setList(state_->settings.get(), kOrderKey, names);
 }
 
+bool OpenInputMethodPreferences() {
+  char program[] = "ibus-setup";
+  char* argv[] = {program, nullptr};
+  return g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                       nullptr) == TRUE;
+}
+
 }  // namespace tolvane::platform
