@@ -17,9 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 8> kDesktopWords = {
-    "#include <ibus",  "#include <glib.h>", "#include <glib/", "#include <gio/",
-    "#include <dbus/", "g_get_user_",       "getenv(\"XDG",    "linux/glib_ptr.h",
+constexpr std::array<std::string_view, 14> kDesktopWords = {
+    "#include <ibus",  "#include <glib.h>",    "#include <glib/", "#include <gio/",
+    "#include <dbus/", "g_get_user_",          "getenv(\"XDG",    "linux/glib_ptr.h",
+    "Gio::AppInfo",    "g_app_info_",          "GSettings",       "Glib::spawn",
+    "g_spawn_",        "get_user_special_dir",
 };
 
 // The first desktop word of the line, or an empty view.
@@ -39,6 +41,7 @@ TEST(DesktopBoundaryTest, TheDesktopWordsAreFoundInALine) {
       {"#include <ibus.h>", "#include <ibus"},
       {"#include <gio/gdesktopappinfo.h>", "#include <gio/"},
       {"  const char* data = getenv(\"XDG_DATA_HOME\");", "getenv(\"XDG"},
+      {"  Glib::spawn_async(\"\", {\"ibus-setup\"}, Glib::SPAWN_SEARCH_PATH);", "Glib::spawn"},
       {"#include <gtkmm.h>", ""},
       {"#include \"platform/user_folders.h\"", ""},
   };
