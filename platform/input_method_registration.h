@@ -14,6 +14,32 @@ namespace tolvane::platform {
 // The user's folder of component descriptions (under the XDG data folder).
 std::string UserInputMethodComponentFolder();
 
+// A program's component as the registry describes it, with its one engine.
+struct InputMethodComponent {
+  std::string name;        // also the name of its description's file, without ".xml"
+  std::string engine;      // the engine's name
+  std::string executable;  // the program the daemon starts, taken literally
+  std::string icon;        // the engine's icon file
+  std::string title;       // the long name and description of the component and the engine
+  std::string author;
+  std::string license;
+  std::string language;    // of the engine, "zh_CN"
+  std::string layout;      // the keyboard layout of the engine, "us"
+  std::string textDomain;  // of the translations
+};
+
+// The description of `component`, as the daemon reads it from the component folder.
+std::string InputMethodComponentDescription(const InputMethodComponent& component);
+
+// The file of the user's session environment that adds the user's component folder, after the
+// desktop's own, to the folders the daemon the session starts reads, and the text it holds. The
+// text also tells IBus's GTK input module to wait for each key's answer before the next key:
+// without it GTK 4, the browsers and LibreOffice let a key the engine leaves to them overtake the
+// text committed just before it. "true" and not "1": Qt's module takes only 1, and Qt keeps the
+// order only while it does not wait.
+std::string InputMethodSessionEnvironmentFile();
+std::string InputMethodSessionEnvironmentText();
+
 // Rewrites the user's registry cache from the desktop's own component folders and the user's
 // folder, so that the next daemon finds every component there however it is started. A cache
 // that is stale, unreadable or names another program for one of ours is replaced. False when

@@ -60,6 +60,9 @@ UserFolders DefaultUserFoldersOf(const std::filesystem::path& home);
 UserFolders CurrentUserFolders();
 // The running account's home folder, as CurrentUserFolders() takes it; empty when unknown.
 std::filesystem::path CurrentHomeFolder();
+// The running account's downloads folder, as its XDG user directories name it; empty when they
+// name none.
+std::filesystem::path CurrentDownloadsFolder();
 
 LegacyUserFolders LegacyUserFoldersOf(const std::filesystem::path& home);
 

@@ -1,7 +1,7 @@
 #include "rime/rime_maintenance_operations.h"
 
 #include "platform/dispatch.h"
-#include "rime/lifecycle/bridge_state.h"
+#include "rime/bridge_state.h"
 #include "rime/rime_bridge.h"
 #include "rime/rime_dictionary_targets.h"
 #include "rime/rime_schema_catalog.h"

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/error.h"
-#include "rime/data_tools/rime_source_tools.h"
-#include "rime/data_tools/rime_user_dictionary_tools.h"
+#include "rime/rime_source_tools.h"
+#include "rime/rime_user_dictionary_tools.h"
 
 namespace tolvane::rime {
 

@@ -19,6 +19,7 @@
 
 #include "platform/error.h"
 #include "platform/file_lock.h"
+#include "user_words/support/file_bytes.h"
 #include "user_words/user_word_scope.h"
 
 namespace tolvane::user_words {
@@ -34,8 +35,6 @@ inline constexpr std::size_t kAdjustmentTextLimit = 8'388'608;  // file, one wri
 inline constexpr std::size_t kMaxCodeLength = 99;
 inline constexpr std::size_t kMaxWordLength = 4096;
 inline constexpr std::size_t kMaxBatchEntries = 10'000;
-
-using Bytes = std::vector<std::uint8_t>;
 
 // One of the user's words as listed: the stored code and the stored (unescaped) word.
 struct ListedWord {

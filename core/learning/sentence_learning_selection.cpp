@@ -101,10 +101,6 @@ bool Overlaps(const SentenceLearningEvent& e, std::int32_t a, std::int32_t b) {
   return a < e.codeEnd && e.codeBegin < b;
 }
 
-double ValueOf(const SentenceBeamState& state) {
-  return std::isnan(state.neuralScore) ? state.score : state.neuralScore;
-}
-
 // The phrase of the chosen sentence that the learned tables or the supplement phrases know,
 // replacing the fragments it covers.
 void MatchKnownPhrase(std::vector<SentenceLearningEvent>& d, std::u16string_view raw,
@@ -188,32 +184,23 @@ void SentenceLearningSelection::Clear() {
   releasedText.clear();
 }
 
-SentenceLearningBoundaries SentenceLearningSelection::Boundaries(const SentenceBeamState& state) {
-  SentenceLearningBoundaries boundaries;
-  for (const SentenceBoundary* b = state.boundary.get(); b; b = b->previous.get()) {
-    boundaries.push_back(
-        {static_cast<std::int32_t>(b->codeEnd), static_cast<std::int32_t>(b->textEnd)});
-  }
-  std::reverse(boundaries.begin(), boundaries.end());
-  return boundaries;
-}
-
 void SentenceLearningSelection::Capture(std::u16string_view raw,
-                                        std::span<const SentenceBeamState> list,
+                                        std::span<const SentenceLearningCandidate> list,
                                         std::uint64_t chosen, std::uint64_t lockedLength,
                                         const SentenceSupplementTest& isSupplementPhrase,
                                         bool combined) {
-  std::optional<SentenceBeamState> recorded = std::move(firstChoice);
+  std::optional<SentenceLearningCandidate> recorded = std::move(firstChoice);
   firstChoice.reset();
   if (policy.empty() || chosen >= list.size() || chosen == 0)
     return;
-  const SentenceBeamState& c = list[chosen];
-  const SentenceBeamState* f = recorded ? &*recorded : &list.front();
+  const SentenceLearningCandidate& c = list[chosen];
+  const SentenceLearningCandidate* f = recorded ? &*recorded : &list.front();
   if (f->IsDirect() && c.IsDirect()) {
     // Two whole-code words say nothing about a sentence: compare with the best composed one.
     f = nullptr;
     for (std::size_t i = 0; i < chosen; ++i) {
-      if (list[i].kind == SentenceBeamState::kComposed && (!f || ValueOf(list[i]) > ValueOf(*f))) {
+      if (list[i].kind == SentenceLearningCandidate::kComposed &&
+          (!f || list[i].value > f->value)) {
         f = &list[i];
       }
     }
@@ -222,15 +209,15 @@ void SentenceLearningSelection::Capture(std::u16string_view raw,
   }
   if (f->kind < 1 || f->kind > 3 || c.kind < 1 || c.kind > 3)
     return;
-  const auto firstBoundaries = Boundaries(*f);
-  const auto chosenBoundaries = Boundaries(c);
+  const auto& firstBoundaries = f->boundaries;
+  const auto& chosenBoundaries = c.boundaries;
   const auto locked = static_cast<std::int32_t>(lockedLength);
   auto events =
       sentenceLearningSelectionEvents(raw, f->text, c.text, firstBoundaries, chosenBoundaries,
                                       locked, policy, snapshot, isSupplementPhrase);
   sentenceLearningPlanLevels(events, snapshot, raw, f->text, c.text, firstBoundaries,
-                             chosenBoundaries, ValueOf(*f) - f->learnedScore,
-                             ValueOf(c) - c.learnedScore, combined);
+                             chosenBoundaries, f->value - f->learnedScore, c.value - c.learnedScore,
+                             combined);
   staged.insert(staged.end(), events.begin(), events.end());
 }
 

@@ -14,19 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/learning/sentence_learning_candidate.h"
 #include "core/learning/sentence_learning_event.h"
 #include "core/learning/sentence_learning_snapshot.h"
-#include "core/sentence/sentence_beam_state.h"
 
 namespace tolvane::core {
 
-// One word end of a candidate.
-struct SentenceLearningBoundary {
-  std::int32_t codeEnd = 0;
-  std::int32_t textEnd = 0;
-};
-
-using SentenceLearningBoundaries = std::vector<SentenceLearningBoundary>;
 using SentenceSupplementTest = std::function<bool(std::u16string_view)>;
 
 class SentenceLearningSelection {
@@ -37,7 +30,7 @@ class SentenceLearningSelection {
 
   // The user accepted list[chosen]; stages the corrections against the first choice (or the
   // list's first candidate). Always drops the recorded first choice.
-  void Capture(std::u16string_view raw, std::span<const SentenceBeamState> list,
+  void Capture(std::u16string_view raw, std::span<const SentenceLearningCandidate> list,
                std::uint64_t chosen, std::uint64_t lockedLength,
                const SentenceSupplementTest& isSupplementPhrase, bool combined);
   // A prefix of `codeLength` units with sentence `text` was committed as `committed`.
@@ -47,13 +40,10 @@ class SentenceLearningSelection {
   // The ready events when `committed` is the released text; always empties the ready list.
   std::vector<SentenceLearningEvent> Take(std::u16string_view committed);
 
-  // The state's word ends, first word first.
-  static SentenceLearningBoundaries Boundaries(const SentenceBeamState& state);
-
   std::shared_ptr<const SentenceLearningSnapshot> snapshot;
   std::u16string policy;  // empty: learning is off
   std::u16string releasedText;
-  std::optional<SentenceBeamState> firstChoice;
+  std::optional<SentenceLearningCandidate> firstChoice;
   std::vector<SentenceLearningEvent> staged;
   std::vector<SentenceLearningEvent> ready;
 };

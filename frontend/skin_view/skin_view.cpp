@@ -1,9 +1,9 @@
 #include "frontend/skin_view/skin_view.h"
 
 #include <cairo.h>
-#include <glib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -83,7 +83,8 @@ bool TolvaneSkinView::installPreparedSkin(const skin::PreparedSkinPointer& skin)
   frameSurfaces_.clear();
   prepared_ = skin;
   layout_ = nullptr;
-  started_ = g_get_monotonic_time() / 1e6;
+  started_ =
+      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   return true;
 }
 

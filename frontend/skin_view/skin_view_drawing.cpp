@@ -2,7 +2,6 @@
 // animation schedule.
 
 #include <cairo.h>
-#include <glib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -71,7 +70,7 @@ void DrawCentred(cairo_t* cr, const CandidateRun& run, const PointRect& rect) {
 }
 
 double Now() {
-  return g_get_monotonic_time() / 1e6;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Device-pixel snapping of one axis under the current transform: scale and offset, or none

@@ -13,6 +13,7 @@
 #include "frontend/urls/file_dialogs.h"
 #include "frontend/urls/manual_window.h"
 #include "platform/bundle.h"
+#include "platform/default_applications.h"
 #include "skins/library/skin_library.h"
 #include "user_words/table_export.h"
 
@@ -41,12 +42,7 @@ bool listedNativeSchema(const std::string& name) {
 bool openInFileManager(const fs::path& folder) {
   if (services().openFolder)
     return services().openFolder(folder);
-  try {
-    Gio::init();  // also before GTK, for the folder actions that run first
-    return Gio::AppInfo::launch_default_for_uri(Gio::File::create_for_path(folder)->get_uri());
-  } catch (const Glib::Error&) {
-    return false;
-  }
+  return platform::OpenFolder(folder);
 }
 
 // The data root: the parent of the catalog's native schema library, else of the skin folder.

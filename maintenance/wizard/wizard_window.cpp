@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/default_applications.h"
+#include "platform/input_method_engines.h"
 #include "platform/user_folders.h"
 
 namespace tolvane::maintenance::wizard {
@@ -122,19 +124,12 @@ Installer::Hooks WizardWindow::hooks() {
     later([this, detail] { showDetails(detail); });
   };
   hooks.revealInputMethod = [] {
-    const std::string folder = platform::CurrentUserFolders().programs.string();
-    try {
-      Gio::AppInfo::launch_default_for_uri(Glib::filename_to_uri(folder));
-    } catch (const Glib::Error&) {
+    if (!platform::OpenFolder(platform::CurrentUserFolders().programs))
       beep();  // the click must not look as though it had worked
-    }
   };
   hooks.openSettings = [] {
-    try {
-      Glib::spawn_async("", std::vector<std::string>{"ibus-setup"}, Glib::SPAWN_SEARCH_PATH);
-    } catch (const Glib::Error&) {
+    if (!platform::OpenInputMethodPreferences())
       beep();
-    }
   };
   return hooks;
 }
@@ -288,10 +283,10 @@ void WizardWindow::choosePackage() {
   dialog.add_button("取消", Gtk::RESPONSE_CANCEL);
   dialog.add_button("打开", Gtk::RESPONSE_ACCEPT);
   // Downloaded packages are where a browser puts them; the chooser would open on recent files.
-  const std::string downloads = Glib::get_user_special_dir(Glib::USER_DIRECTORY_DOWNLOAD);
+  const std::filesystem::path downloads = platform::CurrentDownloadsFolder();
   dialog.set_current_folder(!downloads.empty() && std::filesystem::is_directory(downloads)
-                                ? downloads
-                                : Glib::get_home_dir());
+                                ? downloads.string()
+                                : platform::CurrentHomeFolder().string());
   if (dialog.run() != Gtk::RESPONSE_ACCEPT)
     return;
   // An installer is a folder here: a file chosen inside one stands for the whole bundle.

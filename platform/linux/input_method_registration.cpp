@@ -17,6 +17,7 @@ using linux_glib::GCharPtr;
 using linux_glib::GObjectPtr;
 
 constexpr const char* kDesktopComponents = "/usr/share/ibus/component";
+constexpr const char* kSessionEnvironmentFile = "60-tolvane-ibus.conf";
 
 std::string cacheFile() {
   // IBus's own file, found as IBus finds it.
@@ -50,6 +51,33 @@ std::vector<std::string> componentFolders() {
 
 std::string UserInputMethodComponentFolder() {
   return CurrentUserFolders().inputMethodComponents.string();
+}
+
+std::string InputMethodComponentDescription(const InputMethodComponent& c) {
+  const auto xml = [](const std::string& text) {
+    return std::string(GCharPtr(g_markup_escape_text(text.c_str(), -1)).get());
+  };
+  const GCharPtr exec(g_shell_quote(c.executable.c_str()));
+  const std::string engine = "<engine><name>" + xml(c.engine) + "</name><language>" +
+                             xml(c.language) + "</language><license>" + xml(c.license) +
+                             "</license><author>" + xml(c.author) + "</author><icon>" +
+                             xml(c.icon) + "</icon><layout>" + xml(c.layout) +
+                             "</layout><longname>" + xml(c.title) + "</longname><description>" +
+                             xml(c.title) + "</description><rank>0</rank></engine>";
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<component><name>" + xml(c.name) +
+         "</name><description>" + xml(c.title) + "</description><exec>" + xml(exec.get()) +
+         "</exec><version>1</version><author>" + xml(c.author) + "</author><license>" +
+         xml(c.license) + "</license><homepage></homepage><textdomain>" + xml(c.textDomain) +
+         "</textdomain><engines>" + engine + "</engines></component>\n";
+}
+
+std::string InputMethodSessionEnvironmentFile() {
+  return (CurrentUserFolders().configHome / "environment.d" / kSessionEnvironmentFile).string();
+}
+
+std::string InputMethodSessionEnvironmentText() {
+  return "IBUS_COMPONENT_PATH=${IBUS_COMPONENT_PATH:-" + std::string(kDesktopComponents) +
+         "}:" + UserInputMethodComponentFolder() + "\nIBUS_ENABLE_SYNC_MODE=true\n";
 }
 
 bool RefreshInputMethodRegistry() {

@@ -1,5 +1,6 @@
 #include "platform/user_folders.h"
 
+#include <glib.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -72,6 +73,11 @@ LegacyUserFolders LegacyUserFoldersOf(const fs::path& home) {
 
 fs::path SharedProgram(const fs::path& root) {
   return root / "usr/local/lib" / kProduct / "Tolvane.app";
+}
+
+std::filesystem::path CurrentDownloadsFolder() {
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  return folder != nullptr ? folder : "";
 }
 
 }  // namespace tolvane::platform

@@ -4,7 +4,7 @@
 
 #include "catalog/profile/rime_schema_names.h"
 #include "platform/dispatch.h"
-#include "rime/lifecycle/bridge_state.h"
+#include "rime/bridge_state.h"
 #include "rime/rime_schema_catalog.h"
 #include "rime/rime_text.h"
 

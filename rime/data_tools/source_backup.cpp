@@ -16,7 +16,7 @@
 #include "platform/exclusive_file.h"
 #include "platform/random_uuid.h"
 #include "rime/data_tools/data_tool_files.h"
-#include "rime/data_tools/rime_source_tools.h"
+#include "rime/rime_source_tools.h"
 #include "rime/rime_text.h"
 
 namespace tolvane::rime {

@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include "core/table/text/utf8.h"
-#include "rime/data_tools/rime_user_dictionary_tools.h"
 #include "rime/rime_dictionary_targets.h"
 #include "rime/rime_text.h"
+#include "rime/rime_user_dictionary_tools.h"
 
 namespace tolvane::rime {
 namespace {

@@ -13,9 +13,9 @@
 #include "platform/exclusive_file.h"
 #include "platform/random_uuid.h"
 #include "rime/data_tools/data_tool_files.h"
-#include "rime/data_tools/rime_user_dictionary_tools.h"
 #include "rime/rime_dictionary_targets.h"
 #include "rime/rime_text.h"
+#include "rime/rime_user_dictionary_tools.h"
 
 namespace tolvane::rime {
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/settings/private_folders.h"
 #include "platform/dispatch.h"
-#include "rime/lifecycle/bridge_state.h"
+#include "rime/bridge_state.h"
 #include "rime/lifecycle/custom_patches.h"
 #include "rime/lifecycle/editable_sources.h"
 #include "rime/rime_text.h"

@@ -8,7 +8,7 @@
 #include "platform/dispatch.h"
 #include "platform/notification_center.h"
 #include "platform/property_list.h"
-#include "rime/lifecycle/bridge_state.h"
+#include "rime/bridge_state.h"
 #include "rime/lifecycle/deploy_worker.h"
 
 namespace tolvane::rime {

@@ -1,7 +1,5 @@
 #include "settings_window/model/font_editor_model.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <set>
 
 #include "catalog/data_directory/data_directory_preparation.h"
+#include "platform/locale_text.h"
 
 namespace tolvane::settings_window {
 namespace {
@@ -16,16 +15,9 @@ namespace {
 constexpr double kSmallestFontSize = 3;
 constexpr double kLargestFontSize = 200;
 
-std::string Folded(std::string_view text) {
-  gchar* folded = g_utf8_casefold(text.data(), static_cast<gssize>(text.size()));
-  std::string result = folded ? folded : "";
-  g_free(folded);
-  return result;
-}
-
 // Localised, case-insensitive order of names for people.
 bool PeopleOrder(const std::string& a, const std::string& b) {
-  const int order = g_utf8_collate(Folded(a).c_str(), Folded(b).c_str());
+  const int order = platform::LocaleCompare(platform::CaseFolded(a), platform::CaseFolded(b));
   return order != 0 ? order < 0 : a < b;
 }
 
@@ -100,9 +92,10 @@ void FontEditorModel::buildAvailable(std::vector<std::string> systemNames) {
 void FontEditorModel::filter(std::string_view search) {
   search_ = std::string(search);
   filtered_.clear();
-  const std::string wanted = Folded(search_);
+  const std::string wanted = platform::CaseFolded(search_);
   for (const std::string& name : available_) {
-    if (wanted.empty() || Folded(fonts_.displayName(name)).find(wanted) != std::string::npos)
+    if (wanted.empty() ||
+        platform::CaseFolded(fonts_.displayName(name)).find(wanted) != std::string::npos)
       filtered_.push_back(name);
   }
   selectedSources_.clear();

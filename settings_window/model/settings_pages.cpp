@@ -1,10 +1,7 @@
 #include "settings_window/model/settings_pages.h"
 
-#include <glib.h>
-
-#include <memory>
-
 #include "catalog/settings/input_option_definitions.h"
+#include "platform/locale_text.h"
 
 namespace tolvane::settings_window {
 namespace {
@@ -74,11 +71,6 @@ const std::map<std::string, std::string, std::less<>> kSynonyms = {
     {"shortcut.charset", "启用字集切换快捷键"},
 };
 
-struct GFreer {
-  void operator()(gchar* text) const { g_free(text); }
-};
-using GText = std::unique_ptr<gchar, GFreer>;
-
 std::string_view Trimmed(std::string_view text) {
   const char* spaces = " \t\n\r\f\v";
   const auto first = text.find_first_not_of(spaces);
@@ -132,19 +124,7 @@ std::optional<std::size_t> PageNamed(std::string_view title) {
 }
 
 std::string NormalizedSearchText(std::string_view text) {
-  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
-    return {};
-  // Compatibility composition folds full-width forms to their ASCII counterparts.
-  GText wide(g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_NFKC));
-  GText folded(g_utf8_casefold(wide.get(), -1));
-  std::string result;
-  for (const gchar* p = folded.get(); *p; p = g_utf8_next_char(p)) {
-    const gunichar c = g_utf8_get_char(p);
-    if (g_unichar_isspace(c) || c == 0x85 || c == 0x2028 || c == 0x2029)
-      continue;
-    result.append(p, g_utf8_next_char(p) - p);
-  }
-  return result;
+  return platform::SearchFolded(text);
 }
 
 OptionTitles OptionTitlesOfDefinitions() {

@@ -1,8 +1,7 @@
 #include "settings_window/view/preferences_window.h"
 
-#include <gio/gio.h>
-
 #include "catalog/settings/property_list_file.h"
+#include "platform/default_applications.h"
 #include "platform/property_list.h"
 #include "platform/system_beep.h"
 #include "settings_window/model/settings_page_memory.h"
@@ -497,11 +496,8 @@ void PreferencesWindow::drawAbout() {
   project->signal_clicked().connect([this] {
     // The address is the bundle's own setting; a build without one has no page to open.
     const std::string address = projectHomePage();
-    GError* error = nullptr;
-    if (address.empty() || !g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error))
+    if (address.empty() || !platform::OpenWithDefaultApplication(address))
       showStatus("无法打开项目主页。");
-    if (error)
-      g_error_free(error);
   });
   if (projectHomePage().empty()) {
     project->set_sensitive(false);

@@ -16,8 +16,6 @@
 namespace tolvane::skin {
 namespace fs = std::filesystem;
 
-std::atomic<std::uint64_t> skinLibraryGeneration{0};
-
 namespace {
 
 fs::path resolved(const fs::path& path) {

@@ -5,17 +5,12 @@
 // locally, and this process's own changes are also told to the other processes of the same
 // skin folder ("org.tolvane.SkinLibraryChanged", {"origin": pid}). Main thread.
 
-#include <atomic>
-#include <cstdint>
+#include "skins/prepare/skin_library_generation.h"
 
 namespace tolvane::skin {
 
 inline constexpr const char* TLSkinLibraryDidChangeNotification = "TolvaneSkinLibraryChanged";
 inline constexpr const char* kSkinLibraryDistributedNotice = "org.tolvane.SkinLibraryChanged";
-
-// Advanced by every queued change notice (own or another process's); part of the key of
-// prepared skins, so such a change makes older preparations unreachable.
-extern std::atomic<std::uint64_t> skinLibraryGeneration;
 
 // Synchronous rescan (starts the watch when needed).
 void TLRefreshSkinLibrary();

@@ -6,8 +6,8 @@
 
 #include "core/table/text/regular_file.h"
 #include "platform/dispatch.h"
-#include "skins/library/skin_library_watch.h"
 #include "skins/prepare/prepared_skin_cache.h"
+#include "skins/prepare/skin_library_generation.h"
 
 namespace tolvane::skin {
 namespace {

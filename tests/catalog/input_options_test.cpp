@@ -5,7 +5,7 @@
 
 #include "catalog/settings/input_option_conversions.h"
 #include "catalog/settings/input_option_definitions.h"
-#include "core/sentence/sentence_input_settings_loader.h"
+#include "core/sentence/input/sentence_input_settings_loader.h"
 #include "core/table/settings/config_defaults.h"
 
 namespace tolvane::catalog {

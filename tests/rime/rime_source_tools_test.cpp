@@ -1,6 +1,6 @@
 // Schema source packages, source backups and their restore, on temporary folders.
 
-#include "rime/data_tools/rime_source_tools.h"
+#include "rime/rime_source_tools.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "rime/data_tools/rime_user_dictionary_tools.h"
 #include "rime/rime_bridge.h"
 #include "rime/rime_maintenance_operations.h"
+#include "rime/rime_user_dictionary_tools.h"
 #include "rime_fixture.h"
 
 namespace tolvane::rime::testing {

@@ -4,15 +4,18 @@
 // system's calls as "posix" errors.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error.h"
-#include "user_words/adjustment_file.h"
 
 namespace tolvane::user_words {
+
+using Bytes = std::vector<std::uint8_t>;
 
 // {"posix", number, strerror(number)}.
 platform::Error PosixError(int number);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/sentence/input/sentence_composition_session.h"
+#include "core/sentence/sentence_learning_view.h"
 
 namespace tolvane::core {
 namespace {
@@ -89,7 +90,7 @@ std::optional<std::u16string> SentenceCompositionSession::FinishSelected(
   std::optional<std::u16string> chosen;
   if (highlight < VisibleList().size()) {
     // While echoing the display list is empty, so an echo choice stages no learning.
-    learning.Capture(context.raw, display.List(), highlight,
+    learning.Capture(context.raw, LearningCandidates(display.List()), highlight,
                      std::max(context.lockedLength, ActiveLockedCodeLength()), isSupplementPhrase,
                      false);
     chosen = VisibleList()[highlight].text;

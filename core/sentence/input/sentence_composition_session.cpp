@@ -7,6 +7,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/sentence/sentence_learning_view.h"
+
 namespace tolvane::core {
 namespace {
 
@@ -191,7 +193,7 @@ std::optional<std::u16string> SentenceCompositionSession::AcceptHighlighted(char
                                                                             bool autoCommit) {
   const SentenceBeamState accepted = display.List()[highlight];
   const std::uint64_t codeEnd = accepted.boundary->codeEnd;
-  learning.Capture(context.raw, display.List(), highlight,
+  learning.Capture(context.raw, LearningCandidates(display.List()), highlight,
                    std::max(context.lockedLength, ActiveLockedCodeLength()), isSupplementPhrase,
                    false);
   auto prefix = std::make_shared<const SentenceLockedPrefix>(SentenceLockedPrefix{
@@ -308,7 +310,7 @@ void SentenceCompositionSession::RecordFirstChoice() {
   if (learning.firstChoice && firstChoiceGeneration != generation)
     learning.firstChoice.reset();
   if (!display.Empty() && !learning.firstChoice && !learning.policy.empty()) {
-    learning.firstChoice = display.List().front();
+    learning.firstChoice = LearningCandidate(display.List().front());
     firstChoiceGeneration = generation;
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sentence/sentence_learning_view.h"
 #include "sentence_composition_fixture.h"
 
 namespace tolvane::core {
@@ -20,9 +21,9 @@ std::vector<SentenceLearningEvent> Corrections(std::u16string_view raw,
                                                const SentenceBeamState& first,
                                                const SentenceBeamState& chosen,
                                                std::int32_t locked = 0) {
-  return sentenceLearningSelectionEvents(
-      raw, first.text, chosen.text, SentenceLearningSelection::Boundaries(first),
-      SentenceLearningSelection::Boundaries(chosen), locked, kPolicy, nullptr, nullptr);
+  return sentenceLearningSelectionEvents(raw, first.text, chosen.text, LearningBoundaries(first),
+                                         LearningBoundaries(chosen), locked, kPolicy, nullptr,
+                                         nullptr);
 }
 
 std::u16string Han(int count) {
@@ -47,9 +48,8 @@ TEST(SentenceLearningSelection, StagesOneEventPerCorrectedFragment) {
 
   EXPECT_TRUE(Corrections(u"aaBBcc", first, chosen, 4).empty()) << "inside the locked part";
   EXPECT_TRUE(sentenceLearningSelectionEvents(u"aaBBcc", first.text, chosen.text,
-                                              SentenceLearningSelection::Boundaries(first),
-                                              SentenceLearningSelection::Boundaries(chosen), 0,
-                                              u"fusion-v1|x", nullptr, nullptr)
+                                              LearningBoundaries(first), LearningBoundaries(chosen),
+                                              0, u"fusion-v1|x", nullptr, nullptr)
                   .empty())
       << "an old policy";
 }
@@ -81,13 +81,13 @@ TEST(SentenceLearningSelection, EventsMoveFromStagedToReadyToTaken) {
       SentenceOf({{u"aa", u"你"}, {u"bb", u"们"}, {u"cc", u"号"}, {u"dd", u"的"}}),
   };
   SentenceLearningSelection selection;
-  selection.Capture(u"aabbccdd", list, 1, 0, nullptr, false);
+  selection.Capture(u"aabbccdd", LearningCandidates(list), 1, 0, nullptr, false);
   EXPECT_TRUE(selection.staged.empty()) << "learning is off without a policy";
 
   selection.Configure(nullptr, std::u16string(kPolicy));
-  selection.Capture(u"aabbccdd", list, 0, 0, nullptr, false);
+  selection.Capture(u"aabbccdd", LearningCandidates(list), 0, 0, nullptr, false);
   EXPECT_TRUE(selection.staged.empty()) << "the first candidate was accepted";
-  selection.Capture(u"aabbccdd", list, 1, 0, nullptr, false);
+  selection.Capture(u"aabbccdd", LearningCandidates(list), 1, 0, nullptr, false);
   ASSERT_EQ(selection.staged.size(), 2u);
 
   selection.Release(u"你们号", 5, u"你们号");
@@ -115,8 +115,7 @@ TEST(SentenceLearningSelection, IncrementFollowsTheScoreGap) {
   for (const auto& c : {Case{0, 5, 1}, Case{0, -1000, 3}, Case{0, nan, 1}}) {
     auto events = Corrections(u"aabbcc", first, chosen);
     sentenceLearningPlanLevels(events, nullptr, u"aabbcc", first.text, chosen.text,
-                               SentenceLearningSelection::Boundaries(first),
-                               SentenceLearningSelection::Boundaries(chosen), c.firstScore,
+                               LearningBoundaries(first), LearningBoundaries(chosen), c.firstScore,
                                c.chosenScore, false);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].increment, c.increment) << c.chosenScore;

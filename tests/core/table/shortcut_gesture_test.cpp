@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "core/table/output/action_shortcuts.h"
+#include "core/table/settings/action_shortcuts.h"
 #include "core/table/settings/config_defaults.h"
 
 namespace tolvane::core {

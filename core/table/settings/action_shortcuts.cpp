@@ -1,4 +1,4 @@
-#include "core/table/output/action_shortcuts.h"
+#include "core/table/settings/action_shortcuts.h"
 
 #include <stdexcept>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "core/sentence/sentence_input_settings_loader.h"
+#include "core/sentence/input/sentence_input_settings_loader.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,0 +1,131 @@
+# The layers are held by the include path. Each target's headers are reached through an include
+# root of its own in the build folder, build/include/<target>/<folder>, linked to its source
+# folder; the folders of the targets nested inside it are left out. A target sees that root and
+# the roots of the targets it links, so an include of a folder it does not link fails to build.
+
+define_property(GLOBAL PROPERTY TOLVANE_HEADER_TARGETS
+  BRIEF_DOCS "Targets with an include root" FULL_DOCS "Targets with an include root, in order")
+
+# Makes `root` a link to `source`; or, when folders below hold targets of their own (those with a
+# CMakeLists.txt), a folder of links to the other entries, so that those folders are left out.
+function(_tolvane_link_headers source root)
+  file(GLOB_RECURSE nested LIST_DIRECTORIES false RELATIVE "${source}" "${source}/*/CMakeLists.txt")
+  if(NOT nested)
+    file(CREATE_LINK "${source}" "${root}" SYMBOLIC)
+    return()
+  endif()
+  file(MAKE_DIRECTORY "${root}")
+  file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE "${source}" "${source}/*")
+  foreach(entry IN LISTS entries)
+    if(EXISTS "${source}/${entry}/CMakeLists.txt")
+      continue()
+    elseif(IS_DIRECTORY "${source}/${entry}")
+      _tolvane_link_headers("${source}/${entry}" "${root}/${entry}")
+    else()
+      file(CREATE_LINK "${source}/${entry}" "${root}/${entry}" SYMBOLIC)
+    endif()
+  endforeach()
+endfunction()
+
+# tolvane_headers(<target> [ALSO <target>...]): gives <target> the include root of the calling
+# folder. ALSO names targets whose sources it compiles itself without linking them (the
+# generators of built-in data): it sees their headers too.
+function(tolvane_headers target)
+  cmake_parse_arguments(ARG "" "" "ALSO" ${ARGN})
+  file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(root "${CMAKE_BINARY_DIR}/include/${target}")
+  file(REMOVE_RECURSE "${root}")
+  get_filename_component(parent "${root}/${folder}" DIRECTORY)
+  file(MAKE_DIRECTORY "${parent}")
+  _tolvane_link_headers("${CMAKE_CURRENT_SOURCE_DIR}" "${root}/${folder}")
+  target_include_directories(${target} PUBLIC "${root}")
+  foreach(other IN LISTS ARG_ALSO)
+    target_include_directories(${target} PRIVATE "${CMAKE_BINARY_DIR}/include/${other}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES TOLVANE_FOLDER "${folder}"
+                                             TOLVANE_ALSO "${ARG_ALSO}")
+  set_property(GLOBAL APPEND PROPERTY TOLVANE_HEADER_TARGETS ${target})
+endfunction()
+
+# The registered targets among `links`, aliases and plain copies read as what they stand for.
+function(_tolvane_registered_links out targets)
+  set(found "")
+  foreach(link IN LISTS ARGN)
+    if(NOT TARGET "${link}")
+      continue()
+    endif()
+    get_target_property(aliased "${link}" ALIASED_TARGET)
+    get_target_property(copied "${link}" TOLVANE_COPY_OF)
+    if(aliased)
+      set(link "${aliased}")
+    elseif(copied)
+      set(link "${copied}")
+    endif()
+    if(link IN_LIST targets AND NOT link IN_LIST found)
+      list(APPEND found "${link}")
+    endif()
+  endforeach()
+  list(JOIN found " " found)
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# Writes the graph of the targets with an include root, one line a target, its fields separated
+# by tabs: its name, its folder, the targets whose roots it sees directly (its links of every
+# kind, and ALSO) and the targets it passes on to those that link it (its public links); and a
+# picture of it, the folders of the targets on one line a rank, highest first.
+function(tolvane_write_target_graph file picture_file)
+  get_property(targets GLOBAL PROPERTY TOLVANE_HEADER_TARGETS)
+  set(text "")
+  foreach(target IN LISTS targets)
+    get_target_property(folder ${target} TOLVANE_FOLDER)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    get_target_property(also ${target} TOLVANE_ALSO)
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    # A static library's private links stand in its interface as $<LINK_ONLY:...>.
+    list(FILTER interface EXCLUDE REGEX "^\\$<")
+    _tolvane_registered_links(direct "${targets}" ${links} ${also})
+    _tolvane_registered_links(public "${targets}" ${interface})
+    string(APPEND text "${target}\t${folder}\t${direct}\t${public}\n")
+    string(REPLACE " " ";" direct_${target} "${direct}")
+    set(rank_${target} 0)
+  endforeach()
+  file(CONFIGURE OUTPUT "${file}" CONTENT "${text}" @ONLY)
+
+  # The picture: each target's rank is one above the highest it links, so every arrow points to
+  # a lower line. A loop would leave ranks growing; the layer test reports it by name.
+  list(LENGTH targets count)
+  foreach(pass RANGE ${count})
+    foreach(target IN LISTS targets)
+      foreach(link IN LISTS direct_${target})
+        math(EXPR above "${rank_${link}} + 1")
+        if(above GREATER rank_${target})
+          set(rank_${target} ${above})
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  set(top 0)
+  foreach(target IN LISTS targets)
+    if(rank_${target} GREATER top)
+      set(top ${rank_${target}})
+    endif()
+  endforeach()
+  set(picture "")
+  foreach(rank RANGE ${top} 0 -1)
+    set(folders "")
+    foreach(target IN LISTS targets)
+      if(rank_${target} EQUAL rank)
+        get_target_property(folder ${target} TOLVANE_FOLDER)
+        list(APPEND folders "${folder}")
+      endif()
+    endforeach()
+    list(SORT folders)
+    list(JOIN folders "  " folders)
+    string(LENGTH "${rank}" digits)
+    if(digits EQUAL 1)
+      set(rank " ${rank}")
+    endif()
+    string(APPEND picture "${rank}  ${folders}\n")
+  endforeach()
+  file(CONFIGURE OUTPUT "${picture_file}" CONTENT "${picture}" @ONLY)
+endfunction()
