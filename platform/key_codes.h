@@ -5,6 +5,7 @@
 // A character key's code names where it sits on a US keyboard.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace tolvane::platform {
@@ -141,6 +142,22 @@ inline constexpr std::array<std::uint16_t, 20> kFunctionKeyCodes = {
 inline constexpr std::array<std::uint16_t, 10> kKeypadDigitKeyCodes = {
     kKeyCodeKeypad0, kKeyCodeKeypad1, kKeyCodeKeypad2, kKeyCodeKeypad3, kKeyCodeKeypad4,
     kKeyCodeKeypad5, kKeyCodeKeypad6, kKeyCodeKeypad7, kKeyCodeKeypad8, kKeyCodeKeypad9};
+
+// The n of Fn (1 to 20) for a function key's code; 0 for any other key.
+constexpr int FunctionKeyNumber(std::uint16_t code) {
+  for (std::size_t i = 0; i < kFunctionKeyCodes.size(); ++i)
+    if (kFunctionKeyCodes[i] == code)
+      return static_cast<int>(i) + 1;
+  return 0;
+}
+
+// The digit of a keypad digit key; -1 for any other key.
+constexpr int KeypadDigit(std::uint16_t code) {
+  for (std::size_t i = 0; i < kKeypadDigitKeyCodes.size(); ++i)
+    if (kKeypadDigitKeyCodes[i] == code)
+      return static_cast<int>(i);
+  return -1;
+}
 
 constexpr bool IsArrowKeyCode(std::uint16_t code) {
   return code >= kKeyCodeLeftArrow && code <= kKeyCodeUpArrow;

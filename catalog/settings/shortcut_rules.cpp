@@ -13,8 +13,20 @@ namespace {
 using json = nlohmann::json;
 
 constexpr std::uint64_t kModifierMask = kShiftFlag | kControlFlag | kOptionFlag | kCommandFlag;
-constexpr std::array<std::int64_t, 20> kReservedCodes = {18, 19, 20, 21, 23, 22, 26, 28, 25, 29,
-                                                         82, 83, 84, 85, 86, 87, 88, 89, 91, 92};
+// The main-row and keypad digits.
+constexpr std::array<std::int64_t, 20> kReservedCodes = {
+    platform::kKeyCode1,       platform::kKeyCode2,       platform::kKeyCode3,
+    platform::kKeyCode4,       platform::kKeyCode5,       platform::kKeyCode6,
+    platform::kKeyCode7,       platform::kKeyCode8,       platform::kKeyCode9,
+    platform::kKeyCode0,       platform::kKeyCodeKeypad0, platform::kKeyCodeKeypad1,
+    platform::kKeyCodeKeypad2, platform::kKeyCodeKeypad3, platform::kKeyCodeKeypad4,
+    platform::kKeyCodeKeypad5, platform::kKeyCodeKeypad6, platform::kKeyCodeKeypad7,
+    platform::kKeyCodeKeypad8, platform::kKeyCodeKeypad9};
+
+// The modifier keys, which cannot be a binding's key.
+bool IsModifierKeyCode(std::int64_t code) {
+  return code >= platform::kKeyCodeRightCommand && code <= platform::kKeyCodeFunction;
+}
 
 // A JSON number with a whole value; booleans count as 1 and 0, as the stored form allows.
 std::optional<std::int64_t> Whole(const json& value) {
@@ -52,8 +64,8 @@ std::optional<ShortcutBinding> WellFormed(const json& value) {
   std::size_t labelUnits = Utf16Length(label->get_ref<const std::string&>());
   std::optional<std::int64_t> keyCode = Whole(*code);
   std::optional<std::int64_t> mask = Whole(*flags);
-  if (labelUnits < 1 || labelUnits > 32 || !keyCode || *keyCode < 0 || *keyCode > 131 ||
-      (*keyCode >= 54 && *keyCode <= 63) || !mask || *mask < 0)
+  if (labelUnits < 1 || labelUnits > 32 || !keyCode || *keyCode < 0 || *keyCode > kShortcutKeyF24 ||
+      IsModifierKeyCode(*keyCode) || !mask || *mask < 0)
     return std::nullopt;
   auto bits = static_cast<std::uint64_t>(*mask);
   if ((bits & ~kModifierMask) != 0 || (bits & (kControlFlag | kOptionFlag | kCommandFlag)) == 0)
@@ -96,11 +108,12 @@ std::optional<ShortcutBinding> ShortcutBinding::FromJson(const json& value) {
 
 SettingsDocument TLDefaultShortcuts() {
   return {
-      {"sentence", ShortcutBinding{true, 38, kControlFlag | kShiftFlag, "J"}.ToJson()},
-      {"recent", ShortcutBinding{false, 46, kControlFlag, "M"}.ToJson()},
-      {"charset", ShortcutBinding{true, 38, kControlFlag, "J"}.ToJson()},
-      {"language", ShortcutBinding{false, 49, kControlFlag, "Space"}.ToJson()},
-      {"addWord", ShortcutBinding{false, 24, kControlFlag, "="}.ToJson()},
+      {"sentence",
+       ShortcutBinding{true, platform::kKeyCodeJ, kControlFlag | kShiftFlag, "J"}.ToJson()},
+      {"recent", ShortcutBinding{false, platform::kKeyCodeM, kControlFlag, "M"}.ToJson()},
+      {"charset", ShortcutBinding{true, platform::kKeyCodeJ, kControlFlag, "J"}.ToJson()},
+      {"language", ShortcutBinding{false, platform::kKeyCodeSpace, kControlFlag, "Space"}.ToJson()},
+      {"addWord", ShortcutBinding{false, platform::kKeyCodeEqual, kControlFlag, "="}.ToJson()},
   };
 }
 

@@ -608,7 +608,7 @@ std::optional<ShortcutBinding> TLWindowsShortcutBinding(std::string_view gesture
   if (!parsed)
     return std::nullopt;
   std::optional<MacKey> key = MacKeyOfWindowsKey(parsed->virtualKey);
-  if (!key || key->code > 131)
+  if (!key || key->code > kShortcutKeyF24)
     return std::nullopt;
   std::uint64_t flags = (parsed->control ? kControlFlag : 0) | (parsed->alt ? kOptionFlag : 0) |
                         (parsed->shift ? kShiftFlag : 0);

@@ -12,6 +12,7 @@
 #include "core/table/text/utf8.h"
 #include "frontend/rime_session/rime_candidate_labels.h"
 #include "frontend/rime_session/rime_key_codes.h"
+#include "platform/key_symbols.h"
 #include "platform/system_beep.h"
 #include "rime/rime_bridge.h"
 #include "rime/rime_candidate_deletion.h"
@@ -157,7 +158,7 @@ void TolvaneRimeSession::commitRaw(platform::TextClient& client) {
     return;
   if (switcherActive_ && ownsClient(client)) {
     if (engineUsable())
-      rime::TLRimeApi()->process_key(rime_, kRimeEscape, 0);
+      rime::TLRimeApi()->process_key(rime_, platform::kKeySymEscape, 0);
     publish();
     if (!active_)
       return;
@@ -250,7 +251,8 @@ bool TolvaneRimeSession::changePageBackward(bool backward, std::uint64_t revisio
   if (!active_ || !ownsClient(client) || revision != revision_ ||
       !(backward ? pageIndex_ > 0 : hasNextPage_) || !ensureRimeSession())
     return false;
-  if (!rime::TLRimeApi()->process_key(rime_, backward ? kRimePageUp : kRimePageDown, 0))
+  if (!rime::TLRimeApi()->process_key(
+          rime_, backward ? platform::kKeySymPageUp : platform::kKeySymPageDown, 0))
     return false;
   return publish();
 }

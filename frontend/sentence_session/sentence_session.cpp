@@ -5,6 +5,7 @@
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "catalog/settings/input_option_conversions.h"
 #include "catalog/settings/input_option_definitions.h"
+#include "core/table/settings/virtual_keys.h"
 #include "platform/dispatch.h"
 #include "platform/system_beep.h"
 #include "platform/system_log.h"
@@ -12,9 +13,6 @@
 
 namespace tolvane::frontend {
 namespace {
-
-// The back end's key for dropping the code.
-constexpr std::int32_t kCancelKey = 27;
 
 std::string LearningJournalPath(const InputOptions& options) {
   const auto found = options.find("learningJournalPath");
@@ -321,7 +319,7 @@ void TolvaneSentenceSession::discardComposition(platform::TextClient& client) {
   TLSettingsInputScope scope;
   ensureHost();
   sentence_host::SentenceKey key;
-  key.virtualKey = kCancelKey;
+  key.virtualKey = core::kVirtualKeyEscape;  // the back end drops the code
   if (!push(std::move(key)))
     return;
   firstMark_.reset();

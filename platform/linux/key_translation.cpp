@@ -2,7 +2,6 @@
 
 #include <linux/input-event-codes.h>
 
-#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -285,9 +284,8 @@ std::uint32_t deviceBitsOf(std::uint32_t family) {
 
 // The private-use characters the controller knows function and navigation keys by.
 char16_t functionCharacter(std::uint16_t mac) {
-  for (std::size_t i = 0; i < kFunctionKeyCodes.size(); ++i)
-    if (kFunctionKeyCodes[i] == mac)
-      return static_cast<char16_t>(kF1Character + i);
+  if (const int number = FunctionKeyNumber(mac))
+    return static_cast<char16_t>(kF1Character + number - 1);
   switch (mac) {
     case kKeyCodeUpArrow:
       return kUpArrowCharacter;
@@ -328,8 +326,7 @@ bool isKeypad(std::uint16_t mac) {
   return mac == kKeyCodeKeypadDecimal || mac == kKeyCodeKeypadMultiply ||
          mac == kKeyCodeKeypadPlus || mac == kKeyCodeKeypadClear || mac == kKeyCodeKeypadDivide ||
          mac == kKeyCodeKeypadEnter || mac == kKeyCodeKeypadMinus || mac == kKeyCodeKeypadEquals ||
-         std::find(kKeypadDigitKeyCodes.begin(), kKeypadDigitKeyCodes.end(), mac) !=
-             kKeypadDigitKeyCodes.end();
+         KeypadDigit(mac) >= 0;
 }
 
 void appendUtf16(std::u16string& out, char32_t c) {

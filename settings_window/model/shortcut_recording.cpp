@@ -5,33 +5,37 @@
 #include "catalog/settings/shortcut_rules.h"
 #include "core/table/text/utf8.h"
 #include "frontend/controller/shortcut_key_lifecycle.h"
+#include "platform/key_codes.h"
 
 namespace tolvane::settings_window {
 namespace {
 
-constexpr std::uint16_t kEscapeKey = 53;
-constexpr std::uint16_t kSpaceKey = 49;
-
 const std::map<std::uint16_t, std::string>& KeypadLabels() {
-  static const std::map<std::uint16_t, std::string> labels = {
-      {65, "小键盘 ."}, {67, "小键盘 *"}, {69, "小键盘 +"}, {75, "小键盘 /"}, {78, "小键盘 -"},
-      {82, "小键盘 0"}, {83, "小键盘 1"}, {84, "小键盘 2"}, {85, "小键盘 3"}, {86, "小键盘 4"},
-      {87, "小键盘 5"}, {88, "小键盘 6"}, {89, "小键盘 7"}, {91, "小键盘 8"}, {92, "小键盘 9"}};
+  static const std::map<std::uint16_t, std::string> labels = [] {
+    std::map<std::uint16_t, std::string> keys = {{platform::kKeyCodeKeypadDecimal, "小键盘 ."},
+                                                 {platform::kKeyCodeKeypadMultiply, "小键盘 *"},
+                                                 {platform::kKeyCodeKeypadPlus, "小键盘 +"},
+                                                 {platform::kKeyCodeKeypadDivide, "小键盘 /"},
+                                                 {platform::kKeyCodeKeypadMinus, "小键盘 -"}};
+    for (std::size_t digit = 0; digit < platform::kKeypadDigitKeyCodes.size(); ++digit)
+      keys[platform::kKeypadDigitKeyCodes[digit]] = "小键盘 " + std::to_string(digit);
+    return keys;
+  }();
   return labels;
 }
 
 // The event's characters ignoring modifiers, upper-cased (ASCII letters; others as they are).
 std::string KeyLabel(const platform::KeyEvent& event, std::uint16_t code) {
-  if (code >= 128)
-    return "F" + std::to_string(code - 107);
-  if (code == kSpaceKey)
+  if (code >= catalog::kShortcutKeyF21)
+    return "F" + std::to_string(21 + code - catalog::kShortcutKeyF21);
+  if (code == platform::kKeyCodeSpace)
     return "Space";
   if (auto keypad = KeypadLabels().find(code); keypad != KeypadLabels().end())
     return keypad->second;
   std::u16string text = event.charactersIgnoringModifiers;
   bool control = text.empty();
   for (char16_t& c : text) {
-    if (c < 0x20 || c == 0x7f || (c >= 0xF700 && c <= 0xF8FF))
+    if (c < 0x20 || c == 0x7f || platform::IsFunctionKeyCharacter(c))
       control = true;
     if (c >= u'a' && c <= u'z')
       c = static_cast<char16_t>(c - u'a' + u'A');
@@ -66,7 +70,7 @@ ShortcutRecording TLRecordShortcut(const platform::KeyEvent& event,
                                    const catalog::SettingsDocument& current) {
   if (event.type != platform::KeyEventType::kKeyDown || event.isRepeat)
     return ShortcutIgnored{};
-  if (event.keyCode == kEscapeKey)
+  if (event.keyCode == platform::kKeyCodeEscape)
     return ShortcutCancelled{};
   const std::uint16_t code = frontend::TLShortcutEventKey(event);
   if (code == frontend::kNoShortcutKey)
