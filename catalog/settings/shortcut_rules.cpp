@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalog/settings/catalog_text.h"
+#include "catalog/settings/truth_value.h"
 
 namespace tolvane::catalog {
 namespace {
@@ -40,10 +41,6 @@ std::optional<std::int64_t> Whole(const json& value) {
   if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > 9.0e15)
     return std::nullopt;
   return static_cast<std::int64_t>(number);
-}
-
-bool Truth(const json& value) {
-  return value.is_boolean() ? value.get<bool>() : value.get<double>() != 0;
 }
 
 // A binding that passes every rule but the ones between bindings.
@@ -102,7 +99,7 @@ std::optional<ShortcutBinding> ShortcutBinding::FromJson(const json& value) {
   std::optional<std::int64_t> mask = Whole(*flags);
   if (!keyCode || !mask || *mask < 0)
     return std::nullopt;
-  return ShortcutBinding{Truth(*enabled), *keyCode, static_cast<std::uint64_t>(*mask),
+  return ShortcutBinding{TruthValue(*enabled), *keyCode, static_cast<std::uint64_t>(*mask),
                          label->get<std::string>()};
 }
 
@@ -168,7 +165,7 @@ SettingsDocument TLExpandedShortcuts(const json& shortcuts) {
       continue;
     std::optional<std::int64_t> keyCode = Whole(*code);
     std::optional<std::int64_t> mask = Whole(*flags);
-    if (Truth(*enabled) && keyCode && mask && *mask >= 0 &&
+    if (TruthValue(*enabled) && keyCode && mask && *mask >= 0 &&
         TLReservedAdjustment(*keyCode, static_cast<std::uint64_t>(*mask)))
       binding["enabled"] = false;
   }
