@@ -83,6 +83,21 @@ std::optional<MacKey> MacKeyOfWindowsKey(int windowsKey) {
   return fixed->second;
 }
 
+std::optional<int> WindowsKeyOfMacKey(std::int64_t macCode) {
+  static const std::map<std::int64_t, int> keys = [] {
+    std::map<std::int64_t, int> table;
+    for (int windowsKey = 1; windowsKey <= core::kVirtualKeyLast; ++windowsKey) {
+      if (std::optional<MacKey> key = MacKeyOfWindowsKey(windowsKey))
+        table.emplace(key->code, windowsKey);
+    }
+    return table;
+  }();
+  auto found = keys.find(macCode);
+  if (found == keys.end())
+    return std::nullopt;
+  return found->second;
+}
+
 std::optional<std::string> WindowsKeyNameOfMacKey(std::int64_t macCode) {
   // Built once; a later Windows key replaces an earlier one with the same macOS code.
   static const std::map<std::int64_t, std::string> names = [] {

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "catalog/settings/windows_key_map.h"
 #include "core/table/settings/virtual_keys.h"
 #include "platform/key_codes.h"
 
@@ -51,27 +52,31 @@ std::int32_t keyOfCharacter(char16_t character) {
   }
 }
 
+// Return, Tab, Space, Backspace, Escape, Page Up and Page Down by key code; 0 for any other key.
+std::int32_t editingKey(std::uint16_t keyCode) {
+  const std::int32_t key = catalog::WindowsKeyOfMacKey(keyCode).value_or(0);
+  switch (key) {
+    case core::kVirtualKeyReturn:
+    case core::kVirtualKeyTab:
+    case core::kVirtualKeySpace:
+    case core::kVirtualKeyBackspace:
+    case core::kVirtualKeyEscape:
+    case core::kVirtualKeyPageUp:
+    case core::kVirtualKeyPageDown:
+      return key;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 std::int32_t TLNativeInputKey(const platform::KeyEvent& event) {
-  switch (event.keyCode) {
-    case platform::kKeyCodeReturn:
-    case platform::kKeyCodeKeypadEnter:
-      return core::kVirtualKeyReturn;
-    case platform::kKeyCodeTab:
-      return core::kVirtualKeyTab;
-    case platform::kKeyCodeSpace:
-      return core::kVirtualKeySpace;
-    case platform::kKeyCodeDelete:
-      return core::kVirtualKeyBackspace;
-    case platform::kKeyCodeEscape:
-      return core::kVirtualKeyEscape;
-    case platform::kKeyCodePageUp:
-      return core::kVirtualKeyPageUp;
-    case platform::kKeyCodePageDown:
-      return core::kVirtualKeyPageDown;
-    default:
-      break;
+  if (event.keyCode == platform::kKeyCodeKeypadEnter) {
+    return core::kVirtualKeyReturn;
+  }
+  if (const std::int32_t key = editingKey(event.keyCode)) {
+    return key;
   }
   if (event.charactersIgnoringModifiers.size() != 1) {
     return 0;

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "catalog/settings/windows_key_map.h"
 #include "platform/key_codes.h"
 
 namespace tolvane::frontend {
@@ -44,59 +45,21 @@ std::optional<std::size_t> sideOf(std::uint16_t keyCode) {
   return std::nullopt;
 }
 
-std::int32_t functionKey(std::uint16_t keyCode) {
-  const int number = platform::FunctionKeyNumber(keyCode);
-  return number == 0 ? 0 : core::kVirtualKeyF1 + number - 1;
-}
-
-std::int32_t keypadOrNavigationKey(std::uint16_t keyCode) {
-  if (const int digit = platform::KeypadDigit(keyCode); digit >= 0) {
-    return core::kVirtualKeyNumpad0 + digit;
-  }
-  switch (keyCode) {
-    case platform::kKeyCodeKeypadDecimal:
-      return core::kVirtualKeyDecimal;
-    case platform::kKeyCodeKeypadMultiply:
-      return core::kVirtualKeyMultiply;
-    case platform::kKeyCodeKeypadPlus:
-      return core::kVirtualKeyAdd;
-    case platform::kKeyCodeKeypadDivide:
-      return core::kVirtualKeyDivide;
-    case platform::kKeyCodeKeypadMinus:
-      return core::kVirtualKeySubtract;
-    case platform::kKeyCodeHome:
-      return core::kVirtualKeyHome;
-    case platform::kKeyCodePageUp:
-      return core::kVirtualKeyPageUp;
-    case platform::kKeyCodeForwardDelete:
-      return core::kVirtualKeyDelete;
-    case platform::kKeyCodeEnd:
-      return core::kVirtualKeyEnd;
-    case platform::kKeyCodePageDown:
-      return core::kVirtualKeyPageDown;
-    case platform::kKeyCodeLeftArrow:
-      return core::kVirtualKeyLeft;
-    case platform::kKeyCodeRightArrow:
-      return core::kVirtualKeyRight;
-    case platform::kKeyCodeDownArrow:
-      return core::kVirtualKeyDown;
-    case platform::kKeyCodeUpArrow:
-      return core::kVirtualKeyUp;
-    default:
-      return 0;
-  }
-}
-
 }  // namespace
 
 std::int32_t TLNativeSelectionVirtualKey(std::uint16_t keyCode, char16_t character) {
-  if (const std::int32_t key = functionKey(keyCode)) {
+  const std::int32_t key = catalog::WindowsKeyOfMacKey(keyCode).value_or(0);
+  if (key >= core::kVirtualKeyF1 && key <= core::kVirtualKeyF20) {
     return key;
   }
   if (character >= platform::kF1Character && character <= platform::kF24Character) {
     return core::kVirtualKeyF1 + (character - platform::kF1Character);
   }
-  return keypadOrNavigationKey(keyCode);
+  if (core::IsNumpadDigitVirtualKey(key) || core::IsNumpadOperatorVirtualKey(key) ||
+      core::IsNavigationVirtualKey(key)) {
+    return key;
+  }
+  return 0;
 }
 
 ModifierEvent TLSelectionModifiers::Observe(const platform::KeyEvent& event) {

@@ -134,8 +134,7 @@ constexpr std::pair<std::uint16_t, std::uint16_t> kEvdevToMac[] = {
     {KEY_HENKAN, kKeyCodeKana},
     {KEY_MUHENKAN, kKeyCodeEisu},
     {KEY_HANGEUL, kKeyCodeKana},
-    {KEY_HANJA, kKeyCodeEisu},
-};
+    {KEY_HANJA, kKeyCodeEisu}};
 
 // Keys whose meaning is their keysym, wherever the layout puts them: editing, navigation,
 // function and keypad keys. Keys that type a character keep the code of where they sit, as
@@ -348,7 +347,72 @@ char16_t controlCharacter(char16_t c) {
   return c;
 }
 
+// The keypad keys with a symbol of their own, as the desktop names them.
+constexpr std::array<std::pair<std::uint16_t, std::uint32_t>, 19> kKeypadKeySyms = {{
+    {kKeyCodeKeypadDecimal, kKeySymKeypadDecimal},
+    {kKeyCodeKeypadMultiply, kKeySymKeypadMultiply},
+    {kKeyCodeKeypadPlus, kKeySymKeypadAdd},
+    {kKeyCodeKeypadClear, kKeySymClear},
+    {kKeyCodeKeypadDivide, kKeySymKeypadDivide},
+    {kKeyCodeKeypadEnter, kKeySymKeypadEnter},
+    {kKeyCodeKeypadMinus, kKeySymKeypadSubtract},
+    {kKeyCodeKeypadEquals, kKeySymKeypadEqual},
+    {kKeyCodeKeypad0, kKeySymKeypad0},
+    {kKeyCodeKeypad1, kKeySymKeypad1},
+    {kKeyCodeKeypad2, kKeySymKeypad2},
+    {kKeyCodeKeypad3, kKeySymKeypad3},
+    {kKeyCodeKeypad4, kKeySymKeypad4},
+    {kKeyCodeKeypad5, kKeySymKeypad5},
+    {kKeyCodeKeypad6, kKeySymKeypad6},
+    {kKeyCodeKeypad7, kKeySymKeypad7},
+    {kKeyCodeKeypad8, kKeySymKeypad8},
+    {kKeyCodeKeypad9, kKeySymKeypad9},
+    {kKeyCodeKeypadComma, kKeySymKeypadSeparator},
+}};
+
+// The editing and navigation keys by their symbols.
+constexpr std::array<std::pair<std::uint16_t, std::uint32_t>, 13> kNamedKeySyms = {{
+    {kKeyCodeReturn, kKeySymReturn},
+    {kKeyCodeTab, kKeySymTab},
+    {kKeyCodeDelete, kKeySymBackSpace},
+    {kKeyCodeEscape, kKeySymEscape},
+    {kKeyCodeHome, kKeySymHome},
+    {kKeyCodePageUp, kKeySymPageUp},
+    {kKeyCodeForwardDelete, kKeySymDelete},
+    {kKeyCodeEnd, kKeySymEnd},
+    {kKeyCodePageDown, kKeySymPageDown},
+    {kKeyCodeLeftArrow, kKeySymLeft},
+    {kKeyCodeRightArrow, kKeySymRight},
+    {kKeyCodeDownArrow, kKeySymDown},
+    {kKeyCodeUpArrow, kKeySymUp},
+}};
+
+template <std::size_t N>
+std::uint32_t symbolOf(const std::array<std::pair<std::uint16_t, std::uint32_t>, N>& table,
+                       std::uint16_t keyCode) {
+  for (const auto& [code, symbol] : table)
+    if (code == keyCode)
+      return symbol;
+  return 0;
+}
+
 }  // namespace
+
+std::uint32_t KeySymOfFunctionKey(std::uint16_t keyCode, char16_t character) {
+  if (const int number = FunctionKeyNumber(keyCode))
+    return FunctionKeySym(number);
+  if (character >= kF1Character && character <= kF24Character)
+    return FunctionKeySym(character - kF1Character + 1);
+  return 0;
+}
+
+std::uint32_t KeySymOfKeypadKey(std::uint16_t keyCode) {
+  return symbolOf(kKeypadKeySyms, keyCode);
+}
+
+std::uint32_t KeySymOfNamedKey(std::uint16_t keyCode) {
+  return symbolOf(kNamedKeySyms, keyCode);
+}
 
 std::optional<std::uint16_t> MacKeyCodeForEvdev(std::uint32_t evdev) {
   for (const auto& [from, to] : kEvdevToMac)

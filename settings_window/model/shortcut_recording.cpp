@@ -1,8 +1,10 @@
 #include "settings_window/model/shortcut_recording.h"
 
-#include <map>
+#include <optional>
 
 #include "catalog/settings/shortcut_rules.h"
+#include "catalog/settings/windows_key_map.h"
+#include "core/table/settings/virtual_keys.h"
 #include "core/table/text/utf8.h"
 #include "frontend/controller/shortcut_key_lifecycle.h"
 #include "platform/key_codes.h"
@@ -10,18 +12,12 @@
 namespace tolvane::settings_window {
 namespace {
 
-const std::map<std::uint16_t, std::string>& KeypadLabels() {
-  static const std::map<std::uint16_t, std::string> labels = [] {
-    std::map<std::uint16_t, std::string> keys = {{platform::kKeyCodeKeypadDecimal, "小键盘 ."},
-                                                 {platform::kKeyCodeKeypadMultiply, "小键盘 *"},
-                                                 {platform::kKeyCodeKeypadPlus, "小键盘 +"},
-                                                 {platform::kKeyCodeKeypadDivide, "小键盘 /"},
-                                                 {platform::kKeyCodeKeypadMinus, "小键盘 -"}};
-    for (std::size_t digit = 0; digit < platform::kKeypadDigitKeyCodes.size(); ++digit)
-      keys[platform::kKeypadDigitKeyCodes[digit]] = "小键盘 " + std::to_string(digit);
-    return keys;
-  }();
-  return labels;
+// The label of a keypad key ("小键盘 *"), as the imported shortcuts name it; nothing for others.
+std::optional<std::string> KeypadLabel(std::uint16_t code) {
+  const std::optional<int> key = catalog::WindowsKeyOfMacKey(code);
+  if (!key || !(core::IsNumpadDigitVirtualKey(*key) || core::IsNumpadOperatorVirtualKey(*key)))
+    return std::nullopt;
+  return catalog::MacKeyOfWindowsKey(*key)->label;
 }
 
 // The event's characters ignoring modifiers, upper-cased (ASCII letters; others as they are).
@@ -30,8 +26,8 @@ std::string KeyLabel(const platform::KeyEvent& event, std::uint16_t code) {
     return "F" + std::to_string(21 + code - catalog::kShortcutKeyF21);
   if (code == platform::kKeyCodeSpace)
     return "Space";
-  if (auto keypad = KeypadLabels().find(code); keypad != KeypadLabels().end())
-    return keypad->second;
+  if (std::optional<std::string> keypad = KeypadLabel(code))
+    return *keypad;
   std::u16string text = event.charactersIgnoringModifiers;
   bool control = text.empty();
   for (char16_t& c : text) {

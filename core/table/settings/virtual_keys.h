@@ -96,6 +96,11 @@ constexpr bool IsNumpadOperatorVirtualKey(std::int32_t key) {
   return key >= kVirtualKeyMultiply && key <= kVirtualKeyDivide;
 }
 
+// Page Up, Page Down, End, Home, the arrows and (forward) Delete.
+constexpr bool IsNavigationVirtualKey(std::int32_t key) {
+  return (key >= kVirtualKeyPageUp && key <= kVirtualKeyDown) || key == kVirtualKeyDelete;
+}
+
 constexpr bool IsFunctionVirtualKey(std::int32_t key) {
   return key >= kVirtualKeyF1 && key <= kVirtualKeyF24;
 }
