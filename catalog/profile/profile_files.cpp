@@ -19,7 +19,7 @@
 #include "catalog/settings/input_option_definitions.h"
 #include "catalog/settings/selection_key_text.h"
 #include "catalog/settings/shortcut_rules.h"
-#include "catalog/settings/truth_value.h"
+#include "catalog/settings/stored_values.h"
 #include "catalog/settings/windows_settings_lines.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/settings/utf8_text.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "catalog/settings/settings_document.h"
-#include "catalog/settings/truth_value.h"
+#include "catalog/settings/stored_values.h"
 
 namespace tolvane::catalog {
 

@@ -5,7 +5,7 @@
 #include "catalog/settings/catalog_text.h"
 #include "catalog/settings/input_option_definitions.h"
 #include "catalog/settings/selection_key_text.h"
-#include "catalog/settings/truth_value.h"
+#include "catalog/settings/stored_values.h"
 #include "core/sentence/sentence_input_settings_loader.h"
 
 namespace tolvane::catalog {

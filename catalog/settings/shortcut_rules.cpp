@@ -1,12 +1,11 @@
 #include "catalog/settings/shortcut_rules.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "catalog/settings/catalog_text.h"
-#include "catalog/settings/truth_value.h"
+#include "catalog/settings/stored_values.h"
 
 namespace tolvane::catalog {
 namespace {
@@ -33,41 +32,25 @@ bool IsModifierKeyCode(std::int64_t code) {
 std::optional<std::int64_t> Whole(const json& value) {
   if (value.is_boolean())
     return value.get<bool>() ? 1 : 0;
-  if (value.is_number_integer())
-    return value.get<std::int64_t>();
-  if (!value.is_number_float())
-    return std::nullopt;
-  double number = value.get<double>();
-  if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > 9.0e15)
-    return std::nullopt;
-  return static_cast<std::int64_t>(number);
+  return WholeNumber(value);
 }
 
 // A binding that passes every rule but the ones between bindings.
 std::optional<ShortcutBinding> WellFormed(const json& value) {
-  if (!value.is_object())
+  std::optional<ShortcutBinding> binding = ShortcutBinding::FromJson(value);
+  if (!binding)
     return std::nullopt;
-  auto enabled = value.find("enabled");
-  auto code = value.find("code");
-  auto flags = value.find("flags");
-  auto label = value.find("label");
-  if (enabled == value.end() || code == value.end() || flags == value.end() || label == value.end())
+  const std::optional<std::int64_t> truth = Whole(value.at("enabled"));
+  if (!truth || (*truth != 0 && *truth != 1))
     return std::nullopt;
-  std::optional<std::int64_t> truth =
-      enabled->is_number() || enabled->is_boolean() ? Whole(*enabled) : std::nullopt;
-  if (!truth || (*truth != 0 && *truth != 1) || !code->is_number() || !flags->is_number() ||
-      !label->is_string())
+  const std::size_t labelUnits = Utf16Length(binding->label);
+  if (labelUnits < 1 || labelUnits > 32 || binding->code < 0 || binding->code > kShortcutKeyF24 ||
+      IsModifierKeyCode(binding->code))
     return std::nullopt;
-  std::size_t labelUnits = Utf16Length(label->get_ref<const std::string&>());
-  std::optional<std::int64_t> keyCode = Whole(*code);
-  std::optional<std::int64_t> mask = Whole(*flags);
-  if (labelUnits < 1 || labelUnits > 32 || !keyCode || *keyCode < 0 || *keyCode > kShortcutKeyF24 ||
-      IsModifierKeyCode(*keyCode) || !mask || *mask < 0)
-    return std::nullopt;
-  auto bits = static_cast<std::uint64_t>(*mask);
+  const std::uint64_t bits = binding->flags;
   if ((bits & ~kModifierMask) != 0 || (bits & (kControlFlag | kOptionFlag | kCommandFlag)) == 0)
     return std::nullopt;
-  return ShortcutBinding{*truth == 1, *keyCode, bits, label->get<std::string>()};
+  return binding;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "catalog/settings/builtin_theme_names.h"
 #include "catalog/settings/catalog_text.h"
 #include "catalog/settings/input_option_definitions.h"
-#include "catalog/settings/truth_value.h"
+#include "catalog/settings/stored_values.h"
 #include "catalog/settings/windows_key_map.h"
 #include "core/table/output/shortcut_gesture.h"
 #include "core/table/text/text_primitives.h"
