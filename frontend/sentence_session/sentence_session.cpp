@@ -280,14 +280,14 @@ bool TolvaneSentenceSession::changePageBackward(bool backward, std::uint64_t rev
   ensureHost();
   sentence_host::SentenceKey key;
   if (pageKeys_ == u"- =") {
-    key.virtualKey = backward ? 189 : 187;
+    key.virtualKey = backward ? core::kVirtualKeyMinus : core::kVirtualKeyEquals;
   } else if (pageKeys_ == u"PageUp/PageDown") {
-    key.virtualKey = backward ? 33 : 34;
+    key.virtualKey = backward ? core::kVirtualKeyPageUp : core::kVirtualKeyPageDown;
   } else if (pageKeys_ == u"Shift Tab/Tab") {
-    key.virtualKey = 9;
+    key.virtualKey = core::kVirtualKeyTab;
     key.shift = backward;
   } else {
-    key.virtualKey = backward ? 219 : 221;
+    key.virtualKey = backward ? core::kVirtualKeyLeftBracket : core::kVirtualKeyRightBracket;
   }
   if (!push(std::move(key))) {
     platform::SystemBeep();
