@@ -33,6 +33,14 @@ struct DesktopKeyEvent {
 // macOS virtual key code of an evdev key code; nullopt for keys without one.
 std::optional<std::uint16_t> MacKeyCodeForEvdev(std::uint32_t evdev);
 
+// The desktop's key symbol of a key code, for an engine that reads key symbols; 0 for none. F1 to
+// F20 by code, else F1 to F24 by their function-key character.
+std::uint32_t KeySymOfFunctionKey(std::uint16_t keyCode, char16_t character);
+// The keypad keys (the JIS keypad comma among them).
+std::uint32_t KeySymOfKeypadKey(std::uint16_t keyCode);
+// Return, Tab, Delete, Escape, Forward Delete, the arrows and the navigation keys.
+std::uint32_t KeySymOfNamedKey(std::uint16_t keyCode);
+
 // One per input context: it remembers which keys are down there.
 class KeyTranslator {
  public:

@@ -1,10 +1,9 @@
 #include "rime/rime_candidate_deletion.h"
 
+#include "platform/key_symbols.h"
+
 namespace tolvane::rime {
 namespace {
-
-constexpr int kUpKey = 0xff52;
-constexpr int kDownKey = 0xff54;
 
 struct PageHighlight {
   int highlighted = -1;
@@ -34,7 +33,8 @@ bool DeleteCandidateOnCurrentPage(RimeApi* api, RimeSessionId session, std::size
   const int target = static_cast<int>(index);
   // Each key moves the highlight by one; a page is short, so the walk is bounded by its length.
   for (int steps = page.count; steps > 0 && page.count > 0 && page.highlighted != target; --steps) {
-    api->process_key(session, page.highlighted < target ? kDownKey : kUpKey, 0);
+    api->process_key(session,
+                     page.highlighted < target ? platform::kKeySymDown : platform::kKeySymUp, 0);
     page = Highlight(api, session);
   }
   if (page.highlighted != target)

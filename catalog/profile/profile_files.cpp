@@ -19,6 +19,7 @@
 #include "catalog/settings/input_option_definitions.h"
 #include "catalog/settings/selection_key_text.h"
 #include "catalog/settings/shortcut_rules.h"
+#include "catalog/settings/stored_values.h"
 #include "catalog/settings/windows_settings_lines.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/settings/utf8_text.h"
@@ -422,14 +423,6 @@ std::optional<SettingsDocument> ReadGroup(const path& configuration, platform::E
   return result;
 }
 
-bool Truth(const json& value) {
-  if (value.is_boolean())
-    return value.get<bool>();
-  if (value.is_number())
-    return value.get<double>() != 0;
-  return false;
-}
-
 // A number as the system writes it: whole numbers without a fraction.
 std::string NumberText(const json& value) {
   if (value.is_number_integer())
@@ -509,9 +502,10 @@ void PlanAppearanceLines(const json& document, PlannedWrite& plan) {
     if (value == document.end())
       continue;
     plan.managedKeys.insert(line);
-    std::optional<std::string> text = std::string_view(key).starts_with("show")
-                                          ? std::optional<std::string>(Truth(*value) ? "是" : "否")
-                                          : OptionLineValue(*value);
+    std::optional<std::string> text =
+        std::string_view(key).starts_with("show")
+            ? std::optional<std::string>(TruthValue(*value) ? "是" : "否")
+            : OptionLineValue(*value);
     if (!text)
       continue;
     plan.lines[line] = *text;
@@ -534,8 +528,9 @@ void PlanLayoutLine(const json& document, PlannedWrite& plan) {
     return;
   json merged = TLDefaultInputOptions();
   merged.update(document);
-  bool vertical = document.contains("vertical") ? Truth(document["vertical"]) : true;
-  int number = LayoutNumber(vertical, Truth(merged["showCode"]), Truth(merged["hideCandidates"]));
+  bool vertical = document.contains("vertical") ? TruthValue(document["vertical"]) : true;
+  int number =
+      LayoutNumber(vertical, TruthValue(merged["showCode"]), TruthValue(merged["hideCandidates"]));
   plan.managedKeys.insert("候选布局");
   if (number == 0)
     return;

@@ -7,21 +7,9 @@
 #include <string_view>
 
 #include "catalog/settings/settings_document.h"
+#include "catalog/settings/stored_values.h"
 
 namespace tolvane::catalog {
-
-// Whether `value` is a boolean or a number.
-inline bool IsTruthValue(const nlohmann::json& value) {
-  return value.is_boolean() || value.is_number();
-}
-
-// A boolean or number as a truth value; `fallback` for any other value.
-inline bool TruthValue(const nlohmann::json& value, bool fallback) {
-  if (value.is_boolean()) {
-    return value.get<bool>();
-  }
-  return value.is_number() ? value.get<double>() != 0 : fallback;
-}
 
 // The option `key` of `options` as a truth value, or `fallback` when absent or of another kind.
 inline bool OptionTruth(const InputOptions& options, std::string_view key, bool fallback) {

@@ -36,11 +36,11 @@ constexpr char kCommonCharacters[] = "常用字集";
 
 }  // namespace
 
-void TolvaneSchemaCatalog::OnMain(std::weak_ptr<Anchor> anchor,
+void TolvaneSchemaCatalog::OnMain(std::weak_ptr<bool> alive, TolvaneSchemaCatalog* catalog,
                                   std::function<void(TolvaneSchemaCatalog&)> work) {
-  platform::AsyncMain([anchor = std::move(anchor), work = std::move(work)] {
-    if (auto held = anchor.lock()) {
-      work(*held->catalog);
+  platform::AsyncMain([alive = std::move(alive), catalog, work = std::move(work)] {
+    if (alive.lock()) {
+      work(*catalog);
     }
   });
 }
@@ -54,7 +54,7 @@ std::shared_ptr<sentence_host::SentenceIndexCache> NewSentenceIndexes() {
 
 TolvaneSchemaCatalog::TolvaneSchemaCatalog(fs::path tables, fs::path model, fs::path preferences,
                                            bool prepareInBackground, CatalogServices services)
-    : anchor_(std::make_shared<Anchor>(Anchor{this})), services_(std::move(services)) {
+    : services_(std::move(services)) {
   if (!services_.loadSchema) {
     services_.loadSchema = TLLoadUserSchema;
   }
@@ -94,25 +94,26 @@ TolvaneSchemaCatalog::TolvaneSchemaCatalog(fs::path tables, fs::path model, fs::
 }
 
 TolvaneSchemaCatalog::~TolvaneSchemaCatalog() {
-  anchor_.reset();
+  alive_.reset();
   constructionQueue_.reset();  // its queued blocks use constructionMaps_, destroyed before it
   distributedObservers_.clear();
 }
 
 void TolvaneSchemaCatalog::observeOtherProcesses() {
-  std::weak_ptr<Anchor> weak = anchor_;
+  std::weak_ptr<bool> alive = alive_;
   auto& bus = platform::DistributedNotificationCenter::Default();
-  distributedObservers_.push_back(bus.AddObserver(kModelsChangedDistributed, preferences_.string(),
-                                                  [weak](const platform::DistributedNotification&) {
-                                                    if (auto held = weak.lock()) {
-                                                      held->catalog->installedModelChanged();
-                                                    }
-                                                  }));
+  distributedObservers_.push_back(
+      bus.AddObserver(kModelsChangedDistributed, preferences_.string(),
+                      [alive, this](const platform::DistributedNotification&) {
+                        if (alive.lock()) {
+                          installedModelChanged();
+                        }
+                      }));
   distributedObservers_.push_back(
       bus.AddObserver(kLexiconChangedDistributed, preferences_.string(),
-                      [weak](const platform::DistributedNotification& notice) {
-                        if (auto held = weak.lock()) {
-                          held->catalog->externalLexiconChanged(notice.userInfo);
+                      [alive, this](const platform::DistributedNotification& notice) {
+                        if (alive.lock()) {
+                          externalLexiconChanged(notice.userInfo);
                         }
                       }));
 }
@@ -137,11 +138,11 @@ void TolvaneSchemaCatalog::readSettings() {
 }
 
 void TolvaneSchemaCatalog::startWatches() {
-  std::weak_ptr<Anchor> weak = anchor_;
+  std::weak_ptr<bool> alive = alive_;
   nativeSourceWatch_ =
-      std::make_unique<TLNativeSchemaWatch>(TLNativeSchemaLibrary(preferences_), [weak] {
-        if (auto held = weak.lock()) {
-          held->catalog->refreshNativeSchemas();
+      std::make_unique<TLNativeSchemaWatch>(TLNativeSchemaLibrary(preferences_), [alive, this] {
+        if (alive.lock()) {
+          refreshNativeSchemas();
         }
       });
   std::vector<std::string> watched;
@@ -242,10 +243,10 @@ void TolvaneSchemaCatalog::loadStartupSchema() {
 }
 
 void TolvaneSchemaCatalog::startBackgroundPreparation() {
-  std::weak_ptr<Anchor> weak = anchor_;
+  std::weak_ptr<bool> alive = alive_;
   if (prepareModels_) {
     const fs::path root = tables_.parent_path();
-    platform::AsyncGlobal(QueueClass::kUtility, [root, weak] {
+    platform::AsyncGlobal(QueueClass::kUtility, [root, alive, this] {
       const sentence_host::TLFreedMemoryOnExit release;
       std::shared_ptr<const core::CompactLexicon> pinyin;
       try {
@@ -253,7 +254,8 @@ void TolvaneSchemaCatalog::startBackgroundPreparation() {
       } catch (...) {
         platform::LogToSystem("Tolvane pinyin table preparation failed");
       }
-      OnMain(weak, [pinyin](TolvaneSchemaCatalog& catalog) { catalog.pinyinLexicon_ = pinyin; });
+      OnMain(alive, this,
+             [pinyin](TolvaneSchemaCatalog& catalog) { catalog.pinyinLexicon_ = pinyin; });
     });
   }
   const std::vector<std::string> snapshot = nativeNames_;
@@ -262,7 +264,7 @@ void TolvaneSchemaCatalog::startBackgroundPreparation() {
       startSentencePreparation(name);
     } else if (prepareModels_ && !schemas_.contains(name)) {
       platform::AsyncGlobal(QueueClass::kUtility, [load = services_.loadSchema, tables = tables_,
-                                                   preferences = preferences_, name, weak] {
+                                                   preferences = preferences_, name, alive, this] {
         const sentence_host::TLFreedMemoryOnExit release;
         std::shared_ptr<const core::SchemaLexicon> lexicon;
         try {
@@ -271,7 +273,7 @@ void TolvaneSchemaCatalog::startBackgroundPreparation() {
           platform::LogToSystem("Tolvane: a bundled schema is unavailable");
           return;
         }
-        OnMain(weak, [name, lexicon](TolvaneSchemaCatalog& catalog) {
+        OnMain(alive, this, [name, lexicon](TolvaneSchemaCatalog& catalog) {
           catalog.installConstructionLoad(name, lexicon);
         });
       });
@@ -302,10 +304,10 @@ void TolvaneSchemaCatalog::startSentencePreparation(const std::string& name) {
   if (!prepareModels_) {
     return;  // the promise is dropped here, so the future holds a broken promise
   }
-  std::weak_ptr<Anchor> weak = anchor_;
+  std::weak_ptr<bool> alive = alive_;
   platform::AsyncGlobal(
       queueClass, [load = services_.loadSchema, tables = tables_, preferences = preferences_, name,
-                   weak, options = inputOptions_, model = model_, promise, preload, cache] {
+                   alive, this, options = inputOptions_, model = model_, promise, preload, cache] {
         const sentence_host::TLFreedMemoryOnExit release;
         std::shared_ptr<const core::SchemaLexicon> lexicon;
         try {
@@ -314,7 +316,7 @@ void TolvaneSchemaCatalog::startSentencePreparation(const std::string& name) {
           promise->set_exception(std::current_exception());
           return;
         }
-        OnMain(weak, [name, lexicon](TolvaneSchemaCatalog& catalog) {
+        OnMain(alive, this, [name, lexicon](TolvaneSchemaCatalog& catalog) {
           catalog.installConstructionLoad(name, lexicon);
         });
         std::shared_ptr<const PreparedSentence> prepared;
@@ -329,7 +331,7 @@ void TolvaneSchemaCatalog::startSentencePreparation(const std::string& name) {
         }
         promise->set_value(prepared);
         if (preload) {
-          OnMain(weak, [name, cache, prepared](TolvaneSchemaCatalog& catalog) {
+          OnMain(alive, this, [name, cache, prepared](TolvaneSchemaCatalog& catalog) {
             catalog.checkCommonPreload(name, cache, prepared);
           });
         }

@@ -247,14 +247,11 @@ class TolvaneSchemaCatalog {
                               std::shared_ptr<const core::SchemaLexicon> lexicon);
 
  private:
-  // Lets blocks bound for the main queue find the catalog while it lives.
-  struct Anchor {
-    TolvaneSchemaCatalog* catalog;
-  };
   struct LoadResult;
 
-  // Runs `work` on the main queue unless the catalog behind `anchor` is gone by then.
-  static void OnMain(std::weak_ptr<Anchor> anchor, std::function<void(TolvaneSchemaCatalog&)> work);
+  // Runs `work` on the main queue unless `catalog` is gone by then (`alive` expired).
+  static void OnMain(std::weak_ptr<bool> alive, TolvaneSchemaCatalog* catalog,
+                     std::function<void(TolvaneSchemaCatalog&)> work);
 
   // The steps of construction.
   void observeOtherProcesses();
@@ -289,7 +286,8 @@ class TolvaneSchemaCatalog {
   std::uint64_t epoch(std::string_view name) const;
   void post(const char* name, nlohmann::json userInfo = nlohmann::json::object());
 
-  std::shared_ptr<Anchor> anchor_;  // weakly held by every block bound for the main queue
+  // Weakly held by every block bound for the main queue; reset first on destruction.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   CatalogServices services_;
   std::vector<platform::ObserverToken> distributedObservers_;
 

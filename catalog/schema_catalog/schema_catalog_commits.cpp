@@ -177,10 +177,10 @@ void TolvaneSchemaCatalog::commitChangesAsync(const SettingsChanges& changes,
       return asked == name ? file : std::nullopt;
     };
   }
-  std::weak_ptr<Anchor> weak = anchor_;
+  std::weak_ptr<bool> alive = alive_;
   platform::AsyncGlobal(
       platform::QueueClass::kUtility,
-      [weak, changes, baseline = std::move(baseline), context = std::move(context),
+      [alive, this, changes, baseline = std::move(baseline), context = std::move(context),
        settings = preferences_, completion = std::move(completion)] {
         platform::Error error;
         std::optional<SettingsDocument> committed;
@@ -195,9 +195,9 @@ void TolvaneSchemaCatalog::commitChangesAsync(const SettingsChanges& changes,
                                 "无法取得设置写锁（最多等待2秒），草稿已保留，请重试。");
         }
         const bool success = committed.has_value();
-        platform::AsyncMain([weak, success, error, completion] {
-          if (auto held = weak.lock(); held && success) {
-            TolvaneSchemaCatalog& catalog = *held->catalog;
+        platform::AsyncMain([alive, this, success, error, completion] {
+          if (alive.lock() && success) {
+            TolvaneSchemaCatalog& catalog = *this;
             catalog.settingsApplyError_.reset();
             catalog.reloadPreferences();
             catalog.postSettingsChanged();
@@ -279,20 +279,20 @@ bool TolvaneSchemaCatalog::saveSelection(const std::string& name, const std::str
 void TolvaneSchemaCatalog::transferSelectionKeys(std::optional<std::string> keys,
                                                  std::string baseline,
                                                  SelectionKeysCompletion completion) {
-  std::weak_ptr<Anchor> weak = anchor_;
+  std::weak_ptr<bool> alive = alive_;
   platform::AsyncGlobal(
       platform::QueueClass::kUtility,
-      [weak, keys = std::move(keys), baseline = std::move(baseline), settings = preferences_,
+      [alive, this, keys = std::move(keys), baseline = std::move(baseline), settings = preferences_,
        completion = std::move(completion)] {
         platform::Error error;
         std::optional<std::string> result =
             keys ? TLSaveSelectionKeysAtURL(TLProfileAccess(), settings, *keys, baseline, &error)
                  : TLReadSelectionKeysAtURL(TLProfileAccess(), settings, &error);
         const bool saved = keys && result;
-        platform::AsyncMain([weak, saved, result, error, completion] {
-          if (auto held = weak.lock(); held && saved) {
-            held->catalog->reloadPreferences();
-            held->catalog->postSettingsChanged();
+        platform::AsyncMain([alive, this, saved, result, error, completion] {
+          if (alive.lock() && saved) {
+            reloadPreferences();
+            postSettingsChanged();
           }
           if (completion) {
             completion(result, result ? std::nullopt : std::optional<platform::Error>(error));

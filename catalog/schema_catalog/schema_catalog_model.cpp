@@ -58,10 +58,10 @@ bool TolvaneSchemaCatalog::sentenceModelAvailable() const {
 void TolvaneSchemaCatalog::installedModelChanged() {
   if (!canPublishInputOptions()) {
     // A burst of notices while the user types ends in one run once input is idle.
-    std::weak_ptr<Anchor> weak = anchor_;
-    modelChangeRetry_ = platform::Timer::OneShot(kModelChangeRetry, [weak] {
-      if (auto held = weak.lock()) {
-        held->catalog->installedModelChanged();
+    std::weak_ptr<bool> alive = alive_;
+    modelChangeRetry_ = platform::Timer::OneShot(kModelChangeRetry, [alive, this] {
+      if (alive.lock()) {
+        installedModelChanged();
       }
     });
     return;

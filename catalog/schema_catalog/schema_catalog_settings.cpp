@@ -148,10 +148,10 @@ void TolvaneSchemaCatalog::checkPendingSettings() {
     return;
   }
   checkingPendingSettings_ = true;
-  std::weak_ptr<Anchor> weak = anchor_;
-  settingsPoll_ = platform::Timer::OneShot(kSettingsPollInterval, [weak] {
-    if (auto held = weak.lock()) {
-      held->catalog->publishPendingSettings();
+  std::weak_ptr<bool> alive = alive_;
+  settingsPoll_ = platform::Timer::OneShot(kSettingsPollInterval, [alive, this] {
+    if (alive.lock()) {
+      publishPendingSettings();
     }
   });
 }

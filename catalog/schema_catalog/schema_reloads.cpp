@@ -55,18 +55,18 @@ void TolvaneSchemaCatalog::reloadUserSchema(std::string_view requested) {
     userLexiconWatch_->acceptCurrentSchema(name);
   }
   const std::uint64_t started = ++lexiconEpochs_[name];
-  std::weak_ptr<Anchor> weak = anchor_;
+  std::weak_ptr<bool> alive = alive_;
   platform::AsyncGlobal(
       QueueClass::kUtility,
       [load = services_.loadSchema, tables = tables_, preferences = preferences_, name, started,
-       sentence = isSentence(name), options = inputOptions_, model = model_, weak] {
+       sentence = isSentence(name), options = inputOptions_, model = model_, alive, this] {
         LoadResult result{name, started, nullptr, sentence, nullptr, nullptr};
         try {
           result.lexicon = load(tables, preferences, name);
         } catch (...) {
-          platform::AsyncMain([weak, name, started] {
-            if (auto held = weak.lock()) {
-              held->catalog->failReload(name, started);
+          platform::AsyncMain([alive, this, name, started] {
+            if (alive.lock()) {
+              failReload(name, started);
             }
           });
           return;
@@ -82,9 +82,9 @@ void TolvaneSchemaCatalog::reloadUserSchema(std::string_view requested) {
             result.decoderFailure = std::current_exception();
           }
         }
-        platform::AsyncMain([weak, result = std::move(result)]() mutable {
-          if (auto held = weak.lock()) {
-            held->catalog->finishReload(std::move(result));
+        platform::AsyncMain([alive, this, result = std::move(result)]() mutable {
+          if (alive.lock()) {
+            finishReload(std::move(result));
           }
         });
       });
@@ -156,8 +156,8 @@ void TolvaneSchemaCatalog::refreshPinyinLexicon() {
     return;
   }
   refreshingPinyin_ = true;
-  std::weak_ptr<Anchor> weak = anchor_;
-  platform::AsyncGlobal(QueueClass::kUtility, [root = tables_.parent_path(), weak] {
+  std::weak_ptr<bool> alive = alive_;
+  platform::AsyncGlobal(QueueClass::kUtility, [root = tables_.parent_path(), alive, this] {
     const sentence_host::TLFreedMemoryOnExit release;
     std::shared_ptr<const core::CompactLexicon> pinyin;
     try {
@@ -165,7 +165,7 @@ void TolvaneSchemaCatalog::refreshPinyinLexicon() {
     } catch (...) {
       platform::LogToSystem("Tolvane pinyin table preparation failed");
     }
-    OnMain(weak, [pinyin](TolvaneSchemaCatalog& catalog) {
+    OnMain(alive, this, [pinyin](TolvaneSchemaCatalog& catalog) {
       catalog.refreshingPinyin_ = false;
       if (!pinyin || pinyin == catalog.pinyinLexicon_) {
         return;
@@ -190,8 +190,8 @@ void TolvaneSchemaCatalog::refreshNativeSchemas() {
     return;
   }
   refreshingNative_ = true;
-  std::weak_ptr<Anchor> weak = anchor_;
-  platform::AsyncGlobal(QueueClass::kUtility, [preferences = preferences_, weak] {
+  std::weak_ptr<bool> alive = alive_;
+  platform::AsyncGlobal(QueueClass::kUtility, [preferences = preferences_, alive, this] {
     std::optional<std::vector<std::string>> discovered;
     std::optional<std::map<std::string, std::string>> stamps;
     try {
@@ -203,9 +203,9 @@ void TolvaneSchemaCatalog::refreshNativeSchemas() {
       discovered.reset();
     }
     platform::AsyncMain(
-        [weak, discovered = std::move(discovered), stamps = std::move(stamps)]() mutable {
-          if (auto held = weak.lock()) {
-            held->catalog->finishRediscovery(std::move(discovered), std::move(stamps));
+        [alive, this, discovered = std::move(discovered), stamps = std::move(stamps)]() mutable {
+          if (alive.lock()) {
+            finishRediscovery(std::move(discovered), std::move(stamps));
           }
         });
   });
@@ -256,15 +256,15 @@ void TolvaneSchemaCatalog::replaceUserLexiconWatch(const std::vector<std::string
   if (!services_.userLexiconWatch) {
     return;
   }
-  std::weak_ptr<Anchor> weak = anchor_;
-  userLexiconWatch_ = services_.userLexiconWatch(libraryFolder(), names,
-                                                 [weak](const std::vector<std::string>& changed) {
-                                                   if (auto held = weak.lock()) {
-                                                     for (const std::string& name : changed) {
-                                                       held->catalog->reloadUserSchema(name);
-                                                     }
-                                                   }
-                                                 });
+  std::weak_ptr<bool> alive = alive_;
+  userLexiconWatch_ = services_.userLexiconWatch(
+      libraryFolder(), names, [alive, this](const std::vector<std::string>& changed) {
+        if (alive.lock()) {
+          for (const std::string& name : changed) {
+            reloadUserSchema(name);
+          }
+        }
+      });
 }
 
 void TolvaneSchemaCatalog::refreshUserLexicons() {
@@ -275,8 +275,8 @@ void TolvaneSchemaCatalog::refreshUserLexicons() {
 
 void TolvaneSchemaCatalog::importNativeSchemaDirectory(const fs::path& folder,
                                                        ImportCompletion completion) {
-  std::weak_ptr<Anchor> weak = anchor_;
-  platform::AsyncGlobal(QueueClass::kUtility, [folder, preferences = preferences_, weak,
+  std::weak_ptr<bool> alive = alive_;
+  platform::AsyncGlobal(QueueClass::kUtility, [folder, preferences = preferences_, alive, this,
                                                completion = std::move(completion)] {
     platform::Error error;
     std::optional<fs::path> imported;
@@ -285,10 +285,9 @@ void TolvaneSchemaCatalog::importNativeSchemaDirectory(const fs::path& folder,
     } catch (const std::exception& failure) {
       error = {std::string(kNativeImportErrorDomain), 1, failure.what()};
     }
-    platform::AsyncMain([weak, imported, error, completion] {
-      auto held = weak.lock();
-      if (imported && held) {
-        held->catalog->refreshNativeSchemas();
+    platform::AsyncMain([alive, this, imported, error, completion] {
+      if (imported && alive.lock()) {
+        refreshNativeSchemas();
       }
       if (completion) {
         completion(imported, imported ? std::nullopt : std::optional<platform::Error>(error));

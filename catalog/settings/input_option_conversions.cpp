@@ -5,6 +5,7 @@
 #include "catalog/settings/catalog_text.h"
 #include "catalog/settings/input_option_definitions.h"
 #include "catalog/settings/selection_key_text.h"
+#include "catalog/settings/stored_values.h"
 #include "core/sentence/input/sentence_input_settings_loader.h"
 
 namespace tolvane::catalog {
@@ -102,7 +103,7 @@ bool TLInitialChinese(const InputOptions& options) {
   const json* value = Entry(options, "defaultChinese");
   if (!value || !TLValidateInputOption("defaultChinese", *value))
     return true;
-  return value->is_boolean() ? value->get<bool>() : value->get<double>() != 0;
+  return TruthValue(*value);
 }
 
 }  // namespace tolvane::catalog

@@ -1,11 +1,11 @@
 #include "catalog/settings/input_option_definitions.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "catalog/settings/builtin_theme_names.h"
 #include "catalog/settings/catalog_text.h"
 #include "catalog/settings/selection_key_text.h"
+#include "catalog/settings/stored_values.h"
 #include "core/table/settings/config_defaults.h"
 
 namespace tolvane::catalog {
@@ -56,18 +56,6 @@ std::vector<json> PageSizes() {
   for (int size = 1; size <= 10; ++size)
     sizes.emplace_back(size);
   return sizes;
-}
-
-// A JSON number that holds a whole value; booleans are not numbers here.
-std::optional<std::int64_t> WholeNumber(const json& value) {
-  if (value.is_number_integer())
-    return value.get<std::int64_t>();
-  if (!value.is_number_float())
-    return std::nullopt;
-  double number = value.get<double>();
-  if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > 9.0e15)
-    return std::nullopt;
-  return static_cast<std::int64_t>(number);
 }
 
 bool ChoiceMember(const InputOptionDefinition& definition, const json& value) {

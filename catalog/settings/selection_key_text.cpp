@@ -9,13 +9,11 @@
 #include "catalog/settings/catalog_text.h"
 #include "catalog/settings/input_option_conversions.h"
 #include "core/table/settings/selection_bindings_text.h"
+#include "core/table/settings/virtual_keys.h"
 #include "core/table/text/text_primitives.h"
 
 namespace tolvane::catalog {
 namespace {
-
-constexpr int kLeftCommand = 91;
-constexpr int kRightCommand = 92;
 
 struct Token {
   std::string text;
@@ -26,29 +24,61 @@ struct Token {
 const std::vector<Token>& Tokens() {
   static const std::vector<Token> tokens = [] {
     std::vector<Token> list = {
-        {"Space", 32},      {"Tab", 9},        {"Enter", 13},      {"Backspace", 8},
-        {"Escape", 27},     {"CapsLock", 20},  {"Shift", 16},      {"Ctrl", 17},
-        {"Alt", 18},        {"LShift", 160},   {"RShift", 161},    {"LCtrl", 162},
-        {"RCtrl", 163},     {"LAlt", 164},     {"RAlt", 165},      {"LCmd", 91},
-        {"RCmd", 92},       {"LButton", 1},    {"RButton", 2},     {"MButton", 4},
-        {"XButton1", 5},    {"XButton2", 6},   {"NMultiply", 106}, {"NAdd", 107},
-        {"NSubtract", 109}, {"NDecimal", 110}, {"NDivide", 111},   {"Home", 36},
-        {"End", 35},        {"PageUp", 33},    {"PageDown", 34},   {"Left", 37},
-        {"Right", 39},      {"Up", 38},        {"Down", 40},       {"ForwardDelete", 46},
+        {"Space", core::kVirtualKeySpace},
+        {"Tab", core::kVirtualKeyTab},
+        {"Enter", core::kVirtualKeyReturn},
+        {"Backspace", core::kVirtualKeyBackspace},
+        {"Escape", core::kVirtualKeyEscape},
+        {"CapsLock", core::kVirtualKeyCapsLock},
+        {"Shift", core::kVirtualKeyShift},
+        {"Ctrl", core::kVirtualKeyControl},
+        {"Alt", core::kVirtualKeyAlt},
+        {"LShift", core::kVirtualKeyLeftShift},
+        {"RShift", core::kVirtualKeyRightShift},
+        {"LCtrl", core::kVirtualKeyLeftControl},
+        {"RCtrl", core::kVirtualKeyRightControl},
+        {"LAlt", core::kVirtualKeyLeftAlt},
+        {"RAlt", core::kVirtualKeyRightAlt},
+        {"LCmd", core::kVirtualKeyLeftWindows},
+        {"RCmd", core::kVirtualKeyRightWindows},
+        {"LButton", core::kVirtualKeyLeftButton},
+        {"RButton", core::kVirtualKeyRightButton},
+        {"MButton", core::kVirtualKeyMiddleButton},
+        {"XButton1", core::kVirtualKeyXButton1},
+        {"XButton2", core::kVirtualKeyXButton2},
+        {"NMultiply", core::kVirtualKeyMultiply},
+        {"NAdd", core::kVirtualKeyAdd},
+        {"NSubtract", core::kVirtualKeySubtract},
+        {"NDecimal", core::kVirtualKeyDecimal},
+        {"NDivide", core::kVirtualKeyDivide},
+        {"Home", core::kVirtualKeyHome},
+        {"End", core::kVirtualKeyEnd},
+        {"PageUp", core::kVirtualKeyPageUp},
+        {"PageDown", core::kVirtualKeyPageDown},
+        {"Left", core::kVirtualKeyLeft},
+        {"Right", core::kVirtualKeyRight},
+        {"Up", core::kVirtualKeyUp},
+        {"Down", core::kVirtualKeyDown},
+        {"ForwardDelete", core::kVirtualKeyDelete},
     };
     for (int digit = 0; digit <= 9; ++digit)
-      list.push_back({std::string(1, static_cast<char>('0' + digit)), 48 + digit});
+      list.push_back({std::string(1, static_cast<char>('0' + digit)), core::kVirtualKey0 + digit});
     for (int letter = 0; letter < 26; ++letter)
-      list.push_back({std::string(1, static_cast<char>('a' + letter)), 65 + letter});
-    const std::pair<char, int> punctuation[] = {{';', 186},  {'=', 187}, {',', 188}, {'-', 189},
-                                                {'.', 190},  {'/', 191}, {'`', 192}, {'[', 219},
-                                                {'\\', 220}, {']', 221}, {'\'', 222}};
+      list.push_back(
+          {std::string(1, static_cast<char>('a' + letter)), core::kVirtualKeyA + letter});
+    const std::pair<char, int> punctuation[] = {
+        {';', core::kVirtualKeySemicolon},  {'=', core::kVirtualKeyEquals},
+        {',', core::kVirtualKeyComma},      {'-', core::kVirtualKeyMinus},
+        {'.', core::kVirtualKeyPeriod},     {'/', core::kVirtualKeySlash},
+        {'`', core::kVirtualKeyGrave},      {'[', core::kVirtualKeyLeftBracket},
+        {'\\', core::kVirtualKeyBackslash}, {']', core::kVirtualKeyRightBracket},
+        {'\'', core::kVirtualKeyQuote}};
     for (auto [mark, key] : punctuation)
       list.push_back({std::string(1, mark), key});
     for (int f = 1; f <= 24; ++f)
-      list.push_back({"F" + std::to_string(f), 111 + f});
+      list.push_back({"F" + std::to_string(f), core::kVirtualKeyF1 + f - 1});
     for (int digit = 0; digit <= 9; ++digit)
-      list.push_back({"N" + std::to_string(digit), 96 + digit});
+      list.push_back({"N" + std::to_string(digit), core::kVirtualKeyNumpad0 + digit});
     return list;
   }();
   return tokens;
@@ -157,8 +187,9 @@ std::optional<std::string> TLImportSelectionText(std::u16string_view fileText,
     return Fail<std::string>(error, kSelectionErrorDomain, U8(parsed.error));
   bool rightCommandBound = false;
   for (const auto& [choice, keys] : parsed.bindings)
-    rightCommandBound |= choice >= 1 && choice <= 10 &&
-                         std::find(keys.begin(), keys.end(), kRightCommand) != keys.end();
+    rightCommandBound |=
+        choice >= 1 && choice <= 10 &&
+        std::find(keys.begin(), keys.end(), core::kVirtualKeyRightWindows) != keys.end();
   SelectionKeyGroups groups;
   std::set<int> used;
   for (int choice = 1; choice <= 10; ++choice) {
@@ -176,7 +207,8 @@ std::optional<std::string> TLImportSelectionText(std::u16string_view fileText,
       if (!used.insert(key).second)
         continue;
       write(*token);
-      if (key == kLeftCommand && !rightCommandBound && used.insert(kRightCommand).second)
+      if (key == core::kVirtualKeyLeftWindows && !rightCommandBound &&
+          used.insert(core::kVirtualKeyRightWindows).second)
         write("RCmd");
     }
     groups[static_cast<std::size_t>(choice - 1)] = group.empty() ? "None" : group;
@@ -197,7 +229,7 @@ std::optional<std::u16string> TLExportSelectionText(std::string_view text, platf
       return std::find(entry.second.begin(), entry.second.end(), key) != entry.second.end();
     });
   };
-  if (bound(kLeftCommand) && !bound(kRightCommand))
+  if (bound(core::kVirtualKeyLeftWindows) && !bound(core::kVirtualKeyRightWindows))
     return Fail<std::u16string>(
         error, kSelectionErrorDomain,
         "仅绑定左 Command 的规则无法等价导出：Windows 会让右 Win 回退到左 Win。请明确绑定右 "

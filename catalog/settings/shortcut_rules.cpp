@@ -1,11 +1,11 @@
 #include "catalog/settings/shortcut_rules.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "catalog/settings/catalog_text.h"
+#include "catalog/settings/stored_values.h"
 
 namespace tolvane::catalog {
 namespace {
@@ -13,52 +13,44 @@ namespace {
 using json = nlohmann::json;
 
 constexpr std::uint64_t kModifierMask = kShiftFlag | kControlFlag | kOptionFlag | kCommandFlag;
-constexpr std::array<std::int64_t, 20> kReservedCodes = {18, 19, 20, 21, 23, 22, 26, 28, 25, 29,
-                                                         82, 83, 84, 85, 86, 87, 88, 89, 91, 92};
+// The main-row and keypad digits.
+constexpr std::array<std::int64_t, 20> kReservedCodes = {
+    platform::kKeyCode1,       platform::kKeyCode2,       platform::kKeyCode3,
+    platform::kKeyCode4,       platform::kKeyCode5,       platform::kKeyCode6,
+    platform::kKeyCode7,       platform::kKeyCode8,       platform::kKeyCode9,
+    platform::kKeyCode0,       platform::kKeyCodeKeypad0, platform::kKeyCodeKeypad1,
+    platform::kKeyCodeKeypad2, platform::kKeyCodeKeypad3, platform::kKeyCodeKeypad4,
+    platform::kKeyCodeKeypad5, platform::kKeyCodeKeypad6, platform::kKeyCodeKeypad7,
+    platform::kKeyCodeKeypad8, platform::kKeyCodeKeypad9};
+
+// The modifier keys, which cannot be a binding's key.
+bool IsModifierKeyCode(std::int64_t code) {
+  return code >= platform::kKeyCodeRightCommand && code <= platform::kKeyCodeFunction;
+}
 
 // A JSON number with a whole value; booleans count as 1 and 0, as the stored form allows.
 std::optional<std::int64_t> Whole(const json& value) {
   if (value.is_boolean())
     return value.get<bool>() ? 1 : 0;
-  if (value.is_number_integer())
-    return value.get<std::int64_t>();
-  if (!value.is_number_float())
-    return std::nullopt;
-  double number = value.get<double>();
-  if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > 9.0e15)
-    return std::nullopt;
-  return static_cast<std::int64_t>(number);
-}
-
-bool Truth(const json& value) {
-  return value.is_boolean() ? value.get<bool>() : value.get<double>() != 0;
+  return WholeNumber(value);
 }
 
 // A binding that passes every rule but the ones between bindings.
 std::optional<ShortcutBinding> WellFormed(const json& value) {
-  if (!value.is_object())
+  std::optional<ShortcutBinding> binding = ShortcutBinding::FromJson(value);
+  if (!binding)
     return std::nullopt;
-  auto enabled = value.find("enabled");
-  auto code = value.find("code");
-  auto flags = value.find("flags");
-  auto label = value.find("label");
-  if (enabled == value.end() || code == value.end() || flags == value.end() || label == value.end())
+  const std::optional<std::int64_t> truth = Whole(value.at("enabled"));
+  if (!truth || (*truth != 0 && *truth != 1))
     return std::nullopt;
-  std::optional<std::int64_t> truth =
-      enabled->is_number() || enabled->is_boolean() ? Whole(*enabled) : std::nullopt;
-  if (!truth || (*truth != 0 && *truth != 1) || !code->is_number() || !flags->is_number() ||
-      !label->is_string())
+  const std::size_t labelUnits = Utf16Length(binding->label);
+  if (labelUnits < 1 || labelUnits > 32 || binding->code < 0 || binding->code > kShortcutKeyF24 ||
+      IsModifierKeyCode(binding->code))
     return std::nullopt;
-  std::size_t labelUnits = Utf16Length(label->get_ref<const std::string&>());
-  std::optional<std::int64_t> keyCode = Whole(*code);
-  std::optional<std::int64_t> mask = Whole(*flags);
-  if (labelUnits < 1 || labelUnits > 32 || !keyCode || *keyCode < 0 || *keyCode > 131 ||
-      (*keyCode >= 54 && *keyCode <= 63) || !mask || *mask < 0)
-    return std::nullopt;
-  auto bits = static_cast<std::uint64_t>(*mask);
+  const std::uint64_t bits = binding->flags;
   if ((bits & ~kModifierMask) != 0 || (bits & (kControlFlag | kOptionFlag | kCommandFlag)) == 0)
     return std::nullopt;
-  return ShortcutBinding{*truth == 1, *keyCode, bits, label->get<std::string>()};
+  return binding;
 }
 
 }  // namespace
@@ -90,17 +82,18 @@ std::optional<ShortcutBinding> ShortcutBinding::FromJson(const json& value) {
   std::optional<std::int64_t> mask = Whole(*flags);
   if (!keyCode || !mask || *mask < 0)
     return std::nullopt;
-  return ShortcutBinding{Truth(*enabled), *keyCode, static_cast<std::uint64_t>(*mask),
+  return ShortcutBinding{TruthValue(*enabled), *keyCode, static_cast<std::uint64_t>(*mask),
                          label->get<std::string>()};
 }
 
 SettingsDocument TLDefaultShortcuts() {
   return {
-      {"sentence", ShortcutBinding{true, 38, kControlFlag | kShiftFlag, "J"}.ToJson()},
-      {"recent", ShortcutBinding{false, 46, kControlFlag, "M"}.ToJson()},
-      {"charset", ShortcutBinding{true, 38, kControlFlag, "J"}.ToJson()},
-      {"language", ShortcutBinding{false, 49, kControlFlag, "Space"}.ToJson()},
-      {"addWord", ShortcutBinding{false, 24, kControlFlag, "="}.ToJson()},
+      {"sentence",
+       ShortcutBinding{true, platform::kKeyCodeJ, kControlFlag | kShiftFlag, "J"}.ToJson()},
+      {"recent", ShortcutBinding{false, platform::kKeyCodeM, kControlFlag, "M"}.ToJson()},
+      {"charset", ShortcutBinding{true, platform::kKeyCodeJ, kControlFlag, "J"}.ToJson()},
+      {"language", ShortcutBinding{false, platform::kKeyCodeSpace, kControlFlag, "Space"}.ToJson()},
+      {"addWord", ShortcutBinding{false, platform::kKeyCodeEqual, kControlFlag, "="}.ToJson()},
   };
 }
 
@@ -155,7 +148,7 @@ SettingsDocument TLExpandedShortcuts(const json& shortcuts) {
       continue;
     std::optional<std::int64_t> keyCode = Whole(*code);
     std::optional<std::int64_t> mask = Whole(*flags);
-    if (Truth(*enabled) && keyCode && mask && *mask >= 0 &&
+    if (TruthValue(*enabled) && keyCode && mask && *mask >= 0 &&
         TLReservedAdjustment(*keyCode, static_cast<std::uint64_t>(*mask)))
       binding["enabled"] = false;
   }

@@ -12,8 +12,13 @@
 #include <string_view>
 
 #include "catalog/settings/settings_document.h"
+#include "platform/key_codes.h"
 
 namespace tolvane::catalog {
+
+// A binding's key: a macOS key code (up to platform::kKeyCodeLast), or F21 to F24, which have none.
+inline constexpr std::uint16_t kShortcutKeyF21 = platform::kKeyCodeLast + 1;
+inline constexpr std::uint16_t kShortcutKeyF24 = kShortcutKeyF21 + 3;
 
 inline constexpr std::uint64_t kShiftFlag = 0x20000;
 inline constexpr std::uint64_t kControlFlag = 0x40000;

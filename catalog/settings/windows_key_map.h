@@ -1,6 +1,7 @@
 #pragma once
 
-// Windows virtual keys and the macOS key codes of the stored action shortcuts, both ways.
+// Windows virtual keys and the macOS key codes of the stored action shortcuts, both ways: the one
+// table between the two vocabularies.
 
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,10 @@ struct MacKey {
 
 // The macOS key of a Windows virtual key; nothing for keys the shortcuts cannot use.
 std::optional<MacKey> MacKeyOfWindowsKey(int windowsKey);
+
+// The Windows key of a macOS key code, the inverse of MacKeyOfWindowsKey; nothing for a code no
+// Windows key maps to (the modifier keys, keypad Enter, keys of no US keyboard).
+std::optional<int> WindowsKeyOfMacKey(std::int64_t macCode);
 
 // The Windows key name ("VK_J", "0x60") of a macOS key code, as Control+key gestures write
 // it; nothing when no Windows key maps to the code.

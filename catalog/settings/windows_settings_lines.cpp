@@ -8,6 +8,7 @@
 #include "catalog/settings/builtin_theme_names.h"
 #include "catalog/settings/catalog_text.h"
 #include "catalog/settings/input_option_definitions.h"
+#include "catalog/settings/stored_values.h"
 #include "catalog/settings/windows_key_map.h"
 #include "core/table/output/shortcut_gesture.h"
 #include "core/table/text/text_primitives.h"
@@ -44,10 +45,6 @@ std::optional<bool> SwitchWord(std::string_view value) {
   if (word == "否" || word == "FALSE" || word == "OFF" || word == "0")
     return false;
   return std::nullopt;
-}
-
-bool Truth(const json& value) {
-  return value.is_boolean() ? value.get<bool>() : value.is_number() && value.get<double>() != 0;
 }
 
 std::string Format(std::string_view pattern, std::string_view argument) {
@@ -608,7 +605,7 @@ std::optional<ShortcutBinding> TLWindowsShortcutBinding(std::string_view gesture
   if (!parsed)
     return std::nullopt;
   std::optional<MacKey> key = MacKeyOfWindowsKey(parsed->virtualKey);
-  if (!key || key->code > 131)
+  if (!key || key->code > kShortcutKeyF24)
     return std::nullopt;
   std::uint64_t flags = (parsed->control ? kControlFlag : 0) | (parsed->alt ? kOptionFlag : 0) |
                         (parsed->shift ? kShiftFlag : 0);
@@ -643,7 +640,7 @@ std::optional<json> TLImportWindowsShortcutFields(const WindowsFields& fields,
                                                  : "";
     if (!gesture.empty()) {
       std::optional<ShortcutBinding> mapped =
-          TLWindowsShortcutBinding(gesture, binding.is_object() && Truth(binding["enabled"]));
+          TLWindowsShortcutBinding(gesture, binding.is_object() && TruthValue(binding["enabled"]));
       if (!mapped) {
         Fill(error, kShortcutImportErrorDomain,
              Format("%@ 无法等价映射到 Mac 快捷键，请在快捷键编辑器重新录制。", gesture));

@@ -1,26 +1,12 @@
 #include "frontend/controller/shortcut_key_lifecycle.h"
 
-#include <algorithm>
-#include <array>
 #include <optional>
 
 #include "catalog/settings/shortcut_rules.h"
+#include "platform/key_codes.h"
 
 namespace tolvane::frontend {
 namespace {
-
-// Key codes of F1 to F20.
-constexpr std::array<std::uint16_t, 20> kFunctionKeyCodes = {
-    0x7A, 0x78, 0x63, 0x76, 0x60, 0x61, 0x62, 0x64, 0x65, 0x6D,
-    0x67, 0x6F, 0x69, 0x6B, 0x71, 0x6A, 0x40, 0x4F, 0x50, 0x5A};
-// The function-key characters of F21 and F24.
-constexpr char16_t kF21Character = 0xF718;
-constexpr char16_t kF24Character = 0xF71B;
-
-bool isFunctionKeyCode(std::uint16_t code) {
-  return std::find(kFunctionKeyCodes.begin(), kFunctionKeyCodes.end(), code) !=
-         kFunctionKeyCodes.end();
-}
 
 // Unsigned 16-bit value of a JSON number, as a stored binding's "code" is read.
 std::optional<std::uint64_t> unsignedMember(const catalog::SettingsDocument& binding,
@@ -40,10 +26,12 @@ std::uint16_t TLShortcutEventKey(const platform::KeyEvent& event) {
   const std::uint16_t code = event.keyCode;
   const std::u16string& text = event.charactersIgnoringModifiers;
   const char16_t character = text.size() == 1 ? text[0] : 0;
-  const bool lateFunctionKey = character >= kF21Character && character <= kF24Character;
-  if (isFunctionKeyCode(code) || !lateFunctionKey)
-    return code <= 127 ? code : kNoShortcutKey;
-  return static_cast<std::uint16_t>(128 + (character - kF21Character));
+  const bool lateFunctionKey =
+      character >= platform::kF21Character && character <= platform::kF24Character;
+  if (platform::FunctionKeyNumber(code) != 0 || !lateFunctionKey)
+    return code <= platform::kKeyCodeLast ? code : kNoShortcutKey;
+  return static_cast<std::uint16_t>(catalog::kShortcutKeyF21 +
+                                    (character - platform::kF21Character));
 }
 
 bool TLShortcutMatches(const platform::KeyEvent& event, const catalog::SettingsDocument& binding) {

@@ -8,12 +8,13 @@
 #include <cstdint>
 
 #include "catalog/settings/settings_document.h"
+#include "catalog/settings/shortcut_rules.h"
 #include "platform/key_event.h"
 
 namespace tolvane::frontend {
 
 // Key indexes 0 to 127 are macOS key codes; F21 to F24 take 128 to 131.
-inline constexpr std::uint16_t kShortcutKeyCount = 132;
+inline constexpr std::uint16_t kShortcutKeyCount = catalog::kShortcutKeyF24 + 1;
 inline constexpr std::uint16_t kNoShortcutKey = 0xFFFF;
 // The modifiers a binding names: Shift, Control, Option and Command.
 inline constexpr std::uint32_t kShortcutModifierMask = 0x1E0000;

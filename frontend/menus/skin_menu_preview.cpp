@@ -82,11 +82,10 @@ void TLSkinMenuPreview::highlight(Menu& menu, const MenuItem* item) {
     preparation_->cancel();
   preparation_.reset();
   highlightedKey_ = item->key;
-  std::weak_ptr<TLSkinMenuPreview> self = weak_from_this();
-  timer_ = platform::Timer::OneShot(kPreviewDelay, [self, name = *RepresentedText(*item)] {
-    const std::shared_ptr<TLSkinMenuPreview> preview = self.lock();
-    if (preview && preview->tracking_)
-      preview->showName(name);
+  std::weak_ptr<bool> alive = alive_;
+  timer_ = platform::Timer::OneShot(kPreviewDelay, [alive, this, name = *RepresentedText(*item)] {
+    if (alive.lock() && tracking_)
+      showName(name);
   });
 }
 
@@ -104,20 +103,19 @@ void TLSkinMenuPreview::showName(const std::string& name) {
     return;
   }
   const std::optional<std::filesystem::path> file = resolver_ ? resolver_(name) : std::nullopt;
-  std::weak_ptr<TLSkinMenuPreview> self = weak_from_this();
+  std::weak_ptr<bool> alive = alive_;
   const std::uint64_t generation = generation_;
-  preparation_ = skin::TLPrepareSkinAsync(
-      file.value_or(std::filesystem::path()),
-      [self, generation, name](skin::PreparedSkinPointer prepared) {
-        const std::shared_ptr<TLSkinMenuPreview> preview = self.lock();
-        if (!preview || !preview->tracking_ || preview->generation_ != generation)
-          return;
-        preview->preparation_.reset();
-        if (prepared)
-          preview->displayName(name, std::move(prepared));
-        else
-          preview->cancel();
-      });
+  preparation_ =
+      skin::TLPrepareSkinAsync(file.value_or(std::filesystem::path()),
+                               [alive, this, generation, name](skin::PreparedSkinPointer prepared) {
+                                 if (!alive.lock() || !tracking_ || generation_ != generation)
+                                   return;
+                                 preparation_.reset();
+                                 if (prepared)
+                                   displayName(name, std::move(prepared));
+                                 else
+                                   cancel();
+                               });
 }
 
 void TLSkinMenuPreview::displayName(const std::string& name, skin::PreparedSkinPointer prepared) {

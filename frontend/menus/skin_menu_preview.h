@@ -86,8 +86,7 @@ struct SkinPreviewEnvironment {
 };
 void TLConfigureSkinPreview(SkinPreviewEnvironment environment);
 
-class TLSkinMenuPreview : public MenuDelegate,
-                          public std::enable_shared_from_this<TLSkinMenuPreview> {
+class TLSkinMenuPreview : public MenuDelegate {
  public:
   TLSkinMenuPreview(bool builtin, std::vector<std::string> fonts, double size, bool vertical,
                     catalog::InputOptions options, SkinResolver resolver);
@@ -137,6 +136,8 @@ class TLSkinMenuPreview : public MenuDelegate,
   std::uint64_t generation_ = 0;
   LivePreview livePreview_;
   platform::ObserverToken observer_;
+  // Held weakly by the highlight timer and the skin preparation; destroyed first.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Makes `menu` and each of its current submenus hold a new preview with these values (a later

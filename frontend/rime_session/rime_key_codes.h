@@ -13,16 +13,9 @@ inline constexpr int kRimeControlMask = 4;
 inline constexpr int kRimeAltMask = 8;
 inline constexpr int kRimeReleaseMask = 1 << 30;
 
-// X11 key symbols the session sends by name.
-inline constexpr int kRimeGrave = 0x60;
-inline constexpr int kRimeEscape = 0xFF1B;
-inline constexpr int kRimePageUp = 0xFF55;
-inline constexpr int kRimePageDown = 0xFF56;
-inline constexpr int kRimeCapsLock = 0xFFE5;
-
 // F1 to F20 by key code; else a function-key character U+F704 to U+F71B (F1 to F24); else 0.
 int TLRimeFunctionKey(std::uint16_t keyCode, char16_t character);
-// The keypad keys, key codes 65 to 95; 0 for any other key.
+// The keypad keys (the JIS keypad comma among them); 0 for any other key.
 int TLRimeKeypadKey(std::uint16_t keyCode);
 // Return, Tab, Delete, Escape, Forward Delete, the arrows and the navigation keys; else 0.
 int TLRimeNamedKey(std::uint16_t keyCode);

@@ -9,9 +9,11 @@
 #include <utility>
 
 #include "catalog/profile/rime_schema_names.h"
+#include "core/table/composition/candidate_output.h"
 #include "core/table/text/utf8.h"
 #include "frontend/rime_session/rime_candidate_labels.h"
 #include "frontend/rime_session/rime_key_codes.h"
+#include "platform/key_symbols.h"
 #include "platform/system_beep.h"
 #include "rime/rime_bridge.h"
 #include "rime/rime_candidate_deletion.h"
@@ -29,10 +31,6 @@ std::u16string EngineText(const char* text) {
 
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-bool IsActionText(const std::u16string& text) {
-  return text == kRimeAddAction || text == kRimeAddWordAction || text == kRimeHideCandidatesAction;
 }
 
 // The caret inside the preedit in UTF-16 units: the engine counts bytes.
@@ -157,7 +155,7 @@ void TolvaneRimeSession::commitRaw(platform::TextClient& client) {
     return;
   if (switcherActive_ && ownsClient(client)) {
     if (engineUsable())
-      rime::TLRimeApi()->process_key(rime_, kRimeEscape, 0);
+      rime::TLRimeApi()->process_key(rime_, platform::kKeySymEscape, 0);
     publish();
     if (!active_)
       return;
@@ -250,7 +248,8 @@ bool TolvaneRimeSession::changePageBackward(bool backward, std::uint64_t revisio
   if (!active_ || !ownsClient(client) || revision != revision_ ||
       !(backward ? pageIndex_ > 0 : hasNextPage_) || !ensureRimeSession())
     return false;
-  if (!rime::TLRimeApi()->process_key(rime_, backward ? kRimePageUp : kRimePageDown, 0))
+  if (!rime::TLRimeApi()->process_key(
+          rime_, backward ? platform::kKeySymPageUp : platform::kKeySymPageDown, 0))
     return false;
   return publish();
 }
@@ -366,7 +365,8 @@ void TolvaneRimeSession::deliver(const std::u16string& literal, const std::u16st
                                  const std::u16string& preedit, std::size_t caret) {
   std::u16string text = literal + commit;
   std::u16string action;
-  if (literal.empty() && IsActionText(commit))
+  // A commit that is one action macro goes to the action handler instead of the client.
+  if (literal.empty() && core::IsOutputActionMacro(commit))
     action = std::exchange(text, std::u16string());
   {
     Delivering delivering(delivering_);

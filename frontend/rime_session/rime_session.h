@@ -31,11 +31,6 @@ namespace tolvane::frontend {
 // Called with the Rime schema id when the engine switched to another deployed schema itself.
 using RimeSchemaChangedCallback = std::function<void(const std::string& rimeSchemaId)>;
 
-// A commit whose whole text is one of these goes to the action handler instead of the client.
-inline constexpr char16_t kRimeAddAction[] = u"{添加}";
-inline constexpr char16_t kRimeAddWordAction[] = u"{加词}";
-inline constexpr char16_t kRimeHideCandidatesAction[] = u"{隐藏候选}";
-
 inline constexpr char kRimeSessionUnavailable[] =
     "Rime 会话暂不可用，请重新激活或在维护菜单重启引擎。";
 

@@ -5,6 +5,8 @@
 
 #include "frontend/rime_session/rime_key_codes.h"
 #include "frontend/rime_session/rime_session.h"
+#include "platform/key_codes.h"
+#include "platform/key_symbols.h"
 #include "platform/system_beep.h"
 #include "rime/rime_bridge.h"
 
@@ -13,13 +15,6 @@ namespace {
 
 using platform::KeyEvent;
 using platform::KeyEventType;
-
-constexpr std::uint16_t kCapsLockKeyCode = 57;
-constexpr std::uint16_t kF4KeyCode = 118;
-constexpr std::uint16_t kLeftShiftKeyCode = 56;
-constexpr std::uint16_t kRightShiftKeyCode = 60;
-constexpr int kShiftL = 0xFFE1;
-constexpr int kShiftR = 0xFFE2;
 
 constexpr std::uint32_t kAllModifiers = 0x1F0000;
 constexpr std::uint32_t kModifiersButShift = 0x1D0000;
@@ -31,10 +26,12 @@ struct TapKey {
   std::uint32_t flag;
 };
 constexpr std::array<TapKey, 4> kTapKeys = {{
-    {58, 0xFFE9, kRimeAltMask, platform::kModifierOption},       // left Option, Alt_L
-    {61, 0xFFEA, kRimeAltMask, platform::kModifierOption},       // right Option, Alt_R
-    {59, 0xFFE3, kRimeControlMask, platform::kModifierControl},  // left Control, Control_L
-    {62, 0xFFE4, kRimeControlMask, platform::kModifierControl},  // right Control, Control_R
+    {platform::kKeyCodeOption, platform::kKeySymAltL, kRimeAltMask, platform::kModifierOption},
+    {platform::kKeyCodeRightOption, platform::kKeySymAltR, kRimeAltMask, platform::kModifierOption},
+    {platform::kKeyCodeControl, platform::kKeySymControlL, kRimeControlMask,
+     platform::kModifierControl},
+    {platform::kKeyCodeRightControl, platform::kKeySymControlR, kRimeControlMask,
+     platform::kModifierControl},
 }};
 
 const TapKey* FindTapKey(std::uint16_t keyCode) {
@@ -77,7 +74,7 @@ bool TolvaneRimeSession::handleEvent(const KeyEvent& event, platform::TextClient
   if (!active_ || !ownsClient(client))
     return false;
   TLSettingsInputScope scope;
-  if (event.type == KeyEventType::kFlagsChanged && event.keyCode == kCapsLockKeyCode)
+  if (event.type == KeyEventType::kFlagsChanged && event.keyCode == platform::kKeyCodeCapsLock)
     return handleCapsLock(event);
   switch (event.type) {
     case KeyEventType::kKeyUp:
@@ -110,7 +107,8 @@ bool TolvaneRimeSession::handleCapsLock(const KeyEvent& event) {
   capsOn_ = on;
   forgetKeysAndTaps();
   if (!Held(event, platform::kModifierCommand) && ensureRimeSession())
-    sendKey(kRimeCapsLock, (on ? 0 : kRimeLockMask) | TLRimeModifierMask(event.modifierFlags));
+    sendKey(platform::kKeySymCapsLock,
+            (on ? 0 : kRimeLockMask) | TLRimeModifierMask(event.modifierFlags));
   return false;
 }
 
@@ -160,8 +158,8 @@ void TolvaneRimeSession::handleModifierTap(const KeyEvent& event, double now) {
 // keys together, or Shift with another modifier, are no tap.
 void TolvaneRimeSession::handleShiftTap(const KeyEvent& event, const ModifierEvent& modifier,
                                         double now) {
-  const bool left = event.keyCode == kLeftShiftKeyCode;
-  if (!left && event.keyCode != kRightShiftKeyCode) {
+  const bool left = event.keyCode == platform::kKeyCodeShift;
+  if (!left && event.keyCode != platform::kKeyCodeRightShift) {
     shiftTapKey_ = -1;
     if (!Held(event, platform::kModifierShift))
       shiftHeld_ = 0;
@@ -184,7 +182,7 @@ void TolvaneRimeSession::handleShiftTap(const KeyEvent& event, const ModifierEve
   shiftHeld_ = 0;
   shiftTapKey_ = -1;
   if (tapped && now - shiftBegan_ < kRimeTapSeconds && ensureRimeSession())
-    sendTap(left ? kShiftL : kShiftR, kRimeShiftMask);
+    sendTap(left ? platform::kKeySymShiftL : platform::kKeySymShiftR, kRimeShiftMask);
 }
 
 bool TolvaneRimeSession::handleKeyDown(const KeyEvent& event) {
@@ -195,8 +193,8 @@ bool TolvaneRimeSession::handleKeyDown(const KeyEvent& event) {
   const bool control = Held(event, platform::kModifierControl);
   const bool option = Held(event, platform::kModifierOption);
   const char16_t plain = SingleCharacter(event.charactersIgnoringModifiers);
-  const bool switcherKey =
-      event.keyCode == kF4KeyCode || (control && !option && (plain == u'`' || plain == u'~'));
+  const bool switcherKey = event.keyCode == platform::kKeyCodeF4 ||
+                           (control && !option && (plain == u'`' || plain == u'~'));
   if (!switcherKey && (control || option) && raw_.empty() && !switcherActive_)
     return false;
   int code = TLRimeFunctionKey(event.keyCode, plain);
@@ -208,8 +206,8 @@ bool TolvaneRimeSession::handleKeyDown(const KeyEvent& event) {
     code = CharacterCode(event);
   if (!code)
     return false;
-  if (switcherKey && event.keyCode != kF4KeyCode)
-    code = kRimeGrave;
+  if (switcherKey && event.keyCode != platform::kKeyCodeF4)
+    code = platform::kKeySymGrave;
   if (!ensureRimeSession()) {
     platform::SystemBeep();
     return true;

@@ -5,6 +5,7 @@
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "catalog/settings/input_option_conversions.h"
 #include "catalog/settings/input_option_definitions.h"
+#include "core/table/settings/virtual_keys.h"
 #include "platform/dispatch.h"
 #include "platform/system_beep.h"
 #include "platform/system_log.h"
@@ -12,9 +13,6 @@
 
 namespace tolvane::frontend {
 namespace {
-
-// The back end's key for dropping the code.
-constexpr std::int32_t kCancelKey = 27;
 
 std::string LearningJournalPath(const InputOptions& options) {
   const auto found = options.find("learningJournalPath");
@@ -282,14 +280,14 @@ bool TolvaneSentenceSession::changePageBackward(bool backward, std::uint64_t rev
   ensureHost();
   sentence_host::SentenceKey key;
   if (pageKeys_ == u"- =") {
-    key.virtualKey = backward ? 189 : 187;
+    key.virtualKey = backward ? core::kVirtualKeyMinus : core::kVirtualKeyEquals;
   } else if (pageKeys_ == u"PageUp/PageDown") {
-    key.virtualKey = backward ? 33 : 34;
+    key.virtualKey = backward ? core::kVirtualKeyPageUp : core::kVirtualKeyPageDown;
   } else if (pageKeys_ == u"Shift Tab/Tab") {
-    key.virtualKey = 9;
+    key.virtualKey = core::kVirtualKeyTab;
     key.shift = backward;
   } else {
-    key.virtualKey = backward ? 219 : 221;
+    key.virtualKey = backward ? core::kVirtualKeyLeftBracket : core::kVirtualKeyRightBracket;
   }
   if (!push(std::move(key))) {
     platform::SystemBeep();
@@ -321,7 +319,7 @@ void TolvaneSentenceSession::discardComposition(platform::TextClient& client) {
   TLSettingsInputScope scope;
   ensureHost();
   sentence_host::SentenceKey key;
-  key.virtualKey = kCancelKey;
+  key.virtualKey = core::kVirtualKeyEscape;  // the back end drops the code
   if (!push(std::move(key)))
     return;
   firstMark_.reset();

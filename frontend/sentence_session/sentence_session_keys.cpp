@@ -5,40 +5,17 @@
 
 #include "core/table/output/chinese_punctuation.h"
 #include "core/table/output/output_state.h"
+#include "core/table/settings/virtual_keys.h"
 #include "frontend/sentence_session/sentence_session.h"
 #include "frontend/session/native_input_key.h"
 #include "frontend/session/selection_modifiers.h"
+#include "platform/key_codes.h"
 #include "platform/system_beep.h"
 
 namespace tolvane::frontend {
 namespace {
 
 using platform::KeyEvent;
-
-// macOS key codes.
-constexpr std::uint16_t kCapsLockCode = 57;
-constexpr std::uint16_t kReturnCode = 36;
-constexpr std::uint16_t kKeypadEnterCode = 76;
-constexpr std::uint16_t kTabCode = 48;
-constexpr std::uint16_t kDeleteCode = 51;
-constexpr std::uint16_t kHomeCode = 115;
-constexpr std::uint16_t kPageUpCode = 116;
-constexpr std::uint16_t kForwardDeleteCode = 117;
-constexpr std::uint16_t kEndCode = 119;
-constexpr std::uint16_t kPageDownCode = 121;
-constexpr std::uint16_t kLeftCode = 123;
-constexpr std::uint16_t kRightCode = 124;
-constexpr std::uint16_t kDownCode = 125;
-constexpr std::uint16_t kUpCode = 126;
-
-// Windows virtual keys.
-constexpr std::int32_t kBackspaceKey = 8;
-constexpr std::int32_t kSpaceKey = 32;
-constexpr std::int32_t kEscapeKey = 27;
-constexpr std::int32_t kPageUpKey = 33;
-constexpr std::int32_t kPageDownKey = 34;
-constexpr std::int32_t kUpKey = 38;
-constexpr std::int32_t kDownKey = 40;
 
 constexpr std::uint32_t kHeldModifierMask = platform::kModifierCapsLock |
                                             platform::kModifierControl | platform::kModifierOption |
@@ -51,16 +28,8 @@ bool IsAsciiLetter(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-bool IsFunctionKeyCharacter(char16_t c) {
-  return c >= 0xF700 && c <= 0xF8FF;
-}
-
 bool HasControlCharacter(std::u16string_view text) {
   return std::any_of(text.begin(), text.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; });
-}
-
-bool IsLetterKey(std::int32_t key) {
-  return key >= 65 && key <= 90;
 }
 
 sentence_host::SentenceKey ObservedKey(std::int32_t virtualKey, bool shift) {
@@ -76,7 +45,8 @@ sentence_host::SentenceKey ObservedKey(std::int32_t virtualKey, bool shift) {
 bool TolvaneSentenceSession::handleEvent(const KeyEvent& event, platform::TextClient& client) {
   if (!ownsClient(client) || !active_)
     return false;
-  if (event.type == platform::KeyEventType::kFlagsChanged && event.keyCode == kCapsLockCode)
+  if (event.type == platform::KeyEventType::kFlagsChanged &&
+      event.keyCode == platform::kKeyCodeCapsLock)
     return handleCapsLock(event);
   if (observeNativeShift(event, client))
     return false;
@@ -112,8 +82,9 @@ bool TolvaneSentenceSession::handleKeyDown(const KeyEvent& event) {
       observePassThrough(0, false);
     return false;
   }
-  const bool confirming = event.keyCode == kReturnCode || event.keyCode == kKeypadEnterCode ||
-                          event.keyCode == kTabCode;
+  const bool confirming = event.keyCode == platform::kKeyCodeReturn ||
+                          event.keyCode == platform::kKeyCodeKeypadEnter ||
+                          event.keyCode == platform::kKeyCodeTab;
   const std::u16string& plain = event.charactersIgnoringModifiers;
   const bool shiftedLetter = (event.modifierFlags & platform::kModifierShift) != 0 &&
                              plain.size() == 1 && IsAsciiLetter(plain[0]);
@@ -150,12 +121,12 @@ bool TolvaneSentenceSession::handleEnglishKey(const KeyEvent& event) {
   if (idle())
     return false;
   sentence_host::SentenceKey key;
-  if (event.keyCode == kDeleteCode) {
-    key.virtualKey = kBackspaceKey;
+  if (event.keyCode == platform::kKeyCodeDelete) {
+    key.virtualKey = core::kVirtualKeyBackspace;
   } else {
     const std::u16string& text = event.characters;
     if (text.empty() || HasControlCharacter(text) ||
-        std::any_of(text.begin(), text.end(), IsFunctionKeyCharacter)) {
+        std::any_of(text.begin(), text.end(), platform::IsFunctionKeyCharacter)) {
       platform::SystemBeep();
       return true;
     }
@@ -171,28 +142,32 @@ bool TolvaneSentenceSession::handleEnglishKey(const KeyEvent& event) {
 
 bool TolvaneSentenceSession::handleChineseKey(const KeyEvent& event) {
   const std::uint16_t code = event.keyCode;
-  const bool arrow = code == kDownCode || code == kUpCode;
+  const bool arrow = code == platform::kKeyCodeDownArrow || code == platform::kKeyCodeUpArrow;
   const bool pagingArrow = arrow && sentencePage_ && !candidates_.empty();
-  if (code == kHomeCode || code == kForwardDeleteCode || code == kEndCode || code == kLeftCode ||
-      code == kRightCode || (arrow && !pagingArrow)) {
+  if (code == platform::kKeyCodeHome || code == platform::kKeyCodeForwardDelete ||
+      code == platform::kKeyCodeEnd || code == platform::kKeyCodeLeftArrow ||
+      code == platform::kKeyCodeRightArrow || (arrow && !pagingArrow)) {
     observePassThrough(0, false);
     return false;
   }
   const std::u16string& plain = event.charactersIgnoringModifiers;
-  if (plain.size() == 1 && IsFunctionKeyCharacter(plain[0]) && code != kPageUpCode &&
-      code != kPageDownCode && !pagingArrow) {
+  if (plain.size() == 1 && platform::IsFunctionKeyCharacter(plain[0]) &&
+      code != platform::kKeyCodePageUp && code != platform::kKeyCodePageDown && !pagingArrow) {
     return false;
   }
   std::int32_t virtualKey =
-      pagingArrow ? (code == kDownCode ? kDownKey : kUpKey) : TLNativeInputKey(event);
+      pagingArrow
+          ? (code == platform::kKeyCodeDownArrow ? core::kVirtualKeyDown : core::kVirtualKeyUp)
+          : TLNativeInputKey(event);
   const std::int32_t selectionKey = TLNativeSelectionVirtualKey(code, 0);
-  if (selectionKey >= 0x60 && selectionKey <= 0x69) {
+  if (core::IsNumpadDigitVirtualKey(selectionKey)) {
     virtualKey = selectionKey;
-  } else if (selectionKey >= 0x6A && selectionKey <= 0x6F) {
+  } else if (core::IsNumpadOperatorVirtualKey(selectionKey)) {
     observePassThrough(0, false);
     return false;
   }
-  if ((virtualKey == kPageUpKey || virtualKey == kPageDownKey) && pageKeys_ != u"PageUp/PageDown")
+  if ((virtualKey == core::kVirtualKeyPageUp || virtualKey == core::kVirtualKeyPageDown) &&
+      pageKeys_ != u"PageUp/PageDown")
     return false;
   const bool shift = (event.modifierFlags & platform::kModifierShift) != 0;
   const bool punctuation = core::IsChinesePunctuationKey(virtualKey, shift);
@@ -200,7 +175,7 @@ bool TolvaneSentenceSession::handleChineseKey(const KeyEvent& event) {
   if (raw_.empty() && idle()) {
     if (virtualKey == 0)
       return false;
-    if ((shift || !IsLetterKey(virtualKey)) && !punctuation) {
+    if ((shift || !core::IsLetterVirtualKey(virtualKey)) && !punctuation) {
       observePassThrough(virtualKey, shift);
       return false;
     }
@@ -213,13 +188,13 @@ bool TolvaneSentenceSession::handleChineseKey(const KeyEvent& event) {
 bool TolvaneSentenceSession::pushTypedKey(const KeyEvent& event, std::int32_t virtualKey,
                                           bool shift, bool punctuation) {
   ensureHost();
-  if (virtualKey == kEscapeKey && host_->CancelPendingCommit()) {
+  if (virtualKey == core::kVirtualKeyEscape && host_->CancelPendingCommit()) {
     ++revision_;
     clearCandidates();
     return true;
   }
   const bool working = !raw_.empty() || !idle();
-  const bool letter = !shift && IsLetterKey(virtualKey);
+  const bool letter = !shift && core::IsLetterVirtualKey(virtualKey);
   const bool mayMarkAtOnce = (letter || punctuation) && raw().empty() && !writingDocument_;
   bool quiet = false;
   sentence_host::SentenceKey key;
@@ -231,13 +206,13 @@ bool TolvaneSentenceSession::pushTypedKey(const KeyEvent& event, std::int32_t vi
     return true;
   }
   ++revision_;
-  if (virtualKey == kEscapeKey || !sentencePage_)
+  if (virtualKey == core::kVirtualKeyEscape || !sentencePage_)
     clearCandidates();
   if (mayMarkAtOnce && quiet) {
     markFirstInput(letter ? std::u16string(1, static_cast<char16_t>(virtualKey - 'A' + 'a'))
                           : event.charactersIgnoringModifiers);
   }
-  if (virtualKey == kSpaceKey && working)
+  if (virtualKey == core::kVirtualKeySpace && working)
     deliverPendingUntil(Clock::now() + kSpaceWait);
   return true;
 }

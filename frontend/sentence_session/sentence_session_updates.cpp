@@ -1,9 +1,8 @@
 // The receiving half of the sentence session: an update of the host written into the client
 // document and into the presentation the candidate panel reads.
 
-#include <array>
-
 #include "catalog/schema_catalog/schema_catalog.h"
+#include "core/table/composition/candidate_output.h"
 #include "core/table/text/utf8.h"
 #include "frontend/sentence_session/document_text.h"
 #include "frontend/sentence_session/sentence_session.h"
@@ -11,16 +10,6 @@
 
 namespace tolvane::frontend {
 namespace {
-
-constexpr std::array<std::u16string_view, 3> kActionTexts = {u"{添加}", u"{加词}", u"{隐藏候选}"};
-
-bool IsActionText(std::u16string_view text) {
-  for (std::u16string_view action : kActionTexts) {
-    if (text == action)
-      return true;
-  }
-  return false;
-}
 
 bool Present(const platform::TextRange& range) {
   return range.location != platform::kTextNotFound && range.length > 0;
@@ -122,7 +111,7 @@ void TolvaneSentenceSession::writeUpdate(const std::shared_ptr<sentence_host::Se
                                          const std::u16string& displayed, DocumentWrite& write) {
   std::optional<std::u16string> action;
   std::u16string commit = update.commitText.value_or(std::u16string());
-  if (IsActionText(commit)) {
+  if (core::IsOutputActionMacro(commit)) {
     action = std::move(commit);
     commit.clear();
   }

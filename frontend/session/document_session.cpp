@@ -9,9 +9,11 @@
 #include "core/table/composition/fixed_length_mixed_decoder.h"
 #include "core/table/lexicon/lexicon_metadata.h"
 #include "core/table/output/upper_case_composition.h"
+#include "core/table/settings/virtual_keys.h"
 #include "core/table/text/text_primitives.h"
 #include "frontend/session/document_session_state.h"
 #include "platform/dispatch.h"
+#include "platform/key_codes.h"
 #include "platform/system_beep.h"
 
 namespace tolvane::frontend {
@@ -265,9 +267,9 @@ bool TolvaneDocumentSession::changePageBackward(bool backward, std::uint64_t rev
   if (setting == u"- =") {
     key.characters = backward ? u"-" : u"=";
   } else if (setting == u"PageUp/PageDown") {
-    key.keyCode = backward ? 116 : 121;
+    key.keyCode = backward ? platform::kKeyCodePageUp : platform::kKeyCodePageDown;
   } else if (setting == u"Shift Tab/Tab") {
-    key.keyCode = 48;
+    key.keyCode = platform::kKeyCodeTab;
     key.modifierFlags = backward ? platform::kModifierShift : 0;
   } else {
     key.characters = backward ? u"[" : u"]";
@@ -338,8 +340,7 @@ bool TolvaneDocumentSession::observeNativeShift(const platform::KeyEvent& event,
                                                 platform::TextClient& client) {
   TLNativeShift& shift = table_->nativeShift;
   const ModifierEvent modifier = shift.modifiers_.Observe(event);
-  if (modifier.otherSide == kLeftShiftKey || modifier.otherSide == kRightShiftKey ||
-      modifier.otherSide == kShiftKey) {
+  if (core::IsShiftVirtualKey(modifier.otherSide)) {
     shift.state_.Clear();
   }
   observeNativeShift(event, modifier, client);

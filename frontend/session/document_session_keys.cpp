@@ -7,31 +7,20 @@
 #include "core/table/composition/candidate_output.h"
 #include "core/table/composition/candidate_transition.h"
 #include "core/table/output/chinese_punctuation.h"
+#include "core/table/settings/virtual_keys.h"
 #include "core/table/text/text_primitives.h"
 #include "frontend/session/document_session.h"
 #include "frontend/session/document_session_state.h"
 #include "frontend/session/native_input_key.h"
 #include "frontend/session/native_output_clock.h"
 #include "frontend/session/timer_reminder.h"
+#include "platform/key_codes.h"
 
 namespace tolvane::frontend {
 namespace {
 
-constexpr std::int32_t kCapsLockKey = 20;
-constexpr std::int32_t kBackspaceKey = 8;
-constexpr std::int32_t kQuoteKey = 222;
-constexpr std::int32_t kBackquoteKey = 192;
-constexpr std::uint16_t kCapsLockKeyCode = 57;
 constexpr std::uint32_t kHeldModifiers = platform::kModifierCapsLock | platform::kModifierControl |
                                          platform::kModifierOption | platform::kModifierCommand;
-
-bool isLetterKey(std::int32_t key) {
-  return key >= 65 && key <= 90;
-}
-
-bool isShiftKey(std::int32_t code) {
-  return code == kLeftShiftKey || code == kRightShiftKey || code == kShiftKey;
-}
 
 core::PostProcessResult handledWith(std::u16string text) {
   core::PostProcessResult result;
@@ -52,19 +41,19 @@ void boundHistory(core::SendHistory& history) {
   }
 }
 
-// Windows mouse-button codes: 1 left, 2 right, 4 middle, 5 and 6 the next two; 0 for others.
+// The virtual key of a mouse button (0 left, 1 right, 2 middle, then the next two); 0 for others.
 int mouseButtonKey(int button) {
   switch (button) {
     case 0:
-      return 1;
+      return core::kVirtualKeyLeftButton;
     case 1:
-      return 2;
+      return core::kVirtualKeyRightButton;
     case 2:
-      return 4;
+      return core::kVirtualKeyMiddleButton;
     case 3:
-      return 5;
+      return core::kVirtualKeyXButton1;
     case 4:
-      return 6;
+      return core::kVirtualKeyXButton2;
     default:
       return 0;
   }
@@ -77,7 +66,8 @@ bool TolvaneDocumentSession::handleEvent(const platform::KeyEvent& event,
   if (!active_ || !ownsClient(client)) {
     return false;
   }
-  if (event.type == platform::KeyEventType::kFlagsChanged && event.keyCode == kCapsLockKeyCode) {
+  if (event.type == platform::KeyEventType::kFlagsChanged &&
+      event.keyCode == platform::kKeyCodeCapsLock) {
     return handleCapsLock(event);
   }
   return handleModifierOrKey(event, client);
@@ -117,9 +107,9 @@ bool TolvaneDocumentSession::handleCapsLock(const platform::KeyEvent& event) {
   if (raw().empty()) {
     return false;
   }
-  const bool selects =
-      chinese() && !t.work.upperActive() && t.selection.Number(kCapsLockKey).has_value();
-  return processKey(kCapsLockKey, false, selects);
+  const bool selects = chinese() && !t.work.upperActive() &&
+                       t.selection.Number(core::kVirtualKeyCapsLock).has_value();
+  return processKey(core::kVirtualKeyCapsLock, false, selects);
 }
 
 bool TolvaneDocumentSession::handleModifierOrKey(const platform::KeyEvent& event,
@@ -127,7 +117,7 @@ bool TolvaneDocumentSession::handleModifierOrKey(const platform::KeyEvent& event
   TableState& t = *table_;
   TLNativeShift& shift = t.nativeShift;
   const ModifierEvent modifier = shift.modifiers_.Observe(event);
-  if (isShiftKey(modifier.otherSide)) {
+  if (core::IsShiftVirtualKey(modifier.otherSide)) {
     shift.state_.Clear();
   }
   if (modifier.otherSide != 0) {
@@ -136,7 +126,7 @@ bool TolvaneDocumentSession::handleModifierOrKey(const platform::KeyEvent& event
   if (modifier.code != 0) {
     if (!modifier.pressed) {
       if (t.selectedModifiers.erase(modifier.code) > 0) {
-        if (isShiftKey(modifier.code) && (shift.modifiers_.Held() & 0x3u) == 0) {
+        if (core::IsShiftVirtualKey(modifier.code) && (shift.modifiers_.Held() & 0x3u) == 0) {
           shift.state_.skipOnce = false;
         }
         return true;
@@ -147,11 +137,11 @@ bool TolvaneDocumentSession::handleModifierOrKey(const platform::KeyEvent& event
       }
       const bool selects = modifier.changed && chinese() && !raw().empty() &&
                            !t.work.upperActive() && t.selection.Number(modifier.code) &&
-                           (modifier.code != kRightCommandKey ||
-                            t.explicitSelectionKeys.count(kRightCommandKey) > 0);
+                           (modifier.code != core::kVirtualKeyRightWindows ||
+                            t.explicitSelectionKeys.count(core::kVirtualKeyRightWindows) > 0);
       if (selects) {
         t.selectedModifiers.insert(modifier.code);
-        if (isShiftKey(modifier.code)) {
+        if (core::IsShiftVirtualKey(modifier.code)) {
           shift.state_.skipOnce = true;
         } else {
           TLNativeShift::Observe(shift.state_, event, modifier, false);
@@ -223,7 +213,7 @@ bool TolvaneDocumentSession::handleKeyDown(const platform::KeyEvent& event) {
   }
   if (t.english) {
     t.work.output.Observe(virtualKey, true, false, u"", shifted, false, false, false);
-    if (virtualKey == kBackspaceKey) {
+    if (virtualKey == core::kVirtualKeyBackspace) {
       t.work.history.Backspace();
     } else {
       t.work.history.AppendPassThrough(virtualKey, shifted, false, false, false, false);
@@ -245,7 +235,7 @@ bool TolvaneDocumentSession::processKey(int key, bool shifted, bool modifierSele
   }
   Working work = t.work;
   t.pendingTimers->clear();
-  if (key != kBackspaceKey && key != kQuoteKey) {
+  if (key != core::kVirtualKeyBackspace && key != core::kVirtualKeyQuote) {
     work.history.singleReverted = false;
     work.history.doubleReverted = false;
   }
@@ -291,7 +281,7 @@ bool TolvaneDocumentSession::processKey(int key, bool shifted, bool modifierSele
     }
     work.clearTyped();
     result = handledWith(std::move(text));
-  } else if (key == kCapsLockKey) {
+  } else if (key == core::kVirtualKeyCapsLock) {
     std::u16string source = work.upperActive()    ? work.upper->Buffer()
                             : work.mixedActive()  ? work.mixed->Decoded().openCode
                             : work.pinyinActive() ? work.pinyin.Code()
@@ -313,22 +303,22 @@ bool TolvaneDocumentSession::processKey(int key, bool shifted, bool modifierSele
     result = handledWith(std::move(text));
   } else if (work.upperActive()) {
     result = work.upper->KeyDown(key, shifted, settings.tabClear);
-  } else if (!work.typed() && shifted && isLetterKey(key)) {
+  } else if (!work.typed() && shifted && core::IsLetterVirtualKey(key)) {
     result = work.upper->Start(static_cast<char16_t>(key));
   } else if (work.mixedActive()) {
     result = work.mixed->KeyDown(key, shifted, schema, pinyinLexicon, settings,
                                  settings.mixedDecoderEpoch, t.selection, work.composition,
                                  work.pinyin, t.backQuery, work.output, work.history, context);
   } else if (work.composition.Code().empty() && !work.pinyinActive() && settings.mixedInput &&
-             !shifted && isLetterKey(key)) {
+             !shifted && core::IsLetterVirtualKey(key)) {
     work.mixed->Start(static_cast<char16_t>(key - 'A' + 'a'), settings.maxCodeLength,
                       settings.mixedDecoderEpoch);
     result = handledWith(u"");
   } else if (work.pinyinActive()) {
     result = work.pinyin.KeyDown(key, shifted, t.backQuery, pinyinLexicon, settings, t.selection,
                                  work.output, work.history, commitThenSymbol, context);
-  } else if (key == kBackquoteKey && work.composition.Code().empty() && !shifted && t.backQuery &&
-             pinyinLexicon.CodeCount() > 0) {
+  } else if (key == core::kVirtualKeyGrave && work.composition.Code().empty() && !shifted &&
+             t.backQuery && pinyinLexicon.CodeCount() > 0) {
     result = work.composition.StartShortSymbol(key, false, schema, settings, context);
     if (!result) {
       result = work.pinyin.Start();
@@ -336,16 +326,16 @@ bool TolvaneDocumentSession::processKey(int key, bool shifted, bool modifierSele
   } else {
     result = work.composition.KeyDown(key, shifted, schema, settings, t.selection, work.output,
                                       work.history, context);
-    if (!result && key == kBackquoteKey && !work.composition.Code().empty()) {
+    if (!result && key == core::kVirtualKeyGrave && !work.composition.Code().empty()) {
       const core::CandidatePage page = work.composition.Page(schema, settings);
-      result = commitThenSymbol(kBackquoteKey, shifted,
+      result = commitThenSymbol(core::kVirtualKeyGrave, shifted,
                                 page.candidates.empty() ? u"" : page.candidates[0]);
     }
   }
 
   if ((!result || !result->handled) && !work.composing()) {
     std::optional<std::u16string> symbol;
-    if (key == kQuoteKey) {
+    if (key == core::kVirtualKeyQuote) {
       symbol = work.history.EmitQuote(shifted);
     } else if (shifted) {
       symbol = core::ResolveShiftChineseSymbol(key, settings.englishPunctuation);
@@ -360,7 +350,7 @@ bool TolvaneDocumentSession::processKey(int key, bool shifted, bool modifierSele
 
   if (!result || !result->handled) {
     work.output.Observe(key, true, false, u"", shifted, false, false, false);
-    if (key == kBackspaceKey) {
+    if (key == core::kVirtualKeyBackspace) {
       work.history.Backspace();
     } else {
       work.history.AppendPassThrough(key, shifted, false, false, false, false);
@@ -409,7 +399,7 @@ bool TolvaneDocumentSession::finishHandledKey(std::int32_t key, bool shifted, Wo
     writingDocument_ = false;
     throw;
   }
-  if (key == kCapsLockKey) {
+  if (key == core::kVirtualKeyCapsLock) {
     t.english = false;
   }
   const std::vector<std::u16string> timers = std::move(*t.pendingTimers);

@@ -2,6 +2,10 @@
 
 #include <string_view>
 
+#include "catalog/settings/windows_key_map.h"
+#include "core/table/settings/virtual_keys.h"
+#include "platform/key_codes.h"
+
 namespace tolvane::frontend {
 namespace {
 
@@ -15,34 +19,51 @@ char16_t unshiftedKey(char16_t character) {
 
 std::int32_t keyOfCharacter(char16_t character) {
   if (character >= u'a' && character <= u'z') {
-    return 65 + (character - u'a');
+    return core::kVirtualKeyA + (character - u'a');
   }
   if ((character >= u'A' && character <= u'Z') || (character >= u'0' && character <= u'9')) {
     return character;
   }
   switch (character) {
     case u'\'':
-      return 222;
+      return core::kVirtualKeyQuote;
     case u',':
-      return 188;
+      return core::kVirtualKeyComma;
     case u'-':
-      return 189;
+      return core::kVirtualKeyMinus;
     case u'.':
-      return 190;
+      return core::kVirtualKeyPeriod;
     case u'/':
-      return 191;
+      return core::kVirtualKeySlash;
     case u';':
-      return 186;
+      return core::kVirtualKeySemicolon;
     case u'=':
-      return 187;
+      return core::kVirtualKeyEquals;
     case u'[':
-      return 219;
+      return core::kVirtualKeyLeftBracket;
     case u'\\':
-      return 220;
+      return core::kVirtualKeyBackslash;
     case u']':
-      return 221;
+      return core::kVirtualKeyRightBracket;
     case u'`':
-      return 192;
+      return core::kVirtualKeyGrave;
+    default:
+      return 0;
+  }
+}
+
+// Return, Tab, Space, Backspace, Escape, Page Up and Page Down by key code; 0 for any other key.
+std::int32_t editingKey(std::uint16_t keyCode) {
+  const std::int32_t key = catalog::WindowsKeyOfMacKey(keyCode).value_or(0);
+  switch (key) {
+    case core::kVirtualKeyReturn:
+    case core::kVirtualKeyTab:
+    case core::kVirtualKeySpace:
+    case core::kVirtualKeyBackspace:
+    case core::kVirtualKeyEscape:
+    case core::kVirtualKeyPageUp:
+    case core::kVirtualKeyPageDown:
+      return key;
     default:
       return 0;
   }
@@ -51,24 +72,11 @@ std::int32_t keyOfCharacter(char16_t character) {
 }  // namespace
 
 std::int32_t TLNativeInputKey(const platform::KeyEvent& event) {
-  switch (event.keyCode) {
-    case 36:
-    case 76:
-      return 13;
-    case 48:
-      return 9;
-    case 49:
-      return 32;
-    case 51:
-      return 8;
-    case 53:
-      return 27;
-    case 116:
-      return 33;
-    case 121:
-      return 34;
-    default:
-      break;
+  if (event.keyCode == platform::kKeyCodeKeypadEnter) {
+    return core::kVirtualKeyReturn;
+  }
+  if (const std::int32_t key = editingKey(event.keyCode)) {
+    return key;
   }
   if (event.charactersIgnoringModifiers.size() != 1) {
     return 0;

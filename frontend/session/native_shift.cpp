@@ -1,17 +1,11 @@
 #include "frontend/session/native_shift.h"
 
+#include "core/table/settings/virtual_keys.h"
+
 namespace tolvane::frontend {
-namespace {
-
-bool isShift(std::int32_t code) {
-  return code == kLeftShiftKey || code == kRightShiftKey || code == kShiftKey;
-}
-
-}  // namespace
-
 bool TLNativeShift::Observe(ShiftToggleState& state, const platform::KeyEvent& event,
                             const ModifierEvent& modifier, bool enabled) {
-  if (!isShift(modifier.code)) {
+  if (!core::IsShiftVirtualKey(modifier.code)) {
     const bool pressing = event.type == platform::KeyEventType::kKeyDown ||
                           event.type == platform::KeyEventType::kFlagsChanged;
     if (pressing && (state.left || state.right)) {
@@ -22,9 +16,9 @@ bool TLNativeShift::Observe(ShiftToggleState& state, const platform::KeyEvent& e
   if (!modifier.changed) {
     return false;
   }
-  bool* side = modifier.code == kLeftShiftKey    ? &state.left
-               : modifier.code == kRightShiftKey ? &state.right
-                                                 : nullptr;
+  bool* side = modifier.code == core::kVirtualKeyLeftShift    ? &state.left
+               : modifier.code == core::kVirtualKeyRightShift ? &state.right
+                                                              : nullptr;
   if (modifier.pressed) {
     if (!state.left && !state.right) {
       state.chordUsed = false;

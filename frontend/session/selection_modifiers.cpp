@@ -3,6 +3,9 @@
 #include <array>
 #include <optional>
 
+#include "catalog/settings/windows_key_map.h"
+#include "platform/key_codes.h"
+
 namespace tolvane::frontend {
 namespace {
 
@@ -15,14 +18,22 @@ struct Side {
 
 // Index i is bit i of the held set; sides 2k and 2k + 1 form one family.
 constexpr std::array<Side, 8> kSides = {{
-    {56, kLeftShiftKey, platform::kDeviceLeftShift, platform::kModifierShift},
-    {60, kRightShiftKey, platform::kDeviceRightShift, platform::kModifierShift},
-    {59, kLeftControlKey, platform::kDeviceLeftControl, platform::kModifierControl},
-    {62, kRightControlKey, platform::kDeviceRightControl, platform::kModifierControl},
-    {58, kLeftOptionKey, platform::kDeviceLeftOption, platform::kModifierOption},
-    {61, kRightOptionKey, platform::kDeviceRightOption, platform::kModifierOption},
-    {55, kLeftCommandKey, platform::kDeviceLeftCommand, platform::kModifierCommand},
-    {54, kRightCommandKey, platform::kDeviceRightCommand, platform::kModifierCommand},
+    {platform::kKeyCodeShift, core::kVirtualKeyLeftShift, platform::kDeviceLeftShift,
+     platform::kModifierShift},
+    {platform::kKeyCodeRightShift, core::kVirtualKeyRightShift, platform::kDeviceRightShift,
+     platform::kModifierShift},
+    {platform::kKeyCodeControl, core::kVirtualKeyLeftControl, platform::kDeviceLeftControl,
+     platform::kModifierControl},
+    {platform::kKeyCodeRightControl, core::kVirtualKeyRightControl, platform::kDeviceRightControl,
+     platform::kModifierControl},
+    {platform::kKeyCodeOption, core::kVirtualKeyLeftAlt, platform::kDeviceLeftOption,
+     platform::kModifierOption},
+    {platform::kKeyCodeRightOption, core::kVirtualKeyRightAlt, platform::kDeviceRightOption,
+     platform::kModifierOption},
+    {platform::kKeyCodeCommand, core::kVirtualKeyLeftWindows, platform::kDeviceLeftCommand,
+     platform::kModifierCommand},
+    {platform::kKeyCodeRightCommand, core::kVirtualKeyRightWindows, platform::kDeviceRightCommand,
+     platform::kModifierCommand},
 }};
 
 std::optional<std::size_t> sideOf(std::uint16_t keyCode) {
@@ -34,69 +45,21 @@ std::optional<std::size_t> sideOf(std::uint16_t keyCode) {
   return std::nullopt;
 }
 
-std::int32_t functionKey(std::uint16_t keyCode) {
-  constexpr std::array<std::uint16_t, 20> kCodes = {122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
-                                                    103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
-  for (std::size_t i = 0; i < kCodes.size(); ++i) {
-    if (kCodes[i] == keyCode) {
-      return 112 + static_cast<std::int32_t>(i);
-    }
-  }
-  return 0;
-}
-
-std::int32_t keypadOrNavigationKey(std::uint16_t keyCode) {
-  if (keyCode >= 82 && keyCode <= 89) {
-    return 96 + (keyCode - 82);
-  }
-  switch (keyCode) {
-    case 65:
-      return 110;
-    case 67:
-      return 106;
-    case 69:
-      return 107;
-    case 75:
-      return 111;
-    case 78:
-      return 109;
-    case 91:
-      return 104;
-    case 92:
-      return 105;
-    case 115:
-      return 36;
-    case 116:
-      return 33;
-    case 117:
-      return 46;
-    case 119:
-      return 35;
-    case 121:
-      return 34;
-    case 123:
-      return 37;
-    case 124:
-      return 39;
-    case 125:
-      return 40;
-    case 126:
-      return 38;
-    default:
-      return 0;
-  }
-}
-
 }  // namespace
 
 std::int32_t TLNativeSelectionVirtualKey(std::uint16_t keyCode, char16_t character) {
-  if (const std::int32_t key = functionKey(keyCode)) {
+  const std::int32_t key = catalog::WindowsKeyOfMacKey(keyCode).value_or(0);
+  if (key >= core::kVirtualKeyF1 && key <= core::kVirtualKeyF20) {
     return key;
   }
-  if (character >= u'\uF704' && character <= u'\uF71B') {
-    return 112 + (character - u'\uF704');
+  if (character >= platform::kF1Character && character <= platform::kF24Character) {
+    return core::kVirtualKeyF1 + (character - platform::kF1Character);
   }
-  return keypadOrNavigationKey(keyCode);
+  if (core::IsNumpadDigitVirtualKey(key) || core::IsNumpadOperatorVirtualKey(key) ||
+      core::IsNavigationVirtualKey(key)) {
+    return key;
+  }
+  return 0;
 }
 
 ModifierEvent TLSelectionModifiers::Observe(const platform::KeyEvent& event) {

@@ -5,20 +5,10 @@
 
 #include <cstdint>
 
+#include "core/table/settings/virtual_keys.h"
 #include "platform/key_event.h"
 
 namespace tolvane::frontend {
-
-// Windows virtual keys of the side-specific modifier keys.
-inline constexpr std::int32_t kLeftShiftKey = 160;
-inline constexpr std::int32_t kRightShiftKey = 161;
-inline constexpr std::int32_t kLeftControlKey = 162;
-inline constexpr std::int32_t kRightControlKey = 163;
-inline constexpr std::int32_t kLeftOptionKey = 164;
-inline constexpr std::int32_t kRightOptionKey = 165;
-inline constexpr std::int32_t kLeftCommandKey = 91;
-inline constexpr std::int32_t kRightCommandKey = 92;
-inline constexpr std::int32_t kShiftKey = 16;  // either Shift
 
 // The selection-key vocabulary of a key that has no character of its own: function keys 112 to
 // 135, keypad keys 96 to 111, navigation keys (33 to 40, 46). `character` is the event's single

@@ -1,57 +1,197 @@
 #include "platform/key_translation.h"
 
+#include <linux/input-event-codes.h>
+
 #include <array>
 #include <utility>
+
+#include "platform/key_codes.h"
+#include "platform/key_symbols.h"
 
 namespace tolvane::platform {
 namespace {
 
 // evdev code → macOS virtual key code, for the keys of a US and an ISO/JIS keyboard.
 constexpr std::pair<std::uint16_t, std::uint16_t> kEvdevToMac[] = {
-    {1, 53},    {2, 18},    {3, 19},    {4, 20},    {5, 21},    {6, 23},    {7, 22},    {8, 26},
-    {9, 28},    {10, 25},   {11, 29},   {12, 27},   {13, 24},   {14, 51},   {15, 48},   {16, 12},
-    {17, 13},   {18, 14},   {19, 15},   {20, 17},   {21, 16},   {22, 32},   {23, 34},   {24, 31},
-    {25, 35},   {26, 33},   {27, 30},   {28, 36},   {29, 59},   {30, 0},    {31, 1},    {32, 2},
-    {33, 3},    {34, 5},    {35, 4},    {36, 38},   {37, 40},   {38, 37},   {39, 41},   {40, 39},
-    {41, 50},   {42, 56},   {43, 42},   {44, 6},    {45, 7},    {46, 8},    {47, 9},    {48, 11},
-    {49, 45},   {50, 46},   {51, 43},   {52, 47},   {53, 44},   {54, 60},   {55, 67},   {56, 58},
-    {57, 49},   {58, 57},   {59, 122},  {60, 120},  {61, 99},   {62, 118},  {63, 96},   {64, 97},
-    {65, 98},   {66, 100},  {67, 101},  {68, 109},  {69, 71},   {71, 89},   {72, 91},   {73, 92},
-    {74, 78},   {75, 86},   {76, 87},   {77, 88},   {78, 69},   {79, 83},   {80, 84},   {81, 85},
-    {82, 82},   {83, 65},   {86, 10},   {87, 103},  {88, 111},  {89, 94},   {96, 76},   {97, 62},
-    {98, 75},   {100, 61},  {102, 115}, {103, 126}, {104, 116}, {105, 123}, {106, 124}, {107, 119},
-    {108, 125}, {109, 121}, {110, 114}, {111, 117}, {113, 74},  {114, 73},  {115, 72},  {117, 81},
-    {121, 95},  {124, 93},  {125, 55},  {126, 54},  {127, 110}, {138, 114}, {183, 105}, {184, 107},
-    {185, 113}, {186, 106}, {187, 64},  {188, 79},  {189, 80},  {190, 90},  {92, 104},  {94, 102},
-    {122, 104}, {123, 102},
-};
+    {KEY_ESC, kKeyCodeEscape},
+    {KEY_1, kKeyCode1},
+    {KEY_2, kKeyCode2},
+    {KEY_3, kKeyCode3},
+    {KEY_4, kKeyCode4},
+    {KEY_5, kKeyCode5},
+    {KEY_6, kKeyCode6},
+    {KEY_7, kKeyCode7},
+    {KEY_8, kKeyCode8},
+    {KEY_9, kKeyCode9},
+    {KEY_0, kKeyCode0},
+    {KEY_MINUS, kKeyCodeMinus},
+    {KEY_EQUAL, kKeyCodeEqual},
+    {KEY_BACKSPACE, kKeyCodeDelete},
+    {KEY_TAB, kKeyCodeTab},
+    {KEY_Q, kKeyCodeQ},
+    {KEY_W, kKeyCodeW},
+    {KEY_E, kKeyCodeE},
+    {KEY_R, kKeyCodeR},
+    {KEY_T, kKeyCodeT},
+    {KEY_Y, kKeyCodeY},
+    {KEY_U, kKeyCodeU},
+    {KEY_I, kKeyCodeI},
+    {KEY_O, kKeyCodeO},
+    {KEY_P, kKeyCodeP},
+    {KEY_LEFTBRACE, kKeyCodeLeftBracket},
+    {KEY_RIGHTBRACE, kKeyCodeRightBracket},
+    {KEY_ENTER, kKeyCodeReturn},
+    {KEY_LEFTCTRL, kKeyCodeControl},
+    {KEY_A, kKeyCodeA},
+    {KEY_S, kKeyCodeS},
+    {KEY_D, kKeyCodeD},
+    {KEY_F, kKeyCodeF},
+    {KEY_G, kKeyCodeG},
+    {KEY_H, kKeyCodeH},
+    {KEY_J, kKeyCodeJ},
+    {KEY_K, kKeyCodeK},
+    {KEY_L, kKeyCodeL},
+    {KEY_SEMICOLON, kKeyCodeSemicolon},
+    {KEY_APOSTROPHE, kKeyCodeQuote},
+    {KEY_GRAVE, kKeyCodeGrave},
+    {KEY_LEFTSHIFT, kKeyCodeShift},
+    {KEY_BACKSLASH, kKeyCodeBackslash},
+    {KEY_Z, kKeyCodeZ},
+    {KEY_X, kKeyCodeX},
+    {KEY_C, kKeyCodeC},
+    {KEY_V, kKeyCodeV},
+    {KEY_B, kKeyCodeB},
+    {KEY_N, kKeyCodeN},
+    {KEY_M, kKeyCodeM},
+    {KEY_COMMA, kKeyCodeComma},
+    {KEY_DOT, kKeyCodePeriod},
+    {KEY_SLASH, kKeyCodeSlash},
+    {KEY_RIGHTSHIFT, kKeyCodeRightShift},
+    {KEY_KPASTERISK, kKeyCodeKeypadMultiply},
+    {KEY_LEFTALT, kKeyCodeOption},
+    {KEY_SPACE, kKeyCodeSpace},
+    {KEY_CAPSLOCK, kKeyCodeCapsLock},
+    {KEY_F1, kKeyCodeF1},
+    {KEY_F2, kKeyCodeF2},
+    {KEY_F3, kKeyCodeF3},
+    {KEY_F4, kKeyCodeF4},
+    {KEY_F5, kKeyCodeF5},
+    {KEY_F6, kKeyCodeF6},
+    {KEY_F7, kKeyCodeF7},
+    {KEY_F8, kKeyCodeF8},
+    {KEY_F9, kKeyCodeF9},
+    {KEY_F10, kKeyCodeF10},
+    {KEY_NUMLOCK, kKeyCodeKeypadClear},
+    {KEY_KP7, kKeyCodeKeypad7},
+    {KEY_KP8, kKeyCodeKeypad8},
+    {KEY_KP9, kKeyCodeKeypad9},
+    {KEY_KPMINUS, kKeyCodeKeypadMinus},
+    {KEY_KP4, kKeyCodeKeypad4},
+    {KEY_KP5, kKeyCodeKeypad5},
+    {KEY_KP6, kKeyCodeKeypad6},
+    {KEY_KPPLUS, kKeyCodeKeypadPlus},
+    {KEY_KP1, kKeyCodeKeypad1},
+    {KEY_KP2, kKeyCodeKeypad2},
+    {KEY_KP3, kKeyCodeKeypad3},
+    {KEY_KP0, kKeyCodeKeypad0},
+    {KEY_KPDOT, kKeyCodeKeypadDecimal},
+    {KEY_102ND, kKeyCodeSection},
+    {KEY_F11, kKeyCodeF11},
+    {KEY_F12, kKeyCodeF12},
+    {KEY_RO, kKeyCodeUnderscore},
+    {KEY_KPENTER, kKeyCodeKeypadEnter},
+    {KEY_RIGHTCTRL, kKeyCodeRightControl},
+    {KEY_KPSLASH, kKeyCodeKeypadDivide},
+    {KEY_RIGHTALT, kKeyCodeRightOption},
+    {KEY_HOME, kKeyCodeHome},
+    {KEY_UP, kKeyCodeUpArrow},
+    {KEY_PAGEUP, kKeyCodePageUp},
+    {KEY_LEFT, kKeyCodeLeftArrow},
+    {KEY_RIGHT, kKeyCodeRightArrow},
+    {KEY_END, kKeyCodeEnd},
+    {KEY_DOWN, kKeyCodeDownArrow},
+    {KEY_PAGEDOWN, kKeyCodePageDown},
+    {KEY_INSERT, kKeyCodeHelp},
+    {KEY_DELETE, kKeyCodeForwardDelete},
+    {KEY_MUTE, kKeyCodeMute},
+    {KEY_VOLUMEDOWN, kKeyCodeVolumeDown},
+    {KEY_VOLUMEUP, kKeyCodeVolumeUp},
+    {KEY_KPEQUAL, kKeyCodeKeypadEquals},
+    {KEY_KPCOMMA, kKeyCodeKeypadComma},
+    {KEY_YEN, kKeyCodeYen},
+    {KEY_LEFTMETA, kKeyCodeCommand},
+    {KEY_RIGHTMETA, kKeyCodeRightCommand},
+    {KEY_COMPOSE, kKeyCodeMenu},
+    {KEY_HELP, kKeyCodeHelp},
+    {KEY_F13, kKeyCodeF13},
+    {KEY_F14, kKeyCodeF14},
+    {KEY_F15, kKeyCodeF15},
+    {KEY_F16, kKeyCodeF16},
+    {KEY_F17, kKeyCodeF17},
+    {KEY_F18, kKeyCodeF18},
+    {KEY_F19, kKeyCodeF19},
+    {KEY_F20, kKeyCodeF20},
+    {KEY_HENKAN, kKeyCodeKana},
+    {KEY_MUHENKAN, kKeyCodeEisu},
+    {KEY_HANGEUL, kKeyCodeKana},
+    {KEY_HANJA, kKeyCodeEisu}};
 
 // Keys whose meaning is their keysym, wherever the layout puts them: editing, navigation,
 // function and keypad keys. Keys that type a character keep the code of where they sit, as
 // shortcuts are stored.
 constexpr std::pair<std::uint32_t, std::uint16_t> kKeysymToMac[] = {
-    {0xff1b, 53},                                                // Escape
-    {0xff08, 51},                                                // BackSpace
-    {0xff0d, 36},                                                // Return
-    {0xff8d, 76},                                                // KP_Enter
-    {0xff09, 48},  {0xfe20, 48},                                 // Tab, ISO_Left_Tab
-    {0x0020, 49},                                                // space
-    {0xffff, 117}, {0xff63, 114}, {0xff6a, 114},                 // Delete, Insert, Help
-    {0xff50, 115}, {0xff57, 119}, {0xff55, 116}, {0xff56, 121},  // Home, End, Prior, Next
-    {0xff51, 123}, {0xff52, 126}, {0xff53, 124}, {0xff54, 125},  // arrows
-    {0xff95, 115}, {0xff9c, 119}, {0xff9a, 116}, {0xff9b, 121},  // keypad navigation
-    {0xff96, 123}, {0xff97, 126}, {0xff98, 124}, {0xff99, 125}, {0xff9e, 114}, {0xff9f, 117},
-    {0xff9d, 87},  {0xff7f, 71},  {0xff67, 110},  // Num_Lock (Clear), Menu
-    {0xffb0, 82},  {0xffb1, 83},  {0xffb2, 84},  {0xffb3, 85},  {0xffb4, 86},  // keypad digits
-    {0xffb5, 87},  {0xffb6, 88},  {0xffb7, 89},  {0xffb8, 91},  {0xffb9, 92},  {0xffae, 65},
-    {0xffac, 65},  {0xffaa, 67},  {0xffab, 69},  {0xffad, 78},  {0xffaf, 75},  {0xffbd, 81},
-    {0xffbe, 122}, {0xffbf, 120}, {0xffc0, 99},  {0xffc1, 118}, {0xffc2, 96},  // F1 to F20
-    {0xffc3, 97},  {0xffc4, 98},  {0xffc5, 100}, {0xffc6, 101}, {0xffc7, 109}, {0xffc8, 103},
-    {0xffc9, 111}, {0xffca, 105}, {0xffcb, 107}, {0xffcc, 113}, {0xffcd, 106}, {0xffce, 64},
-    {0xffcf, 79},  {0xffd0, 80},  {0xffd1, 90},
+    {kKeySymEscape, kKeyCodeEscape},
+    {kKeySymBackSpace, kKeyCodeDelete},
+    {kKeySymReturn, kKeyCodeReturn},
+    {kKeySymKeypadEnter, kKeyCodeKeypadEnter},
+    {kKeySymTab, kKeyCodeTab},
+    {kKeySymIsoLeftTab, kKeyCodeTab},
+    {kKeySymSpace, kKeyCodeSpace},
+    {kKeySymDelete, kKeyCodeForwardDelete},
+    {kKeySymInsert, kKeyCodeHelp},
+    {kKeySymHelp, kKeyCodeHelp},
+    {kKeySymHome, kKeyCodeHome},
+    {kKeySymEnd, kKeyCodeEnd},
+    {kKeySymPageUp, kKeyCodePageUp},
+    {kKeySymPageDown, kKeyCodePageDown},
+    {kKeySymLeft, kKeyCodeLeftArrow},
+    {kKeySymUp, kKeyCodeUpArrow},
+    {kKeySymRight, kKeyCodeRightArrow},
+    {kKeySymDown, kKeyCodeDownArrow},
+    // keypad navigation
+    {kKeySymKeypadHome, kKeyCodeHome},
+    {kKeySymKeypadEnd, kKeyCodeEnd},
+    {kKeySymKeypadPageUp, kKeyCodePageUp},
+    {kKeySymKeypadPageDown, kKeyCodePageDown},
+    {kKeySymKeypadLeft, kKeyCodeLeftArrow},
+    {kKeySymKeypadUp, kKeyCodeUpArrow},
+    {kKeySymKeypadRight, kKeyCodeRightArrow},
+    {kKeySymKeypadDown, kKeyCodeDownArrow},
+    {kKeySymKeypadInsert, kKeyCodeHelp},
+    {kKeySymKeypadDelete, kKeyCodeForwardDelete},
+    // Begin is keypad 5 without Num Lock; Num Lock is the Mac keypad's Clear.
+    {kKeySymKeypadBegin, kKeyCodeKeypad5},
+    {kKeySymNumLock, kKeyCodeKeypadClear},
+    {kKeySymMenu, kKeyCodeMenu},
+    // keypad digits
+    {kKeySymKeypad0, kKeyCodeKeypad0},
+    {kKeySymKeypad1, kKeyCodeKeypad1},
+    {kKeySymKeypad2, kKeyCodeKeypad2},
+    {kKeySymKeypad3, kKeyCodeKeypad3},
+    {kKeySymKeypad4, kKeyCodeKeypad4},
+    {kKeySymKeypad5, kKeyCodeKeypad5},
+    {kKeySymKeypad6, kKeyCodeKeypad6},
+    {kKeySymKeypad7, kKeyCodeKeypad7},
+    {kKeySymKeypad8, kKeyCodeKeypad8},
+    {kKeySymKeypad9, kKeyCodeKeypad9},
+    {kKeySymKeypadDecimal, kKeyCodeKeypadDecimal},
+    {kKeySymKeypadSeparator, kKeyCodeKeypadDecimal},
+    {kKeySymKeypadMultiply, kKeyCodeKeypadMultiply},
+    {kKeySymKeypadAdd, kKeyCodeKeypadPlus},
+    {kKeySymKeypadSubtract, kKeyCodeKeypadMinus},
+    {kKeySymKeypadDivide, kKeyCodeKeypadDivide},
+    {kKeySymKeypadEqual, kKeyCodeKeypadEquals},
 };
-constexpr std::uint32_t kF1Keysym = 0xffbe;
-constexpr std::uint32_t kF24Keysym = 0xffd5;
 constexpr std::uint16_t kNoMacKeyCode = 0xFFFF;
 
 struct ModifierKey {
@@ -61,22 +201,26 @@ struct ModifierKey {
   std::uint32_t family;
 };
 constexpr std::array<ModifierKey, 10> kModifierKeys{{
-    {0xffe1, 56, kDeviceLeftShift, kModifierShift},
-    {0xffe2, 60, kDeviceRightShift, kModifierShift},
-    {0xffe3, 59, kDeviceLeftControl, kModifierControl},
-    {0xffe4, 62, kDeviceRightControl, kModifierControl},
-    {0xffe9, 58, kDeviceLeftOption, kModifierOption},
-    {0xffea, 61, kDeviceRightOption, kModifierOption},
-    {0xffe7, 58, kDeviceLeftOption, kModifierOption},  // Meta_L: Shift+Alt on most layouts
-    {0xffe8, 61, kDeviceRightOption, kModifierOption},
-    {0xffeb, 55, kDeviceLeftCommand, kModifierCommand},
-    {0xffec, 54, kDeviceRightCommand, kModifierCommand},
+    {kKeySymShiftL, kKeyCodeShift, kDeviceLeftShift, kModifierShift},
+    {kKeySymShiftR, kKeyCodeRightShift, kDeviceRightShift, kModifierShift},
+    {kKeySymControlL, kKeyCodeControl, kDeviceLeftControl, kModifierControl},
+    {kKeySymControlR, kKeyCodeRightControl, kDeviceRightControl, kModifierControl},
+    {kKeySymAltL, kKeyCodeOption, kDeviceLeftOption, kModifierOption},
+    {kKeySymAltR, kKeyCodeRightOption, kDeviceRightOption, kModifierOption},
+    // Meta: Shift+Alt on most layouts
+    {kKeySymMetaL, kKeyCodeOption, kDeviceLeftOption, kModifierOption},
+    {kKeySymMetaR, kKeyCodeRightOption, kDeviceRightOption, kModifierOption},
+    {kKeySymSuperL, kKeyCodeCommand, kDeviceLeftCommand, kModifierCommand},
+    {kKeySymSuperR, kKeyCodeRightCommand, kDeviceRightCommand, kModifierCommand},
 }};
-constexpr std::uint32_t kCapsLockKeysym = 0xffe5;
-constexpr std::uint32_t kShiftLockKeysym = 0xffe6;
-constexpr std::uint16_t kCapsLockMac = 57;
+
+bool isFunctionKeySym(std::uint32_t keysym) {
+  return keysym >= kKeySymF1 && keysym <= kKeySymF24;
+}
 
 std::optional<std::uint16_t> macKeyCodeForKeysym(std::uint32_t keysym) {
+  if (keysym >= kKeySymF1 && keysym - kKeySymF1 < kFunctionKeyCodes.size())
+    return kFunctionKeyCodes[keysym - kKeySymF1];
   for (const auto& [from, to] : kKeysymToMac)
     if (from == keysym)
       return to;
@@ -85,7 +229,9 @@ std::optional<std::uint16_t> macKeyCodeForKeysym(std::uint32_t keysym) {
 
 // A code of a key that types a character on a US keyboard (and the ISO and JIS extra keys).
 bool isCharacterKeyCode(std::uint16_t mac) {
-  return (mac <= 50 && mac != 36 && mac != 48 && mac != 49) || (mac >= 93 && mac <= 95);
+  return (mac <= kKeyCodeGrave && mac != kKeyCodeReturn && mac != kKeyCodeTab &&
+          mac != kKeyCodeSpace) ||
+         (mac >= kKeyCodeYen && mac <= kKeyCodeKeypadComma);
 }
 
 // The macOS code of a key by what it means: its keysym names it, or it types a character (or
@@ -98,7 +244,7 @@ std::optional<std::uint16_t> macKeyCodeOf(const DesktopKeyEvent& event) {
   const bool characterPosition = position && isCharacterKeyCode(*position);
   if (event.unicode != 0)
     return characterPosition ? *position : kNoMacKeyCode;
-  if (event.keysym >= kF1Keysym && event.keysym <= kF24Keysym)
+  if (isFunctionKeySym(event.keysym))
     return position.value_or(kNoMacKeyCode);
   if (characterPosition)
     return position;
@@ -137,54 +283,49 @@ std::uint32_t deviceBitsOf(std::uint32_t family) {
 
 // The private-use characters the controller knows function and navigation keys by.
 char16_t functionCharacter(std::uint16_t mac) {
-  static constexpr std::array<std::uint16_t, 20> kFunctionKeys{
-      122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111, 105, 107, 113, 106, 64, 79, 80, 90};
-  for (std::size_t i = 0; i < kFunctionKeys.size(); ++i)
-    if (kFunctionKeys[i] == mac)
-      return static_cast<char16_t>(0xF704 + i);
+  if (const int number = FunctionKeyNumber(mac))
+    return static_cast<char16_t>(kF1Character + number - 1);
   switch (mac) {
-    case 126:
-      return 0xF700;
-    case 125:
-      return 0xF701;
-    case 123:
-      return 0xF702;
-    case 124:
-      return 0xF703;
-    case 114:
-      return 0xF746;  // Help (Insert)
-    case 117:
-      return 0xF728;
-    case 115:
-      return 0xF729;
-    case 119:
-      return 0xF72B;
-    case 116:
-      return 0xF72C;
-    case 121:
-      return 0xF72D;
-    case 36:
+    case kKeyCodeUpArrow:
+      return kUpArrowCharacter;
+    case kKeyCodeDownArrow:
+      return kDownArrowCharacter;
+    case kKeyCodeLeftArrow:
+      return kLeftArrowCharacter;
+    case kKeyCodeRightArrow:
+      return kRightArrowCharacter;
+    case kKeyCodeHelp:
+      return kHelpCharacter;
+    case kKeyCodeForwardDelete:
+      return kForwardDeleteCharacter;
+    case kKeyCodeHome:
+      return kHomeCharacter;
+    case kKeyCodeEnd:
+      return kEndCharacter;
+    case kKeyCodePageUp:
+      return kPageUpCharacter;
+    case kKeyCodePageDown:
+      return kPageDownCharacter;
+    case kKeyCodeReturn:
       return u'\r';
-    case 76:
-      return 0x0003;
-    case 48:
+    case kKeyCodeKeypadEnter:
+      return 0x0003;  // ETX
+    case kKeyCodeTab:
       return u'\t';
-    case 51:
-      return 0x007F;
-    case 53:
-      return 0x001B;
+    case kKeyCodeDelete:
+      return 0x007F;  // DEL
+    case kKeyCodeEscape:
+      return 0x001B;  // ESC
     default:
       return 0;
   }
 }
 
 bool isKeypad(std::uint16_t mac) {
-  return mac == 65 || mac == 67 || mac == 69 || mac == 71 || mac == 75 || mac == 76 || mac == 78 ||
-         mac == 81 || (mac >= 82 && mac <= 89) || mac == 91 || mac == 92;
-}
-
-bool isArrow(std::uint16_t mac) {
-  return mac >= 123 && mac <= 126;
+  return mac == kKeyCodeKeypadDecimal || mac == kKeyCodeKeypadMultiply ||
+         mac == kKeyCodeKeypadPlus || mac == kKeyCodeKeypadClear || mac == kKeyCodeKeypadDivide ||
+         mac == kKeyCodeKeypadEnter || mac == kKeyCodeKeypadMinus || mac == kKeyCodeKeypadEquals ||
+         KeypadDigit(mac) >= 0;
 }
 
 void appendUtf16(std::u16string& out, char32_t c) {
@@ -206,7 +347,72 @@ char16_t controlCharacter(char16_t c) {
   return c;
 }
 
+// The keypad keys with a symbol of their own, as the desktop names them.
+constexpr std::array<std::pair<std::uint16_t, std::uint32_t>, 19> kKeypadKeySyms = {{
+    {kKeyCodeKeypadDecimal, kKeySymKeypadDecimal},
+    {kKeyCodeKeypadMultiply, kKeySymKeypadMultiply},
+    {kKeyCodeKeypadPlus, kKeySymKeypadAdd},
+    {kKeyCodeKeypadClear, kKeySymClear},
+    {kKeyCodeKeypadDivide, kKeySymKeypadDivide},
+    {kKeyCodeKeypadEnter, kKeySymKeypadEnter},
+    {kKeyCodeKeypadMinus, kKeySymKeypadSubtract},
+    {kKeyCodeKeypadEquals, kKeySymKeypadEqual},
+    {kKeyCodeKeypad0, kKeySymKeypad0},
+    {kKeyCodeKeypad1, kKeySymKeypad1},
+    {kKeyCodeKeypad2, kKeySymKeypad2},
+    {kKeyCodeKeypad3, kKeySymKeypad3},
+    {kKeyCodeKeypad4, kKeySymKeypad4},
+    {kKeyCodeKeypad5, kKeySymKeypad5},
+    {kKeyCodeKeypad6, kKeySymKeypad6},
+    {kKeyCodeKeypad7, kKeySymKeypad7},
+    {kKeyCodeKeypad8, kKeySymKeypad8},
+    {kKeyCodeKeypad9, kKeySymKeypad9},
+    {kKeyCodeKeypadComma, kKeySymKeypadSeparator},
+}};
+
+// The editing and navigation keys by their symbols.
+constexpr std::array<std::pair<std::uint16_t, std::uint32_t>, 13> kNamedKeySyms = {{
+    {kKeyCodeReturn, kKeySymReturn},
+    {kKeyCodeTab, kKeySymTab},
+    {kKeyCodeDelete, kKeySymBackSpace},
+    {kKeyCodeEscape, kKeySymEscape},
+    {kKeyCodeHome, kKeySymHome},
+    {kKeyCodePageUp, kKeySymPageUp},
+    {kKeyCodeForwardDelete, kKeySymDelete},
+    {kKeyCodeEnd, kKeySymEnd},
+    {kKeyCodePageDown, kKeySymPageDown},
+    {kKeyCodeLeftArrow, kKeySymLeft},
+    {kKeyCodeRightArrow, kKeySymRight},
+    {kKeyCodeDownArrow, kKeySymDown},
+    {kKeyCodeUpArrow, kKeySymUp},
+}};
+
+template <std::size_t N>
+std::uint32_t symbolOf(const std::array<std::pair<std::uint16_t, std::uint32_t>, N>& table,
+                       std::uint16_t keyCode) {
+  for (const auto& [code, symbol] : table)
+    if (code == keyCode)
+      return symbol;
+  return 0;
+}
+
 }  // namespace
+
+std::uint32_t KeySymOfFunctionKey(std::uint16_t keyCode, char16_t character) {
+  if (const int number = FunctionKeyNumber(keyCode))
+    return FunctionKeySym(number);
+  if (character >= kF1Character && character <= kF24Character)
+    return FunctionKeySym(character - kF1Character + 1);
+  return 0;
+}
+
+std::uint32_t KeySymOfKeypadKey(std::uint16_t keyCode) {
+  return symbolOf(kKeypadKeySyms, keyCode);
+}
+
+std::uint32_t KeySymOfNamedKey(std::uint16_t keyCode) {
+  return symbolOf(kNamedKeySyms, keyCode);
+}
 
 std::optional<std::uint16_t> MacKeyCodeForEvdev(std::uint32_t evdev) {
   for (const auto& [from, to] : kEvdevToMac)
@@ -236,13 +442,13 @@ std::optional<KeyEvent> KeyTranslator::translate(const DesktopKeyEvent& event) {
     down_.set(event.keycode, !event.release);
   std::uint32_t family = familyFlagsOfState(event.state);
 
-  if (event.keysym == kCapsLockKeysym || event.keysym == kShiftLockKeysym) {
+  if (event.keysym == kKeySymCapsLock || event.keysym == kKeySymShiftLock) {
     // The lock toggles on the press; its release and auto-repeat say nothing new.
     if (event.release || wasDown)
       return std::nullopt;
     family ^= kModifierCapsLock;
     return KeyEvent{KeyEventType::kFlagsChanged,
-                    kCapsLockMac,
+                    kKeyCodeCapsLock,
                     family | sideBitsAfter(event, family),
                     {},
                     {},
@@ -275,12 +481,12 @@ std::optional<KeyEvent> KeyTranslator::translate(const DesktopKeyEvent& event) {
   out.type = event.release ? KeyEventType::kKeyUp : KeyEventType::kKeyDown;
   out.keyCode = *mac;
   out.isRepeat = !event.release && wasDown;
-  const char16_t function = event.keysym >= kF1Keysym && event.keysym <= kF24Keysym
-                                ? static_cast<char16_t>(0xF704 + (event.keysym - kF1Keysym))
+  const char16_t function = isFunctionKeySym(event.keysym)
+                                ? static_cast<char16_t>(kF1Character + (event.keysym - kKeySymF1))
                                 : functionCharacter(*mac);
-  if (isKeypad(*mac) || isArrow(*mac))
+  if (isKeypad(*mac) || IsArrowKeyCode(*mac))
     family |= kModifierNumericPad;
-  if (function >= 0xF700)
+  if (IsFunctionKeyCharacter(function))
     family |= kModifierFunction;
   out.modifierFlags = family | sideBitsAfter(event, family);
   if (function != 0) {

@@ -4,6 +4,7 @@
 
 #include "catalog/settings/selection_key_text.h"
 #include "frontend/session/selection_modifiers.h"
+#include "platform/key_codes.h"
 
 namespace tolvane::settings_window {
 namespace {
@@ -30,58 +31,18 @@ std::string DefaultDigit(std::size_t index) {
   return std::to_string((index + 1) % 10);
 }
 
-std::optional<std::string> NamedVirtualKey(std::int32_t key) {
-  switch (key) {
-    case 33:
-      return "PageUp";
-    case 34:
-      return "PageDown";
-    case 35:
-      return "End";
-    case 36:
-      return "Home";
-    case 37:
-      return "Left";
-    case 38:
-      return "Up";
-    case 39:
-      return "Right";
-    case 40:
-      return "Down";
-    case 46:
-      return "ForwardDelete";
-    case 106:
-      return "NMultiply";
-    case 107:
-      return "NAdd";
-    case 109:
-      return "NSubtract";
-    case 110:
-      return "NDecimal";
-    case 111:
-      return "NDivide";
-    default:
-      break;
-  }
-  if (key >= 96 && key <= 105)
-    return "N" + std::to_string(key - 96);
-  if (key >= 112 && key <= 135)
-    return "F" + std::to_string(key - 111);
-  return std::nullopt;
-}
-
 std::optional<std::string> NamedKeyCode(std::uint16_t code) {
   switch (code) {
-    case 36:
-    case 76:
+    case platform::kKeyCodeReturn:
+    case platform::kKeyCodeKeypadEnter:
       return "Enter";
-    case 48:
+    case platform::kKeyCodeTab:
       return "Tab";
-    case 49:
+    case platform::kKeyCodeSpace:
       return "Space";
-    case 51:
+    case platform::kKeyCodeDelete:
       return "Backspace";
-    case 53:
+    case platform::kKeyCodeEscape:
       return "Escape";
     default:
       return std::nullopt;
@@ -174,11 +135,14 @@ std::optional<std::string> TLSelectionRecordingToken(const platform::KeyEvent& e
     return std::nullopt;
   const char16_t character =
       event.charactersIgnoringModifiers.size() == 1 ? event.charactersIgnoringModifiers[0] : 0;
-  if (auto named = NamedVirtualKey(frontend::TLNativeSelectionVirtualKey(event.keyCode, character)))
+  // A key without a character of its own (function, keypad, navigation) by its virtual key.
+  if (auto named = catalog::TLSelectionTokenForKey(
+          frontend::TLNativeSelectionVirtualKey(event.keyCode, character)))
     return named;
   if (auto named = NamedKeyCode(event.keyCode))
     return named;
-  constexpr std::uint32_t kCommandKeys = 0x1c0000;
+  constexpr std::uint32_t kCommandKeys =
+      platform::kModifierControl | platform::kModifierOption | platform::kModifierCommand;
   if ((event.modifierFlags & kCommandKeys) != 0 || character == 0 || character > 0x7f)
     return std::nullopt;
   char c = static_cast<char>(character);

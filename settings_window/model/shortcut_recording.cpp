@@ -1,37 +1,37 @@
 #include "settings_window/model/shortcut_recording.h"
 
-#include <map>
+#include <optional>
 
 #include "catalog/settings/shortcut_rules.h"
+#include "catalog/settings/windows_key_map.h"
+#include "core/table/settings/virtual_keys.h"
 #include "core/table/text/utf8.h"
 #include "frontend/controller/shortcut_key_lifecycle.h"
+#include "platform/key_codes.h"
 
 namespace tolvane::settings_window {
 namespace {
 
-constexpr std::uint16_t kEscapeKey = 53;
-constexpr std::uint16_t kSpaceKey = 49;
-
-const std::map<std::uint16_t, std::string>& KeypadLabels() {
-  static const std::map<std::uint16_t, std::string> labels = {
-      {65, "小键盘 ."}, {67, "小键盘 *"}, {69, "小键盘 +"}, {75, "小键盘 /"}, {78, "小键盘 -"},
-      {82, "小键盘 0"}, {83, "小键盘 1"}, {84, "小键盘 2"}, {85, "小键盘 3"}, {86, "小键盘 4"},
-      {87, "小键盘 5"}, {88, "小键盘 6"}, {89, "小键盘 7"}, {91, "小键盘 8"}, {92, "小键盘 9"}};
-  return labels;
+// The label of a keypad key ("小键盘 *"), as the imported shortcuts name it; nothing for others.
+std::optional<std::string> KeypadLabel(std::uint16_t code) {
+  const std::optional<int> key = catalog::WindowsKeyOfMacKey(code);
+  if (!key || !(core::IsNumpadDigitVirtualKey(*key) || core::IsNumpadOperatorVirtualKey(*key)))
+    return std::nullopt;
+  return catalog::MacKeyOfWindowsKey(*key)->label;
 }
 
 // The event's characters ignoring modifiers, upper-cased (ASCII letters; others as they are).
 std::string KeyLabel(const platform::KeyEvent& event, std::uint16_t code) {
-  if (code >= 128)
-    return "F" + std::to_string(code - 107);
-  if (code == kSpaceKey)
+  if (code >= catalog::kShortcutKeyF21)
+    return "F" + std::to_string(21 + code - catalog::kShortcutKeyF21);
+  if (code == platform::kKeyCodeSpace)
     return "Space";
-  if (auto keypad = KeypadLabels().find(code); keypad != KeypadLabels().end())
-    return keypad->second;
+  if (std::optional<std::string> keypad = KeypadLabel(code))
+    return *keypad;
   std::u16string text = event.charactersIgnoringModifiers;
   bool control = text.empty();
   for (char16_t& c : text) {
-    if (c < 0x20 || c == 0x7f || (c >= 0xF700 && c <= 0xF8FF))
+    if (c < 0x20 || c == 0x7f || platform::IsFunctionKeyCharacter(c))
       control = true;
     if (c >= u'a' && c <= u'z')
       c = static_cast<char16_t>(c - u'a' + u'A');
@@ -66,7 +66,7 @@ ShortcutRecording TLRecordShortcut(const platform::KeyEvent& event,
                                    const catalog::SettingsDocument& current) {
   if (event.type != platform::KeyEventType::kKeyDown || event.isRepeat)
     return ShortcutIgnored{};
-  if (event.keyCode == kEscapeKey)
+  if (event.keyCode == platform::kKeyCodeEscape)
     return ShortcutCancelled{};
   const std::uint16_t code = frontend::TLShortcutEventKey(event);
   if (code == frontend::kNoShortcutKey)

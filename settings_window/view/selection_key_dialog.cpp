@@ -10,6 +10,7 @@
 #include "core/table/text/regular_file.h"
 #include "core/table/text/utf8.h"
 #include "frontend/session/selection_modifiers.h"
+#include "platform/key_codes.h"
 #include "platform/main_loop.h"
 #include "platform/system_beep.h"
 #include "settings_window/model/selection_key_rows.h"
@@ -32,7 +33,6 @@ constexpr char kHelp[] =
 constexpr char kInvalid[] =
     "每行最多 8 个有效键，用 | 分隔；None 或空行表示不绑定键。请修正重复键或未支持的键名。";
 constexpr std::uintmax_t kLargestImport = 131072;
-constexpr std::uint16_t kCapsLockKey = 57;
 // The first button waits this long for its save (the write lock is waited for 2 s at most).
 constexpr std::chrono::seconds kSaveWait{5};
 
@@ -85,7 +85,7 @@ class SelectionRecorder : public Gtk::Button {
     if (!translated)
       return true;
     if (translated->type == platform::KeyEventType::kFlagsChanged) {
-      if (translated->keyCode == kCapsLockKey) {
+      if (translated->keyCode == platform::kKeyCodeCapsLock) {
         receive(std::string("CapsLock"));
         return true;
       }

@@ -8,25 +8,17 @@
 #include "core/sentence/sentence_early_evidence.h"
 #include "core/table/composition/candidate_pages.h"
 #include "core/table/output/chinese_punctuation.h"
+#include "core/table/settings/virtual_keys.h"
 
 namespace tolvane::core {
 namespace {
 
 constexpr char16_t kBackquote = u'`';
-constexpr int kBackspace = 8;
-constexpr int kReturn = 13;
-constexpr int kSpace = 32;
-constexpr int kBackquoteKey = 192;
-constexpr int kSemicolonKey = 186;
-constexpr int kQuoteKey = 222;
 
 const SentenceControlResult kHandled{true, false, std::nullopt};
 
 bool IsAsciiLetter(char16_t u) {
   return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-}
-bool IsDigitKey(int key) {
-  return (key >= 48 && key <= 57) || (key >= 96 && key <= 105);
 }
 
 std::u16string SpacesForUnderscores(std::u16string text) {
@@ -83,25 +75,25 @@ SentenceControlResult RuntimeSentenceInput::Backspace() {
 }
 
 std::optional<char16_t> RuntimeSentenceInput::TypedUnit(int key, bool shift) const {
-  if (key == kBackquoteKey && !shift && BackquoteLookup())
+  if (key == kVirtualKeyGrave && !shift && BackquoteLookup())
     return kBackquote;
-  if (key >= 65 && key <= 90)
-    return static_cast<char16_t>(u'a' + (key - 65));
+  if (IsLetterVirtualKey(key))
+    return LetterOfVirtualKey(key);
   if (shift)
     return std::nullopt;
-  if (key >= 48 && key <= 57)
+  if (IsDigitVirtualKey(key))
     return static_cast<char16_t>(key);
-  if (key >= 96 && key <= 105)
-    return static_cast<char16_t>(key - 48);
-  if (key == kSemicolonKey && settings.secondSemicolon)
+  if (IsNumpadDigitVirtualKey(key))
+    return static_cast<char16_t>(u'0' + key - kVirtualKeyNumpad0);
+  if (key == kVirtualKeySemicolon && settings.secondSemicolon)
     return u';';
-  if (key == kQuoteKey && settings.thirdQuote)
+  if (key == kVirtualKeyQuote && settings.thirdQuote)
     return u'\'';
   return std::nullopt;
 }
 
 SentenceControlResult RuntimeSentenceInput::KeyDown(int key, bool shift) {
-  if (key != kBackspace)
+  if (key != kVirtualKeyBackspace)
     backspaceBudget.reset();
   if (const int delta = CandidatePageKeyDelta(settings.pageKeys, key, shift); delta != 0) {
     if (session.MovePage(delta < 0, settings.pageSize))
@@ -114,7 +106,7 @@ SentenceControlResult RuntimeSentenceInput::KeyDown(int key, bool shift) {
   const bool unlockedEmpty = session.context.Unlocked().empty();
 
   if (!shift && !unlockedEmpty && raw.back() == kBackquote &&
-      (key == kSpace || (key == kBackquoteKey && BackquoteLookup()))) {
+      (key == kVirtualKeySpace || (key == kVirtualKeyGrave && BackquoteLookup()))) {
     decodeWorker.Cancel();
     CancelNeural();
     session.PrepareBarePinyinGuide();
@@ -123,7 +115,7 @@ SentenceControlResult RuntimeSentenceInput::KeyDown(int key, bool shift) {
     Schedule();
     return {true, false, std::move(commit)};
   }
-  if (key == kSpace && settings.oneCodeSpace) {
+  if (key == kVirtualKeySpace && settings.oneCodeSpace) {
     if (unlockedEmpty || session.context.Unlocked().size() >= kSentenceUnlockedCodeLimit) {
       return kHandled;
     }
@@ -133,7 +125,7 @@ SentenceControlResult RuntimeSentenceInput::KeyDown(int key, bool shift) {
     }
     return kHandled;
   }
-  if (key == kReturn && settings.oneCodeSpace) {
+  if (key == kVirtualKeyReturn && settings.oneCodeSpace) {
     EnsureCurrent();
     if (session.VisibleList().empty())
       return kHandled;
@@ -141,7 +133,7 @@ SentenceControlResult RuntimeSentenceInput::KeyDown(int key, bool shift) {
     Schedule();
     return {true, false, std::move(commit)};
   }
-  if (key == kBackspace)
+  if (key == kVirtualKeyBackspace)
     return Backspace();
 
   auto r =
@@ -184,10 +176,10 @@ SentenceControlResult RuntimeSentenceInput::KeyDown(int key, bool shift) {
 SentenceControlResult RuntimeSentenceInput::ProcessEditingKey(
     int key, bool shift, const SelectionKeys& keys, const SentencePunctuation& punctuation) {
   int typed = key;
-  if (!shift && IsDigitKey(key)) {
+  if (!shift && IsAnyDigitVirtualKey(key)) {
     // A digit bound to a choice types that choice's digit ("0" for the tenth).
     if (const auto choice = keys.Number(key))
-      typed = 48 + (*choice % 10);
+      typed = kVirtualKey0 + (*choice % 10);
   }
   auto r = KeyDown(typed, shift);
   if (r.handled || !IsChinesePunctuationKey(key, shift))
@@ -203,17 +195,17 @@ SentenceControlResult RuntimeSentenceInput::ProcessEditingKey(
 bool RuntimeSentenceInput::CommitKey(int key, bool shift) const {
   if (session.context.Unlocked().empty() ||
       CandidatePageKeyDelta(settings.pageKeys, key, shift) != 0 ||
-      (key == kBackquoteKey && !shift && BackquoteLookup())) {
+      (key == kVirtualKeyGrave && !shift && BackquoteLookup())) {
     return false;
   }
-  if (key == kSpace) {
+  if (key == kVirtualKeySpace) {
     if (!shift && session.context.raw.back() == kBackquote)
       return false;
     return !settings.oneCodeSpace;
   }
-  if (!shift && key == kQuoteKey && settings.thirdQuote)
+  if (!shift && key == kVirtualKeyQuote && settings.thirdQuote)
     return false;
-  if (!shift && key == kSemicolonKey && settings.secondSemicolon)
+  if (!shift && key == kVirtualKeySemicolon && settings.secondSemicolon)
     return false;
   return IsChinesePunctuationKey(key, shift);
 }

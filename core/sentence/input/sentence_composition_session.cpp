@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/sentence/sentence_learning_view.h"
+#include "core/table/settings/virtual_keys.h"
 
 namespace tolvane::core {
 namespace {
@@ -265,23 +266,23 @@ SentenceControlResult SentenceCompositionSession::ControlKey(int key, bool shift
                                                              bool enterClear, bool tabClear) {
   SentenceControlResult handled{true, false, std::nullopt};
   switch (key) {
-    case 8:
+    case kVirtualKeyBackspace:
       Backspace(false);
       return handled;
-    case 27:
+    case kVirtualKeyEscape:
       Cancel();
       return handled;
-    case 13:
+    case kVirtualKeyReturn:
       if (enterClear) {
         Cancel();
       } else {
         handled.commit = FinishLiteral();
       }
       return handled;
-    case 9:
-    case 32:
-    case 38:
-    case 40:
+    case kVirtualKeyTab:
+    case kVirtualKeySpace:
+    case kVirtualKeyUp:
+    case kVirtualKeyDown:
       break;
     default:
       return {};
@@ -290,12 +291,12 @@ SentenceControlResult SentenceCompositionSession::ControlKey(int key, bool shift
   if (!Current())
     return {true, true, std::nullopt};
   const bool emptyList = VisibleList().empty();
-  if (key == 32) {
+  if (key == kVirtualKeySpace) {
     if (!emptyList)
       handled.commit = FinishSelected(u"");
     return handled;
   }
-  if (key == 9 && emptyList) {
+  if (key == kVirtualKeyTab && emptyList) {
     if (tabClear)
       Cancel();
     return handled;
@@ -325,7 +326,7 @@ void SentenceCompositionSession::MoveHighlight(int key, bool shift, int pageSize
   if (total <= first)
     return;
   const std::uint64_t n = std::min(total - first, size);
-  const bool backward = key == 38 || (key == 9 && shift);
+  const bool backward = key == kVirtualKeyUp || (key == kVirtualKeyTab && shift);
   highlight =
       backward ? first + ((highlight - first + n - 1) % n) : first + ((highlight - first + 1) % n);
   highlightChosen = true;

@@ -3,18 +3,11 @@
 #include <algorithm>
 
 #include "core/table/lexicon/compact_lexicon.h"
+#include "core/table/settings/virtual_keys.h"
 #include "core/table/text/text_primitives.h"
 
 namespace tolvane::core {
 namespace {
-
-constexpr std::int32_t kTabKey = 9;
-constexpr std::int32_t kPageUpKey = 33;
-constexpr std::int32_t kPageDownKey = 34;
-constexpr std::int32_t kEqualsKey = 187;
-constexpr std::int32_t kMinusKey = 189;
-constexpr std::int32_t kOpenBracketKey = 219;
-constexpr std::int32_t kCloseBracketKey = 221;
 
 std::int64_t ClampPageSize(std::int32_t pageSize) {
   return std::clamp(pageSize, 1, kMaxCandidatePageSize);
@@ -34,18 +27,18 @@ std::int32_t CandidatePageKeyDelta(std::u16string_view pageKeys, std::int32_t vi
                                    bool shift) {
   pageKeys = TrimText(pageKeys);
   if (pageKeys == u"Shift Tab/Tab") {
-    return virtualKey == kTabKey ? (shift ? -1 : 1) : 0;
+    return virtualKey == kVirtualKeyTab ? (shift ? -1 : 1) : 0;
   }
   if (shift) {
     return 0;
   }
   if (pageKeys == u"[ ]") {
-    return PairDelta(virtualKey, kOpenBracketKey, kCloseBracketKey);
+    return PairDelta(virtualKey, kVirtualKeyLeftBracket, kVirtualKeyRightBracket);
   }
   if (pageKeys == u"PageUp/PageDown") {
-    return PairDelta(virtualKey, kPageUpKey, kPageDownKey);
+    return PairDelta(virtualKey, kVirtualKeyPageUp, kVirtualKeyPageDown);
   }
-  return PairDelta(virtualKey, kMinusKey, kEqualsKey);
+  return PairDelta(virtualKey, kVirtualKeyMinus, kVirtualKeyEquals);
 }
 
 bool CandidatePageTracker::MoveKey(std::u16string_view newCode, std::int32_t newSource,

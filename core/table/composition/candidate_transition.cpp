@@ -5,6 +5,7 @@
 #include "core/table/composition/candidate_output.h"
 #include "core/table/composition/composition_result.h"
 #include "core/table/output/chinese_punctuation.h"
+#include "core/table/settings/virtual_keys.h"
 
 namespace tolvane::core {
 
@@ -20,7 +21,7 @@ PostProcessResult CommitCandidateThenSymbol(
   ordinary.Clear();
   pinyin.Clear();
 
-  const bool toPinyin = key == 192 && !shift && reverseLookup;
+  const bool toPinyin = key == kVirtualKeyGrave && !shift && reverseLookup;
   const bool pinyinAvailable = pinyinLexicon.CodeCount() > 0;
   const bool goOn = !candidate.empty() || !prefix.empty() ||
                     (toPinyin && pinyinAvailable && pinyinWithoutCandidate);

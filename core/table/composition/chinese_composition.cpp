@@ -6,6 +6,7 @@
 #include "core/table/composition/candidate_transition.h"
 #include "core/table/composition/composition_result.h"
 #include "core/table/output/chinese_punctuation.h"
+#include "core/table/settings/virtual_keys.h"
 
 namespace tolvane::core {
 
@@ -165,7 +166,7 @@ PostProcessResult ChineseComposition::KeyDown(std::int32_t key, bool shift,
             ordinary_.KeyDown(key, shift, schema, settings, keys, state, history, context)) {
       return std::move(*result);
     }
-    if (key != 192) {
+    if (key != kVirtualKeyGrave) {
       return UnhandledResult();
     }
     const CandidatePage page = ordinary_.Page(schema, settings);
@@ -182,7 +183,7 @@ PostProcessResult ChineseComposition::IdleKeyDown(
     std::int32_t key, bool shift, const SchemaLexicon& schema, const CompactLexicon& pinyinLexicon,
     const OrdinarySettings& settings, bool reverseLookup, OutputState& state, SendHistory& history,
     const OutputContext& context) {
-  if (key == 32) {
+  if (key == kVirtualKeySpace) {
     return UnhandledResult();
   }
   if (auto started = ordinary_.StartShortSymbol(key, shift, schema, settings, context)) {
@@ -192,36 +193,35 @@ PostProcessResult ChineseComposition::IdleKeyDown(
     if (auto symbol = ResolveShiftChineseSymbol(key, settings.englishPunctuation)) {
       return CommittedResult(std::move(*symbol));
     }
-  } else if (key == 192 && reverseLookup && pinyinLexicon.CodeCount() > 0) {
+  } else if (key == kVirtualKeyGrave && reverseLookup && pinyinLexicon.CodeCount() > 0) {
     return pinyin_.Start();
   }
   if (auto symbol =
           ResolveChineseSymbol(key, settings.englishPunctuation, settings.slashIsDunhao, state)) {
     return CommittedResult(std::move(*symbol));
   }
-  if (key == 222) {
+  if (key == kVirtualKeyQuote) {
     return CommittedResult(history.EmitQuote(shift));
   }
-  if (key >= 65 && key <= 90) {
+  if (IsLetterVirtualKey(key)) {
     if (shift) {
       return upper_.Start(static_cast<char16_t>(key));
     }
     if (!settings.mixedInput) {
-      return ordinary_.AppendLetter(static_cast<char16_t>(key + 32), schema, settings, context);
+      return ordinary_.AppendLetter(LetterOfVirtualKey(key), schema, settings, context);
     }
     if (!mixed_) {
       throw std::logic_error(
           "Mixed input requires a decoder bound to the runtime lexicon and output services");
     }
-    mixed_->Start(static_cast<char16_t>(key + 32), settings.maxCodeLength,
-                  settings.mixedDecoderEpoch);
+    mixed_->Start(LetterOfVirtualKey(key), settings.maxCodeLength, settings.mixedDecoderEpoch);
     PostProcessResult result;
     result.handled = true;
     result.composition = mixed_->Decoded().openCode;
     result.composing = true;
     return result;
   }
-  if (key == 13) {
+  if (key == kVirtualKeyReturn) {
     PostProcessResult result;
     result.commit = u"\n";
     return result;

@@ -1,6 +1,7 @@
 #include "core/table/composition/chinese_input_session.h"
 
 #include "core/table/output/chinese_punctuation.h"
+#include "core/table/settings/virtual_keys.h"
 
 namespace tolvane::core {
 
@@ -32,7 +33,7 @@ PostProcessResult ChineseInputSession::ProcessExternalResult(const InputKeyEvent
 
 std::optional<std::u16string> ChineseInputSession::ResolveSentenceSuffix(
     std::int32_t key, bool shift, const OrdinarySettings& settings) {
-  if (key == 222) {
+  if (key == kVirtualKeyQuote) {
     return postProcessor_.history.EmitQuote(shift);
   }
   if (shift) {

@@ -6,6 +6,7 @@
 #include "core/table/composition/candidate_transition.h"
 #include "core/table/composition/composition_result.h"
 #include "core/table/output/chinese_punctuation.h"
+#include "core/table/settings/virtual_keys.h"
 
 namespace tolvane::core {
 namespace {
@@ -163,44 +164,44 @@ std::optional<PostProcessResult> MixedComposition::EditKeyOn(
     return State(std::u16string());
   }
   switch (key) {
-    case 8:
+    case kVirtualKeyBackspace:
       raw_.pop_back();
       Rebuild(settings.maxCodeLength, epoch);
       return State(std::u16string());
-    case 9:
+    case kVirtualKeyTab:
       if (!settings.tabClear) {
         return UnhandledResult();
       }
       Clear();
       return State(std::u16string());
-    case 13: {
+    case kVirtualKeyReturn: {
       std::u16string text = settings.enterClear ? std::u16string() : raw_;
       Clear();
       return CommittedResult(std::move(text));
     }
-    case 27:
+    case kVirtualKeyEscape:
       Clear();
       return CommittedResult(std::u16string());
     default:
       break;
   }
   const std::u16string& open = decoded_.openCode;
-  const bool spaceOnEmpty = key == 32 && page.candidates.empty();
-  if (open == u";" && (key == 186 || spaceOnEmpty)) {
+  const bool spaceOnEmpty = key == kVirtualKeySpace && page.candidates.empty();
+  if (open == u";" && (key == kVirtualKeySemicolon || spaceOnEmpty)) {
     return CompleteChinese(u"；", u"");
   }
-  if (open == u"/" && (key == 191 || spaceOnEmpty)) {
+  if (open == u"/" && (key == kVirtualKeySlash || spaceOnEmpty)) {
     return CompleteChinese(settings.slashIsDunhao ? u"、" : u"/", u"");
   }
   if (open == u"[") {
-    if (key == 219 || spaceOnEmpty) {
+    if (key == kVirtualKeyLeftBracket || spaceOnEmpty) {
       return CompleteChinese(u"【", u"");
     }
-    if (key != 32) {
+    if (key != kVirtualKeySpace) {
       return std::nullopt;
     }
   }
-  if (key == 32) {
+  if (key == kVirtualKeySpace) {
     return CompleteChinese(OpenText(page, context), u"");
   }
   return std::nullopt;
@@ -229,13 +230,13 @@ std::optional<PostProcessResult> MixedComposition::KeyDown(
     return edited;
   }
   if (!shift) {
-    if (key == 186 && settings.secondSemicolon && page.candidates.size() > 1) {
+    if (key == kVirtualKeySemicolon && settings.secondSemicolon && page.candidates.size() > 1) {
       return CompleteChinese(NthOutput(page, 1, context), u"");
     }
-    if (key == 222 && settings.thirdQuote && page.candidates.size() > 2) {
+    if (key == kVirtualKeyQuote && settings.thirdQuote && page.candidates.size() > 2) {
       return CompleteChinese(NthOutput(page, 2, context), u"");
     }
-    if (key >= 48 && key <= 57) {
+    if (IsDigitVirtualKey(key)) {
       const char16_t digit = static_cast<char16_t>(key);
       return CompleteChinese(OpenText(page, context), std::u16string_view(&digit, 1));
     }
@@ -248,9 +249,9 @@ std::optional<PostProcessResult> MixedComposition::KeyDown(
     return CommitCandidateThenSymbol(key, shift, candidate, ordinary, pinyin, schema, pinyinLexicon,
                                      settings, reverseLookup, state, context, prefix, true);
   }
-  if (key != 222) {
-    if (key >= 65 && key <= 90) {
-      const auto letter = static_cast<char16_t>(shift ? key : key + 32);
+  if (key != kVirtualKeyQuote) {
+    if (IsLetterVirtualKey(key)) {
+      const auto letter = shift ? static_cast<char16_t>(key) : LetterOfVirtualKey(key);
       return AppendLetterOn(page, letter, settings, epoch, context);
     }
     return UnhandledResult();

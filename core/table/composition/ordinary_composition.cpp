@@ -6,6 +6,7 @@
 #include "core/table/composition/candidate_output.h"
 #include "core/table/composition/composition_result.h"
 #include "core/table/output/chinese_punctuation.h"
+#include "core/table/settings/virtual_keys.h"
 
 namespace tolvane::core {
 namespace {
@@ -33,10 +34,10 @@ std::u16string FirstOutput(const CandidatePage& page, const OutputContext& conte
 }
 
 bool IsLetterKey(std::int32_t key) {
-  return key >= 65 && key <= 90;
+  return IsLetterVirtualKey(key);
 }
 bool IsDigitKey(std::int32_t key) {
-  return key >= 48 && key <= 57;
+  return IsDigitVirtualKey(key);
 }
 
 }  // namespace
@@ -127,13 +128,13 @@ std::optional<PostProcessResult> OrdinaryComposition::StartShortSymbol(
   }
   const LexiconMetadata& metadata = schema.metadata;
   char16_t symbol = 0;
-  if (key == 186 && metadata.semicolonSymbol) {
+  if (key == kVirtualKeySemicolon && metadata.semicolonSymbol) {
     symbol = u';';
-  } else if (key == 191 && metadata.slashSymbol) {
+  } else if (key == kVirtualKeySlash && metadata.slashSymbol) {
     symbol = u'/';
-  } else if (key == 219 && metadata.bracketSymbol) {
+  } else if (key == kVirtualKeyLeftBracket && metadata.bracketSymbol) {
     symbol = u'[';
-  } else if (key == 90 && metadata.zSymbol) {
+  } else if (key == kVirtualKeyZ && metadata.zSymbol) {
     symbol = u'z';
   } else {
     return std::nullopt;
@@ -168,8 +169,9 @@ std::optional<PostProcessResult> OrdinaryComposition::EditKeyOn(
       return Complete(std::move(outcome.text));
     }
   }
-  const bool spaceOnEmpty = key == 32 && page.candidates.empty();
-  if (schema.metadata.bracketSymbol && code_ == u"[" && (key == 219 || spaceOnEmpty)) {
+  const bool spaceOnEmpty = key == kVirtualKeySpace && page.candidates.empty();
+  if (schema.metadata.bracketSymbol && code_ == u"[" &&
+      (key == kVirtualKeyLeftBracket || spaceOnEmpty)) {
     return Complete(u"【");
   }
   if (tracker_.MoveKey(code_, kPageSourceTable, page.total, settings.pageSize, settings.pageKeys,
@@ -177,34 +179,34 @@ std::optional<PostProcessResult> OrdinaryComposition::EditKeyOn(
     return State(std::u16string());
   }
   switch (key) {
-    case 8:
+    case kVirtualKeyBackspace:
       code_.pop_back();
       if (code_.empty()) {
         tracker_.Reset();
       }
       return State(std::u16string());
-    case 9:
+    case kVirtualKeyTab:
       if (settings.tabClear) {
         return Complete(std::u16string());
       }
       return UnhandledResult();
-    case 13:
+    case kVirtualKeyReturn:
       return Complete(settings.enterClear ? std::u16string() : std::u16string(code_));
-    case 27:
+    case kVirtualKeyEscape:
       return Complete(std::u16string());
     default:
       break;
   }
-  if (code_ == u";" && (key == 186 || spaceOnEmpty)) {
+  if (code_ == u";" && (key == kVirtualKeySemicolon || spaceOnEmpty)) {
     return Complete(u"；");
   }
-  if (code_ == u"/" && (key == 191 || spaceOnEmpty)) {
+  if (code_ == u"/" && (key == kVirtualKeySlash || spaceOnEmpty)) {
     return Complete(settings.slashIsDunhao ? u"、" : u"/");
   }
-  if (code_ == u"[" && (key == 219 || spaceOnEmpty)) {
+  if (code_ == u"[" && (key == kVirtualKeyLeftBracket || spaceOnEmpty)) {
     return Complete(u"【");
   }
-  if (key == 32) {
+  if (key == kVirtualKeySpace) {
     return Complete(FirstOutput(page, context));
   }
   return std::nullopt;
@@ -221,7 +223,7 @@ std::optional<PostProcessResult> OrdinaryComposition::KeyDown(
     if (shift || !IsLetterKey(key)) {
       return std::nullopt;
     }
-    return AppendLetter(static_cast<char16_t>(key + 32), schema, settings, context);
+    return AppendLetter(LetterOfVirtualKey(key), schema, settings, context);
   }
 
   const CandidatePage page = Page(schema, settings);
@@ -237,11 +239,11 @@ std::optional<PostProcessResult> OrdinaryComposition::KeyDown(
     return edited;
   }
   if (!shift) {
-    if (key == 186 && settings.secondSemicolon) {
+    if (key == kVirtualKeySemicolon && settings.secondSemicolon) {
       if (page.candidates.size() >= 2) {
         return CommitNth(page, 1, u"", context);
       }
-    } else if (key == 222 && settings.thirdQuote) {
+    } else if (key == kVirtualKeyQuote && settings.thirdQuote) {
       if (page.candidates.size() >= 3) {
         return CommitNth(page, 2, u"", context);
       }
@@ -250,16 +252,16 @@ std::optional<PostProcessResult> OrdinaryComposition::KeyDown(
       return CommitNth(page, 0, std::u16string_view(&digit, 1), context);
     }
   }
-  if (key == 192) {
+  if (key == kVirtualKeyGrave) {
     return std::nullopt;
   }
   if (auto punctuation =
           CommitThenPunctuation(key, shift, page, schema, settings, state, context)) {
     return punctuation;
   }
-  if (key != 222) {
+  if (key != kVirtualKeyQuote) {
     if (IsLetterKey(key)) {
-      return AppendLetterOn(page, static_cast<char16_t>(key + 32), schema, settings, context);
+      return AppendLetterOn(page, LetterOfVirtualKey(key), schema, settings, context);
     }
     return std::nullopt;
   }

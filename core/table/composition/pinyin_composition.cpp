@@ -5,6 +5,7 @@
 #include "core/table/composition/candidate_output.h"
 #include "core/table/composition/composition_result.h"
 #include "core/table/output/chinese_punctuation.h"
+#include "core/table/settings/virtual_keys.h"
 
 namespace tolvane::core {
 namespace {
@@ -59,20 +60,20 @@ PostProcessResult PinyinComposition::CommitNth(const CandidatePage& page, std::s
 // Keys that end or edit the lookup rather than choose from it.
 PostProcessResult PinyinComposition::EditKey(std::int32_t key, const OrdinarySettings& settings) {
   switch (key) {
-    case 8:
+    case kVirtualKeyBackspace:
       code_.pop_back();
       if (code_.size() > 1) {
         return State(std::u16string());
       }
       return Complete(std::u16string());
-    case 9:
+    case kVirtualKeyTab:
       if (settings.tabClear) {
         return Complete(std::u16string());
       }
       return UnhandledResult();
-    case 13:
+    case kVirtualKeyReturn:
       return Complete(settings.enterClear ? std::u16string() : std::u16string(code_));
-    case 27:
+    case kVirtualKeyEscape:
       return Complete(std::u16string());
     default:
       return UnhandledResult();
@@ -101,17 +102,17 @@ PostProcessResult PinyinComposition::KeyDown(
   }
   const bool markerOnly = code_.size() == 1;
   if (reverseLookup && pinyinLexicon.CodeCount() > 0 && markerOnly && !shift &&
-      (key == 192 || key == 32)) {
+      (key == kVirtualKeyGrave || key == kVirtualKeySpace)) {
     return Complete(std::u16string(1, kMarker));
   }
-  if (key == 32) {
+  if (key == kVirtualKeySpace) {
     return CommitNth(page, 0, u"", context);
   }
   if (!shift) {
-    if (key == 186 && settings.secondSemicolon && page.candidates.size() >= 2) {
+    if (key == kVirtualKeySemicolon && settings.secondSemicolon && page.candidates.size() >= 2) {
       return CommitNth(page, 1, u"", context);
     }
-    if (key == 222 && settings.thirdQuote && page.candidates.size() >= 3) {
+    if (key == kVirtualKeyQuote && settings.thirdQuote && page.candidates.size() >= 3) {
       return CommitNth(page, 2, u"", context);
     }
     auto outcome = keys.Select(key, page.candidates, context);
@@ -127,17 +128,17 @@ PostProcessResult PinyinComposition::KeyDown(
     Clear();
     return handler(key, shift, std::move(candidate));
   }
-  if (key == 222) {
+  if (key == kVirtualKeyQuote) {
     if (page.candidates.empty()) {
       return Complete(std::u16string());
     }
     return CommitNth(page, 0, history.EmitQuote(shift), context);
   }
-  if (key >= 65 && key <= 90) {
-    code_ += static_cast<char16_t>(key + 32);
+  if (IsLetterVirtualKey(key)) {
+    code_ += LetterOfVirtualKey(key);
     return State(std::u16string());
   }
-  if (shift || key < 48 || key > 57) {
+  if (shift || !IsDigitVirtualKey(key)) {
     return EditKey(key, settings);
   }
   const char16_t digit = static_cast<char16_t>(key);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/table/output/pass_through_text.h"
+#include "core/table/settings/virtual_keys.h"
 
 namespace tolvane::core {
 namespace {
@@ -15,30 +16,44 @@ struct KeySymbol {
   std::u16string_view symbol;
 };
 
-constexpr std::int32_t kFullStopKey = 190;
-constexpr std::int32_t kSlashKey = 191;
-constexpr std::int32_t kQuoteKey = 222;
-
 constexpr std::array<KeySymbol, 20> kShiftSymbols{{
-    {48, u"）"},  {49, u"！"},  {50, u"@"},  {51, u"#"},  {52, u"￥"},  {53, u"%"},   {54, u"……"},
-    {55, u"&"},   {56, u"*"},   {57, u"（"}, {187, u"+"}, {188, u"《"}, {189, u"——"}, {190, u"》"},
-    {191, u"？"}, {186, u"："}, {192, u"~"}, {219, u"{"}, {220, u"|"},  {221, u"}"},
+    {'0', u"）"},
+    {'1', u"！"},
+    {'2', u"@"},
+    {'3', u"#"},
+    {'4', u"￥"},
+    {'5', u"%"},
+    {'6', u"……"},
+    {'7', u"&"},
+    {'8', u"*"},
+    {'9', u"（"},
+    {kVirtualKeyEquals, u"+"},
+    {kVirtualKeyComma, u"《"},
+    {kVirtualKeyMinus, u"——"},
+    {kVirtualKeyPeriod, u"》"},
+    {kVirtualKeySlash, u"？"},
+    {kVirtualKeySemicolon, u"："},
+    {kVirtualKeyGrave, u"~"},
+    {kVirtualKeyLeftBracket, u"{"},
+    {kVirtualKeyBackslash, u"|"},
+    {kVirtualKeyRightBracket, u"}"},
 }};
 
 // The full stop and the slash depend on the state and the settings; see ResolveChineseSymbol.
 constexpr std::array<KeySymbol, 8> kPlainSymbols{{
-    {186, u"；"},
-    {187, u"="},
-    {188, u"，"},
-    {189, u"-"},
-    {192, u"·"},
-    {219, u"【"},
-    {220, u"、"},
-    {221, u"】"},
+    {kVirtualKeySemicolon, u"；"},
+    {kVirtualKeyEquals, u"="},
+    {kVirtualKeyComma, u"，"},
+    {kVirtualKeyMinus, u"-"},
+    {kVirtualKeyGrave, u"·"},
+    {kVirtualKeyLeftBracket, u"【"},
+    {kVirtualKeyBackslash, u"、"},
+    {kVirtualKeyRightBracket, u"】"},
 }};
 
 bool isPlainPunctuationKey(std::int32_t key) {
-  return (key >= 186 && key <= 192) || (key >= 219 && key <= 221);
+  return (key >= kVirtualKeySemicolon && key <= kVirtualKeyGrave) ||
+         (key >= kVirtualKeyLeftBracket && key <= kVirtualKeyRightBracket);
 }
 
 std::optional<std::u16string_view> lookup(std::span<const KeySymbol> table, std::int32_t key) {
@@ -52,7 +67,7 @@ std::optional<std::u16string_view> lookup(std::span<const KeySymbol> table, std:
 }  // namespace
 
 bool IsChinesePunctuationKey(std::int32_t virtualKey, bool shift) {
-  if (virtualKey == kQuoteKey)
+  if (virtualKey == kVirtualKeyQuote)
     return true;
   if (shift && lookup(kShiftSymbols, virtualKey))
     return true;
@@ -73,14 +88,14 @@ std::optional<std::u16string> ResolveChineseSymbol(std::int32_t virtualKey, bool
                                                    bool slashIsDunhao, OutputState& state) {
   if (!isPlainPunctuationKey(virtualKey))
     return std::nullopt;
-  if (virtualKey == kFullStopKey) {
+  if (virtualKey == kVirtualKeyPeriod) {
     const bool afterDigit = state.endsWithDigit;
     state.endsWithDigit = false;
     return std::u16string(englishPunctuation || afterDigit ? u"." : u"。");
   }
   if (englishPunctuation)
     return GuessPassThroughText(virtualKey, false, false);
-  if (virtualKey == kSlashKey)
+  if (virtualKey == kVirtualKeySlash)
     return std::u16string(slashIsDunhao ? u"、" : u"/");
   return std::u16string(*lookup(kPlainSymbols, virtualKey));
 }

@@ -2,13 +2,9 @@
 
 #include <utility>
 
+#include "core/table/settings/virtual_keys.h"
+
 namespace tolvane::core {
-namespace {
-
-constexpr std::int32_t kBackspaceKey = 8;
-
-}  // namespace
-
 void KeyPostProcessor::Process(std::int32_t virtualKey, bool keyDown, bool shift, bool control,
                                bool alt, bool win, bool capsLock, PostProcessResult& result,
                                OutputContext context) {
@@ -22,7 +18,7 @@ void KeyPostProcessor::Process(std::int32_t virtualKey, bool keyDown, bool shift
     }
   }
   if (keyDown && !result.handled) {
-    if (virtualKey == kBackspaceKey)
+    if (virtualKey == kVirtualKeyBackspace)
       history.Backspace();
     history.AppendPassThrough(virtualKey, shift, control, alt, win, capsLock);
   }

@@ -1,18 +1,18 @@
 #include "core/table/output/output_state.h"
 
+#include "core/table/settings/virtual_keys.h"
 #include "core/table/text/text_primitives.h"
 
 namespace tolvane::core {
 namespace {
 
 bool isDigitKey(std::int32_t key) {
-  return (key >= 48 && key <= 57) || (key >= 96 && key <= 105);
+  return IsAnyDigitVirtualKey(key);
 }
 
 // Shift, Control, Alt, Caps Lock, the Win keys and the left and right variants.
 bool isModifierKey(std::int32_t key) {
-  return key == 16 || key == 17 || key == 18 || key == 20 || key == 91 || key == 92 ||
-         (key >= 160 && key <= 165);
+  return IsModifierVirtualKey(key) || key == kVirtualKeyCapsLock;
 }
 
 }  // namespace

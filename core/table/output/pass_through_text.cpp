@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/table/settings/virtual_keys.h"
+
 namespace tolvane::core {
 namespace {
 
@@ -12,35 +14,35 @@ struct PunctuationKey {
 };
 
 constexpr std::array<PunctuationKey, 11> kPunctuationKeys{{
-    {186, u';', u':'},
-    {187, u'=', u'+'},
-    {188, u',', u'<'},
-    {189, u'-', u'_'},
-    {190, u'.', u'>'},
-    {191, u'/', u'?'},
-    {192, u'`', u'~'},
-    {219, u'[', u'{'},
-    {220, u'\\', u'|'},
-    {221, u']', u'}'},
-    {222, u'\'', u'"'},
+    {kVirtualKeySemicolon, u';', u':'},
+    {kVirtualKeyEquals, u'=', u'+'},
+    {kVirtualKeyComma, u',', u'<'},
+    {kVirtualKeyMinus, u'-', u'_'},
+    {kVirtualKeyPeriod, u'.', u'>'},
+    {kVirtualKeySlash, u'/', u'?'},
+    {kVirtualKeyGrave, u'`', u'~'},
+    {kVirtualKeyLeftBracket, u'[', u'{'},
+    {kVirtualKeyBackslash, u'\\', u'|'},
+    {kVirtualKeyRightBracket, u']', u'}'},
+    {kVirtualKeyQuote, u'\'', u'"'},
 }};
 
 }  // namespace
 
 std::optional<std::u16string> GuessPassThroughText(std::int32_t virtualKey, bool shift,
                                                    bool capsLock) {
-  if (virtualKey == 32)
+  if (virtualKey == kVirtualKeySpace)
     return u" ";
-  if (virtualKey >= 48 && virtualKey <= 57) {
-    const std::size_t digit = std::size_t(virtualKey - 48);
+  if (IsDigitVirtualKey(virtualKey)) {
+    const std::size_t digit = std::size_t(virtualKey - kVirtualKey0);
     return std::u16string(1, shift ? u")!@#$%^&*("[digit] : char16_t(u'0' + digit));
   }
-  if (virtualKey >= 65 && virtualKey <= 90) {
+  if (IsLetterVirtualKey(virtualKey)) {
     const bool upper = shift != capsLock;
-    return std::u16string(1, char16_t((upper ? u'A' : u'a') + (virtualKey - 65)));
+    return std::u16string(1, char16_t((upper ? u'A' : u'a') + (virtualKey - kVirtualKeyA)));
   }
-  if (virtualKey >= 96 && virtualKey <= 105) {
-    return std::u16string(1, char16_t(u'0' + (virtualKey - 96)));
+  if (IsNumpadDigitVirtualKey(virtualKey)) {
+    return std::u16string(1, char16_t(u'0' + (virtualKey - kVirtualKeyNumpad0)));
   }
   for (const PunctuationKey& entry : kPunctuationKeys) {
     if (entry.key == virtualKey)

@@ -3,19 +3,39 @@
 #include <array>
 #include <vector>
 
+#include "core/table/settings/virtual_keys.h"
 #include "core/table/text/text_primitives.h"
 
 namespace tolvane::core {
 namespace {
 
 constexpr std::array<ShortcutKeyName, 26> kFixedNames{{
-    {u"VK_BACK", 8},       {u"VK_TAB", 9},         {u"VK_RETURN", 13},     {u"VK_ESCAPE", 27},
-    {u"VK_SPACE", 32},     {u"VK_PRIOR", 33},      {u"VK_NEXT", 34},       {u"VK_END", 35},
-    {u"VK_HOME", 36},      {u"VK_LEFT", 37},       {u"VK_UP", 38},         {u"VK_RIGHT", 39},
-    {u"VK_DOWN", 40},      {u"VK_INSERT", 45},     {u"VK_DELETE", 46},     {u"VK_OEM_1", 186},
-    {u"VK_OEM_PLUS", 187}, {u"VK_OEM_COMMA", 188}, {u"VK_OEM_MINUS", 189}, {u"VK_OEM_PERIOD", 190},
-    {u"VK_OEM_2", 191},    {u"VK_OEM_3", 192},     {u"VK_OEM_4", 219},     {u"VK_OEM_5", 220},
-    {u"VK_OEM_6", 221},    {u"VK_OEM_7", 222},
+    {u"VK_BACK", kVirtualKeyBackspace},
+    {u"VK_TAB", kVirtualKeyTab},
+    {u"VK_RETURN", kVirtualKeyReturn},
+    {u"VK_ESCAPE", kVirtualKeyEscape},
+    {u"VK_SPACE", kVirtualKeySpace},
+    {u"VK_PRIOR", kVirtualKeyPageUp},
+    {u"VK_NEXT", kVirtualKeyPageDown},
+    {u"VK_END", kVirtualKeyEnd},
+    {u"VK_HOME", kVirtualKeyHome},
+    {u"VK_LEFT", kVirtualKeyLeft},
+    {u"VK_UP", kVirtualKeyUp},
+    {u"VK_RIGHT", kVirtualKeyRight},
+    {u"VK_DOWN", kVirtualKeyDown},
+    {u"VK_INSERT", kVirtualKeyInsert},
+    {u"VK_DELETE", kVirtualKeyDelete},
+    {u"VK_OEM_1", kVirtualKeySemicolon},
+    {u"VK_OEM_PLUS", kVirtualKeyEquals},
+    {u"VK_OEM_COMMA", kVirtualKeyComma},
+    {u"VK_OEM_MINUS", kVirtualKeyMinus},
+    {u"VK_OEM_PERIOD", kVirtualKeyPeriod},
+    {u"VK_OEM_2", kVirtualKeySlash},
+    {u"VK_OEM_3", kVirtualKeyGrave},
+    {u"VK_OEM_4", kVirtualKeyLeftBracket},
+    {u"VK_OEM_5", kVirtualKeyBackslash},
+    {u"VK_OEM_6", kVirtualKeyRightBracket},
+    {u"VK_OEM_7", kVirtualKeyQuote},
 }};
 
 // Storage for the generated names ("VK_0", "VK_F12", ...) that the views of the table refer to.
@@ -38,18 +58,13 @@ struct NameTable {
     }
     names.assign(kFixedNames.begin(), kFixedNames.end());
     for (std::size_t i = 0; i < generated.size(); ++i) {
-      const std::int32_t key = i < 10   ? std::int32_t(48 + i)
-                               : i < 36 ? std::int32_t(65 + i - 10)
-                                        : std::int32_t(112 + i - 36);
+      const std::int32_t key = i < 10   ? std::int32_t(kVirtualKey0 + i)
+                               : i < 36 ? std::int32_t(kVirtualKeyA + i - 10)
+                                        : std::int32_t(kVirtualKeyF1 + i - 36);
       names.push_back({generated[i], key});
     }
   }
 };
-
-bool isModifierKey(std::int32_t key) {
-  return key == 16 || key == 17 || key == 18 || key == 91 || key == 92 ||
-         (key >= 160 && key <= 165);
-}
 
 int hexValue(char16_t unit) {
   if (unit >= u'0' && unit <= u'9')
@@ -109,8 +124,8 @@ std::span<const ShortcutKeyName> ShortcutGestureNames() {
 
 std::optional<ShortcutGesture> ShortcutGesture::Create(std::int32_t virtualKey, bool control,
                                                        bool alt, bool shift, bool win) {
-  if (win || virtualKey < 1 || virtualKey > 255 || (!control && !alt) ||
-      isModifierKey(virtualKey)) {
+  if (win || virtualKey < 1 || virtualKey > kVirtualKeyLast || (!control && !alt) ||
+      IsModifierVirtualKey(virtualKey)) {
     return std::nullopt;
   }
   return ShortcutGesture{virtualKey, control, alt, shift};
@@ -179,11 +194,11 @@ std::int32_t ReservedShortcutConflict(const ShortcutGesture& gesture, bool ctrlS
                                       bool altBackslashReserved) {
   const bool controlOnly = gesture.control && !gesture.alt && !gesture.shift;
   const bool altOnly = gesture.alt && !gesture.control && !gesture.shift;
-  if (ctrlSpaceReserved && gesture.virtualKey == 32 && controlOnly)
+  if (ctrlSpaceReserved && gesture.virtualKey == kVirtualKeySpace && controlOnly)
     return kCtrlSpaceConflict;
-  if (altBackslashReserved && gesture.virtualKey == 220 && altOnly)
+  if (altBackslashReserved && gesture.virtualKey == kVirtualKeyBackslash && altOnly)
     return kAltBackslashConflict;
-  if (gesture.virtualKey < 49 || gesture.virtualKey > 57)
+  if (gesture.virtualKey < kVirtualKey1 || gesture.virtualKey > kVirtualKey9)
     return kNoShortcutConflict;
   if (gesture.control && !gesture.alt)
     return kCtrlDigitConflict;

@@ -5,26 +5,20 @@
 
 #include "core/table/output/pass_through_text.h"
 #include "core/table/output/upper_case_command.h"
+#include "core/table/settings/virtual_keys.h"
 
 namespace tolvane::core {
 namespace {
 
-constexpr std::int32_t kBackspaceKey = 8;
-constexpr std::int32_t kTabKey = 9;
-constexpr std::int32_t kEnterKey = 13;
-constexpr std::int32_t kEscapeKey = 27;
-constexpr std::int32_t kSpaceKey = 32;
-constexpr std::int32_t kCommaKey = 188;
-constexpr std::int32_t kFullStopKey = 190;
-
 bool isDigitKey(std::int32_t key) {
-  return key >= 48 && key <= 57;
+  return IsDigitVirtualKey(key);
 }
 bool isLetterKey(std::int32_t key) {
-  return key >= 65 && key <= 90;
+  return IsLetterVirtualKey(key);
 }
 bool isPunctuationKey(std::int32_t key) {
-  return (key >= 186 && key <= 192) || (key >= 219 && key <= 222);
+  return (key >= kVirtualKeySemicolon && key <= kVirtualKeyGrave) ||
+         (key >= kVirtualKeyLeftBracket && key <= kVirtualKeyQuote);
 }
 
 }  // namespace
@@ -75,20 +69,20 @@ PostProcessResult UpperCaseComposition::KeyDown(std::int32_t virtualKey, bool sh
                                                 bool tabClear) {
   if (buffer_.empty())
     throw std::logic_error("Uppercase composition is not active");
-  if (virtualKey == kTabKey) {
+  if (virtualKey == kVirtualKeyTab) {
     if (!tabClear)
       return {};
     buffer_.clear();
     return State({});
   }
-  if (virtualKey == kEnterKey || virtualKey == kSpaceKey)
+  if (virtualKey == kVirtualKeyReturn || virtualKey == kVirtualKeySpace)
     return Complete({});
   if (shift && (isDigitKey(virtualKey) || isPunctuationKey(virtualKey))) {
     return Complete(*GuessPassThroughText(virtualKey, true, false));
   }
   if (!shift && isPunctuationKey(virtualKey)) {
     const std::u16string symbol = *GuessPassThroughText(virtualKey, false, false);
-    const bool continuesNumber = virtualKey == kCommaKey || virtualKey == kFullStopKey;
+    const bool continuesNumber = virtualKey == kVirtualKeyComma || virtualKey == kVirtualKeyPeriod;
     if (continuesNumber && services_.numericPrefix(buffer_)) {
       buffer_ += symbol;
       return State({});
@@ -98,10 +92,10 @@ PostProcessResult UpperCaseComposition::KeyDown(std::int32_t virtualKey, bool sh
   if (isDigitKey(virtualKey)) {
     buffer_ += char16_t(virtualKey);
   } else if (isLetterKey(virtualKey)) {
-    buffer_ += char16_t(shift ? virtualKey : virtualKey + 32);
-  } else if (virtualKey == kEscapeKey) {
+    buffer_ += shift ? char16_t(virtualKey) : LetterOfVirtualKey(virtualKey);
+  } else if (virtualKey == kVirtualKeyEscape) {
     buffer_.clear();
-  } else if (virtualKey == kBackspaceKey) {
+  } else if (virtualKey == kVirtualKeyBackspace) {
     buffer_.pop_back();
   } else {
     return {};

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "core/table/settings/virtual_keys.h"
+
 namespace tolvane::core {
 namespace {
 
@@ -32,8 +34,7 @@ bool isReserved(const ShortcutGesture& gesture, bool ctrlSpaceReserved, bool alt
 }
 
 bool isModifierKey(std::int32_t key) {
-  return key == 16 || key == 17 || key == 18 || key == 20 || key == 91 || key == 92 ||
-         (key >= 160 && key <= 165);
+  return IsModifierVirtualKey(key) || key == kVirtualKeyCapsLock;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/table/settings/virtual_keys.h"
+
 namespace tolvane::core {
 namespace {
 
@@ -13,12 +15,18 @@ std::u16string Ascii(const std::string& text) {
 
 std::vector<SelectionKeyName> BuildKeyNames() {
   std::vector<SelectionKeyName> names = {
-      {u"VK_BACK", 8},     {u"VK_TAB", 9},        {u"VK_RETURN", 13},     {u"VK_SHIFT", 16},
-      {u"VK_CONTROL", 17}, {u"VK_MENU", 18},      {u"VK_CAPITAL", 20},    {u"VK_ESCAPE", 27},
-      {u"VK_SPACE", 32},   {u"VK_LWIN", 91},      {u"VK_RWIN", 92},       {u"VK_LSHIFT", 160},
-      {u"VK_RSHIFT", 161}, {u"VK_LCONTROL", 162}, {u"VK_RCONTROL", 163},  {u"VK_LMENU", 164},
-      {u"VK_RMENU", 165},  {u"VK_OEM_1", 186},    {u"VK_OEM_COMMA", 188}, {u"VK_OEM_PERIOD", 190},
-      {u"VK_OEM_2", 191},  {u"VK_OEM_4", 219},    {u"VK_OEM_7", 222},
+      {u"VK_BACK", kVirtualKeyBackspace},        {u"VK_TAB", kVirtualKeyTab},
+      {u"VK_RETURN", kVirtualKeyReturn},         {u"VK_SHIFT", kVirtualKeyShift},
+      {u"VK_CONTROL", kVirtualKeyControl},       {u"VK_MENU", kVirtualKeyAlt},
+      {u"VK_CAPITAL", kVirtualKeyCapsLock},      {u"VK_ESCAPE", kVirtualKeyEscape},
+      {u"VK_SPACE", kVirtualKeySpace},           {u"VK_LWIN", kVirtualKeyLeftWindows},
+      {u"VK_RWIN", kVirtualKeyRightWindows},     {u"VK_LSHIFT", kVirtualKeyLeftShift},
+      {u"VK_RSHIFT", kVirtualKeyRightShift},     {u"VK_LCONTROL", kVirtualKeyLeftControl},
+      {u"VK_RCONTROL", kVirtualKeyRightControl}, {u"VK_LMENU", kVirtualKeyLeftAlt},
+      {u"VK_RMENU", kVirtualKeyRightAlt},        {u"VK_OEM_1", kVirtualKeySemicolon},
+      {u"VK_OEM_COMMA", kVirtualKeyComma},       {u"VK_OEM_PERIOD", kVirtualKeyPeriod},
+      {u"VK_OEM_2", kVirtualKeySlash},           {u"VK_OEM_4", kVirtualKeyLeftBracket},
+      {u"VK_OEM_7", kVirtualKeyQuote},
   };
   for (char digit = '0'; digit <= '9'; ++digit) {
     names.push_back({Ascii(std::string("VK_") + digit), digit});
@@ -26,8 +34,8 @@ std::vector<SelectionKeyName> BuildKeyNames() {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     names.push_back({Ascii(std::string("VK_") + letter), letter});
   }
-  for (std::int32_t code = 112; code <= 135; ++code) {
-    names.push_back({Ascii("VK_F" + std::to_string(code - 111)), code});
+  for (std::int32_t code = kVirtualKeyF1; code <= kVirtualKeyF24; ++code) {
+    names.push_back({Ascii("VK_F" + std::to_string(code - kVirtualKeyF1 + 1)), code});
   }
   std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
     return a.code != b.code ? a.code < b.code : a.name < b.name;

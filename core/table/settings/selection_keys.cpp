@@ -1,6 +1,7 @@
 #include "core/table/settings/selection_keys.h"
 
 #include "core/table/output/output_action.h"
+#include "core/table/settings/virtual_keys.h"
 #include "core/table/text/text_primitives.h"
 
 namespace tolvane::core {
@@ -8,25 +9,24 @@ namespace {
 
 constexpr std::int32_t kFirstChoice = 1;
 constexpr std::int32_t kLastChoice = 10;
-
-bool IsDigitKey(std::int32_t virtualKey) {
-  return (virtualKey >= 48 && virtualKey <= 57) || (virtualKey >= 96 && virtualKey <= 105);
-}
+// The keyboard's scan codes of the two Shift keys, which share one virtual key.
+constexpr std::uint32_t kLeftShiftScanCode = 0x2A;
+constexpr std::uint32_t kRightShiftScanCode = 0x36;
 
 // The generic key of a left or right modifier, or nothing.
 std::optional<std::int32_t> GenericModifier(std::int32_t virtualKey) {
   switch (virtualKey) {
-    case 160:
-    case 161:
-      return 16;
-    case 162:
-    case 163:
-      return 17;
-    case 164:
-    case 165:
-      return 18;
-    case 92:
-      return 91;
+    case kVirtualKeyLeftShift:
+    case kVirtualKeyRightShift:
+      return kVirtualKeyShift;
+    case kVirtualKeyLeftControl:
+    case kVirtualKeyRightControl:
+      return kVirtualKeyControl;
+    case kVirtualKeyLeftAlt:
+    case kVirtualKeyRightAlt:
+      return kVirtualKeyAlt;
+    case kVirtualKeyRightWindows:
+      return kVirtualKeyLeftWindows;
     default:
       return std::nullopt;
   }
@@ -90,7 +90,7 @@ SelectionOutcome SelectionKeys::Select(std::int32_t virtualKey,
   if (chosen <= candidates.size()) {
     return {true, PageText(candidates[chosen - 1], context, isAction)};
   }
-  if (!IsDigitKey(virtualKey)) {
+  if (!IsAnyDigitVirtualKey(virtualKey)) {
     return {true, {}};
   }
   // The first candidate is committed and the digit typed after it. An action macro would only
@@ -106,12 +106,14 @@ SelectionOutcome SelectionKeys::Select(std::int32_t virtualKey,
 std::int32_t ResolveSelectionVirtualKey(std::int32_t virtualKey, std::uint32_t scanCode,
                                         bool extended) {
   switch (virtualKey) {
-    case 17:
-      return extended ? 163 : 162;
-    case 18:
-      return extended ? 165 : 164;
-    case 16:
-      return scanCode == 0x2A ? 160 : scanCode == 0x36 ? 161 : 16;
+    case kVirtualKeyControl:
+      return extended ? kVirtualKeyRightControl : kVirtualKeyLeftControl;
+    case kVirtualKeyAlt:
+      return extended ? kVirtualKeyRightAlt : kVirtualKeyLeftAlt;
+    case kVirtualKeyShift:
+      return scanCode == kLeftShiftScanCode    ? kVirtualKeyLeftShift
+             : scanCode == kRightShiftScanCode ? kVirtualKeyRightShift
+                                               : kVirtualKeyShift;
     default:
       return virtualKey;
   }

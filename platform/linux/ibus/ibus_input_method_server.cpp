@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/input_method_server.h"
+#include "platform/key_codes.h"
 #include "platform/key_trace.h"
 #include "platform/key_translation.h"
 #include "platform/linux/glib_ptr.h"
@@ -45,7 +46,10 @@ constexpr std::string_view kDaemonClient = "fake";
 // its input module end the composition on its side: GTK resets it, Qt writes the shown code
 // itself, a browser confirms it. Held back instead, they leave the code as it was.
 bool MovesCaret(const KeyEvent& event) {
-  constexpr std::uint16_t kCaretKeys[] = {115, 116, 117, 119, 121, 123, 124, 125, 126};
+  constexpr std::uint16_t kCaretKeys[] = {
+      kKeyCodeHome,       kKeyCodePageUp,    kKeyCodeForwardDelete,
+      kKeyCodeEnd,        kKeyCodePageDown,  kKeyCodeLeftArrow,
+      kKeyCodeRightArrow, kKeyCodeDownArrow, kKeyCodeUpArrow};
   return event.type == KeyEventType::kKeyDown &&
          std::find(std::begin(kCaretKeys), std::end(kCaretKeys), event.keyCode) !=
              std::end(kCaretKeys);

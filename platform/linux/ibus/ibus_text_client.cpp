@@ -1,20 +1,16 @@
 #include "platform/linux/ibus/ibus_text_client.h"
 
+#include <linux/input-event-codes.h>
+
 #include <algorithm>
 
+#include "platform/key_symbols.h"
 #include "platform/key_trace.h"
+#include "platform/key_translation.h"
 #include "platform/linux/ibus/code_point_offsets.h"
 #include "platform/linux/ibus/ibus_property_list.h"
 
 namespace tolvane::platform::linux_ibus {
-namespace {
-
-constexpr guint kBackSpaceKeysym = 0xff08;
-constexpr guint kBackSpaceEvdev = 14;
-constexpr guint kReleaseMask = 1u << 30;
-
-}  // namespace
-
 void IBusTextClient::attach(IBusEngine* engine) {
   engine_ = engine;
   while (!pending_.empty() && engine_ != nullptr) {
@@ -49,8 +45,9 @@ void IBusTextClient::deliver(const Pending& write) {
       break;
     case Pending::Kind::kBackSpaces:
       for (std::size_t i = 0; i < write.count; ++i) {
-        ibus_engine_forward_key_event(engine_, kBackSpaceKeysym, kBackSpaceEvdev, 0);
-        ibus_engine_forward_key_event(engine_, kBackSpaceKeysym, kBackSpaceEvdev, kReleaseMask);
+        ibus_engine_forward_key_event(engine_, kKeySymBackSpace, KEY_BACKSPACE, 0);
+        ibus_engine_forward_key_event(engine_, kKeySymBackSpace, KEY_BACKSPACE,
+                                      kDesktopReleaseMask);
       }
       break;
   }
