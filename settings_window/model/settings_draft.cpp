@@ -7,6 +7,7 @@
 
 #include "catalog/settings/input_option_definitions.h"
 #include "catalog/settings/shortcut_rules.h"
+#include "catalog/settings/stored_values.h"
 #include "frontend/menus/candidate_layout_number.h"
 
 namespace tolvane::settings_window {
@@ -30,10 +31,6 @@ std::optional<double> FiniteNumber(std::string_view text) {
       !std::isfinite(value))
     return std::nullopt;
   return value;
-}
-
-bool Truth(const Settings& value) {
-  return value.is_boolean() && value.get<bool>();
 }
 
 }  // namespace
@@ -89,7 +86,7 @@ void SettingsDraft::pickLayout(long preset) {
 }
 
 unsigned SettingsDraft::layoutPreset() const {
-  return frontend::TLCandidateLayoutNumber(Truth(value("vertical")), draft_);
+  return frontend::TLCandidateLayoutNumber(catalog::TruthValue(value("vertical")), draft_);
 }
 
 void SettingsDraft::pickCharacterSet(const std::string& set) {
@@ -98,7 +95,7 @@ void SettingsDraft::pickCharacterSet(const std::string& set) {
 }
 
 std::string SettingsDraft::characterSet(bool sentenceSchema) const {
-  const Settings& set = sentenceSchema && Truth(value("sentenceAutomatic"))
+  const Settings& set = sentenceSchema && catalog::TruthValue(value("sentenceAutomatic"))
                             ? value("sentenceCharacterSet")
                             : value("ordinaryCharacterSet");
   return set.is_string() ? set.get<std::string>() : std::string();

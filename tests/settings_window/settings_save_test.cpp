@@ -52,6 +52,22 @@ TEST_F(SettingsSave, AnInvalidValueWritesNothingAndSaysWhy) {
   EXPECT_EQ(root_.configBytes(), before);
 }
 
+// The settings accept 1 and 0 for a boolean; the window reads a stored 1 as the catalog does.
+TEST_F(SettingsSave, StoredNumbersForBooleansShowAsTheCatalogReadsThem) {
+  for (const Settings& vertical : {Settings(true), Settings(1)}) {
+    model_.draft().set("showCode", false);
+    model_.draft().set("hideCandidates", false);
+    model_.draft().set("vertical", vertical);
+    EXPECT_EQ(model_.draft().layoutPreset(), 4u) << vertical.dump();
+  }
+  model_.draft().set("ordinaryCharacterSet", "常用字");
+  model_.draft().set("sentenceCharacterSet", "全字集");
+  model_.draft().set("sentenceAutomatic", 1);
+  EXPECT_EQ(model_.draft().characterSet(true), "全字集");
+  model_.draft().set("sentenceAutomatic", 0);
+  EXPECT_EQ(model_.draft().characterSet(true), "常用字");
+}
+
 TEST_F(SettingsSave, SavedValuesAreReadBackByAFreshCatalog) {
   model_.draft().set("pageSize", 8);
   model_.draft().setText("maxCodeLength", "6", true);
