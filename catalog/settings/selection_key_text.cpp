@@ -8,8 +8,8 @@
 
 #include "catalog/settings/catalog_text.h"
 #include "catalog/settings/input_option_conversions.h"
+#include "core/table/keys/virtual_keys.h"
 #include "core/table/settings/selection_bindings_text.h"
-#include "core/table/settings/virtual_keys.h"
 #include "core/table/text/text_primitives.h"
 
 namespace tolvane::catalog {

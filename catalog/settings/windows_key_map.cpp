@@ -4,8 +4,8 @@
 
 #include "catalog/settings/catalog_text.h"
 #include "catalog/settings/shortcut_rules.h"
+#include "core/table/keys/virtual_keys.h"
 #include "core/table/output/shortcut_gesture.h"
-#include "core/table/settings/virtual_keys.h"
 #include "platform/key_codes.h"
 
 namespace tolvane::catalog {

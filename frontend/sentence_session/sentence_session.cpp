@@ -5,7 +5,7 @@
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "catalog/settings/input_option_conversions.h"
 #include "catalog/settings/input_option_definitions.h"
-#include "core/table/settings/virtual_keys.h"
+#include "core/table/keys/virtual_keys.h"
 #include "platform/dispatch.h"
 #include "platform/system_beep.h"
 #include "platform/system_log.h"

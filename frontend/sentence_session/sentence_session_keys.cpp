@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "core/table/keys/virtual_keys.h"
 #include "core/table/output/chinese_punctuation.h"
 #include "core/table/output/output_state.h"
-#include "core/table/settings/virtual_keys.h"
 #include "frontend/sentence_session/sentence_session.h"
 #include "frontend/session/native_input_key.h"
 #include "frontend/session/selection_modifiers.h"

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "catalog/settings/windows_key_map.h"
-#include "core/table/settings/virtual_keys.h"
+#include "core/table/keys/virtual_keys.h"
 #include "platform/key_codes.h"
 
 namespace tolvane::frontend {

@@ -1,6 +1,6 @@
 #include "frontend/session/native_shift.h"
 
-#include "core/table/settings/virtual_keys.h"
+#include "core/table/keys/virtual_keys.h"
 
 namespace tolvane::frontend {
 bool TLNativeShift::Observe(ShiftToggleState& state, const platform::KeyEvent& event,

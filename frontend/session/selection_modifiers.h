@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/table/settings/virtual_keys.h"
+#include "core/table/keys/virtual_keys.h"
 #include "platform/key_event.h"
 
 namespace tolvane::frontend {

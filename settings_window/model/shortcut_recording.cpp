@@ -4,7 +4,7 @@
 
 #include "catalog/settings/shortcut_rules.h"
 #include "catalog/settings/windows_key_map.h"
-#include "core/table/settings/virtual_keys.h"
+#include "core/table/keys/virtual_keys.h"
 #include "core/table/text/utf8.h"
 #include "frontend/controller/shortcut_key_lifecycle.h"
 #include "platform/key_codes.h"

@@ -7,8 +7,8 @@
 #include "core/sentence/input/runtime_sentence_input.h"
 #include "core/sentence/sentence_early_evidence.h"
 #include "core/table/composition/candidate_pages.h"
+#include "core/table/keys/virtual_keys.h"
 #include "core/table/output/chinese_punctuation.h"
-#include "core/table/settings/virtual_keys.h"
 
 namespace tolvane::core {
 namespace {

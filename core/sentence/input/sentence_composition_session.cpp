@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "core/sentence/sentence_learning_view.h"
-#include "core/table/settings/virtual_keys.h"
+#include "core/table/keys/virtual_keys.h"
 
 namespace tolvane::core {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/table/keys/virtual_keys.h"
 #include "core/table/lexicon/compact_lexicon.h"
-#include "core/table/settings/virtual_keys.h"
 #include "core/table/text/text_primitives.h"
 
 namespace tolvane::core {

@@ -4,8 +4,8 @@
 
 #include "core/table/composition/candidate_output.h"
 #include "core/table/composition/composition_result.h"
+#include "core/table/keys/virtual_keys.h"
 #include "core/table/output/chinese_punctuation.h"
-#include "core/table/settings/virtual_keys.h"
 
 namespace tolvane::core {
 

@@ -1,7 +1,7 @@
 #include "core/table/composition/chinese_input_session.h"
 
+#include "core/table/keys/virtual_keys.h"
 #include "core/table/output/chinese_punctuation.h"
-#include "core/table/settings/virtual_keys.h"
 
 namespace tolvane::core {
 

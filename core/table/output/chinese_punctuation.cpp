@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "core/table/keys/virtual_keys.h"
 #include "core/table/output/pass_through_text.h"
-#include "core/table/settings/virtual_keys.h"
 
 namespace tolvane::core {
 namespace {

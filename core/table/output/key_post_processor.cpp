@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/table/settings/virtual_keys.h"
+#include "core/table/keys/virtual_keys.h"
 
 namespace tolvane::core {
 void KeyPostProcessor::Process(std::int32_t virtualKey, bool keyDown, bool shift, bool control,

@@ -1,6 +1,6 @@
 #include "core/table/output/output_state.h"
 
-#include "core/table/settings/virtual_keys.h"
+#include "core/table/keys/virtual_keys.h"
 #include "core/table/text/text_primitives.h"
 
 namespace tolvane::core {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/table/settings/virtual_keys.h"
+#include "core/table/keys/virtual_keys.h"
 
 namespace tolvane::core {
 namespace {

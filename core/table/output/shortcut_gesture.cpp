@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "core/table/settings/virtual_keys.h"
+#include "core/table/keys/virtual_keys.h"
 #include "core/table/text/text_primitives.h"
 
 namespace tolvane::core {

@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/table/keys/virtual_keys.h"
 #include "core/table/output/pass_through_text.h"
 #include "core/table/output/upper_case_command.h"
-#include "core/table/settings/virtual_keys.h"
 
 namespace tolvane::core {
 namespace {

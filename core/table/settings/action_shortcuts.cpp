@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "core/table/settings/virtual_keys.h"
+#include "core/table/keys/virtual_keys.h"
 
 namespace tolvane::core {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/table/settings/virtual_keys.h"
+#include "core/table/keys/virtual_keys.h"
 
 namespace tolvane::core {
 namespace {

@@ -1,7 +1,7 @@
 #include "core/table/settings/selection_keys.h"
 
+#include "core/table/keys/virtual_keys.h"
 #include "core/table/output/output_action.h"
-#include "core/table/settings/virtual_keys.h"
 #include "core/table/text/text_primitives.h"
 
 namespace tolvane::core {
