@@ -8,7 +8,8 @@
 namespace tolvane::core {
 
 // Bump allocation in blocks of kBlockSize bytes; nothing is given back before the destructor.
-// Only the decode's thread allocates; the last holder, on any thread, frees.
+// Only the decode's thread allocates; the last holder, on any thread, frees. Word ends made
+// here link to earlier ones without counting, so they need no destruction of their own.
 struct SentenceBoundaryArena::Blocks {
   static constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 
@@ -35,42 +36,37 @@ struct SentenceBoundaryArena::Blocks {
 
   std::vector<std::byte*> blocks;
   std::size_t used = 0;
+  // Owners of the earlier word ends that word ends of these blocks link to.
+  std::vector<std::shared_ptr<const void>> held;
 };
 
 namespace {
 
 thread_local SentenceBoundaryArena* current = nullptr;
 
-// Hands out arena memory; giving it back is left to the arena's blocks.
-template <class T>
-struct ArenaAllocator {
-  using value_type = T;
-
-  explicit ArenaAllocator(std::shared_ptr<SentenceBoundaryArena::Blocks> b)
-      : blocks(std::move(b)) {}
-  template <class U>
-  ArenaAllocator(const ArenaAllocator<U>& other) : blocks(other.blocks) {}  // NOLINT: rebinding
-
-  T* allocate(std::size_t n) {
-    return static_cast<T*>(blocks->Allocate(n * sizeof(T), alignof(T)));
-  }
-  void deallocate(T*, std::size_t) noexcept {}
-
-  template <class U>
-  bool operator==(const ArenaAllocator<U>& other) const {
-    return blocks == other.blocks;
-  }
-
-  std::shared_ptr<SentenceBoundaryArena::Blocks> blocks;
-};
+bool SameOwner(const std::shared_ptr<const void>& a, const std::shared_ptr<const void>& b) {
+  return !a.owner_before(b) && !b.owner_before(a);
+}
 
 }  // namespace
 
 SentenceBoundaryArena::SentenceBoundaryArena() : blocks_(std::make_shared<Blocks>()) {}
 
 std::shared_ptr<const SentenceBoundary> SentenceBoundaryArena::Make(SentenceBoundary value) {
-  return std::allocate_shared<SentenceBoundary>(ArenaAllocator<SentenceBoundary>(blocks_),
-                                                std::move(value));
+  if (value.previous != nullptr) {
+    // A word end of another arena, or one allocated alone, stays alive with these blocks; one of
+    // these blocks needs no count, since whoever holds the new word end holds the blocks.
+    const std::shared_ptr<const void>& owner = value.previous;
+    if (!SameOwner(owner, blocks_) &&
+        (blocks_->held.empty() || !SameOwner(owner, blocks_->held.back()))) {
+      blocks_->held.push_back(owner);
+    }
+    value.previous = std::shared_ptr<const SentenceBoundary>(std::shared_ptr<const void>(),
+                                                             value.previous.get());
+  }
+  void* at = blocks_->Allocate(sizeof(SentenceBoundary), alignof(SentenceBoundary));
+  const auto* made = new (at) SentenceBoundary(std::move(value));
+  return std::shared_ptr<const SentenceBoundary>(blocks_, made);
 }
 
 SentenceBoundaryArena::Scope::Scope(SentenceBoundaryArena& arena) : previous_(current) {

@@ -2,8 +2,10 @@
 
 // The word ends made during one decode, carved from large blocks rather than allocated one by
 // one: the search makes one for every state it keeps, and freeing them one by one cost as much
-// as making them. Every boundary holds its arena's blocks, so boundaries outlive the decode and
-// the arena object freely; the blocks are freed with the last boundary made from them.
+// as making them. Every boundary handed out holds its arena's blocks, so boundaries outlive the
+// decode and the arena object freely; the blocks are freed with the last boundary made from
+// them. The link of an arena's boundary to the one before does not own it: the blocks hold the
+// earlier boundaries of other arenas instead, so one boundary handed out keeps its whole path.
 //
 // A decode installs its arena for the calling thread with SentenceBoundaryArena::Scope;
 // MakeSentenceBoundary then uses it, and plain allocation when none is installed.
