@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/sentence/sentence_lm_history.h"
+#include "core/sentence/sentence_text.h"
 
 namespace tolvane::core {
 
@@ -73,7 +74,7 @@ struct SentenceBeamState {
   // text combine it by log-sum.
   double modelScore = 0;
   double supplementScore = 0;
-  std::u16string text;
+  SentenceText text;
   // The hash of text from kSentenceTextHashSeed, kept as the search grows the text; 0 when not
   // known (a state made elsewhere). Whoever changes text otherwise sets it back to 0.
   std::uint64_t textHash = 0;

@@ -501,9 +501,7 @@ void BuildGrownSentenceBeamState(const SentenceBeamState& state, const SentenceE
   next.score = growth.score;
   next.modelScore = growth.modelScore;
   next.supplementScore = growth.supplementScore;
-  next.text.reserve(state.text.size() + word.text.size());
-  next.text = state.text;
-  next.text += word.text;
+  next.text = MakeSentenceText(state.text, word.text);
   next.textHash = ExtendSentenceTextHash(state.TextHash(), word.text);
   next.textSurrogates = state.textSurrogates < 0                               ? std::int8_t{-1}
                         : state.textSurrogates == 1 || HasSurrogate(word.text) ? std::int8_t{1}

@@ -1,7 +1,9 @@
 #include "core/sentence/sentence_boundary_arena.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -69,6 +71,17 @@ std::shared_ptr<const SentenceBoundary> SentenceBoundaryArena::Make(SentenceBoun
   return std::shared_ptr<const SentenceBoundary>(blocks_, made);
 }
 
+SentenceText SentenceBoundaryArena::MakeText(std::u16string_view head, std::u16string_view tail) {
+  const std::size_t size = head.size() + tail.size();
+  if (size * sizeof(char16_t) > Blocks::kBlockSize)
+    return SentenceText(std::u16string(head) + std::u16string(tail));
+  auto* units =
+      static_cast<char16_t*>(blocks_->Allocate(size * sizeof(char16_t), alignof(char16_t)));
+  std::copy(head.begin(), head.end(), units);
+  std::copy(tail.begin(), tail.end(), units + head.size());
+  return SentenceText(std::u16string_view(units, size), blocks_);
+}
+
 SentenceBoundaryArena::Scope::Scope(SentenceBoundaryArena& arena) : previous_(current) {
   current = &arena;
 }
@@ -81,6 +94,12 @@ std::shared_ptr<const SentenceBoundary> MakeSentenceBoundary(SentenceBoundary va
   if (current != nullptr)
     return current->Make(std::move(value));
   return std::make_shared<const SentenceBoundary>(std::move(value));
+}
+
+SentenceText MakeSentenceText(std::u16string_view head, std::u16string_view tail) {
+  if (current != nullptr)
+    return current->MakeText(head, tail);
+  return SentenceText(std::u16string(head) + std::u16string(tail));
 }
 
 }  // namespace tolvane::core

@@ -290,7 +290,7 @@ SentenceBeamState LatticeDecode::StartState(const SentenceLockedPrefix* locked) 
   const std::vector<std::uint64_t> starts = TextElementStarts(state.text);
   for (std::size_t i = 0; i < starts.size(); ++i) {
     const std::uint64_t end = i + 1 < starts.size() ? starts[i + 1] : state.text.size();
-    const std::u16string token = state.text.substr(starts[i], end - starts[i]);
+    const std::u16string token(state.text.substr(starts[i], end - starts[i]));
     const double lp = history_ != nullptr ? history_->step(state.lmHistory, token)
                                           : transition_(state.olderToken, state.lastToken, token);
     state.score += lp + settings_.tokenBonus;
