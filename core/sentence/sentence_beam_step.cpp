@@ -524,7 +524,6 @@ void BuildGrownSentenceBeamState(const SentenceBeamState& state, const SentenceE
   next.directRank = growth.directRank;
   next.neuralScore = state.neuralScore;
   SentenceBoundary boundary;
-  boundary.previous = state.boundary;
   boundary.textEnd = next.text.size();
   boundary.codeEnd = edge.end;
   boundary.learnedScore = growth.learnedScore;
@@ -532,7 +531,7 @@ void BuildGrownSentenceBeamState(const SentenceBeamState& state, const SentenceE
   boundary.isolationRelief = longWordIsolationFactor < 1 && word.tokens.size() == 1 &&
                              (word.optimalCode || edge.rank != 0);
   boundary.codeLength = edge.codeLength;
-  next.boundary = MakeSentenceBoundary(std::move(boundary));
+  next.boundary = MakeSentenceBoundary(std::move(boundary), state.boundary);
 }
 
 SentenceBeamState AdvanceSentenceBeam(const SentenceBeamState& state, const SentenceEdge& edge,

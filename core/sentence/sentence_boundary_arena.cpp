@@ -46,7 +46,9 @@ namespace {
 
 thread_local SentenceBoundaryArena* current = nullptr;
 
-bool SameOwner(const std::shared_ptr<const void>& a, const std::shared_ptr<const void>& b) {
+// Compared without converting either, which would count both twice.
+template <class A, class B>
+bool SameOwner(const std::shared_ptr<A>& a, const std::shared_ptr<B>& b) {
   return !a.owner_before(b) && !b.owner_before(a);
 }
 
@@ -55,17 +57,20 @@ bool SameOwner(const std::shared_ptr<const void>& a, const std::shared_ptr<const
 SentenceBoundaryArena::SentenceBoundaryArena() : blocks_(std::make_shared<Blocks>()) {}
 
 std::shared_ptr<const SentenceBoundary> SentenceBoundaryArena::Make(SentenceBoundary value) {
-  if (value.previous != nullptr) {
-    // A word end of another arena, or one allocated alone, stays alive with these blocks; one of
-    // these blocks needs no count, since whoever holds the new word end holds the blocks.
-    const std::shared_ptr<const void>& owner = value.previous;
-    if (!SameOwner(owner, blocks_) &&
-        (blocks_->held.empty() || !SameOwner(owner, blocks_->held.back()))) {
-      blocks_->held.push_back(owner);
-    }
-    value.previous = std::shared_ptr<const SentenceBoundary>(std::shared_ptr<const void>(),
-                                                             value.previous.get());
+  const std::shared_ptr<const SentenceBoundary> previous = std::move(value.previous);
+  return Make(std::move(value), previous);
+}
+
+std::shared_ptr<const SentenceBoundary> SentenceBoundaryArena::Make(
+    SentenceBoundary value, const std::shared_ptr<const SentenceBoundary>& previous) {
+  // A word end of another arena, or one allocated alone, stays alive with these blocks; one of
+  // these blocks needs no count, since whoever holds the new word end holds the blocks.
+  if (previous != nullptr && !SameOwner(previous, blocks_) &&
+      (blocks_->held.empty() || !SameOwner(previous, blocks_->held.back()))) {
+    blocks_->held.push_back(previous);
   }
+  value.previous =
+      std::shared_ptr<const SentenceBoundary>(std::shared_ptr<const void>(), previous.get());
   void* at = blocks_->Allocate(sizeof(SentenceBoundary), alignof(SentenceBoundary));
   const auto* made = new (at) SentenceBoundary(std::move(value));
   return std::shared_ptr<const SentenceBoundary>(blocks_, made);
@@ -93,6 +98,14 @@ SentenceBoundaryArena::Scope::~Scope() {
 std::shared_ptr<const SentenceBoundary> MakeSentenceBoundary(SentenceBoundary value) {
   if (current != nullptr)
     return current->Make(std::move(value));
+  return std::make_shared<const SentenceBoundary>(std::move(value));
+}
+
+std::shared_ptr<const SentenceBoundary> MakeSentenceBoundary(
+    SentenceBoundary value, const std::shared_ptr<const SentenceBoundary>& previous) {
+  if (current != nullptr)
+    return current->Make(std::move(value), previous);
+  value.previous = previous;
   return std::make_shared<const SentenceBoundary>(std::move(value));
 }
 

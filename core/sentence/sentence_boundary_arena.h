@@ -22,6 +22,9 @@ class SentenceBoundaryArena {
   SentenceBoundaryArena();
 
   std::shared_ptr<const SentenceBoundary> Make(SentenceBoundary value);
+  // Make of `value` after `previous`, in place of value.previous.
+  std::shared_ptr<const SentenceBoundary> Make(
+      SentenceBoundary value, const std::shared_ptr<const SentenceBoundary>& previous);
   SentenceText MakeText(std::u16string_view head, std::u16string_view tail);
 
   // Installs an arena for the calling thread until the scope ends; scopes nest.
@@ -44,6 +47,9 @@ class SentenceBoundaryArena {
 
 // A shared boundary from the calling thread's arena, or allocated alone when none is installed.
 std::shared_ptr<const SentenceBoundary> MakeSentenceBoundary(SentenceBoundary value);
+// The same after `previous`, in place of value.previous, which is not copied to get there.
+std::shared_ptr<const SentenceBoundary> MakeSentenceBoundary(
+    SentenceBoundary value, const std::shared_ptr<const SentenceBoundary>& previous);
 // The text `head` followed by `tail`, in the calling thread's arena like MakeSentenceBoundary.
 SentenceText MakeSentenceText(std::u16string_view head, std::u16string_view tail);
 
