@@ -82,7 +82,7 @@ std::size_t EditDistance(std::u16string_view a, std::u16string_view b) {
 std::u16string FirstCandidate(core::RuntimeSentenceDecoder& decoder, const std::string& keys) {
   const auto result = decoder.DecodeResult(Widen(keys), false, u"", nullptr, {});
   const auto& candidates = result->lattice->candidates;
-  return candidates.empty() ? std::u16string() : candidates.front().text;
+  return candidates.empty() ? std::u16string() : candidates.front().text.String();
 }
 
 struct Accuracy {

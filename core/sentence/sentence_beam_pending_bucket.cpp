@@ -56,12 +56,13 @@ bool SameJoined(std::u16string_view a1, std::u16string_view a2, std::u16string_v
 
 }  // namespace
 
-bool SentencePendingBucket::SameText(const Entry& a, const Entry& b) {
+bool SentencePendingBucket::SameText(const Entry& a, const SentenceBeamState& parent,
+                                     const SentenceEdge& edge, std::uint64_t hash) {
   const std::u16string_view aWord = a.edge.candidate->text;
-  const std::u16string_view bWord = b.edge.candidate->text;
-  return a.hash == b.hash &&
-         a.parent->text.size() + aWord.size() == b.parent->text.size() + bWord.size() &&
-         SameJoined(ParentText(a.parent), aWord, ParentText(b.parent), bWord);
+  const std::u16string_view bWord = edge.candidate->text;
+  return a.hash == hash &&
+         a.parent->text.size() + aWord.size() == parent.text.size() + bWord.size() &&
+         SameJoined(ParentText(a.parent), aWord, ParentText(&parent), bWord);
 }
 
 bool SentencePendingBucket::TextBefore(const Entry& a, const Entry& b) {
@@ -90,27 +91,23 @@ void SentencePendingBucket::Prefetch(std::uint64_t parentHash, const SentenceEdg
 
 void SentencePendingBucket::Add(const SentenceBeamState& parent, std::uint64_t parentHash,
                                 const SentenceEdge& edge, const SentenceBeamGrowth& growth) {
-  Entry entry;
-  static_cast<SentenceBeamGrowth&>(entry) = growth;
-  entry.parent = &parent;
-  entry.edge = edge;
-  entry.hash = ExtendSentenceTextHash(parentHash, edge.candidate->text);
+  // The entry is made once, where it stays: in place at the end, or merged into the one held.
+  const std::uint64_t hash = ExtendSentenceTextHash(parentHash, edge.candidate->text);
   if ((entries_.size() + 1) * 2 > slots_.size())
     Grow();
   const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = SentenceTextSlot(entry.hash, mask);
+  std::size_t slot = SentenceTextSlot(hash, mask);
   for (; Live(slots_[slot]); slot = (slot + 1) & mask) {
-    if (slots_[slot].hash != HashCheck(entry.hash))
+    if (slots_[slot].hash != HashCheck(hash))
       continue;
     Entry& held = entries_[slots_[slot].entry];
-    if (SameText(held, entry)) {
-      // NOLINTNEXTLINE(performance-move-const-arg): the shared merge takes an rvalue
-      MergeSentenceState(held, std::move(entry));
+    if (SameText(held, parent, edge, hash)) {
+      MergeSentenceState(held, Entry{growth, &parent, edge, hash});
       return;
     }
   }
-  slots_[slot] = {generation_, static_cast<std::uint32_t>(entries_.size()), HashCheck(entry.hash)};
-  entries_.push_back(entry);
+  slots_[slot] = {generation_, static_cast<std::uint32_t>(entries_.size()), HashCheck(hash)};
+  entries_.emplace_back(growth, &parent, edge, hash);
 }
 
 void SentencePendingBucket::Clear() {

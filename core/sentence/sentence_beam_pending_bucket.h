@@ -44,7 +44,9 @@ class SentencePendingBucket {
     std::uint64_t hash = 0;
   };
 
-  static bool SameText(const Entry& a, const Entry& b);
+  // Whether the text of `a` is that of the growth of `parent` along `edge`, of hash `hash`.
+  static bool SameText(const Entry& a, const SentenceBeamState& parent, const SentenceEdge& edge,
+                       std::uint64_t hash);
   static bool TextBefore(const Entry& a, const Entry& b);
   void Grow();
 

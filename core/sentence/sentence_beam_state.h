@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/sentence/sentence_lm_history.h"
+#include "core/sentence/sentence_text.h"
 
 namespace tolvane::core {
 
@@ -44,7 +45,9 @@ inline std::size_t SentenceTextSlot(std::uint64_t hash, std::size_t mask) {
 inline constexpr std::int32_t kNoDirectRank = std::numeric_limits<std::int32_t>::max();
 
 // One word end on a sentence's path; immutable once made and shared by every state descending
-// from it.
+// from it. Whoever holds the last word end of a path holds the whole path, but `previous` of a
+// word end made by a decode does not own what it points to: to keep an earlier word end alone,
+// share the ownership of the last one (the aliasing constructor of std::shared_ptr).
 struct SentenceBoundary {
   std::shared_ptr<const SentenceBoundary> previous;  // null at the first word
   std::uint64_t textEnd = 0;                         // sentence text length up to this word end
@@ -71,7 +74,7 @@ struct SentenceBeamState {
   // text combine it by log-sum.
   double modelScore = 0;
   double supplementScore = 0;
-  std::u16string text;
+  SentenceText text;
   // The hash of text from kSentenceTextHashSeed, kept as the search grows the text; 0 when not
   // known (a state made elsewhere). Whoever changes text otherwise sets it back to 0.
   std::uint64_t textHash = 0;

@@ -501,9 +501,7 @@ void BuildGrownSentenceBeamState(const SentenceBeamState& state, const SentenceE
   next.score = growth.score;
   next.modelScore = growth.modelScore;
   next.supplementScore = growth.supplementScore;
-  next.text.reserve(state.text.size() + word.text.size());
-  next.text = state.text;
-  next.text += word.text;
+  next.text = MakeSentenceText(state.text, word.text);
   next.textHash = ExtendSentenceTextHash(state.TextHash(), word.text);
   next.textSurrogates = state.textSurrogates < 0                               ? std::int8_t{-1}
                         : state.textSurrogates == 1 || HasSurrogate(word.text) ? std::int8_t{1}
@@ -526,7 +524,6 @@ void BuildGrownSentenceBeamState(const SentenceBeamState& state, const SentenceE
   next.directRank = growth.directRank;
   next.neuralScore = state.neuralScore;
   SentenceBoundary boundary;
-  boundary.previous = state.boundary;
   boundary.textEnd = next.text.size();
   boundary.codeEnd = edge.end;
   boundary.learnedScore = growth.learnedScore;
@@ -534,7 +531,7 @@ void BuildGrownSentenceBeamState(const SentenceBeamState& state, const SentenceE
   boundary.isolationRelief = longWordIsolationFactor < 1 && word.tokens.size() == 1 &&
                              (word.optimalCode || edge.rank != 0);
   boundary.codeLength = edge.codeLength;
-  next.boundary = MakeSentenceBoundary(std::move(boundary));
+  next.boundary = MakeSentenceBoundary(std::move(boundary), state.boundary);
 }
 
 SentenceBeamState AdvanceSentenceBeam(const SentenceBeamState& state, const SentenceEdge& edge,

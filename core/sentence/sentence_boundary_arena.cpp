@@ -1,14 +1,17 @@
 #include "core/sentence/sentence_boundary_arena.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace tolvane::core {
 
 // Bump allocation in blocks of kBlockSize bytes; nothing is given back before the destructor.
-// Only the decode's thread allocates; the last holder, on any thread, frees.
+// Only the decode's thread allocates; the last holder, on any thread, frees. Word ends made
+// here link to earlier ones without counting, so they need no destruction of their own.
 struct SentenceBoundaryArena::Blocks {
   static constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 
@@ -35,42 +38,53 @@ struct SentenceBoundaryArena::Blocks {
 
   std::vector<std::byte*> blocks;
   std::size_t used = 0;
+  // Owners of the earlier word ends that word ends of these blocks link to.
+  std::vector<std::shared_ptr<const void>> held;
 };
 
 namespace {
 
 thread_local SentenceBoundaryArena* current = nullptr;
 
-// Hands out arena memory; giving it back is left to the arena's blocks.
-template <class T>
-struct ArenaAllocator {
-  using value_type = T;
-
-  explicit ArenaAllocator(std::shared_ptr<SentenceBoundaryArena::Blocks> b)
-      : blocks(std::move(b)) {}
-  template <class U>
-  ArenaAllocator(const ArenaAllocator<U>& other) : blocks(other.blocks) {}  // NOLINT: rebinding
-
-  T* allocate(std::size_t n) {
-    return static_cast<T*>(blocks->Allocate(n * sizeof(T), alignof(T)));
-  }
-  void deallocate(T*, std::size_t) noexcept {}
-
-  template <class U>
-  bool operator==(const ArenaAllocator<U>& other) const {
-    return blocks == other.blocks;
-  }
-
-  std::shared_ptr<SentenceBoundaryArena::Blocks> blocks;
-};
+// Compared without converting either, which would count both twice.
+template <class A, class B>
+bool SameOwner(const std::shared_ptr<A>& a, const std::shared_ptr<B>& b) {
+  return !a.owner_before(b) && !b.owner_before(a);
+}
 
 }  // namespace
 
 SentenceBoundaryArena::SentenceBoundaryArena() : blocks_(std::make_shared<Blocks>()) {}
 
 std::shared_ptr<const SentenceBoundary> SentenceBoundaryArena::Make(SentenceBoundary value) {
-  return std::allocate_shared<SentenceBoundary>(ArenaAllocator<SentenceBoundary>(blocks_),
-                                                std::move(value));
+  const std::shared_ptr<const SentenceBoundary> previous = std::move(value.previous);
+  return Make(std::move(value), previous);
+}
+
+std::shared_ptr<const SentenceBoundary> SentenceBoundaryArena::Make(
+    SentenceBoundary value, const std::shared_ptr<const SentenceBoundary>& previous) {
+  // A word end of another arena, or one allocated alone, stays alive with these blocks; one of
+  // these blocks needs no count, since whoever holds the new word end holds the blocks.
+  if (previous != nullptr && !SameOwner(previous, blocks_) &&
+      (blocks_->held.empty() || !SameOwner(previous, blocks_->held.back()))) {
+    blocks_->held.push_back(previous);
+  }
+  value.previous =
+      std::shared_ptr<const SentenceBoundary>(std::shared_ptr<const void>(), previous.get());
+  void* at = blocks_->Allocate(sizeof(SentenceBoundary), alignof(SentenceBoundary));
+  const auto* made = new (at) SentenceBoundary(std::move(value));
+  return std::shared_ptr<const SentenceBoundary>(blocks_, made);
+}
+
+SentenceText SentenceBoundaryArena::MakeText(std::u16string_view head, std::u16string_view tail) {
+  const std::size_t size = head.size() + tail.size();
+  if (size * sizeof(char16_t) > Blocks::kBlockSize)
+    return SentenceText(std::u16string(head) + std::u16string(tail));
+  auto* units =
+      static_cast<char16_t*>(blocks_->Allocate(size * sizeof(char16_t), alignof(char16_t)));
+  std::copy(head.begin(), head.end(), units);
+  std::copy(tail.begin(), tail.end(), units + head.size());
+  return SentenceText(std::u16string_view(units, size), blocks_);
 }
 
 SentenceBoundaryArena::Scope::Scope(SentenceBoundaryArena& arena) : previous_(current) {
@@ -85,6 +99,20 @@ std::shared_ptr<const SentenceBoundary> MakeSentenceBoundary(SentenceBoundary va
   if (current != nullptr)
     return current->Make(std::move(value));
   return std::make_shared<const SentenceBoundary>(std::move(value));
+}
+
+std::shared_ptr<const SentenceBoundary> MakeSentenceBoundary(
+    SentenceBoundary value, const std::shared_ptr<const SentenceBoundary>& previous) {
+  if (current != nullptr)
+    return current->Make(std::move(value), previous);
+  value.previous = previous;
+  return std::make_shared<const SentenceBoundary>(std::move(value));
+}
+
+SentenceText MakeSentenceText(std::u16string_view head, std::u16string_view tail) {
+  if (current != nullptr)
+    return current->MakeText(head, tail);
+  return SentenceText(std::u16string(head) + std::u16string(tail));
 }
 
 }  // namespace tolvane::core

@@ -398,9 +398,9 @@ std::vector<SentencePrefixEvidence> BuildPrefixes(std::span<const CandidateView>
     const double l = std::exp(view.modelScore - bestModel);
     const double o = std::exp(EvidenceOf(view) - bestEvidence);
     RunningHashes(view.text, hashes);
-    const std::shared_ptr<const SentenceBoundary>* link = view.boundary;
-    for (const SentenceBoundary* b = link != nullptr ? link->get() : nullptr; b != nullptr;
-         link = &b->previous, b = b->previous.get()) {
+    const std::shared_ptr<const SentenceBoundary>* last = view.boundary;
+    for (const SentenceBoundary* b = last != nullptr ? last->get() : nullptr; b != nullptr;
+         b = b->previous.get()) {
       if (b->textEnd == 0 || b->textEnd > view.text.size())
         continue;
       const PrefixKey key{view.text.substr(0, b->textEnd), b->codeEnd, hashes[b->textEnd]};
@@ -410,7 +410,7 @@ std::vector<SentencePrefixEvidence> BuildPrefixes(std::span<const CandidateView>
         SentencePrefixEvidence entry;
         entry.text = std::u16string(key.text);
         entry.codeEnd = b->codeEnd;
-        entry.boundary = *link;
+        entry.boundary = std::shared_ptr<const SentenceBoundary>(*last, b);  // held by the path
         entries.push_back(std::move(entry));
         masses.push_back({});
       }

@@ -20,7 +20,12 @@ struct SentenceFivegramMemoKey {
   std::int32_t count = 0;
   std::uint32_t token = 0;
 
-  bool operator==(const SentenceFivegramMemoKey&) const = default;
+  // Field by field: the defaulted comparison calls memcmp for the ids, which costs more than
+  // the comparison itself in the memo's probe loop.
+  bool operator==(const SentenceFivegramMemoKey& other) const {
+    return ids[0] == other.ids[0] && ids[1] == other.ids[1] && ids[2] == other.ids[2] &&
+           ids[3] == other.ids[3] && count == other.count && token == other.token;
+  }
 };
 
 template <class Value, std::size_t kLimit>

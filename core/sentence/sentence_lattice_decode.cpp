@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::uint64_t kAll = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t kFirstPriorStates = 5;
+constexpr std::size_t kPrefetchStates = 4;
 
 void ThrowIfStopped(const std::stop_token& stop) {
   if (stop.stop_requested())
@@ -290,7 +291,7 @@ SentenceBeamState LatticeDecode::StartState(const SentenceLockedPrefix* locked) 
   const std::vector<std::uint64_t> starts = TextElementStarts(state.text);
   for (std::size_t i = 0; i < starts.size(); ++i) {
     const std::uint64_t end = i + 1 < starts.size() ? starts[i + 1] : state.text.size();
-    const std::u16string token = state.text.substr(starts[i], end - starts[i]);
+    const std::u16string token(state.text.substr(starts[i], end - starts[i]));
     const double lp = history_ != nullptr ? history_->step(state.lmHistory, token)
                                           : transition_(state.olderToken, state.lastToken, token);
     state.score += lp + settings_.tokenBonus;
@@ -377,6 +378,12 @@ void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
       std::size_t groupEnd = group;
       while (groupEnd < edges.size() && edges[groupEnd].codeLength == edges[group].codeLength)
         ++groupEnd;
+      if (const SentencePendingBucket* pending = PendingAt(edges[group].end)) {
+        for (std::size_t s = 0; s < std::min(kPrefetchStates, textHashes_.size()); ++s) {
+          for (std::size_t e = group; e < groupEnd; ++e)
+            pending->Prefetch(textHashes_[s], edges[e]);
+        }
+      }
       for (std::size_t s = 0; s < bucket->states.size(); ++s) {
         const SentenceBeamState& state = bucket->states[s];
         for (std::size_t e = group; e < groupEnd; ++e) {
@@ -386,7 +393,9 @@ void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
           if (tracksLearning_)
             learning_->used = false;
           if (SentencePendingBucket* pending = PendingAt(edge.end)) {
-            pending->Prefetch(textHashes_[s], edge);
+            // The slot is loaded a few states ahead, which hides the load behind their growths.
+            if (s + kPrefetchStates < textHashes_.size())
+              pending->Prefetch(textHashes_[s + kPrefetchStates], edge);
             pending->truncated = pending->truncated || bucket->truncated;
             pending->Add(state, textHashes_[s], edge, Grow(state, edge));
           } else {

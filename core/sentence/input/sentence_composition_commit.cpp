@@ -13,9 +13,11 @@ namespace {
 // or before codeEnd.
 std::shared_ptr<const SentenceBoundary> WordEndAt(const SentenceBeamState& state,
                                                   std::uint64_t codeEnd, std::uint64_t textEnd) {
-  for (auto b = state.boundary; b; b = b->previous) {
+  for (const SentenceBoundary* b = state.boundary.get(); b; b = b->previous.get()) {
     if (b->codeEnd <= codeEnd) {
-      return b->codeEnd == codeEnd && b->textEnd == textEnd ? b : nullptr;
+      return b->codeEnd == codeEnd && b->textEnd == textEnd
+                 ? std::shared_ptr<const SentenceBoundary>(state.boundary, b)
+                 : nullptr;
     }
   }
   return nullptr;

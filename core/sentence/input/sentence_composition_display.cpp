@@ -113,7 +113,7 @@ std::vector<std::u16string> SentenceCompositionSession::PublishedCandidates(
   for (std::uint64_t i = start; i < end; ++i) {
     const auto& text = list[i].text;
     if (text.size() > committed.size() && text.starts_with(committed)) {
-      texts.push_back(text.substr(committed.size()));
+      texts.emplace_back(text.substr(committed.size()));
     }
   }
   return texts;

@@ -18,7 +18,7 @@ double FivegramPart(const SentenceBeamState& c) {
 }
 
 // Shorter text first when one begins with the other, else code-unit order.
-bool TextBefore(const std::u16string& a, const std::u16string& b) {
+bool TextBefore(std::u16string_view a, std::u16string_view b) {
   return a < b;
 }
 
@@ -100,7 +100,7 @@ std::optional<SentenceNeuralRequest> SentenceCompositionSession::NeuralRequest()
   SentenceNeuralRequest request{{}, Request()};
   const auto& list = display.List();
   for (std::size_t i = 0; i < std::min(kNeuralCandidates, list.size()); ++i) {
-    request.texts.push_back(list[i].text);
+    request.texts.push_back(list[i].text.String());
   }
   return request;
 }

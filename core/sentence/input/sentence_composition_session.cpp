@@ -198,11 +198,11 @@ std::optional<std::u16string> SentenceCompositionSession::AcceptHighlighted(char
                    std::max(context.lockedLength, ActiveLockedCodeLength()), isSupplementPhrase,
                    false);
   auto prefix = std::make_shared<const SentenceLockedPrefix>(SentenceLockedPrefix{
-      context.raw.substr(0, std::min<std::uint64_t>(context.raw.size(), codeEnd)), accepted.text,
-      accepted.boundary});
+      context.raw.substr(0, std::min<std::uint64_t>(context.raw.size(), codeEnd)),
+      accepted.text.String(), accepted.boundary});
   std::optional<std::u16string> committed;
   if (autoCommit) {
-    committed = context.ApplyPrefix(SentenceCommitProposal{accepted.text, codeEnd, 1.0});
+    committed = context.ApplyPrefix(SentenceCommitProposal{accepted.text.String(), codeEnd, 1.0});
     learning.Release(accepted.text, codeEnd, *committed);
   }
   lockedPrefixes.push_back(std::move(prefix));

@@ -71,8 +71,8 @@ std::optional<SentenceCommitProposal> SentenceEmptyCodeTracker::Append(
       return std::nullopt;
     }
     const SentenceBoundary* previous = first.boundary ? first.boundary->previous.get() : nullptr;
-    pending = Pending{first.text, std::u16string(context.committedText), std::u16string(before),
-                      previous ? previous->codeEnd : 0, only};
+    pending = Pending{first.text.String(), std::u16string(context.committedText),
+                      std::u16string(before), previous ? previous->codeEnd : 0, only};
   }
 
   if (pending->committedText != context.committedText || !raw.starts_with(pending->code) ||

@@ -91,8 +91,8 @@ TEST_F(RuntimeSentenceInputTest, ChoosingAnotherSentenceStagesItsCorrection) {
   input->EnsureCurrent();
   const auto& list = input->session.VisibleList();
   ASSERT_GE(list.size(), 2u);
-  const std::u16string first = list[0].text;
-  const std::u16string second = list[1].text;
+  const std::u16string first = list[0].text.String();
+  const std::u16string second = list[1].text.String();
   ASSERT_TRUE(input->KeyDown(9, false).handled);
   const auto space = input->KeyDown(kSpace, false);
   ASSERT_EQ(space.commit, second);
@@ -185,7 +185,7 @@ TEST_F(RuntimeSentenceInputTest, NeuralReranksWaitForThePublisherAndStopForAComm
   Type(*input, u"aabbcc");
   input->EnsureCurrent();
   ASSERT_GE(input->session.VisibleList().size(), 2u);
-  const std::u16string first = input->session.VisibleList().front().text;
+  const std::u16string first = input->session.VisibleList().front().text.String();
   ASSERT_TRUE(input->NeuralPending());
   {
     std::lock_guard lock(mutex);

@@ -37,7 +37,7 @@ SentenceBeamState Direct(std::u16string text, double score, std::int32_t rank) {
 std::vector<std::u16string> Texts(const std::vector<SentenceBeamState>& states) {
   std::vector<std::u16string> texts;
   for (const auto& state : states)
-    texts.push_back(state.text);
+    texts.push_back(state.text.String());
   return texts;
 }
 

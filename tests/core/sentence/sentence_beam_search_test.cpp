@@ -111,7 +111,7 @@ std::vector<Finished> BeamSearch(const Search& search, std::u16string_view raw, 
   std::vector<Finished> finished;
   for (SentenceBeamState state : buckets.back().states) {
     const double end = EndScore(search, state);
-    finished.push_back({state.text, state.score + end, state.maxRank});
+    finished.push_back({state.text.String(), state.score + end, state.maxRank});
   }
   std::sort(finished.begin(), finished.end(), Before);
   return finished;

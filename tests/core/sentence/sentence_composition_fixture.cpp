@@ -17,7 +17,7 @@ SentenceBeamState SentenceOf(const std::vector<SentenceWord>& words, std::int32_
   std::uint64_t codeEnd = 0;
   for (const auto& word : words) {
     codeEnd += word.code.size();
-    state.text += word.text;
+    state.text = state.text.String() + word.text;
     auto boundary = std::make_shared<SentenceBoundary>();
     boundary->previous = state.boundary;
     boundary->codeEnd = codeEnd;

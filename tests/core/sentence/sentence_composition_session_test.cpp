@@ -292,7 +292,7 @@ TEST(SentenceCompositionSession, FirstRankFilterAndSharedLists) {
     const auto prepared = SentenceCompositionSession::PrepareDisplay(session.Request(), result, {});
     std::vector<std::u16string> shown;
     for (const auto& s : prepared.display.List())
-      shown.push_back(s.text);
+      shown.push_back(s.text.String());
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(prepared.display.candidates.get() == &result->candidates,
               c.shown.size() == lattice.size())

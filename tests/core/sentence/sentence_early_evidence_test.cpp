@@ -83,7 +83,7 @@ TEST(SentenceEarlyEvidenceTest, OneReadingIsStableAtEveryWordEnd) {
   }
   EXPECT_EQ(evidence.prefixes[0].codeEnd, 4U);  // the last word end comes first
   EXPECT_EQ(evidence.stableText, lattice.finals[0].text);
-  EXPECT_EQ(evidence.stableEnds.at(lattice.finals[0].text), 4U);
+  EXPECT_EQ(evidence.stableEnds.at(lattice.finals[0].text.String()), 4U);
   EXPECT_FALSE(evidence.ambiguous);
   EXPECT_FALSE(evidence.pending);
 }

@@ -50,7 +50,7 @@ struct Decoder {
 std::vector<std::u16string> Texts(const std::vector<SentenceBeamState>& states) {
   std::vector<std::u16string> texts;
   for (const auto& state : states)
-    texts.push_back(state.text);
+    texts.push_back(state.text.String());
   return texts;
 }
 
@@ -102,7 +102,7 @@ TEST(SentenceLatticeDecodeTest, DirectCandidatesAndFiveComposedSentencesStay) {
   std::vector<std::u16string> direct;
   std::vector<std::u16string> composed;
   for (const auto& state : result.candidates)
-    (state.IsDirect() ? direct : composed).push_back(state.text);
+    (state.IsDirect() ? direct : composed).push_back(state.text.String());
   EXPECT_EQ(direct, (std::vector<std::u16string>{u"全一", u"全二"}));
   // The five composed ones are the five best of all finished sentences, in the list's order.
   std::vector<SentenceBeamState> best;
@@ -134,7 +134,7 @@ TEST(SentenceLatticeDecodeTest, LockedPrefixStartsEverySentenceOrEmptiesTheResul
   const SentenceLatticeResult first = decoder.Decode(u"ab");
   ASSERT_FALSE(first.candidates.empty());
   const SentenceBeamState& chosen = first.candidates.front();
-  const SentenceLockedPrefix locked{u"AB", chosen.text, chosen.boundary};
+  const SentenceLockedPrefix locked{u"AB", chosen.text.String(), chosen.boundary};
 
   const SentenceLatticeResult result = decoder.Decode(u"abcdef", nullptr, &locked);
   ASSERT_FALSE(result.candidates.empty());
