@@ -19,7 +19,7 @@ SentenceLearningBoundaries LearningBoundaries(const SentenceBeamState& state) {
 }
 
 SentenceLearningCandidate LearningCandidate(const SentenceBeamState& state) {
-  return {state.kind, state.text, LearningBoundaries(state),
+  return {state.kind, state.text.String(), LearningBoundaries(state),
           std::isnan(state.neuralScore) ? state.score : state.neuralScore, state.learnedScore};
 }
 
