@@ -11,7 +11,8 @@ namespace tolvane::sentence_host {
 void TLReturnFreedMemory();
 
 // Bounds the allocator's arenas: by default every thread that allocates at once gets an arena
-// of its own, whose freed pages stay apart from the others' and resident. Call it first in
+// of its own, whose freed pages stay apart from the others' and resident; and gives every large
+// block a mapping of its own, returned to the system as soon as it is freed. Call it first in
 // main(), before any thread starts.
 void TLBoundAllocatorArenas();
 

@@ -11,6 +11,7 @@
 #include "catalog/profile/profile_font_rules.h"
 #include "catalog/profile/rime_schema_names.h"
 #include "catalog/profile/unreadable_profile.h"
+#include "catalog/schema_catalog/background_load_turn.h"
 #include "catalog/schema_catalog/option_values.h"
 #include "catalog/schema_catalog/settings_reading.h"
 #include "catalog/settings/input_option_conversions.h"
@@ -248,6 +249,7 @@ void TolvaneSchemaCatalog::startBackgroundPreparation() {
     const fs::path root = tables_.parent_path();
     platform::AsyncGlobal(QueueClass::kUtility, [root, alive, this] {
       const sentence_host::TLFreedMemoryOnExit release;
+      const TLBackgroundLoadTurn turn(false);
       std::shared_ptr<const core::CompactLexicon> pinyin;
       try {
         pinyin = core::LoadSharedPinyinLexicon(root, false);
@@ -266,6 +268,7 @@ void TolvaneSchemaCatalog::startBackgroundPreparation() {
       platform::AsyncGlobal(QueueClass::kUtility, [load = services_.loadSchema, tables = tables_,
                                                    preferences = preferences_, name, alive, this] {
         const sentence_host::TLFreedMemoryOnExit release;
+        const TLBackgroundLoadTurn turn(false);
         std::shared_ptr<const core::SchemaLexicon> lexicon;
         try {
           lexicon = load(tables, preferences, name);
@@ -306,9 +309,11 @@ void TolvaneSchemaCatalog::startSentencePreparation(const std::string& name) {
   }
   std::weak_ptr<bool> alive = alive_;
   platform::AsyncGlobal(
-      queueClass, [load = services_.loadSchema, tables = tables_, preferences = preferences_, name,
-                   alive, this, options = inputOptions_, model = model_, promise, preload, cache] {
+      queueClass,
+      [load = services_.loadSchema, tables = tables_, preferences = preferences_, name, alive, this,
+       options = inputOptions_, model = model_, promise, preload, cache, selected] {
         const sentence_host::TLFreedMemoryOnExit release;
+        const TLBackgroundLoadTurn turn(selected);
         std::shared_ptr<const core::SchemaLexicon> lexicon;
         try {
           lexicon = load(tables, preferences, name);
@@ -348,6 +353,7 @@ void TolvaneSchemaCatalog::checkCommonPreload(
   }
   platform::AsyncGlobal(QueueClass::kUserInitiated, [cache, prepared, options = inputOptions_] {
     const sentence_host::TLFreedMemoryOnExit release;
+    const TLBackgroundLoadTurn turn(true);
     try {
       cache->Get(prepared, TLApplySentenceDecoderOptions(options, prepared->settings), true);
     } catch (...) {

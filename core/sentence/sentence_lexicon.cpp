@@ -1,6 +1,7 @@
 #include "core/sentence/sentence_lexicon.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -236,6 +237,54 @@ void SortDistinct(std::vector<std::uint64_t>& lengths) {
 }
 
 }  // namespace
+
+struct SentenceTokens::Owned {
+  std::atomic<std::uint32_t> holders{1};
+  std::vector<std::u16string> strings;
+};
+
+SentenceTokens::SentenceTokens(std::vector<std::u16string> tokens)
+    : size_(static_cast<std::uint32_t>(tokens.size()) | kOwnedFlag) {
+  owned_ = new Owned{.strings = std::move(tokens)};
+  strings_ = owned_->strings.data();
+}
+
+SentenceTokens::SentenceTokens(const SentenceTokens& other)
+    : strings_(other.strings_), size_(other.size_) {
+  if (other.IsOwned())
+    owned_ = other.owned_;
+  else
+    ids_ = other.ids_;
+  Hold();
+}
+
+SentenceTokens& SentenceTokens::operator=(const SentenceTokens& other) {
+  if (this == &other)
+    return *this;
+  other.Hold();
+  Let();
+  strings_ = other.strings_;
+  size_ = other.size_;
+  if (other.IsOwned())
+    owned_ = other.owned_;
+  else
+    ids_ = other.ids_;
+  return *this;
+}
+
+SentenceTokens::~SentenceTokens() {
+  Let();
+}
+
+void SentenceTokens::Hold() const {
+  if (IsOwned())
+    owned_->holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+void SentenceTokens::Let() const {
+  if (IsOwned() && owned_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    delete owned_;
+}
 
 SentenceLexicon SentenceLexicon::Build(std::span<const SentenceLexiconRow> rows,
                                        const std::unordered_set<std::u16string>& frequent,

@@ -29,7 +29,8 @@ struct SentenceLexiconRow {
 // A word's grapheme clusters, as the language model scores them: a range of strings. The
 // candidates of a lexicon view strings the lexicon keeps (a one-cluster word's token is its own
 // text, a longer word's tokens are ids into the lexicon's distinct clusters), so they cost no
-// allocation each; tokens made elsewhere own their strings.
+// allocation each; tokens made elsewhere own their strings, shared by every copy. Three words
+// in all, for the lexicons hold hundreds of thousands.
 class SentenceTokens {
  public:
   class Iterator {
@@ -65,10 +66,11 @@ class SentenceTokens {
   SentenceTokens() = default;
   SentenceTokens(std::initializer_list<std::u16string> tokens)
       : SentenceTokens(std::vector<std::u16string>(tokens)) {}
-  SentenceTokens(std::vector<std::u16string> tokens)  // NOLINT(google-explicit-constructor)
-      : owned_(std::make_shared<const std::vector<std::u16string>>(std::move(tokens))),
-        strings_(owned_->data()),
-        size_(static_cast<std::uint32_t>(owned_->size())) {}
+  SentenceTokens(std::vector<std::u16string> tokens);  // NOLINT(google-explicit-constructor)
+  SentenceTokens(const SentenceTokens& other);
+  SentenceTokens& operator=(const SentenceTokens& other);
+  ~SentenceTokens();
+
   // Strings that outlive every copy of the result.
   static SentenceTokens View(std::span<const std::u16string> tokens) {
     return SentenceTokens(tokens.data(), nullptr, tokens.size());
@@ -78,25 +80,36 @@ class SentenceTokens {
     return SentenceTokens(strings, ids.data(), ids.size());
   }
 
-  Iterator begin() const { return Iterator(strings_, ids_, 0); }
-  Iterator end() const { return Iterator(strings_, ids_, size_); }
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  Iterator begin() const { return Iterator(strings_, Ids(), 0); }
+  Iterator end() const { return Iterator(strings_, Ids(), size()); }
+  std::size_t size() const { return size_ & kSizeMask; }
+  bool empty() const { return size() == 0; }
   const std::u16string& operator[](std::size_t index) const {
-    return strings_[ids_ != nullptr ? ids_[index] : index];
+    const std::uint32_t* ids = Ids();
+    return strings_[ids != nullptr ? ids[index] : index];
   }
   bool operator==(const SentenceTokens& other) const {
     return std::equal(begin(), end(), other.begin(), other.end());
   }
 
  private:
+  struct Owned;
+  static constexpr std::uint32_t kOwnedFlag = 0x80000000u;
+  static constexpr std::uint32_t kSizeMask = ~kOwnedFlag;
+
   SentenceTokens(const std::u16string* strings, const std::uint32_t* ids, std::size_t size)
       : strings_(strings), ids_(ids), size_(static_cast<std::uint32_t>(size)) {}
+  bool IsOwned() const { return (size_ & kOwnedFlag) != 0; }
+  const std::uint32_t* Ids() const { return IsOwned() ? nullptr : ids_; }
+  void Hold() const;
+  void Let() const;
 
-  std::shared_ptr<const std::vector<std::u16string>> owned_;
   const std::u16string* strings_ = nullptr;
-  const std::uint32_t* ids_ = nullptr;  // null: the strings in order
-  std::uint32_t size_ = 0;
+  union {
+    const std::uint32_t* ids_ = nullptr;  // viewed: null for the strings in order
+    Owned* owned_;                        // owned: the strings' holder
+  };
+  std::uint32_t size_ = 0;  // the count, and kOwnedFlag for owned strings
 };
 
 struct SentenceLexiconCandidate {

@@ -12,6 +12,7 @@
 #include "core/table/output/pass_through_text.h"
 #include "core/table/output/upper_case_composition.h"
 #include "sentence_host/backend/sentence_short_symbols.h"
+#include "sentence_host/freed_memory.h"
 
 namespace tolvane::sentence_host {
 namespace {
@@ -349,6 +350,9 @@ void RuntimeSentenceBackend::RebuildState(bool commonOnly) {
   input.Schedule();
   std::swap(state_, next);
   next.reset();
+  // The replaced state's decoder held its lattices; with the index build before it, far more
+  // was freed than kept.
+  TLReturnFreedMemory();
   policyApplied_ = false;
   PolicyCheck();
 }

@@ -122,6 +122,26 @@ TEST(SentenceLexiconTest, TokensAreGraphemeClusters) {
             (std::vector<std::u16string>{u"e\u0301", u"x"}));
 }
 
+// Owned tokens are shared by their copies and outlive the first holder; a copy over a view,
+// over itself or over other owned tokens takes the right strings.
+TEST(SentenceLexiconTest, OwnedTokensOutliveTheirFirstHolder) {
+  const std::vector<std::u16string> kept = {u"甲", u"乙"};
+  SentenceTokens copy = SentenceTokens::View(kept);
+  {
+    const SentenceTokens owned = {u"北", u"京"};
+    copy = owned;
+    SentenceTokens other = {u"丙"};
+    other = owned;
+    other = *&other;
+    EXPECT_EQ(other, owned);
+  }
+  EXPECT_EQ(copy, (std::vector<std::u16string>{u"北", u"京"}));
+  const SentenceTokens copied(copy);
+  copy = SentenceTokens::View(kept);
+  EXPECT_EQ(copy, kept);
+  EXPECT_EQ(copied, (std::vector<std::u16string>{u"北", u"京"}));
+}
+
 TEST(SentenceLexiconTest, PinyinCodesBehindBackquote) {
   SentenceLexicon lexicon = SentenceLexicon::Build(Rows{{u"ni", {u"休"}}}, {u"你"}, {}, nullptr);
   const Rows pinyin = {
