@@ -13,7 +13,9 @@
 #include "catalog/data_directory/data_leftovers.h"
 #include "catalog/data_directory/layout_migration.h"
 #include "catalog/data_directory/safe_relative_path.h"
+#include "catalog/data_directory/undecodable_skin.h"
 #include "catalog/data_directory/undecodable_table.h"
+#include "catalog/data_directory/unusable_data_file.h"
 #include "catalog/profile/profile_files.h"
 #include "catalog/profile/unreadable_profile.h"
 #include "catalog/settings/catalog_text.h"
@@ -35,6 +37,7 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 constexpr char kManifestName[] = "editable-resources.json";
+constexpr char kDataFileKind[] = "数据文件";
 
 fs::path Utf8Path(std::string_view text) {
   return fs::path(std::u8string(text.begin(), text.end()));
@@ -92,8 +95,8 @@ class Preparation {
     TLSweepDataLeftovers(root_);
     if (!ReadManifest() || !ReadBaseline() || !ComputeStamp() || !ParseManifest())
       return false;
-    // A table set aside is installed afresh below, however current the rest is.
-    if (!SetAsideUndecodableTables() && storedStamp_ == stamp_ && baselineRead_)
+    // A file set aside is installed afresh below, however current the rest is.
+    if (!SetAsideUnusableResources() && storedStamp_ == stamp_ && baselineRead_)
       return true;
     bool settingsFiles = configuration_.filename() == Utf8Path("config.txt");
     if (settingsFiles) {
@@ -213,17 +216,29 @@ class Preparation {
     return TLWriteProfile(configuration_, settings, error_);
   }
 
-  // The built-in tables that hold no text and no code; whether one was set aside.
-  bool SetAsideUndecodableTables() {
+  // The built-in files that cannot serve: a folder or FIFO in the place of one is passed over;
+  // a file that cannot be read, a table of no text and no code and a skin that is no skin
+  // archive are set aside. Whether one was set aside, to be installed again.
+  bool SetAsideUnusableResources() {
     bool setAside = false;
     for (const auto& [destination, entry] : manifest_.items()) {
       const fs::path relative = Utf8Path(destination);
-      if (destination.starts_with("码表/") &&
-          (destination.ends_with(".txt") || destination.ends_with(".dict.yaml")) &&
-          TLSafeRelativePath(root_, relative) && TLSetAsideUndecodableTable(root_ / relative))
+      if (!TLSafeRelativePath(root_, relative) || TLPassOverIrregularFile(root_ / relative))
+        continue;
+      if (TLSetAsideUnreadableFile(root_ / relative, kDataFileKind) ||
+          SetAsideUndecodable(destination, root_ / relative))
         setAside = true;
     }
     return setAside;
+  }
+
+  static bool SetAsideUndecodable(const std::string& destination, const fs::path& file) {
+    if (destination.starts_with("码表/") &&
+        (destination.ends_with(".txt") || destination.ends_with(".dict.yaml")))
+      return TLSetAsideUndecodableTable(file).has_value();
+    if (destination.starts_with("Skins/") && destination.ends_with(".ssf"))
+      return TLSetAsideUndecodableSkin(file).has_value();
+    return false;
   }
 
   bool InstallResources() {

@@ -1,14 +1,15 @@
 #include "catalog/data_directory/undecodable_table.h"
 
 #include <algorithm>
+#include <functional>
 #include <span>
 #include <string>
 
 #include "catalog/data_directory/data_layout_support.h"
-#include "catalog/profile/unreadable_profile.h"
+#include "catalog/data_directory/unusable_data_file.h"
 #include "core/table/lexicon/lexicon_text_format.h"
+#include "core/table/lexicon/user_adjustment.h"
 #include "core/table/text/regular_file.h"
-#include "platform/system_log.h"
 
 namespace tolvane::catalog {
 namespace {
@@ -50,7 +51,15 @@ bool HasCodedRow(std::u16string_view text, const fs::path& file) {
 // start are not all read twice.
 constexpr std::size_t kHeadBytes = 4096;
 
-bool Undecodable(const fs::path& file) {
+bool HasAdjustmentRecord(std::u16string_view text) {
+  bool found = false;
+  core::SplitLexiconLines(
+      text, [&](std::u16string_view line) { found = found || core::IsAdjustmentRecord(line); });
+  return found;
+}
+
+// Whether `file` is no text and `useful` finds nothing of use in what it decodes to.
+bool Undecodable(const fs::path& file, const std::function<bool(std::u16string_view)>& useful) {
   if (!SuspiciousBytes(core::ReadRegularFileHead(file, kHeadBytes)))
     return false;
   const core::RegularFileRead read = core::TryReadRegularFile(file, kWholeFileLimit);
@@ -58,19 +67,21 @@ bool Undecodable(const fs::path& file) {
     return false;
   const std::u16string text =
       core::DecodeLexiconBytes(std::as_bytes(std::span(read.bytes)), core::TextBomPolicy::Standard);
-  return NoText(text) && !HasCodedRow(text, file);
+  return NoText(text) && !useful(text);
 }
 
 }  // namespace
 
 std::optional<fs::path> TLSetAsideUndecodableTable(const fs::path& file) {
-  if (!Undecodable(file))
+  if (!Undecodable(file, [&file](std::u16string_view text) { return HasCodedRow(text, file); }))
     return std::nullopt;
-  std::optional<fs::path> aside = TLSetFileAside(file);
-  if (aside)
-    platform::LogToSystem("栖桐码表不是可读的文本，也没有编码词条，已移至 " + aside->string() +
-                          "：" + file.string());
-  return aside;
+  return TLSetAsideDataFile(file, "码表", "不是可读的文本，也没有编码词条");
+}
+
+std::optional<fs::path> TLSetAsideUndecodableAdjustments(const fs::path& file) {
+  if (!Undecodable(file, HasAdjustmentRecord))
+    return std::nullopt;
+  return TLSetAsideDataFile(file, "用户调整文件", "不是可读的文本，也没有调整记录");
 }
 
 }  // namespace tolvane::catalog

@@ -60,6 +60,10 @@ std::vector<std::string> TLOrderedNativeSchemas(const std::filesystem::path& tab
                                                 const std::filesystem::path& settingsFile,
                                                 const std::vector<std::string>& discovered);
 
+// The user's files of a schema's library folder.
+inline constexpr char kAdjustmentFileName[] = "用户调整.txt";
+inline constexpr char kLearningJournalName[] = "自学习-栖桐输入法.txt";
+
 // Copies a folder into the library as a new schema, checked (at most 4096 entries and 256 MiB,
 // no links or special files, loads with a coded entry); the schema appears only by a final
 // exclusive rename. The new folder, or nothing with the error filled.

@@ -11,9 +11,8 @@
 
 namespace tolvane::catalog {
 
-// A table source of the library's folder that holds no text and no code is set aside first
-// (TLSetAsideUndecodableTable), so a built-in schema without other tables there reads the
-// bundle's.
+// The user's files of the library's folder are checked first (TLCheckSchemaFolderFiles), so a
+// built-in schema whose tables there were set aside reads the bundle's.
 // Throws std::runtime_error "Native schema directory is unavailable" when the schema has no
 // folder, "Custom native schema contains no coded entries" for a schema that is not built-in and
 // has no code, and the loader's own exceptions.

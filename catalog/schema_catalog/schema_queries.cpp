@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kLearningJournalName[] = "自学习-栖桐输入法.txt";
-constexpr char kAdjustmentFileName[] = "用户调整.txt";
 constexpr char kReadyText[] = "已就绪";
 
 bool Contains(const std::vector<std::string>& list, std::string_view name) {

@@ -19,6 +19,7 @@
 #include "platform/key_trace.h"
 #include "platform/system_beep.h"
 #include "platform/system_log.h"
+#include "platform/user_notices.h"
 #include "skins/library/skin_library_watch.h"
 
 namespace tolvane::frontend {
@@ -210,6 +211,7 @@ bool TolvaneInputController::handSessionEvent(const platform::KeyEvent& event,
     const bool consumed = session_ && session_->handleEvent(event, client);
     trace.setOutcome(consumed ? "consumed" : "declined");
     refreshPanelAfterKey();
+    showNotices();
     return consumed;
   } catch (...) {
     platform::LogCaughtException("Tolvane: the session failed on a key");
@@ -227,6 +229,17 @@ void TolvaneInputController::refreshPanelAfterKey() {
     if (documentActive_)
       refreshPanel();
   });
+}
+
+void TolvaneInputController::showNotices(std::optional<std::string> first) {
+  std::vector<std::string> notices = platform::TakeUserNotices();
+  if (first)
+    notices.insert(notices.begin(), std::move(*first));
+  std::string text;
+  for (const std::string& notice : notices)
+    text += (text.empty() ? "" : "\n") + notice;
+  if (!text.empty())
+    inputNotice_->showMessage(text);
 }
 
 void TolvaneInputController::toggleCharacterSet() {
@@ -260,8 +273,7 @@ void TolvaneInputController::activateServer(platform::TextClient& client) {
     catalog->refreshUserLexicons();
     if (!pendingRimeSelection_.empty() && catalog->saveSelection(pendingRimeSelection_))
       pendingRimeSelection_.clear();
-    if (std::optional<std::string> notice = catalog->takeSettingsNotice())
-      inputNotice_->showMessage(*notice);
+    showNotices(catalog->takeSettingsNotice());
   }
   if (!session_)
     installFirstSession(client);

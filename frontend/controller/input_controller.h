@@ -147,6 +147,9 @@ class TolvaneInputController : public platform::InputController, public MenuTarg
   bool handSessionEvent(const platform::KeyEvent& event, platform::TextClient& client);
   // Repaints the panel now, or once the keys pause (ControllerServices::panelPauseAfterKeys).
   void refreshPanelAfterKey();
+  // `first` and the waiting notices about the user's files, in one message: a newer message
+  // would replace an older one still on screen.
+  void showNotices(std::optional<std::string> first = std::nullopt);
   void installFirstSession(platform::TextClient& client);
   // Installs the first ready of the last ordinary schema and "桐码单字".
   void installFallbackSession();

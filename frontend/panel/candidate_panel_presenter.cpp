@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "core/table/text/utf8.h"
 #include "frontend/candidates/candidate_display_text.h"
@@ -13,6 +14,7 @@
 #include "frontend/session/document_session.h"
 #include "platform/focused_window.h"
 #include "platform/system_beep.h"
+#include "platform/user_notices.h"
 
 namespace tolvane::frontend {
 
@@ -576,7 +578,7 @@ void CandidatePanelPresenter::prepareSkin(const std::string& requested) {
   const auto file = services_.skinFile ? services_.skinFile(requested) : std::nullopt;
   const std::uint64_t generation = skinGeneration_;
   std::weak_ptr<bool> alive = alive_;
-  auto completion = [this, alive, requested, generation](skin::PreparedSkinPointer prepared) {
+  auto completion = [this, alive, requested, generation, file](skin::PreparedSkinPointer prepared) {
     if (!alive.lock() || skinGeneration_ != generation || requestedSkin_ != requested) {
       return;
     }
@@ -587,6 +589,9 @@ void CandidatePanelPresenter::prepareSkin(const std::string& requested) {
     skinFailed_ = !prepared;
     if (!prepared) {
       loadedSkin_.reset();
+      if (std::exchange(toldSkinFailure_, requested) != requested)
+        platform::NoticeToUser("栖桐皮肤无法使用，已改用内置主题：" +
+                               (file ? file->string() : requested));
     }
     preparedSkin_ = std::move(prepared);
     if (services_.refreshPanel) {

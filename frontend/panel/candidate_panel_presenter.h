@@ -203,6 +203,7 @@ class CandidatePanelPresenter {
   skin::SkinPreparationHandle skinPreparation_;
   std::uint64_t skinGeneration_ = 0;
   bool skinFailed_ = false;
+  std::string toldSkinFailure_;  // the skin whose failure the user last heard of
 
   std::string menuPreviewName_;
   CandidateContentView* menuPreviewView_ = nullptr;

@@ -584,40 +584,65 @@ TEST_F(CrashKillE2E, ATerminationDuringStartUpEndsTheProgramCleanlyOnceStarted) 
   EXPECT_EQ(engine.exitStatus(), 0) << ReadText(log_);
 }
 
+// The rest of the line of `log` that holds `prefix`, or nothing when no line does.
+std::optional<std::string> NoticeAfter(const std::string& log, const std::string& prefix) {
+  const std::size_t notice = log.find(prefix);
+  if (notice == std::string::npos)
+    return std::nullopt;
+  const std::size_t start = notice + prefix.size();
+  return log.substr(start, log.find('\n', start) - start);
+}
+
 // Whatever one file of the data folder has become (unreadable, a folder, a FIFO, garbage), the
 // program starts and types with the rest: the selected table, the skin of its candidate window,
 // its user adjustments or the learning journal of the sentence schema. As the superuser the
-// file without permissions still reads. A table of garbage is set aside, said so in the
-// program's log, and its built-in schema types with the bundled tables.
+// file without permissions still reads. The user is told of the rest, in the notice the program
+// also copies to its log: a folder or FIFO is passed over, and garbage is set aside beside it,
+// kept for the user, or (a skin) gives way to the built-in theme.
 TEST_F(CrashKillE2E, ADamagedFileInTheDataFolderLeavesTheRestWorking) {
   if (rerunInsideSession())
     return;
   ASSERT_NO_FATAL_FAILURE(openWindow());
+  constexpr char kSetAside[] = "，已移至 ";
+  // A whole line: a journal ignores a last line without its end, torn by a crash.
+  const std::string garbage("\0\1\2\3\xff\n", 6);
+  const std::string passedOver = "栖桐数据文件不是普通文件，已跳过：";
+  const std::string skinFailed = "栖桐皮肤无法使用，已改用内置主题：";
   const struct {
     fs::path file;
     const char* schema;
-    const char* garbageNotice;  // what the log says of the file holding garbage, if anything
+    std::string irregularNotice;  // how the notice of a folder or FIFO there begins
+    std::string garbageNotice;    // and that of the file holding garbage
   } files[] = {
       {DataRoot() / "码表" / kTableSchema / (std::string(kTableSchema) + ".txt"), kTableSchema,
-       "码表不是可读的文本，也没有编码词条，已移至 "},
-      {DataRoot() / "Skins/简约/简约-白绒缝边.ssf", kTableSchema, nullptr},
-      {AdjustmentFile(), kTableSchema, nullptr},
-      {LearningJournal(), kSentenceSchema, nullptr},
+       passedOver, "栖桐码表不是可读的文本，也没有编码词条"},
+      {DataRoot() / "Skins/简约/简约-白绒缝边.ssf", kTableSchema, skinFailed, "栖桐皮肤不是皮肤包"},
+      {AdjustmentFile(), kTableSchema, passedOver,
+       "栖桐用户调整文件不是可读的文本，也没有调整记录"},
+      {LearningJournal(), kSentenceSchema, passedOver, "栖桐自学习记录无法解析（"},
   };
-  const std::pair<const char*, std::function<void(const fs::path&)>> damages[] = {
+  enum class Told { kNothing, kIrregular, kGarbage };
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    Told told;
+  } damages[] = {
       // The built-in file, or an empty one where there is none, that nobody may read.
       {"no permission",
        [](const fs::path& file) {
          const fs::path builtIn = BuiltIn(file);
          WriteText(file, fs::exists(builtIn) ? ReadText(builtIn) : "");
          fs::permissions(file, fs::perms::none);
-       }},
-      {"a folder", [](const fs::path& file) { fs::create_directories(file / "inside"); }},
-      {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
-      {"garbage", [](const fs::path& file) { WriteText(file, std::string("\0\1\2\3\xff", 5)); }},
+       },
+       Told::kNothing},
+      {"a folder", [](const fs::path& file) { fs::create_directories(file / "inside"); },
+       Told::kIrregular},
+      {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       Told::kIrregular},
+      {"garbage", [&](const fs::path& file) { WriteText(file, garbage); }, Told::kGarbage},
   };
-  for (const auto& [file, schema, garbageNotice] : files) {
-    for (const auto& [damage, make] : damages) {
+  for (const auto& [file, schema, irregularNotice, garbageNotice] : files) {
+    for (const auto& [damage, make, told] : damages) {
       SCOPED_TRACE(file.filename().string() + ", " + damage);
       SelectSchema(schema);
       fs::create_directories(file.parent_path());
@@ -634,20 +659,32 @@ TEST_F(CrashKillE2E, ADamagedFileInTheDataFolderLeavesTheRestWorking) {
           Xdotool(Keys(sentence ? "" : PinCode(), {"space"})).status == 0 &&
           platform::RunMainLoopUntil([&] { return Committed(*window_) != shown; }, 10s);
       EXPECT_TRUE(typed) << ReadText(log_);
+      // The notice comes once the file is found, which may be after the first keys: the
+      // schemas not selected load in the background.
+      const std::string expected = told == Told::kGarbage ? garbageNotice : irregularNotice;
+      std::optional<std::string> notice;
+      if (told != Told::kNothing) {
+        EXPECT_TRUE(platform::RunMainLoopUntil(
+            [&] { return (notice = NoticeAfter(ReadText(log_), expected)).has_value(); }, 30s))
+            << expected << ": " << ReadText(log_);
+      }
       EXPECT_TRUE(engine->running()) << engine->ending() << ": " << ReadText(log_);
       engine->kill();
-      if (garbageNotice && std::string(damage) == "garbage") {
-        const std::string log = ReadText(log_);
-        const std::size_t notice = log.find(garbageNotice);
-        ASSERT_NE(notice, std::string::npos) << log;
-        // The notice names the file that now holds the garbage, kept for the user.
-        const std::size_t start = notice + std::strlen(garbageNotice);
-        const fs::path aside = log.substr(start, log.find("：", start) - start);
-        EXPECT_EQ(aside.parent_path(), file.parent_path()) << log;
-        EXPECT_EQ(ReadText(aside), std::string("\0\1\2\3\xff", 5));
+      // The notice names the file passed over, or where it was set aside, kept for the user.
+      const std::size_t setAside = notice ? notice->find(kSetAside) : std::string::npos;
+      if (notice && setAside == std::string::npos) {
+        EXPECT_NE(notice->find(file.filename().string()), std::string::npos) << *notice;
+      } else if (notice) {
+        const std::size_t start = setAside + std::strlen(kSetAside);
+        const fs::path aside = notice->substr(start, notice->find("：", start) - start);
+        EXPECT_EQ(aside.parent_path(), file.parent_path()) << *notice;
+        EXPECT_EQ(ReadText(aside), garbage);
         fs::remove(aside);
       }
-      fs::remove_all(file);  // the next start installs a built-in file again
+      // The built-in file is put back, as an installation would.
+      fs::remove_all(file);
+      if (fs::exists(BuiltIn(file)))
+        fs::copy_file(BuiltIn(file), file);
     }
   }
 }

@@ -18,6 +18,7 @@
 #include "platform/file_lock.h"
 #include "platform/sha256.h"
 #include "platform/system_log.h"
+#include "platform/user_notices.h"
 #include "profile_fixture.h"
 
 namespace tolvane::catalog {
@@ -38,7 +39,7 @@ const std::string kSkin = "Skins/简约/a.ssf";
 class DataDirectory : public ::testing::Test {
  protected:
   DataDirectory() {
-    Install("1", {{kTable, "a\t啊\n"}, {kRules, "rules v1\n"}, {kSkin, "skin v1"}});
+    Install("1", {{kTable, "a\t啊\n"}, {kRules, "rules v1\n"}, {kSkin, "Skin v1"}});
   }
 
   fs::path Resources() const { return folder.path() / "Tolvane.app/Contents/Resources"; }
@@ -91,7 +92,7 @@ ino_t Inode(const fs::path& path) {
 TEST_F(DataDirectory, FreshRootGetsResourcesDefaultsBaselineAndStamp) {
   PrepareOk();
   EXPECT_EQ(ReadText(Data(kTable)), "a\t啊\n");
-  EXPECT_EQ(ReadText(Data(kSkin)), "skin v1");
+  EXPECT_EQ(ReadText(Data(kSkin)), "Skin v1");
   json baseline = json::parse(ReadText(Data(".tolvane/baseline.json")));
   EXPECT_EQ(baseline[kTable], platform::Sha256Hex("a\t啊\n"));
   EXPECT_FALSE(ReadText(Data(".tolvane/editable-resources.version")).empty());
@@ -158,25 +159,25 @@ TEST_F(DataDirectory, UnchangedInstallationTouchesNothing) {
 TEST_F(DataDirectory, UserEditSurvivesUpgradesUntilTheUserRestoresTheInstalledText) {
   PrepareOk();
   WriteText(Data(kTable), "a\t啊\nb\t吧\n");
-  Install("2", {{kTable, "a\t阿\n"}, {kRules, "rules v2\n"}, {kSkin, "skin v1"}});
+  Install("2", {{kTable, "a\t阿\n"}, {kRules, "rules v2\n"}, {kSkin, "Skin v1"}});
   PrepareOk();
   EXPECT_EQ(ReadText(Data(kTable)), "a\t啊\nb\t吧\n");
   EXPECT_EQ(ReadText(Data(kRules)), "rules v2\n");
 
   WriteText(Data(kTable), "a\t啊\n");  // back to what was installed first
-  Install("3", {{kTable, "a\t阿\n"}, {kRules, "rules v2\n"}, {kSkin, "skin v3"}});
+  Install("3", {{kTable, "a\t阿\n"}, {kRules, "rules v2\n"}, {kSkin, "Skin v3"}});
   PrepareOk();
   EXPECT_EQ(ReadText(Data(kTable)), "a\t阿\n");
-  EXPECT_EQ(ReadText(Data(kSkin)), "skin v3");
+  EXPECT_EQ(ReadText(Data(kSkin)), "Skin v3");
 }
 
 TEST_F(DataDirectory, ExistingEqualCopyIsRecordedWithoutBeingWritten) {
-  WriteText(Data(kSkin), "skin v1");
+  WriteText(Data(kSkin), "Skin v1");
   ino_t skin = Inode(Data(kSkin));
   PrepareOk();
   EXPECT_EQ(Inode(Data(kSkin)), skin);
   EXPECT_EQ(json::parse(ReadText(Data(".tolvane/baseline.json")))[kSkin],
-            platform::Sha256Hex("skin v1"));
+            platform::Sha256Hex("Skin v1"));
 }
 
 TEST_F(DataDirectory, MissingBaselineReChecksResourcesWithoutMigratingAgain) {
@@ -185,7 +186,7 @@ TEST_F(DataDirectory, MissingBaselineReChecksResourcesWithoutMigratingAgain) {
   fs::remove(Data(kSkin));
   WriteText(Data("Fonts/a.ttf"), "font");  // an older-layout item, only moved on the first run
   PrepareOk();
-  EXPECT_EQ(ReadText(Data(kSkin)), "skin v1");
+  EXPECT_EQ(ReadText(Data(kSkin)), "Skin v1");
   EXPECT_TRUE(fs::exists(Data(".tolvane/baseline.json")));
   EXPECT_TRUE(fs::exists(Data("Fonts/a.ttf")));
 }
@@ -206,45 +207,60 @@ TEST_F(DataDirectory, DamagedBaselineIsSetAsideAndEveryChangedFileKept) {
   EXPECT_EQ(aside, std::vector<std::string>{"[]"});
 }
 
+// A folder in a resource's place is passed over, and the user told so once.
 TEST_F(DataDirectory, AnUnreadableResourceIsLeftAsItIsAndThePreparationGoesOn) {
   PrepareOk();
   fs::remove(Data(kTable));
   fs::create_directories(Data(kTable) / "kept");
   Install("2", {{kTable, "x\n"}});
+  platform::TakeUserNotices();
   PrepareOk();
   EXPECT_TRUE(fs::is_directory(Data(kTable) / "kept"));
-  EXPECT_EQ(ReadText(Data(kSkin)), "skin v1");
+  EXPECT_EQ(ReadText(Data(kSkin)), "Skin v1");
+  EXPECT_EQ(platform::TakeUserNotices(),
+            std::vector<std::string>{"栖桐数据文件不是普通文件，已跳过：" + Data(kTable).string()});
+  PrepareOk();
+  EXPECT_EQ(platform::TakeUserNotices(), std::vector<std::string>{});
 }
 
-// A built-in table that holds no text and no code is set aside at the next start, even one
-// whose installation is current, and the built-in table installed again; the user's own text
-// stays.
-TEST_F(DataDirectory, ABuiltInTableOfNoTextIsSetAsideAndInstalledAgain) {
+// A built-in table that holds no text and no code, or a skin that is no skin archive, is set
+// aside at the next start, even one whose installation is current, and the built-in file
+// installed again; the user's own text or archive stays.
+TEST_F(DataDirectory, ABuiltInFileOfNoUseIsSetAsideAndInstalledAgain) {
   PrepareOk();
-  const std::pair<std::string, bool> cases[] = {
-      {std::string("\0\1\2\3\xff", 5), true},
-      {"b\t不\n", false},
+  const struct {
+    const std::string& file;
+    std::string bytes;
+    const char* notice;  // what the notice of a file set aside says
+  } cases[] = {
+      {kTable, std::string("\0\1\2\3\xff", 5), "码表不是可读的文本"},
+      {kTable, "b\t不\n", nullptr},
+      {kSkin, "<html>", "皮肤不是皮肤包"},
+      {kSkin, std::string("PK\3\4 mine", 9), nullptr},
   };
-  for (const auto& [bytes, setAside] : cases) {
-    SCOPED_TRACE(setAside);
-    WriteText(Data(kTable), bytes);
+  for (const auto& [file, bytes, notice] : cases) {
+    SCOPED_TRACE(file + ": " + bytes);
+    const std::string installed = ReadText(Data(file));
+    WriteText(Data(file), bytes);
     std::vector<std::string> logged;
     platform::SetSystemLogCapture([&](const std::string& line) { logged.push_back(line); });
     PrepareOk();
     platform::SetSystemLogCapture({});
-    EXPECT_EQ(ReadText(Data(kTable)), setAside ? "a\t啊\n" : bytes);
+    EXPECT_EQ(ReadText(Data(file)), notice ? installed : bytes);
+    const std::string asideName = Data(file).filename().string() + ".无法读取-";
     std::vector<fs::path> aside;
-    for (const fs::directory_entry& entry : fs::directory_iterator(Data(kTable).parent_path()))
-      if (entry.path().filename().string().starts_with("桐码单字.txt.无法读取-"))
+    for (const fs::directory_entry& entry : fs::directory_iterator(Data(file).parent_path()))
+      if (entry.path().filename().string().starts_with(asideName))
         aside.push_back(entry.path());
-    ASSERT_EQ(aside.size(), setAside ? 1u : 0u);
+    ASSERT_EQ(aside.size(), notice ? 1u : 0u);
     ASSERT_EQ(logged.size(), aside.size());
-    if (setAside) {
+    if (notice) {
       EXPECT_EQ(ReadText(aside[0]), bytes);
-      EXPECT_NE(logged[0].find("码表不是可读的文本"), std::string::npos) << logged[0];
+      EXPECT_NE(logged[0].find(notice), std::string::npos) << logged[0];
       EXPECT_NE(logged[0].find(aside[0].string()), std::string::npos) << logged[0];
       fs::remove(aside[0]);
     }
+    WriteText(Data(file), installed);
   }
 }
 
@@ -257,7 +273,7 @@ TEST_F(DataDirectory, UnsafeManifestPathsAreRefused) {
     SCOPED_TRACE(destination);
     json manifest = {
         {destination,
-         {{"source", "Skins/简约/a.ssf"}, {"sha256", platform::Sha256Hex("skin v1")}}}};
+         {{"source", "Skins/简约/a.ssf"}, {"sha256", platform::Sha256Hex("Skin v1")}}}};
     WriteText(Resources() / "editable-resources.json", manifest.dump());
     platform::Error error;
     EXPECT_FALSE(Prepare(&error));
@@ -289,7 +305,7 @@ TEST_F(DataDirectory, AnOverLongFileIsRefusedBeforeItIsRead) {
 TEST_F(DataDirectory, FullDiskFailsAndTheNextStartRepeatsTheWork) {
   PrepareOk();
   WriteText(Data(kTable), "a\t啊\nmine\n");
-  Install("2", {{kTable, "v2\n"}, {kRules, std::string(200000, 'r')}, {kSkin, "skin v1"}});
+  Install("2", {{kTable, "v2\n"}, {kRules, std::string(200000, 'r')}, {kSkin, "Skin v1"}});
   int status = testing::RunInChild([&] {
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{65536, 65536};
@@ -426,7 +442,7 @@ TEST_F(DataDirectory, RestoreMissingSkinsPutsBackOnlyWhatIsMissing) {
       4, [&] { ::_exit(TLRestoreMissingSkins(Resources(), Root(), nullptr) ? 0 : 1); });
   for (int status : statuses)
     EXPECT_TRUE(testing::ExitedWith(status, 0));
-  EXPECT_EQ(ReadText(Data(kSkin)), "skin v1");
+  EXPECT_EQ(ReadText(Data(kSkin)), "Skin v1");
   EXPECT_FALSE(fs::exists(Data(kTable)));  // not a skin
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Data("Skins/简约")))

@@ -1,12 +1,14 @@
 #include "user_words/live/user_schema_loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "live_catalog_fixture.h"
 #include "platform/system_log.h"
+#include "platform/user_notices.h"
 #include "user_words/candidate_row.h"
 
 namespace tolvane::user_words::testing {
@@ -97,6 +99,58 @@ TEST_F(UserSchemaLoaderTest, ATableOfNoTextIsSetAsideAndTheBundledTablesRead) {
     EXPECT_NE(logged[0].find(names[0]), std::string::npos) << logged[0];
   }
   platform::SetSystemLogCapture({});
+}
+
+// The user's files of a schema's folder that cannot serve are set aside, or passed over when no
+// regular file stands there, and the user is told; the schema loads with the rest. What its
+// reader can use stays, however damaged.
+TEST_F(UserSchemaLoaderTest, AUserFileThatCannotServeIsSetAsideOrPassedOver) {
+  const std::string garbage("\0\1\2\3\xff", 5);
+  const struct {
+    const char* file;
+    std::string bytes;   // "FIFO": a FIFO, "folder": a folder
+    const char* notice;  // how the notice begins, or nothing when the file stays unsaid
+    bool setAside;
+  } cases[] = {
+      {"用户调整.txt", garbage, "栖桐用户调整文件不是可读的文本，也没有调整记录，已移至 ", true},
+      {"用户调整.txt", "{删除}aa\t工\r\n\1\r\n", nullptr, false},
+      {"用户调整.txt", "FIFO", "栖桐数据文件不是普通文件，已跳过：", false},
+      {"五笔86.txt", "folder", "栖桐数据文件不是普通文件，已跳过：", false},
+      {"自学习-栖桐输入法.txt", "学习\tno row\n", "栖桐自学习记录无法解析（", true},
+      {"自学习-栖桐输入法.txt", "# 记录\n", nullptr, false},
+  };
+  for (const auto& [file, bytes, notice, setAside] : cases) {
+    SCOPED_TRACE(std::string(file) + ", " + bytes);
+    const fs::path folder = Library() / "五笔86";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path path = folder / file;
+    if (bytes == "FIFO")
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    else if (bytes == "folder")
+      fs::create_directories(path / "inside");
+    else
+      WriteAll(path, bytes);
+    platform::TakeUserNotices();
+    const auto lexicon = TLLoadUserSchema(Tables(), Config(), "五笔86");
+    EXPECT_EQ(TLCandidateRow(lexicon->lexicon, u"aa").empty(), false);
+    const std::vector<std::string> told = platform::TakeUserNotices();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0] != file, setAside) << names[0];
+    if (setAside) {
+      EXPECT_EQ(ReadAll(folder / names[0]), bytes);
+    }
+    if (!notice) {
+      EXPECT_EQ(told, std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].starts_with(notice)) << told[0];
+    EXPECT_NE(told[0].find((folder / names[0]).string()), std::string::npos) << told[0];
+  }
 }
 
 }  // namespace

@@ -177,6 +177,11 @@ void LoadAdjustmentFile(std::vector<AssembledRow>& rows, const std::filesystem::
       path, [&](std::u16string_view line) { editor.Apply(line, custom); }, TextBomPolicy::Standard);
 }
 
+bool IsAdjustmentRecord(std::u16string_view line) {
+  Edit edit;
+  return ParseEdit(line, false, edit);
+}
+
 void ApplyAdjustments(std::vector<AssembledRow>& rows, std::span<const std::u16string> lines) {
   ApplyEditRows(rows, lines, false);
 }

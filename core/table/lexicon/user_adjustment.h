@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/table/lexicon/compact_lexicon.h"
@@ -24,6 +25,9 @@ namespace tolvane::core {
 // line is applied.
 void LoadAdjustmentFile(std::vector<AssembledRow>& rows, const std::filesystem::path& path,
                         bool custom);
+
+// Whether `line` is a record that acts (a directive, a code and a word), whatever it finds.
+bool IsAdjustmentRecord(std::u16string_view line);
 
 // Applies adjustment records to `rows` (same failure as above).
 void ApplyAdjustments(std::vector<AssembledRow>& rows, std::span<const std::u16string> lines);
