@@ -39,6 +39,10 @@ class SentencePendingBucket {
 
  private:
   struct Entry : SentenceBeamGrowth {
+    Entry(const SentenceBeamGrowth& growth, const SentenceBeamState* from,
+          const SentenceEdge& along, std::uint64_t textHash)
+        : SentenceBeamGrowth(growth), parent(from), edge(along), hash(textHash) {}
+
     const SentenceBeamState* parent = nullptr;
     SentenceEdge edge;
     std::uint64_t hash = 0;
