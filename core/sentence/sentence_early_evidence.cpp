@@ -520,6 +520,58 @@ bool FirstRankEdge(const SentenceEdge& edge, bool autoSelect, std::int32_t minim
           edge.candidate->tokens.size() == 1);
 }
 
+using SpellState =
+    std::pair<std::int64_t, std::int64_t>;  // {units of text spelled, excluded reach}
+
+// How far a path of words spells the wanted text, and how far it follows the excluded one
+// (-1 once it leaves it).
+struct SpellSearch {
+  std::u16string_view text;
+  std::optional<std::u16string_view> excluded;
+
+  bool Done(const SpellState& state) const {
+    return state.first == static_cast<std::int64_t>(text.size()) &&
+           (!excluded || state.second != static_cast<std::int64_t>(excluded->size()));
+  }
+
+  // The state after the locked prefix; none when it disagrees with the text.
+  std::optional<SpellState> AfterLocked(std::u16string_view prefix) const {
+    const std::size_t common = std::min(prefix.size(), text.size());
+    if (prefix.substr(0, common) != text.substr(0, common))
+      return std::nullopt;
+    const std::int64_t x =
+        !excluded ? 0
+                  : (excluded->starts_with(prefix) ? static_cast<std::int64_t>(prefix.size()) : -1);
+    return SpellState{static_cast<std::int64_t>(common), x};
+  }
+
+  // The state after one more word; none when the word departs from the text.
+  std::optional<SpellState> After(const SpellState& state, std::u16string_view word) const {
+    const auto [w, x] = state;
+    std::int64_t spelled = w;
+    if (w < static_cast<std::int64_t>(text.size())) {
+      const std::size_t n = std::min(text.size() - static_cast<std::size_t>(w), word.size());
+      if (word.substr(0, n) != text.substr(static_cast<std::size_t>(w), n))
+        return std::nullopt;
+      spelled += static_cast<std::int64_t>(n);
+    }
+    std::int64_t reach = 0;
+    if (excluded) {
+      reach = x >= 0 && excluded->substr(static_cast<std::size_t>(x)).starts_with(word)
+                  ? x + static_cast<std::int64_t>(word.size())
+                  : -1;
+    }
+    return SpellState{spelled, reach};
+  }
+};
+
+// Digits, quotes and semicolons in the code lift the first-rank restriction.
+bool FirstRankApplies(std::u16string_view r, bool firstRankOnly) {
+  return firstRankOnly && std::none_of(r.begin(), r.end(), [](char16_t c) {
+           return IsDecimalDigitUnit(c) || c == u'\'' || c == u';';
+         });
+}
+
 }  // namespace
 
 bool HasCompleteSentenceCandidate(const SentenceLexicon& lexicon, std::u16string_view raw,
@@ -530,15 +582,9 @@ bool HasCompleteSentenceCandidate(const SentenceLexicon& lexicon, std::u16string
   const std::u16string r = NormalizeSentenceRaw(raw);
   if (r.empty() || !std::any_of(r.begin(), r.end(), IsLetterUnit))
     return false;
-  const bool firstRank = firstRankOnly && std::none_of(r.begin(), r.end(), [](char16_t c) {
-                           return IsDecimalDigitUnit(c) || c == u'\'' || c == u';';
-                         });
-  using Pair = std::pair<std::int64_t, std::int64_t>;  // {units of text spelled, excluded reach}
-  const auto done = [&](const Pair& pair) {
-    return pair.first == static_cast<std::int64_t>(text.size()) &&
-           (!excluded || pair.second != static_cast<std::int64_t>(excluded->size()));
-  };
-  std::vector<std::set<Pair>> sets(r.size() + 1);
+  const bool firstRank = FirstRankApplies(r, firstRankOnly);
+  const SpellSearch search{text, excluded};
+  std::vector<std::set<SpellState>> sets(r.size() + 1);
   std::uint64_t begin = 0;
   if (locked == nullptr) {
     sets[0].insert({0, 0});
@@ -546,18 +592,13 @@ bool HasCompleteSentenceCandidate(const SentenceLexicon& lexicon, std::u16string
     const std::u16string code = NormalizeSentenceRaw(locked->code);
     if (code.empty() || !r.starts_with(code))
       return false;
-    const std::u16string_view prefix = locked->text;
-    const std::size_t common = std::min(prefix.size(), text.size());
-    if (prefix.substr(0, common) != text.substr(0, common))
+    const auto state = search.AfterLocked(locked->text);
+    if (!state)
       return false;
-    const std::int64_t x =
-        !excluded ? 0
-                  : (excluded->starts_with(prefix) ? static_cast<std::int64_t>(prefix.size()) : -1);
-    const Pair pair{static_cast<std::int64_t>(common), x};
     if (code.size() == r.size())
-      return done(pair);
+      return search.Done(*state);
     begin = code.size();
-    sets[begin].insert(pair);
+    sets[begin].insert(*state);
   }
   for (std::uint64_t p = begin; p < r.size(); ++p) {
     if (sets[p].empty())
@@ -566,25 +607,13 @@ bool HasCompleteSentenceCandidate(const SentenceLexicon& lexicon, std::u16string
          SentenceEdges(lexicon, r, p, autoSelect, -1, autoSelectMinimum, singleCodeSpace, {})) {
       if (firstRank && !FirstRankEdge(edge, autoSelect, autoSelectMinimum))
         continue;
-      const std::u16string_view word = edge.candidate->text;
-      for (const auto& [w, x] : sets[p]) {
-        std::int64_t spelled = w;
-        if (w < static_cast<std::int64_t>(text.size())) {
-          const std::size_t n = std::min(text.size() - static_cast<std::size_t>(w), word.size());
-          if (word.substr(0, n) != text.substr(static_cast<std::size_t>(w), n))
-            continue;
-          spelled += static_cast<std::int64_t>(n);
-        }
-        std::int64_t reach = 0;
-        if (excluded) {
-          reach = x >= 0 && excluded->substr(static_cast<std::size_t>(x)).starts_with(word)
-                      ? x + static_cast<std::int64_t>(word.size())
-                      : -1;
-        }
-        const Pair next{spelled, reach};
-        if (edge.end == r.size() && done(next))
+      for (const SpellState& state : sets[p]) {
+        const auto next = search.After(state, edge.candidate->text);
+        if (!next)
+          continue;
+        if (edge.end == r.size() && search.Done(*next))
           return true;
-        sets[edge.end].insert(next);
+        sets[edge.end].insert(*next);
       }
     }
   }

@@ -123,6 +123,12 @@ class RuntimeSentenceInput {
   void ScheduleWhenChanged(std::uint64_t before);
   SentenceControlResult Backspace();
   std::optional<char16_t> TypedUnit(int key, bool shift) const;
+  // The steps of KeyDown, each for one kind of key.
+  SentenceControlResult FinishBarePinyinGuide();
+  SentenceControlResult OneCodeSpace();
+  SentenceControlResult OneCodeReturn();
+  SentenceControlResult ControlKey(int key, bool shift);
+  std::optional<std::u16string> AppendTyped(char16_t unit);
 };
 
 }  // namespace tolvane::core

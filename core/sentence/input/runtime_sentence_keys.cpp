@@ -92,66 +92,47 @@ std::optional<char16_t> RuntimeSentenceInput::TypedUnit(int key, bool shift) con
   return std::nullopt;
 }
 
-SentenceControlResult RuntimeSentenceInput::KeyDown(int key, bool shift) {
-  if (key != kVirtualKeyBackspace)
-    backspaceBudget.reset();
-  if (const int delta = CandidatePageKeyDelta(settings.pageKeys, key, shift); delta != 0) {
-    if (session.MovePage(delta < 0, settings.pageSize))
-      CancelNeural();
-    return kHandled;
-  }
-  Pump();
-  const std::uint64_t before = session.generation;
-  const std::u16string& raw = session.context.raw;
-  const bool unlockedEmpty = session.context.Unlocked().empty();
+SentenceControlResult RuntimeSentenceInput::FinishBarePinyinGuide() {
+  decodeWorker.Cancel();
+  CancelNeural();
+  session.PrepareBarePinyinGuide();
+  EnsureCurrent();
+  auto commit = session.FinishSelected(u"\u00B7");
+  Schedule();
+  return {true, false, std::move(commit)};
+}
 
-  if (!shift && !unlockedEmpty && raw.back() == kBackquote &&
-      (key == kVirtualKeySpace || (key == kVirtualKeyGrave && BackquoteLookup()))) {
-    decodeWorker.Cancel();
-    CancelNeural();
-    session.PrepareBarePinyinGuide();
-    EnsureCurrent();
-    auto commit = session.FinishSelected(u"\u00B7");
-    Schedule();
-    return {true, false, std::move(commit)};
-  }
-  if (key == kVirtualKeySpace && settings.oneCodeSpace) {
-    if (unlockedEmpty || session.context.Unlocked().size() >= kSentenceUnlockedCodeLimit) {
-      return kHandled;
-    }
-    if (IsAsciiLetter(raw.back())) {
-      session.Append(u'_');
-      Schedule();
-    }
+SentenceControlResult RuntimeSentenceInput::OneCodeSpace() {
+  const auto unlocked = session.context.Unlocked();
+  if (unlocked.empty() || unlocked.size() >= kSentenceUnlockedCodeLimit)
     return kHandled;
-  }
-  if (key == kVirtualKeyReturn && settings.oneCodeSpace) {
-    EnsureCurrent();
-    if (session.VisibleList().empty())
-      return kHandled;
-    auto commit = session.FinishSelected(u"");
+  if (IsAsciiLetter(session.context.raw.back())) {
+    session.Append(u'_');
     Schedule();
-    return {true, false, std::move(commit)};
   }
-  if (key == kVirtualKeyBackspace)
-    return Backspace();
+  return kHandled;
+}
 
+SentenceControlResult RuntimeSentenceInput::OneCodeReturn() {
+  EnsureCurrent();
+  if (session.VisibleList().empty())
+    return kHandled;
+  auto commit = session.FinishSelected(u"");
+  Schedule();
+  return {true, false, std::move(commit)};
+}
+
+SentenceControlResult RuntimeSentenceInput::ControlKey(int key, bool shift) {
   auto r =
       session.ControlKey(key, shift, settings.pageSize, settings.enterClear, settings.tabClear);
   if (r.needsCurrent) {
     EnsureCurrent();
     r = session.ControlKey(key, shift, settings.pageSize, settings.enterClear, settings.tabClear);
   }
-  if (r.handled) {
-    ScheduleWhenChanged(before);
-    return r;
-  }
+  return r;
+}
 
-  const auto unit = TypedUnit(key, shift);
-  if (!unit)
-    return {};
-  if (*unit == kBackquote)
-    EnsureCurrent();
+std::optional<std::u16string> RuntimeSentenceInput::AppendTyped(char16_t unit) {
   const auto& lattice = decoder.Settings().lattice;
   const SentenceCommitHook hook =
       [this, &lattice](std::u16string_view code, std::u16string_view text,
@@ -167,8 +148,40 @@ SentenceControlResult RuntimeSentenceInput::KeyDown(int key, bool shift) {
   const SentenceCodeTest isCode = [this](std::u16string_view code) {
     return decoder.IsSentenceCode(code);
   };
-  auto commit = session.AppendWithAutoCommit(*unit, settings.autoCommit, settings.minimumTail, hook,
-                                             properPrefix, isCode);
+  return session.AppendWithAutoCommit(unit, settings.autoCommit, settings.minimumTail, hook,
+                                      properPrefix, isCode);
+}
+
+SentenceControlResult RuntimeSentenceInput::KeyDown(int key, bool shift) {
+  if (key != kVirtualKeyBackspace)
+    backspaceBudget.reset();
+  if (const int delta = CandidatePageKeyDelta(settings.pageKeys, key, shift); delta != 0) {
+    if (session.MovePage(delta < 0, settings.pageSize))
+      CancelNeural();
+    return kHandled;
+  }
+  Pump();
+  const std::uint64_t before = session.generation;
+  if (!shift && !session.context.Unlocked().empty() && session.context.raw.back() == kBackquote &&
+      (key == kVirtualKeySpace || (key == kVirtualKeyGrave && BackquoteLookup()))) {
+    return FinishBarePinyinGuide();
+  }
+  if (key == kVirtualKeySpace && settings.oneCodeSpace)
+    return OneCodeSpace();
+  if (key == kVirtualKeyReturn && settings.oneCodeSpace)
+    return OneCodeReturn();
+  if (key == kVirtualKeyBackspace)
+    return Backspace();
+  if (auto r = ControlKey(key, shift); r.handled) {
+    ScheduleWhenChanged(before);
+    return r;
+  }
+  const auto unit = TypedUnit(key, shift);
+  if (!unit)
+    return {};
+  if (*unit == kBackquote)
+    EnsureCurrent();
+  auto commit = AppendTyped(*unit);
   ScheduleWhenChanged(before);
   return {true, false, std::move(commit)};
 }

@@ -50,6 +50,74 @@ bool KeepsEcho(const SentenceCompositionRequest& request, const SentenceBeamStat
   return true;
 }
 
+// The lattice's candidates the composition shows: all of them shared when none is hidden.
+void FillDisplay(SentencePreparedDisplay& prepared, const SentenceCompositionRequest& request,
+                 const std::shared_ptr<const SentenceLatticeResult>& lattice,
+                 const std::stop_token& stop) {
+  prepared.display.code = request.raw;
+  const auto shows = [&](const SentenceBeamState& c) {
+    return c.text.starts_with(request.committedText) &&
+           (!request.firstRankOnly || c.IsDirect() || c.maxRank <= 1);
+  };
+  bool all = true;
+  for (const auto& c : lattice->candidates) {
+    CheckStop(stop);
+    all = all && shows(c);
+  }
+  if (all) {
+    // Shares ownership with the lattice result: nothing is copied.
+    prepared.display.candidates =
+        std::shared_ptr<const SentenceCandidateList>(lattice, &lattice->candidates);
+    return;
+  }
+  SentenceCandidateList shown;
+  for (const auto& c : lattice->candidates) {
+    if (shows(c))
+      shown.push_back(c);
+  }
+  prepared.display.Replace(std::move(shown));
+}
+
+// The trimmed copy of the result that the automatic commit watches.
+void FillCommitResult(SentencePreparedDisplay& prepared, const SentenceCompositionRequest& request,
+                      const SentenceLatticeResult& lattice) {
+  prepared.result.raw = request.raw;
+  prepared.result.truncated = lattice.truncated;
+  prepared.result.learned = lattice.learned;
+  const SentenceCandidateList* source = !lattice.top.empty()      ? &lattice.top
+                                        : lattice.history.empty() ? &lattice.candidates
+                                                                  : nullptr;
+  if (!source)
+    return;
+  for (const auto& c : *source) {
+    if (c.text.starts_with(request.committedText) && (!request.firstRankOnly || c.maxRank <= 1))
+      prepared.result.candidates.push_back(c);
+  }
+}
+
+// The echo list, less what no longer fits the composition, with its highlight re-indexed.
+void FillEcho(SentencePreparedDisplay& prepared, const SentenceCompositionRequest& request,
+              const std::stop_token& stop) {
+  prepared.echo.code = request.echoCode;
+  prepared.echo.candidates = request.echoCandidates;
+  prepared.echoHighlight = request.echoHighlight;
+  const SentenceCandidateList& echo = prepared.echo.List();
+  SentenceCandidateList kept;
+  std::uint64_t newHighlight = 0;
+  for (std::uint64_t i = 0; i < echo.size(); ++i) {
+    CheckStop(stop);
+    if (!KeepsEcho(request, echo[i]))
+      continue;
+    if (i == request.echoHighlight)
+      newHighlight = kept.size();
+    kept.push_back(echo[i]);
+  }
+  if (kept.size() != echo.size()) {
+    prepared.echo.Replace(std::move(kept));
+    prepared.echoHighlight = newHighlight;
+  }
+}
+
 bool SameTexts(const SentenceCandidateList& a, const SentenceCandidateList& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](const auto& x, const auto& y) { return x.text == y.text; });
@@ -79,65 +147,10 @@ SentencePreparedDisplay SentenceCompositionSession::PrepareDisplay(
     const SentenceCompositionRequest& request,
     const std::shared_ptr<const SentenceLatticeResult>& lattice, const std::stop_token& stop) {
   SentencePreparedDisplay prepared;
-  prepared.display.code = request.raw;
-  const auto& committed = request.committedText;
-
-  const auto shows = [&](const SentenceBeamState& c) {
-    return c.text.starts_with(committed) &&
-           (!request.firstRankOnly || c.IsDirect() || c.maxRank <= 1);
-  };
-  bool all = true;
-  for (const auto& c : lattice->candidates) {
-    CheckStop(stop);
-    all = all && shows(c);
-  }
-  if (all) {
-    // Shares ownership with the lattice result: nothing is copied.
-    prepared.display.candidates =
-        std::shared_ptr<const SentenceCandidateList>(lattice, &lattice->candidates);
-  } else {
-    SentenceCandidateList shown;
-    for (const auto& c : lattice->candidates) {
-      if (shows(c))
-        shown.push_back(c);
-    }
-    prepared.display.Replace(std::move(shown));
-  }
-
-  prepared.result.raw = request.raw;
-  prepared.result.truncated = lattice->truncated;
-  prepared.result.learned = lattice->learned;
-  const SentenceCandidateList* source = !lattice->top.empty()      ? &lattice->top
-                                        : lattice->history.empty() ? &lattice->candidates
-                                                                   : nullptr;
-  if (source) {
-    for (const auto& c : *source) {
-      if (c.text.starts_with(committed) && (!request.firstRankOnly || c.maxRank <= 1)) {
-        prepared.result.candidates.push_back(c);
-      }
-    }
-  }
-  if (!prepared.display.Empty())
-    return prepared;
-
-  prepared.echo.code = request.echoCode;
-  prepared.echo.candidates = request.echoCandidates;
-  prepared.echoHighlight = request.echoHighlight;
-  const SentenceCandidateList& echo = prepared.echo.List();
-  SentenceCandidateList kept;
-  std::uint64_t newHighlight = 0;
-  for (std::uint64_t i = 0; i < echo.size(); ++i) {
-    CheckStop(stop);
-    if (!KeepsEcho(request, echo[i]))
-      continue;
-    if (i == request.echoHighlight)
-      newHighlight = kept.size();
-    kept.push_back(echo[i]);
-  }
-  if (kept.size() != echo.size()) {
-    prepared.echo.Replace(std::move(kept));
-    prepared.echoHighlight = newHighlight;
-  }
+  FillDisplay(prepared, request, lattice, stop);
+  FillCommitResult(prepared, request, *lattice);
+  if (prepared.display.Empty())
+    FillEcho(prepared, request, stop);
   return prepared;
 }
 

@@ -117,6 +117,63 @@ void SentenceCompositionSession::Append(char16_t unit) {
   emptyCodeTracker.Reset();
 }
 
+// Whether the code holds a backquote whose rest may still grow into a code.
+bool SentenceCompositionSession::HasOpenBackquote(
+    const SentenceProperPrefixTest& properPrefix) const {
+  for (std::size_t at = context.raw.find(kBackquote); at != std::u16string::npos;
+       at = context.raw.find(kBackquote, at + 1)) {
+    if (properPrefix && properPrefix(std::u16string_view(context.raw).substr(at)))
+      return true;
+  }
+  return false;
+}
+
+// Whether typing on from a highlighted sentence takes that sentence for the code so far.
+bool SentenceCompositionSession::ContinuesHighlight(char16_t unit) const {
+  return highlightMoved && unit >= u'`' && unit <= u'z' && highlight != 0 && Current() &&
+         highlight < display.List().size() && display.List()[highlight].boundary &&
+         display.List()[highlight].boundary->codeEnd > context.lockedLength;
+}
+
+SentenceCommitContext SentenceCompositionSession::AppendCommitContext(bool allowed) const {
+  SentenceCommitContext commit;
+  commit.allowed = allowed;
+  commit.navigated = highlightMoved || pageMoved;
+  commit.enabled = true;
+  commit.allowTruncated = false;
+  commit.raw = context.raw;
+  commit.committedText = context.committedText;
+  commit.lockedLength = context.lockedLength;
+  commit.commitLength = context.commitLength;
+  commit.minimumTail = 3;
+  return commit;
+}
+
+// Commits the proposed beginning of the grown code; the candidates that still read it stay.
+std::u16string SentenceCompositionSession::CommitProposal(const SentenceCommitProposal& proposal,
+                                                          SentenceCompositionContext next,
+                                                          SentenceEmptyCodeTracker pending) {
+  SentenceCandidateList kept;
+  for (const auto& c : display.List()) {
+    if (c.text.starts_with(proposal.text))
+      kept.push_back(c);
+  }
+  LockCommitted(proposal);
+  std::u16string committed = next.ApplyPrefix(proposal);
+  context = std::move(next);
+  emptyCodeTracker = std::move(pending);
+  display.Replace(std::move(kept));
+  PageReset();
+  highlight = 0;
+  Advance();
+  highlightMoved = false;
+  highlightChosen = false;
+  firstRankOnly = true;
+  commitTracker.Reset();
+  NeuralClear();
+  return committed;
+}
+
 std::optional<std::u16string> SentenceCompositionSession::AppendWithAutoCommit(
     char16_t unit, bool autoCommit, std::uint64_t minimumTail, const SentenceCommitHook& commitHook,
     const SentenceProperPrefixTest& properPrefix, const SentenceCodeTest& isCode) {
@@ -126,57 +183,18 @@ std::optional<std::u16string> SentenceCompositionSession::AppendWithAutoCommit(
   Guard();
   if (unit == kBackquote)
     beforeBackquote = std::make_shared<SentenceCompositionSession>(*this);
-
-  bool openBackquote = false;
-  for (std::size_t at = context.raw.find(kBackquote); at != std::u16string::npos && !openBackquote;
-       at = context.raw.find(kBackquote, at + 1)) {
-    openBackquote = properPrefix && properPrefix(std::u16string_view(context.raw).substr(at));
-  }
-
-  const bool continuesHighlight =
-      highlightMoved && unit >= u'`' && unit <= u'z' && highlight != 0 && Current() &&
-      highlight < display.List().size() && display.List()[highlight].boundary &&
-      display.List()[highlight].boundary->codeEnd > context.lockedLength;
-  if (continuesHighlight)
+  const bool openBackquote = HasOpenBackquote(properPrefix);
+  if (ContinuesHighlight(unit))
     return AcceptHighlighted(unit, autoCommit);
 
   SentenceCompositionContext next = context;
   next.raw.push_back(unit);
   SentenceEmptyCodeTracker pending = emptyCodeTracker;
-  SentenceCommitContext commit;
-  commit.allowed = autoCommit && !openBackquote;
-  commit.navigated = highlightMoved || pageMoved;
-  commit.enabled = true;
-  commit.allowTruncated = false;
-  commit.raw = context.raw;
-  commit.committedText = context.committedText;
-  commit.lockedLength = context.lockedLength;
-  commit.commitLength = context.commitLength;
-  commit.minimumTail = 3;
-  const auto proposal = pending.Append(result, evidence, commit, next.raw, minimumTail, commitHook,
-                                       properPrefix, isCode);
-
-  if (proposal) {
-    SentenceCandidateList kept;
-    for (const auto& c : display.List()) {
-      if (c.text.starts_with(proposal->text))
-        kept.push_back(c);
-    }
-    LockCommitted(*proposal);
-    std::u16string committed = next.ApplyPrefix(*proposal);
-    context = std::move(next);
-    emptyCodeTracker = std::move(pending);
-    display.Replace(std::move(kept));
-    PageReset();
-    highlight = 0;
-    Advance();
-    highlightMoved = false;
-    highlightChosen = false;
-    firstRankOnly = true;
-    commitTracker.Reset();
-    NeuralClear();
-    return committed;
-  }
+  const auto proposal =
+      pending.Append(result, evidence, AppendCommitContext(autoCommit && !openBackquote), next.raw,
+                     minimumTail, commitHook, properPrefix, isCode);
+  if (proposal)
+    return CommitProposal(*proposal, std::move(next), std::move(pending));
 
   context = std::move(next);
   emptyCodeTracker = std::move(pending);

@@ -157,6 +157,12 @@ class SentenceCompositionSession {
   void MoveHighlight(int key, bool shift, int pageSize);
   std::uint64_t ActiveLockedCodeLength() const;
   std::optional<std::u16string> AcceptHighlighted(char16_t unit, bool autoCommit);
+  // The steps of AppendWithAutoCommit.
+  bool HasOpenBackquote(const SentenceProperPrefixTest& properPrefix) const;
+  bool ContinuesHighlight(char16_t unit) const;
+  SentenceCommitContext AppendCommitContext(bool allowed) const;
+  std::u16string CommitProposal(const SentenceCommitProposal& proposal,
+                                SentenceCompositionContext next, SentenceEmptyCodeTracker pending);
 };
 
 }  // namespace tolvane::core

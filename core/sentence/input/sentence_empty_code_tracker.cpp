@@ -31,6 +31,54 @@ bool Dominates(const std::vector<const SentenceBeamState*>& kept) {
   return sum > 0 && std::exp(kept.front()->modelScore - top) / sum >= kOnlyReadingShare;
 }
 
+bool ExtendsByLetter(const SentenceCommitContext& context, std::u16string_view raw) {
+  const std::u16string_view before = context.raw;
+  return context.allowed && !context.navigated && context.enabled &&
+         raw.size() == before.size() + 1 && raw.starts_with(before) && IsAsciiLetter(raw.back());
+}
+
+// The candidates of the code before the new letter that may be committed for it.
+std::vector<const SentenceBeamState*> KeptReadings(const SentenceLatticeResult& result,
+                                                   std::u16string_view before) {
+  const bool explicitRank = PicksRank(before);
+  const bool backquote = before.find(u'`') != std::u16string_view::npos;
+  std::vector<const SentenceBeamState*> kept;
+  for (const auto& c : result.candidates) {
+    if (backquote || explicitRank || c.maxRank <= 1)
+      kept.push_back(&c);
+  }
+  return kept;
+}
+
+// A record of the code before the new letter, when it was complete and read one way beyond doubt.
+std::optional<SentenceEmptyCodeTracker::Pending> StartPending(
+    const SentenceLatticeResult& result, const SentenceEarlyEvidence& evidence,
+    const SentenceCommitContext& context, std::u16string_view raw,
+    const SentenceCommitHook& commitHook) {
+  const std::u16string_view before = context.raw;
+  if (result.raw != before || result.candidates.empty())
+    return std::nullopt;
+  const auto kept = KeptReadings(result, before);
+  if (kept.empty())
+    return std::nullopt;
+  const SentenceBeamState& first = *kept.front();
+  const bool only = kept.size() == 1;
+  if (first.text.size() <= context.committedText.size() ||
+      !first.text.starts_with(context.committedText)) {
+    return std::nullopt;
+  }
+  if (!only && (evidence.truncated || evidence.prefixes.empty() ||
+                first.text != result.candidates.front().text || !Dominates(kept))) {
+    return std::nullopt;
+  }
+  if (commitHook && commitHook(raw, context.committedText, std::nullopt, false))
+    return std::nullopt;
+  const SentenceBoundary* previous = first.boundary ? first.boundary->previous.get() : nullptr;
+  return SentenceEmptyCodeTracker::Pending{
+      first.text.String(), std::u16string(context.committedText), std::u16string(before),
+      previous ? previous->codeEnd : 0, only};
+}
+
 }  // namespace
 
 std::optional<SentenceCommitProposal> SentenceEmptyCodeTracker::Append(
@@ -38,41 +86,14 @@ std::optional<SentenceCommitProposal> SentenceEmptyCodeTracker::Append(
     const SentenceCommitContext& context, std::u16string_view raw, std::uint64_t minimumTail,
     const SentenceCommitHook& commitHook, const SentenceProperPrefixTest& properPrefix,
     const SentenceCodeTest& isCode) {
-  const std::u16string_view before = context.raw;
-  if (!context.allowed || context.navigated || !context.enabled ||
-      raw.size() != before.size() + 1 || !raw.starts_with(before) || !IsAsciiLetter(raw.back())) {
+  if (!ExtendsByLetter(context, raw)) {
     pending.reset();
     return std::nullopt;
   }
-
   if (!pending) {
-    if (result.raw != before || result.candidates.empty())
+    pending = StartPending(result, evidence, context, raw, commitHook);
+    if (!pending)
       return std::nullopt;
-    const bool explicitRank = PicksRank(before);
-    const bool backquote = before.find(u'`') != std::u16string_view::npos;
-    std::vector<const SentenceBeamState*> kept;
-    for (const auto& c : result.candidates) {
-      if (backquote || explicitRank || c.maxRank <= 1)
-        kept.push_back(&c);
-    }
-    if (kept.empty())
-      return std::nullopt;
-    const SentenceBeamState& first = *kept.front();
-    const bool only = kept.size() == 1;
-    if (first.text.size() <= context.committedText.size() ||
-        !first.text.starts_with(context.committedText)) {
-      return std::nullopt;
-    }
-    if (!only && (evidence.truncated || evidence.prefixes.empty() ||
-                  first.text != result.candidates.front().text || !Dominates(kept))) {
-      return std::nullopt;
-    }
-    if (commitHook && commitHook(raw, context.committedText, std::nullopt, false)) {
-      return std::nullopt;
-    }
-    const SentenceBoundary* previous = first.boundary ? first.boundary->previous.get() : nullptr;
-    pending = Pending{first.text.String(), std::u16string(context.committedText),
-                      std::u16string(before), previous ? previous->codeEnd : 0, only};
   }
 
   if (pending->committedText != context.committedText || !raw.starts_with(pending->code) ||
