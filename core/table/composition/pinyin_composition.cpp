@@ -80,6 +80,61 @@ PostProcessResult PinyinComposition::EditKey(std::int32_t key, const OrdinarySet
   }
 }
 
+// The unshifted keys that choose a candidate: the second and third choice keys, then the
+// selection keys.
+std::optional<PostProcessResult> PinyinComposition::ChoiceKey(std::int32_t key,
+                                                              const CandidatePage& page,
+                                                              const OrdinarySettings& settings,
+                                                              const SelectionKeys& keys,
+                                                              const OutputContext& context) {
+  if (key == kVirtualKeySemicolon && settings.secondSemicolon && page.candidates.size() >= 2) {
+    return CommitNth(page, 1, u"", context);
+  }
+  if (key == kVirtualKeyQuote && settings.thirdQuote && page.candidates.size() >= 3) {
+    return CommitNth(page, 2, u"", context);
+  }
+  auto outcome = keys.Select(key, page.candidates, context);
+  if (outcome.handled) {
+    return Complete(std::move(outcome.text));
+  }
+  return std::nullopt;
+}
+
+// A Chinese symbol key ends the composition; the handler decides what its first candidate and
+// the symbol become.
+PostProcessResult PinyinComposition::HandOverToSymbol(std::int32_t key, bool shift,
+                                                      const CandidatePage& page,
+                                                      const PinyinSymbolHandler& handler) {
+  if (!handler) {
+    throw std::logic_error("Pinyin symbol transition handler is required");
+  }
+  std::u16string candidate = page.candidates.empty() ? std::u16string() : page.candidates.front();
+  Clear();
+  return handler(key, shift, std::move(candidate));
+}
+
+// Quotes, letters, digits and editing keys.
+PostProcessResult PinyinComposition::TypingKey(std::int32_t key, bool shift,
+                                               const CandidatePage& page,
+                                               const OrdinarySettings& settings,
+                                               SendHistory& history, const OutputContext& context) {
+  if (key == kVirtualKeyQuote) {
+    if (page.candidates.empty()) {
+      return Complete(std::u16string());
+    }
+    return CommitNth(page, 0, history.EmitQuote(shift), context);
+  }
+  if (IsLetterVirtualKey(key)) {
+    code_ += LetterOfVirtualKey(key);
+    return State(std::u16string());
+  }
+  if (shift || !IsDigitVirtualKey(key)) {
+    return EditKey(key, settings);
+  }
+  const char16_t digit = static_cast<char16_t>(key);
+  return CommitNth(page, 0, std::u16string_view(&digit, 1), context);
+}
+
 PostProcessResult PinyinComposition::KeyDown(
     std::int32_t key, bool shift, bool reverseLookup, const CompactLexicon& pinyinLexicon,
     const OrdinarySettings& settings, const SelectionKeys& keys, OutputState& state,
@@ -109,40 +164,14 @@ PostProcessResult PinyinComposition::KeyDown(
     return CommitNth(page, 0, u"", context);
   }
   if (!shift) {
-    if (key == kVirtualKeySemicolon && settings.secondSemicolon && page.candidates.size() >= 2) {
-      return CommitNth(page, 1, u"", context);
-    }
-    if (key == kVirtualKeyQuote && settings.thirdQuote && page.candidates.size() >= 3) {
-      return CommitNth(page, 2, u"", context);
-    }
-    auto outcome = keys.Select(key, page.candidates, context);
-    if (outcome.handled) {
-      return Complete(std::move(outcome.text));
+    if (auto chosen = ChoiceKey(key, page, settings, keys, context)) {
+      return std::move(*chosen);
     }
   }
   if (ResolveChineseSymbol(key, settings.englishPunctuation, settings.slashIsDunhao, state)) {
-    if (!handler) {
-      throw std::logic_error("Pinyin symbol transition handler is required");
-    }
-    std::u16string candidate = page.candidates.empty() ? std::u16string() : page.candidates.front();
-    Clear();
-    return handler(key, shift, std::move(candidate));
+    return HandOverToSymbol(key, shift, page, handler);
   }
-  if (key == kVirtualKeyQuote) {
-    if (page.candidates.empty()) {
-      return Complete(std::u16string());
-    }
-    return CommitNth(page, 0, history.EmitQuote(shift), context);
-  }
-  if (IsLetterVirtualKey(key)) {
-    code_ += LetterOfVirtualKey(key);
-    return State(std::u16string());
-  }
-  if (shift || !IsDigitVirtualKey(key)) {
-    return EditKey(key, settings);
-  }
-  const char16_t digit = static_cast<char16_t>(key);
-  return CommitNth(page, 0, std::u16string_view(&digit, 1), context);
+  return TypingKey(key, shift, page, settings, history, context);
 }
 
 }  // namespace tolvane::core

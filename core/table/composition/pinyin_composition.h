@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/table/composition/candidate_pages.h"
@@ -49,6 +50,15 @@ class PinyinComposition {
   PostProcessResult CommitNth(const CandidatePage& page, std::size_t index,
                               std::u16string_view suffix, const OutputContext& context);
   PostProcessResult EditKey(std::int32_t key, const OrdinarySettings& settings);
+  std::optional<PostProcessResult> ChoiceKey(std::int32_t key, const CandidatePage& page,
+                                             const OrdinarySettings& settings,
+                                             const SelectionKeys& keys,
+                                             const OutputContext& context);
+  PostProcessResult HandOverToSymbol(std::int32_t key, bool shift, const CandidatePage& page,
+                                     const PinyinSymbolHandler& handler);
+  PostProcessResult TypingKey(std::int32_t key, bool shift, const CandidatePage& page,
+                              const OrdinarySettings& settings, SendHistory& history,
+                              const OutputContext& context);
 
   std::u16string code_;
   CandidatePageTracker tracker_;

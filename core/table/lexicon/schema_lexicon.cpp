@@ -308,53 +308,52 @@ std::vector<AssembledRow> AssembleCodedRows(std::span<const LexiconRow> rows) {
   return assembled;
 }
 
-SchemaLexicon LoadSchemaLexicon(const fs::path& folder, const FileNameCollation& collate) {
-  if (folder.empty()) {
-    return EmptySchema();
-  }
-  std::error_code error;
-  const bool isDirectory = fs::is_directory(folder, error);
-  const fs::path constructionFile = folder / u8"构词.txt";
-  const bool constructionIsFile = fs::is_regular_file(constructionFile, error);
+namespace {
 
+// A schema folder's table rows assembled by code, with what their character codes are made of.
+struct SchemaRows {
+  std::vector<AssembledRow> rows;
+  ConstructionSource construction;
+  std::shared_ptr<const ConstructCodeMap> codes;  // of the rows before the user's adjustments
+};
+
+// The table files' rows, and words without codes given codes inferred from the construction
+// file and the table.
+SchemaRows ReadSchemaRows(const fs::path& folder, const FileNameCollation& collate,
+                          bool isDirectory, const fs::path& constructionFile,
+                          bool constructionIsFile) {
   std::vector<LexiconRow> coded;
   std::vector<LexiconRow> codeless;
   if (isDirectory) {
     ReadTableFiles(folder, collate, constructionIsFile, coded, codeless);
   }
-  ConstructionSource construction;
+  SchemaRows schema;
   if (constructionIsFile) {
-    construction.rows = ReadConstructionRows(constructionFile);
+    schema.construction.rows = ReadConstructionRows(constructionFile);
   }
-  std::vector<AssembledRow> rows = AssembleCodedRows(coded);
-  for (const LexiconRow& row : construction.rows) {
+  schema.rows = AssembleCodedRows(coded);
+  for (const LexiconRow& row : schema.construction.rows) {
     if (row.code.empty()) {
       codeless.push_back(row);
     }
   }
-  std::shared_ptr<const ConstructCodeMap> codes;  // of the rows before the user's adjustments
   if (!codeless.empty()) {
-    std::shared_ptr<const ConstructCodeMap> firstCodes = construction.CodesOf(rows);
+    std::shared_ptr<const ConstructCodeMap> firstCodes = schema.construction.CodesOf(schema.rows);
     const std::size_t tableRows = coded.size();
     AppendInferredRows(codeless, *firstCodes, coded);
     if (coded.size() == tableRows) {
-      codes = std::move(firstCodes);
+      schema.codes = std::move(firstCodes);
     } else {  // inferred words change the assembly and so the character codes
-      rows = AssembleCodedRows(coded);
+      schema.rows = AssembleCodedRows(coded);
     }
   }
-  coded = {};
-  codeless = {};
+  return schema;
+}
 
-  const fs::path adjustmentFile = folder / u8"用户调整.txt";
-  if (isDirectory && fs::is_regular_file(adjustmentFile, error)) {
-    if (!codes) {
-      codes = construction.CodesOf(rows);
-    }
-    LoadAdjustmentFile(rows, adjustmentFile, false);
-  }
-  // The rows are read-only from here on; the large products are made side by side, or taken
-  // from a live schema of the same rows.
+// The rows are read-only from here on; the large products are made side by side, or taken
+// from a live schema of the same rows.
+SchemaLexicon BuildSchemaLexicon(const fs::path& folder, SchemaRows& schema) {
+  const std::vector<AssembledRow>& rows = schema.rows;
   std::future<CompactLexicon> lexiconTask =
       std::async(std::launch::async, [&rows] { return CompactLexicon::Build(rows); });
   std::future<SourceKey> rowsKeyTask =
@@ -363,8 +362,9 @@ SchemaLexicon LoadSchemaLexicon(const fs::path& folder, const FileNameCollation&
   std::shared_ptr<const TextMap> splits = LoadSharedTextMetadata(folder, true);
   const SourceKey rowsKey = rowsKeyTask.get();
   std::future<std::shared_ptr<const ConstructCodeMap>> codesTask =
-      codes ? Ready(std::move(codes))
-            : std::async(std::launch::async, [&] { return construction.CodesOf(rows, rowsKey); });
+      schema.codes ? Ready(std::move(schema.codes)) : std::async(std::launch::async, [&] {
+        return schema.construction.CodesOf(rows, rowsKey);
+      });
   LexiconMetadata metadata = BuildSharedLexiconMetadata(rows, rowsKey);
   metadata.annotations = std::move(annotations);
   metadata.splits = std::move(splits);
@@ -375,6 +375,28 @@ SchemaLexicon LoadSchemaLexicon(const fs::path& folder, const FileNameCollation&
   lexicon.Share(SourceDigest().Add(u"lexicon image").Add(rowsKey).Key());
   return SchemaLexicon{std::move(lexicon), std::move(constructCodes), std::move(metadata),
                        std::move(supplements)};
+}
+
+}  // namespace
+
+SchemaLexicon LoadSchemaLexicon(const fs::path& folder, const FileNameCollation& collate) {
+  if (folder.empty()) {
+    return EmptySchema();
+  }
+  std::error_code error;
+  const bool isDirectory = fs::is_directory(folder, error);
+  const fs::path constructionFile = folder / u8"构词.txt";
+  const bool constructionIsFile = fs::is_regular_file(constructionFile, error);
+  SchemaRows schema =
+      ReadSchemaRows(folder, collate, isDirectory, constructionFile, constructionIsFile);
+  const fs::path adjustmentFile = folder / u8"用户调整.txt";
+  if (isDirectory && fs::is_regular_file(adjustmentFile, error)) {
+    if (!schema.codes) {
+      schema.codes = schema.construction.CodesOf(schema.rows);
+    }
+    LoadAdjustmentFile(schema.rows, adjustmentFile, false);
+  }
+  return BuildSchemaLexicon(folder, schema);
 }
 
 }  // namespace tolvane::core
