@@ -101,32 +101,56 @@ bool Overlaps(const SentenceLearningEvent& e, std::int32_t a, std::int32_t b) {
   return a < e.codeEnd && e.codeBegin < b;
 }
 
-// The phrase of the chosen sentence that the learned tables or the supplement phrases know,
-// replacing the fragments it covers.
-void MatchKnownPhrase(std::vector<SentenceLearningEvent>& d, std::u16string_view raw,
-                      std::u16string_view first, std::u16string_view chosen,
-                      const SentenceLearningBoundaries& chosenBoundaries, std::int32_t lockedLength,
-                      std::u16string_view policy,
-                      const std::shared_ptr<const SentenceLearningSnapshot>& snapshot,
-                      const SentenceSupplementTest& isSupplementPhrase) {
-  std::vector<SentenceLearningBoundary> positions{{0, 0}};
-  positions.insert(positions.end(), chosenBoundaries.begin(), chosenBoundaries.end());
-  struct Match {
-    SentenceLearningEvent event;
-    std::uint64_t codePoints = 0;
-  };
-  std::vector<Match> matches;
-  for (std::size_t s = 0; s + 1 < positions.size(); ++s) {
-    const std::int32_t a = positions[s].codeEnd;
-    const std::int32_t t = positions[s].textEnd;
-    if (a < lockedLength)
-      continue;
-    const bool near = std::any_of(d.begin(), d.end(), [&](const auto& e) {
+struct KnownPhrase {
+  SentenceLearningEvent event;
+  std::uint64_t codePoints = 0;
+};
+
+// The search of the chosen sentence for phrases that the learned tables or the supplement
+// phrases know, near the fragments found so far.
+struct KnownPhraseSearch {
+  const std::vector<SentenceLearningEvent>& fragments;
+  std::u16string_view raw;
+  std::u16string_view first;
+  std::u16string_view chosen;
+  std::u16string_view policy;
+  const std::shared_ptr<const SentenceLearningSnapshot>& snapshot;
+  const SentenceSupplementTest& isSupplementPhrase;
+
+  // Whether a phrase starting at code a, text t, is close enough to a fragment to be looked for.
+  bool NearFragment(std::int32_t a, std::int32_t t) const {
+    return std::any_of(fragments.begin(), fragments.end(), [&](const auto& e) {
       return a < e.codeEnd && e.codeBegin - a < kEventCodeUnits &&
              (e.textBegin <= t || CodePoints(chosen.substr(t, e.textBegin - t)) < 16);
     });
-    if (!near)
-      continue;
+  }
+
+  // The phrase between two word ends, when it overlaps a fragment, the first sentence lacks it
+  // and it is known.
+  std::optional<KnownPhrase> Known(SentenceLearningBoundary from, SentenceLearningBoundary to,
+                                   std::u16string_view phrase) const {
+    const std::int32_t a = from.codeEnd;
+    const std::int32_t b = to.codeEnd;
+    const bool candidate = std::any_of(fragments.begin(), fragments.end(),
+                                       [&](const auto& e) { return Overlaps(e, a, b); }) &&
+                           PlainUnits(phrase) && first.find(phrase) == std::u16string_view::npos;
+    if (!candidate)
+      return std::nullopt;
+    SentenceLearningEvent event =
+        MakeEvent(AsciiLower(raw.substr(a, b - a)), chosen, a, b, from.textEnd, to.textEnd, policy);
+    const bool known =
+        (snapshot && snapshot->score(policy, event.code, phrase, event.context) > 0) ||
+        (isSupplementPhrase && isSupplementPhrase(phrase));
+    if (!known)
+      return std::nullopt;
+    return KnownPhrase{std::move(event), CodePoints(phrase)};
+  }
+
+  // The known phrases that begin at word end s and are short enough to be one fragment.
+  void MatchesFrom(const std::vector<SentenceLearningBoundary>& positions, std::size_t s,
+                   std::vector<KnownPhrase>& matches) const {
+    const std::int32_t a = positions[s].codeEnd;
+    const std::int32_t t = positions[s].textEnd;
     for (std::size_t k = s + 1; k < positions.size(); ++k) {
       const std::int32_t b = positions[k].codeEnd;
       const std::int32_t u = positions[k].textEnd;
@@ -135,22 +159,14 @@ void MatchKnownPhrase(std::vector<SentenceLearningEvent>& d, std::u16string_view
           CodePoints(phrase) > kFragmentCodePoints || b - a > kEventCodeUnits) {
         break;
       }
-      const bool candidate =
-          std::any_of(d.begin(), d.end(), [&](const auto& e) { return Overlaps(e, a, b); }) &&
-          PlainUnits(phrase) && first.find(phrase) == std::u16string_view::npos;
-      if (!candidate)
-        continue;
-      SentenceLearningEvent event =
-          MakeEvent(AsciiLower(raw.substr(a, b - a)), chosen, a, b, t, u, policy);
-      const bool known =
-          (snapshot && snapshot->score(policy, event.code, phrase, event.context) > 0) ||
-          (isSupplementPhrase && isSupplementPhrase(phrase));
-      if (known)
-        matches.push_back({std::move(event), CodePoints(phrase)});
+      if (auto match = Known(positions[s], positions[k], phrase))
+        matches.push_back(std::move(*match));
     }
   }
-  if (matches.empty())
-    return;
+};
+
+// The longest match, when no other is as long and it covers every other.
+const SentenceLearningEvent* SoleCoveringMatch(const std::vector<KnownPhrase>& matches) {
   const auto best =
       std::max_element(matches.begin(), matches.end(),
                        [](const auto& x, const auto& y) { return x.codePoints < y.codePoints; });
@@ -161,10 +177,34 @@ void MatchKnownPhrase(std::vector<SentenceLearningEvent>& d, std::u16string_view
   const bool covers = std::all_of(matches.begin(), matches.end(), [&](const auto& x) {
     return m.codeBegin <= x.event.codeBegin && x.event.codeEnd <= m.codeEnd;
   });
-  if (!unique || !covers)
+  return unique && covers ? &m : nullptr;
+}
+
+// The phrase of the chosen sentence that the learned tables or the supplement phrases know,
+// replacing the fragments it covers.
+void MatchKnownPhrase(std::vector<SentenceLearningEvent>& d, std::u16string_view raw,
+                      std::u16string_view first, std::u16string_view chosen,
+                      const SentenceLearningBoundaries& chosenBoundaries, std::int32_t lockedLength,
+                      std::u16string_view policy,
+                      const std::shared_ptr<const SentenceLearningSnapshot>& snapshot,
+                      const SentenceSupplementTest& isSupplementPhrase) {
+  std::vector<SentenceLearningBoundary> positions{{0, 0}};
+  positions.insert(positions.end(), chosenBoundaries.begin(), chosenBoundaries.end());
+  const KnownPhraseSearch search{d, raw, first, chosen, policy, snapshot, isSupplementPhrase};
+  std::vector<KnownPhrase> matches;
+  for (std::size_t s = 0; s + 1 < positions.size(); ++s) {
+    if (positions[s].codeEnd < lockedLength ||
+        !search.NearFragment(positions[s].codeEnd, positions[s].textEnd))
+      continue;
+    search.MatchesFrom(positions, s, matches);
+  }
+  if (matches.empty())
     return;
-  std::erase_if(d, [&](const auto& e) { return Overlaps(e, m.codeBegin, m.codeEnd); });
-  d.push_back(m);
+  const SentenceLearningEvent* m = SoleCoveringMatch(matches);
+  if (!m)
+    return;
+  std::erase_if(d, [&](const auto& e) { return Overlaps(e, m->codeBegin, m->codeEnd); });
+  d.push_back(*m);
 }
 
 }  // namespace
