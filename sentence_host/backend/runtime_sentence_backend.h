@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/learning/sentence_learning_worker.h"
@@ -99,6 +100,15 @@ class RuntimeSentenceBackend final : public SentenceBackend {
   bool BackquoteLookup(const SentenceKey& key) const;
   bool CommitCancelled() const { return commitCancellation_ && commitCancellation_(); }
   std::function<bool()> StillCurrent() const;
+  // The parts of DisplaySnapshot and AwaitImplicitCommit.
+  SentenceUpdate StatusSnapshot(const core::SentenceCompositionSession& composition) const;
+  static void AppendCodePastEcho(SentenceUpdate& update,
+                                 const core::SentenceCompositionSession& composition);
+  void AddAnnotations(SentenceUpdate& update,
+                      const std::vector<std::pair<std::u16string, std::u16string>>& targets) const;
+  void BoundNeuralWait(std::int64_t settledAt);
+  bool AdoptNeuralSession();
+  void WaitCommitSlice(bool loading, bool current);
 
   core::OrdinarySettings ordinary_;
   core::OutputContext outputContext_;

@@ -22,6 +22,10 @@ constexpr char16_t kNeuralTimedOut[] = u"神经重排等待超时，本次使用
 constexpr char16_t kNeuralFailedNow[] = u"神经评分失败，本次使用五阶候选";
 constexpr char16_t kNeuralFailed[] = u"神经评分失败，当前使用五阶候选";
 
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
 bool Current(const core::SentenceCompositionSession& s) {
   return s.appliedGeneration == s.generation && s.display.code == s.context.raw;
 }
@@ -60,7 +64,28 @@ SentenceUpdate RuntimeSentenceBackend::Snapshot() {
 
 SentenceUpdate RuntimeSentenceBackend::DisplaySnapshot(
     const core::SentenceCompositionSession& composition) {
-  auto& input = *state_->input;
+  SentenceUpdate update = StatusSnapshot(composition);
+  const std::int32_t p = inputSettings_.pageSize;
+  const std::uint64_t perPage = static_cast<std::uint64_t>(std::clamp(p, 1, 10));
+  const std::uint64_t count = static_cast<std::uint64_t>(std::max(p, 0));
+  const std::uint64_t page = composition.page;
+  const std::uint64_t first = page * perPage;
+  update.candidates = composition.PublishedCandidates(first, count);
+  if (composition.Echoing())
+    AppendCodePastEcho(update, composition);
+  if (composition.highlight >= first && composition.highlight - first < update.candidates.size()) {
+    update.highlightedIndex = composition.highlight - first;
+  }
+  update.pageIndex = page;
+  update.hasNextPage = !composition.PublishedCandidates(count * (page + 1), 1).empty();
+  AddAnnotations(update, composition.PublishedAnnotationTargets(page * count, count));
+  return update;
+}
+
+// The code and what the composition and the back end report about themselves.
+SentenceUpdate RuntimeSentenceBackend::StatusSnapshot(
+    const core::SentenceCompositionSession& composition) const {
+  const auto& input = *state_->input;
   SentenceUpdate update;
   update.raw = Raw();
   update.display = composition.DisplayCode();
@@ -73,37 +98,32 @@ SentenceUpdate RuntimeSentenceBackend::DisplaySnapshot(
   if (learningWorker_) {
     update.learningError = [worker = learningWorker_] { return worker->LastWriteError(); };
   }
+  return update;
+}
 
-  const std::int32_t p = inputSettings_.pageSize;
-  const std::uint64_t perPage = static_cast<std::uint64_t>(std::clamp(p, 1, 10));
-  const std::uint64_t count = static_cast<std::uint64_t>(std::max(p, 0));
-  const std::uint64_t page = composition.page;
-  const std::uint64_t first = page * perPage;
-  update.candidates = composition.PublishedCandidates(first, count);
-
-  if (composition.Echoing()) {
-    const std::u16string_view echo =
-        std::u16string_view(composition.context.raw).substr(composition.echo.code.size());
-    if (!echo.empty()) {
-      // The code typed past the echo list follows each of its sentences.
-      update.identities = update.candidates;
-      for (auto& candidate : update.candidates) {
-        if (candidate.find(core::kCandidateEntrySeparator) == std::u16string::npos) {
-          candidate += echo;
-        } else {
-          candidate = std::u16string(core::CandidateDisplayText(candidate));
-        }
-      }
+// The code typed past the echo list follows each of its sentences.
+void RuntimeSentenceBackend::AppendCodePastEcho(
+    SentenceUpdate& update, const core::SentenceCompositionSession& composition) {
+  const std::u16string_view echo =
+      std::u16string_view(composition.context.raw).substr(composition.echo.code.size());
+  if (echo.empty())
+    return;
+  update.identities = update.candidates;
+  for (auto& candidate : update.candidates) {
+    if (candidate.find(core::kCandidateEntrySeparator) == std::u16string::npos) {
+      candidate += echo;
+    } else {
+      candidate = std::u16string(core::CandidateDisplayText(candidate));
     }
   }
-  if (composition.highlight >= first && composition.highlight - first < update.candidates.size()) {
-    update.highlightedIndex = composition.highlight - first;
-  }
-  update.pageIndex = page;
-  update.hasNextPage = !composition.PublishedCandidates(count * (page + 1), 1).empty();
+}
 
+// Each shown candidate's annotations, of its code when it has one, else of its text.
+void RuntimeSentenceBackend::AddAnnotations(
+    SentenceUpdate& update,
+    const std::vector<std::pair<std::u16string, std::u16string>>& targets) const {
   const auto& metadata = state_->lexicon->schema->metadata;
-  for (const auto& [text, code] : composition.PublishedAnnotationTargets(page * count, count)) {
+  for (const auto& [text, code] : targets) {
     const bool immediate = !code.empty();
     update.immediateAnnotations.push_back(immediate);
     const std::u16string& target = immediate ? code : text;
@@ -120,15 +140,50 @@ SentenceUpdate RuntimeSentenceBackend::DisplaySnapshot(
     update.combinedAnnotations.push_back(
         Bracketed(core::CandidateAnnotation(target, metadata, false, true, !immediate)));
   }
-  return update;
+}
+
+// Once the decode has settled, the re-rank has until settledAt plus its wait; past that it is
+// stopped.
+void RuntimeSentenceBackend::BoundNeuralWait(std::int64_t settledAt) {
+  auto& input = *state_->input;
+  const auto now = NowMs();
+  if (now >= settledAt + kNeuralWait.count()) {
+    if (input.NeuralPending() || (policy_.loading && policy_.loading())) {
+      statusText_ = kNeuralTimedOut;
+    }
+    input.StopNeuralForCommit();
+  } else if (!input.neuralDeadline) {
+    input.neuralDeadline = Clock::now() + milliseconds(settledAt + kNeuralWait.count() - now);
+  }
+}
+
+// Takes a re-ranked session made for the policy in force; false while one for an older policy
+// waits.
+bool RuntimeSentenceBackend::AdoptNeuralSession() {
+  auto& input = *state_->input;
+  if (!input.neuralSession)
+    return true;
+  if (policy_.generation && policy_.generation().first != appliedGeneration_)
+    return false;
+  input.session = std::move(*input.neuralSession);
+  input.neuralSession.reset();
+  return true;
+}
+
+void RuntimeSentenceBackend::WaitCommitSlice(bool loading, bool current) {
+  auto& input = *state_->input;
+  if (!loading && !current) {
+    input.decodeWorker.WaitIdle(kCommitSlice);
+  } else if (!loading && input.neuralWorker) {
+    input.neuralWorker->WaitIdle(kCommitSlice);
+  } else {
+    std::this_thread::sleep_for(kCommitSlice);
+  }
 }
 
 bool RuntimeSentenceBackend::AwaitImplicitCommit(bool allowWithoutCandidates) {
   auto& input = *state_->input;
-  const auto nowMs = [] {
-    return std::chrono::duration_cast<milliseconds>(Clock::now().time_since_epoch()).count();
-  };
-  const auto start = nowMs();
+  const auto start = NowMs();
   bool settled = Current(input.session);
   auto settledAt = start;
   const auto give = [&](bool answer) {
@@ -138,58 +193,36 @@ bool RuntimeSentenceBackend::AwaitImplicitCommit(bool allowWithoutCandidates) {
   while (true) {
     if (CommitCancelled())
       return give(false);
-    if (settled) {
-      const auto now = nowMs();
-      if (now >= settledAt + kNeuralWait.count()) {
-        if (input.NeuralPending() || (policy_.loading && policy_.loading())) {
-          statusText_ = kNeuralTimedOut;
-        }
-        input.StopNeuralForCommit();
-      } else if (!input.neuralDeadline) {
-        input.neuralDeadline = Clock::now() + milliseconds(settledAt + kNeuralWait.count() - now);
-      }
-    }
+    if (settled)
+      BoundNeuralWait(settledAt);
     PolicyCheck();
     input.Pump();
-    if (input.neuralSession) {
-      if (policy_.generation && policy_.generation().first != appliedGeneration_)
-        continue;
-      input.session = std::move(*input.neuralSession);
-      input.neuralSession.reset();
-    }
+    if (!AdoptNeuralSession())
+      continue;
     if (input.neuralError)
       statusText_ = kNeuralFailedNow;
-
     const bool loading = policy_.loading && policy_.loading();
-    const auto now = nowMs();
+    const auto now = NowMs();
     const bool current = Current(input.session);
-    const bool noCandidates = !current || input.session.display.Empty();
     const bool pending = input.NeuralPending();
     if (input.decodeError)
       return give(false);
     // However the wait began, a result that is not current gives up after five seconds.
     if (now - start >= kDecodeWait.count() && !current)
       return give(false);
-    if (current && noCandidates)
+    if (current && input.session.display.Empty())
       return give(allowWithoutCandidates);
     if (current) {
       const auto x = settled ? settledAt : now;
-      if ((pending || loading) && now - x < kNeuralWait.count()) {
-        settled = true;
-        settledAt = x;
-      } else {
+      if (!(pending || loading) || now - x >= kNeuralWait.count()) {
         if (pending || loading)
           statusText_ = kNeuralTimedOut;
         return give(true);
       }
+      settled = true;
+      settledAt = x;
     }
-    if (!loading && !current) {
-      input.decodeWorker.WaitIdle(kCommitSlice);
-    } else if (!loading && input.neuralWorker) {
-      input.neuralWorker->WaitIdle(kCommitSlice);
-    } else {
-      std::this_thread::sleep_for(kCommitSlice);
-    }
+    WaitCommitSlice(loading, current);
   }
 }
 
