@@ -195,13 +195,11 @@ std::optional<std::filesystem::path> TLExportUserWordMigration(
   return package;
 }
 
-std::optional<std::vector<MigrationSchema>> TLReadUserWordMigration(
-    const std::filesystem::path& package, const std::vector<std::string>& existing,
-    platform::Error* error) {
-  if (!IsPlainFolder(package)) {
-    MigrationFailure(error, "请选择不含符号链接的用户调整备份目录。");
-    return std::nullopt;
-  }
+namespace {
+
+// The package's entries other than hidden ones, sorted.
+std::optional<std::vector<std::string>> PackageEntryNames(const std::filesystem::path& package,
+                                                          platform::Error* error) {
   std::vector<std::string> names;
   std::error_code failure;
   for (std::filesystem::directory_iterator entry(package, failure), end; !failure && entry != end;
@@ -220,53 +218,88 @@ std::optional<std::vector<MigrationSchema>> TLReadUserWordMigration(
     return std::nullopt;
   }
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A schema's backup bytes, within the limits of one file and of the batch read so far.
+std::optional<Bytes> ReadBackupBytes(const std::filesystem::path& file, std::size_t& total,
+                                     platform::Error* error) {
+  std::error_code ignored;
+  std::uintmax_t size = std::filesystem::file_size(file, ignored);
+  if (size > kMigrationFileLimit || total + size > kMigrationTotalLimit) {
+    MigrationFailure(error, "备份超过每方案 32 MiB 或整批 128 MiB。");
+    return std::nullopt;
+  }
+  platform::Error readError;
+  std::optional<Bytes> bytes = ReadFileBytes(file, &readError, false, kMigrationFileLimit);
+  if (!bytes && readError.code != EFBIG) {
+    if (error != nullptr) {
+      *error = readError;
+    }
+    return std::nullopt;
+  }
+  if (!bytes || total + bytes->size() > kMigrationTotalLimit) {
+    MigrationFailure(error, "读取期间备份增大并超过限制。");
+    return std::nullopt;
+  }
+  total += bytes->size();
+  return bytes;
+}
+
+// One entry of the package: skipped when it holds no adjustment file, else read and checked
+// into `schemas`; false on the first fault.
+bool ReadSchemaBackup(const std::filesystem::path& package, const std::string& name,
+                      const std::vector<std::string>& existing, std::size_t& total,
+                      std::vector<MigrationSchema>& schemas, platform::Error* error) {
+  std::filesystem::path folder = package / name;
+  std::filesystem::path file = folder / kAdjustmentName;
+  std::error_code ignored;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file, ignored))) {
+    return true;
+  }
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, ignored)) ||
+      !std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ignored))) {
+    return MigrationFailure(error, "方案备份包含链接或非普通文件：" + name);
+  }
+  if (std::find(existing.begin(), existing.end(), name) == existing.end()) {
+    return MigrationFailure(error, "目标方案不存在，请先导入对应码表：" + name);
+  }
+  std::optional<Bytes> bytes = ReadBackupBytes(file, total, error);
+  if (!bytes) {
+    return false;
+  }
+  std::optional<std::u16string> text = core::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
+  if (!text) {
+    return MigrationFailure(error, "文件不是 UTF-8：" + name);
+  }
+  std::optional<std::u16string> records = TLValidateUserWordImport(*text, error);
+  if (!records) {
+    return false;
+  }
+  std::size_t count = CountRecords(*records);
+  schemas.push_back({name, std::move(*records), count});
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<MigrationSchema>> TLReadUserWordMigration(
+    const std::filesystem::path& package, const std::vector<std::string>& existing,
+    platform::Error* error) {
+  if (!IsPlainFolder(package)) {
+    MigrationFailure(error, "请选择不含符号链接的用户调整备份目录。");
+    return std::nullopt;
+  }
+  const std::optional<std::vector<std::string>> names = PackageEntryNames(package, error);
+  if (!names) {
+    return std::nullopt;
+  }
   std::vector<MigrationSchema> schemas;
   std::size_t total = 0;
-  for (const std::string& name : names) {
-    std::filesystem::path folder = package / name;
-    std::filesystem::path file = folder / kAdjustmentName;
-    std::error_code ignored;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ignored))) {
-      continue;
-    }
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, ignored)) ||
-        !std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ignored))) {
-      MigrationFailure(error, "方案备份包含链接或非普通文件：" + name);
+  for (const std::string& name : *names) {
+    if (!ReadSchemaBackup(package, name, existing, total, schemas, error)) {
       return std::nullopt;
     }
-    if (std::find(existing.begin(), existing.end(), name) == existing.end()) {
-      MigrationFailure(error, "目标方案不存在，请先导入对应码表：" + name);
-      return std::nullopt;
-    }
-    std::uintmax_t size = std::filesystem::file_size(file, ignored);
-    if (size > kMigrationFileLimit || total + size > kMigrationTotalLimit) {
-      MigrationFailure(error, "备份超过每方案 32 MiB 或整批 128 MiB。");
-      return std::nullopt;
-    }
-    platform::Error readError;
-    std::optional<Bytes> bytes = ReadFileBytes(file, &readError, false, kMigrationFileLimit);
-    if (!bytes && readError.code != EFBIG) {
-      if (error != nullptr) {
-        *error = readError;
-      }
-      return std::nullopt;
-    }
-    if (!bytes || total + bytes->size() > kMigrationTotalLimit) {
-      MigrationFailure(error, "读取期间备份增大并超过限制。");
-      return std::nullopt;
-    }
-    total += bytes->size();
-    std::optional<std::u16string> text = core::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
-    if (!text) {
-      MigrationFailure(error, "文件不是 UTF-8：" + name);
-      return std::nullopt;
-    }
-    std::optional<std::u16string> records = TLValidateUserWordImport(*text, error);
-    if (!records) {
-      return std::nullopt;
-    }
-    std::size_t count = CountRecords(*records);
-    schemas.push_back({name, std::move(*records), count});
   }
   if (schemas.empty()) {
     MigrationFailure(error, "未找到“方案名称/用户调整.txt”。请选择包含方案子目录的备份根目录。");

@@ -258,9 +258,11 @@ bool TreeConversion::ConvertImports(const std::vector<std::string>& imports, std
 
 }  // namespace
 
-std::optional<PresetWeights> ReadPresetWeights(const std::filesystem::path& folder,
-                                               std::u16string_view name, std::size_t& budget,
-                                               platform::Error* error, const CancelCheck& cancel) {
+namespace {
+
+// The preset vocabulary's file: a plain relative name whose file lies inside the folder.
+std::optional<std::filesystem::path> PresetFile(const std::filesystem::path& folder,
+                                                std::u16string_view name, platform::Error* error) {
   std::string utf8 = core::Utf8String(name);
   if (name.empty() || name.size() > kVocabularyNameLimit || utf8.starts_with('/') ||
       utf8.find('\\') != std::string::npos || HasControl(utf8)) {
@@ -281,6 +283,12 @@ std::optional<PresetWeights> ReadPresetWeights(const std::filesystem::path& fold
     Fail(error, "请在字典目录提供预设词库：" + utf8 + ".txt");
     return std::nullopt;
   }
+  return file;
+}
+
+// The file's text, within what is left of the tree's byte budget.
+std::optional<std::u16string> ReadPresetText(const std::filesystem::path& file, std::size_t& budget,
+                                             platform::Error* error) {
   std::size_t left = kTreeByteLimit - std::min(budget, kTreeByteLimit);
   platform::Error readError;
   std::optional<Bytes> bytes = ReadFileBytes(file, &readError, false, left);
@@ -296,12 +304,38 @@ std::optional<PresetWeights> ReadPresetWeights(const std::filesystem::path& fold
   std::optional<std::u16string> text = core::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
   if (!text) {
     Fail(error, "预设词库必须是UTF-8。");
-    return std::nullopt;
   }
+  return text;
+}
+
+// One line that is no comment: a word, then optionally a tab and its weight.
+bool ReadPresetLine(std::u16string_view line, std::size_t number, PresetWeights& weights,
+                    platform::Error* error) {
+  std::size_t tab = line.find(u'\t');
+  std::u16string_view word = line.substr(0, tab);
+  if (word.empty()) {
+    return true;
+  }
+  double weight = 0;
+  if (tab != std::u16string_view::npos) {
+    std::u16string_view field = line.substr(tab + 1);
+    field = field.substr(0, field.find(u'\t'));
+    std::optional<double> parsed = ParseRimeNumber(field);
+    if (!parsed) {
+      return Fail(error, "预设词库第" + std::to_string(number) + "行权重无效。");
+    }
+    weight = *parsed;
+  }
+  weights.insert_or_assign(std::u16string(word), weight);
+  return true;
+}
+
+std::optional<PresetWeights> ParsePresetWeights(std::u16string_view text, platform::Error* error,
+                                                const CancelCheck& cancel) {
   PresetWeights weights;
   RimeComments comments;
   std::size_t number = 0;
-  std::u16string_view rest = *text;
+  std::u16string_view rest = text;
   for (;;) {
     ++number;
     if (cancel && (number == 1 || number % kCancelCheckInterval == 0) && !cancel()) {
@@ -310,29 +344,30 @@ std::optional<PresetWeights> ReadPresetWeights(const std::filesystem::path& fold
     }
     std::size_t end = rest.find(u'\n');
     std::u16string_view line = rest.substr(0, end);
-    if (!comments.Skip(line)) {
-      std::size_t tab = line.find(u'\t');
-      std::u16string_view word = line.substr(0, tab);
-      if (!word.empty()) {
-        double weight = 0;
-        if (tab != std::u16string_view::npos) {
-          std::u16string_view field = line.substr(tab + 1);
-          field = field.substr(0, field.find(u'\t'));
-          std::optional<double> parsed = ParseRimeNumber(field);
-          if (!parsed) {
-            Fail(error, "预设词库第" + std::to_string(number) + "行权重无效。");
-            return std::nullopt;
-          }
-          weight = *parsed;
-        }
-        weights.insert_or_assign(std::u16string(word), weight);
-      }
+    if (!comments.Skip(line) && !ReadPresetLine(line, number, weights, error)) {
+      return std::nullopt;
     }
     if (end == std::u16string_view::npos) {
       return weights;
     }
     rest.remove_prefix(end + 1);
   }
+}
+
+}  // namespace
+
+std::optional<PresetWeights> ReadPresetWeights(const std::filesystem::path& folder,
+                                               std::u16string_view name, std::size_t& budget,
+                                               platform::Error* error, const CancelCheck& cancel) {
+  const std::optional<std::filesystem::path> file = PresetFile(folder, name, error);
+  if (!file) {
+    return std::nullopt;
+  }
+  const std::optional<std::u16string> text = ReadPresetText(*file, budget, error);
+  if (!text) {
+    return std::nullopt;
+  }
+  return ParsePresetWeights(*text, error, cancel);
 }
 
 std::optional<std::u16string> TLConvertRimeDictionaryTree(const std::filesystem::path& root,

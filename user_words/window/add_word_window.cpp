@@ -81,7 +81,45 @@ void TLAddWordController::place(Gtk::Widget& widget, int x, int y, int width, in
   layout_.put(widget, x, y);
 }
 
+void TLAddWordController::addLabel(const char* text, int y) {
+  auto widget = std::make_unique<Gtk::Label>(text);
+  widget->set_xalign(0);
+  place(*widget, 22, y, 85, 26);
+  owned_.push_back(std::move(widget));
+}
+
+void TLAddWordController::addButton(const char* text, int x, int y, int width, int height,
+                                    const std::function<void()>& clicked) {
+  auto widget = std::make_unique<Gtk::Button>(text);
+  widget->signal_clicked().connect(clicked);
+  place(*widget, x, y, width, height);
+  buttons_[text] = widget.get();
+  owned_.push_back(std::move(widget));
+}
+
 void TLAddWordController::build() {
+  buildWindow();
+  addLabel("输入方案", 28);
+  schema_.set_xalign(0);
+  place(schema_, 112, 28, 400, 26);
+  buildWordEditor();
+  buildRangeButtons();
+  buildCodeField();
+  message_.set_line_wrap(true);
+  message_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  message_.set_xalign(0);
+  message_.set_yalign(0);
+  message_.set_selectable(true);
+  message_.set_can_focus(false);
+  place(message_, 22, 258, 490, 108);
+  addButton(kContinue, 180, 382, 160, 30, [this] { saveAndThen(false); });
+  addButton(kSaveClose, 382, 382, 130, 30, [this] { saveAndThen(true); });
+  buttons_[kSaveClose]->set_tooltip_text("Ctrl+Return");
+  connectWindowSignals();
+  layout_.show_all();
+}
+
+void TLAddWordController::buildWindow() {
   window_.set_title(kTitle);
   window_.set_default_size(kWidth, kHeight);
   window_.set_resizable(false);
@@ -92,27 +130,10 @@ void TLAddWordController::build() {
   Gtk::StyleContext::add_provider_for_screen(window_.get_screen(), style_,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   window_.add(layout_);
+}
 
-  const auto label = [this](const char* text, int y) {
-    auto widget = std::make_unique<Gtk::Label>(text);
-    widget->set_xalign(0);
-    place(*widget, 22, y, 85, 26);
-    owned_.push_back(std::move(widget));
-  };
-  const auto button = [this](const char* text, int x, int y, int width, int height,
-                             const std::function<void()>& clicked) {
-    auto widget = std::make_unique<Gtk::Button>(text);
-    widget->signal_clicked().connect(clicked);
-    place(*widget, x, y, width, height);
-    buttons_[text] = widget.get();
-    owned_.push_back(std::move(widget));
-  };
-
-  label("输入方案", 28);
-  schema_.set_xalign(0);
-  place(schema_, 112, 28, 400, 26);
-
-  label("词条", 76);
+void TLAddWordController::buildWordEditor() {
+  addLabel("词条", 76);
   wordScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   wordScroll_.set_shadow_type(Gtk::SHADOW_IN);
   wordView_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
@@ -124,36 +145,38 @@ void TLAddWordController::build() {
   wordView_.get_accessible()->set_name("词条，可输入换行和 Tab");
   wordScroll_.add(wordView_);
   place(wordScroll_, 112, 74, 400, 98);
-  // GTK's text view keeps no undo of its own: the draft does.
   wordView_.signal_key_press_event().connect(
-      [this](GdkEventKey* key) {
-        const guint modifiers = key->state & gtk_accelerator_get_default_mod_mask();
-        const guint letter = gdk_keyval_to_lower(key->keyval);
-        const bool undo = modifiers == GDK_CONTROL_MASK && letter == GDK_KEY_z;
-        const bool redo =
-            (modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) && letter == GDK_KEY_z) ||
-            (modifiers == GDK_CONTROL_MASK && letter == GDK_KEY_y);
-        if (!undo && !redo) {
-          return false;
-        }
-        if (undo ? draft_->undoWord() : draft_->redoWord()) {
-          showDraft();
-        }
-        return true;
-      },
-      false);
+      [this](GdkEventKey* key) { return undoKeyPressed(key); }, false);
   wordView_.get_buffer()->signal_changed().connect([this] {
     if (!showing_) {
       draft_->wordEdited(Utf16(wordView_.get_buffer()->get_text()));
       showDraft();
     }
   });
+}
 
-  button(kMore, 112, 178, 84, 26, [this] {
+// GTK's text view keeps no undo of its own: the draft does.
+bool TLAddWordController::undoKeyPressed(GdkEventKey* key) {
+  const guint modifiers = key->state & gtk_accelerator_get_default_mod_mask();
+  const guint letter = gdk_keyval_to_lower(key->keyval);
+  const bool undo = modifiers == GDK_CONTROL_MASK && letter == GDK_KEY_z;
+  const bool redo = (modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) && letter == GDK_KEY_z) ||
+                    (modifiers == GDK_CONTROL_MASK && letter == GDK_KEY_y);
+  if (!undo && !redo) {
+    return false;
+  }
+  if (undo ? draft_->undoWord() : draft_->redoWord()) {
+    showDraft();
+  }
+  return true;
+}
+
+void TLAddWordController::buildRangeButtons() {
+  addButton(kMore, 112, 178, 84, 26, [this] {
     draft_->adjustRange(true);
     showDraft();
   });
-  button(kFewer, 202, 178, 84, 26, [this] {
+  addButton(kFewer, 202, 178, 84, 26, [this] {
     draft_->adjustRange(false);
     showDraft();
   });
@@ -161,8 +184,10 @@ void TLAddWordController::build() {
     buttons_[name]->set_tooltip_text("从本次上屏历史末尾取词");
     buttons_[name]->get_style_context()->add_class("tolvane-range");
   }
+}
 
-  label("编码", 214);
+void TLAddWordController::buildCodeField() {
+  addLabel("编码", 214);
   code_.set_placeholder_text("可手动修改建议编码");
   code_.set_activates_default(false);
   place(code_, 112, 212, 260, 30);
@@ -172,23 +197,14 @@ void TLAddWordController::build() {
       showDraft();
     }
   });
-  button(kGenerate, 382, 212, 130, 30, [this] {
+  addButton(kGenerate, 382, 212, 130, 30, [this] {
     draft_->generateCode();
     showDraft();
   });
+}
 
-  message_.set_line_wrap(true);
-  message_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  message_.set_xalign(0);
-  message_.set_yalign(0);
-  message_.set_selectable(true);
-  message_.set_can_focus(false);
-  place(message_, 22, 258, 490, 108);
-
-  button(kContinue, 180, 382, 160, 30, [this] { saveAndThen(false); });
-  button(kSaveClose, 382, 382, 130, 30, [this] { saveAndThen(true); });
-  buttons_[kSaveClose]->set_tooltip_text("Ctrl+Return");
-
+// Ctrl+Return saves and closes, Escape and the close box hide, focus re-reads the draft.
+void TLAddWordController::connectWindowSignals() {
   window_.signal_key_press_event().connect(
       [this](GdkEventKey* key) {
         const bool control = (key->state & GDK_CONTROL_MASK) != 0;
@@ -212,7 +228,6 @@ void TLAddWordController::build() {
     showDraft();
     return false;
   });
-  layout_.show_all();
 }
 
 Gtk::Button& TLAddWordController::button(const std::string& label) {

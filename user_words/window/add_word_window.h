@@ -7,6 +7,7 @@
 
 #include <gtkmm.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,6 +44,15 @@ class TLAddWordController {
 
  private:
   void build();
+  void buildWindow();
+  void buildWordEditor();
+  void buildRangeButtons();
+  void buildCodeField();
+  void connectWindowSignals();
+  bool undoKeyPressed(GdkEventKey* key);
+  void addLabel(const char* text, int y);
+  void addButton(const char* text, int x, int y, int width, int height,
+                 const std::function<void()>& clicked);
   // Puts the widget at (x, y) from the top left, at a fixed size.
   void place(Gtk::Widget& widget, int x, int y, int width, int height);
   // Copies the draft into the widgets without reporting those changes back as edits.
