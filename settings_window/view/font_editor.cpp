@@ -141,7 +141,14 @@ void FontEditor::build() {
   area->pack_start(
       *WrappingLabel("第一项是主字体，后续依序补字；缺失字体保留并跳过，末尾使用系统回退。"),
       Gtk::PACK_SHRINK);
+  area->pack_start(*buildLists(), Gtk::PACK_EXPAND_WIDGET);
+  buildPreview(*area);
+  buildActions();
+  connectSignals();
+}
 
+// The search field over the fonts to choose from, the chosen order and the buttons between.
+Gtk::Grid* FontEditor::buildLists() {
   auto* lists = Gtk::make_managed<Gtk::Grid>();
   lists->set_column_spacing(8);
   lists->set_row_spacing(6);
@@ -168,15 +175,18 @@ void FontEditor::build() {
   for (Gtk::Button* button : {&up_, &down_, &remove_})
     moves->pack_start(*button, Gtk::PACK_EXPAND_WIDGET);
   lists->attach(*moves, 2, 2);
-  area->pack_start(*lists, Gtk::PACK_EXPAND_WIDGET);
+  return lists;
+}
 
+// The sample text under its title and the axes button, then the message line.
+void FontEditor::buildPreview(Gtk::Box& area) {
   auto* previewBar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   auto* previewTitle = Gtk::make_managed<Gtk::Label>("试打预览 · 可自由编辑，调整顺序即时预览");
   previewTitle->set_xalign(0);
   previewTitle->set_ellipsize(Pango::ELLIPSIZE_END);
   previewBar->pack_start(*previewTitle, Gtk::PACK_EXPAND_WIDGET);
   previewBar->pack_start(axes_, Gtk::PACK_SHRINK);
-  area->pack_start(*previewBar, Gtk::PACK_SHRINK);
+  area.pack_start(*previewBar, Gtk::PACK_SHRINK);
   sample_.get_buffer()->set_text(kFontEditorSample);
   sample_.set_left_margin(10);
   sample_.set_right_margin(10);
@@ -189,13 +199,15 @@ void FontEditor::build() {
   sampleScroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   sampleScroll->set_size_request(-1, 102);
   sampleScroll->add(sample_);
-  area->pack_start(*sampleScroll, Gtk::PACK_SHRINK);
+  area.pack_start(*sampleScroll, Gtk::PACK_SHRINK);
   message_.set_xalign(0);
   message_.set_line_wrap(true);
   message_.set_lines(2);
   message_.get_style_context()->add_class("dim-label");
-  area->pack_start(message_, Gtk::PACK_SHRINK);
+  area.pack_start(message_, Gtk::PACK_SHRINK);
+}
 
+void FontEditor::buildActions() {
   auto* actions = get_action_area();
   actions->pack_start(defaults_, Gtk::PACK_SHRINK);
   if (auto* box = dynamic_cast<Gtk::ButtonBox*>(actions))
@@ -204,7 +216,9 @@ void FontEditor::build() {
   done_ = add_button("加入草稿", Gtk::RESPONSE_OK);
   done_->get_style_context()->add_class("suggested-action");
   set_default_response(Gtk::RESPONSE_OK);
+}
 
+void FontEditor::connectSignals() {
   connections_.push_back(search_.signal_changed().connect([this] {
     model_.filter(search_.get_text().raw());
     fillSources();

@@ -51,6 +51,10 @@ class FontEditor : public Gtk::Dialog {
 
  private:
   void build();
+  Gtk::Grid* buildLists();
+  void buildPreview(Gtk::Box& area);
+  void buildActions();
+  void connectSignals();
   void fillSources();
   void fillOrder();
   void sourcesSelected();
