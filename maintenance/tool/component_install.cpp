@@ -31,18 +31,13 @@ constexpr std::uint16_t kHostMachine = EM_X86_64;
 constexpr const char* kMissingExecutable = "Missing x86_64 executable";
 #endif
 
-bool present(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
-}
-
 bool folderItem(const std::string& path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 void copyItem(const std::string& source, const std::string& destination) {
-  if (present(destination))
+  if (Present(destination))
     Fail(std::strerror(EEXIST));
   std::error_code error;
   std::filesystem::copy(
@@ -89,57 +84,64 @@ long long modelFormat(const Json& description) {
   return value >= 1 && value < 9e18 ? static_cast<long long>(value) : 0;
 }
 
-// The base data directory moved (or copied in place) into a staging folder of `destination`,
-// prepared with the staged program's resources, re-checked and put in place.
-void migrateData(const Installation& installation, Transaction& transaction, const Json& plan,
-                 const std::string& stagedProgram, const MaintenanceServices& services) {
-  const std::string destination = plan["destination"];
-  const bool confirm = plan.value("needs_directory_confirmation", false);
-  const Json receipt = installation.receipt("base");
-  const bool hasRoot = receipt.contains("root");
-  const std::string old = installation.status("base")["installed"] == true || hasRoot
-                              ? installation.root("base")
-                              : destination;
-  CheckRoot(old, installation.folders(), installation.test());
-  CheckRoot(destination, installation.folders(), installation.test());
-  if (hasRoot && !Exists(old))
-    Fail("原数据目录离线或已移动：" + old);
-  const std::string stage = Join(transaction.temp(destination), "data");
-  Make(stage);
+// The base data directory's move: from the old root (or the destination itself) through a
+// staging folder of the destination.
+struct DataMove {
+  std::string old;
+  std::string destination;
+  std::string stage;
 
-  const auto sourceOf = [&](std::string_view name, const char* conflict) {
+  // Where an item comes from: the destination's own item when only it has one.
+  std::string sourceOf(std::string_view name, const char* conflict) const {
     std::string fromOld = Join(old, name);
-    if (old != destination && present(Join(destination, name))) {
-      if (present(fromOld))
+    if (old != destination && Present(Join(destination, name))) {
+      if (Present(fromOld))
         Fail(conflict + std::string(name));
       return Join(destination, name);
     }
     return fromOld;
-  };
-  std::map<std::string, Json, std::less<>> recorded;
+  }
+};
+
+using DataFingerprints = std::map<std::string, Json, std::less<>>;
+
+DataMove startDataMove(const Installation& installation, Transaction& transaction,
+                       const Json& plan) {
+  DataMove move;
+  move.destination = plan["destination"];
+  const Json receipt = installation.receipt("base");
+  const bool hasRoot = receipt.contains("root");
+  move.old = installation.status("base")["installed"] == true || hasRoot ? installation.root("base")
+                                                                         : move.destination;
+  CheckRoot(move.old, installation.folders(), installation.test());
+  CheckRoot(move.destination, installation.folders(), installation.test());
+  if (hasRoot && !Exists(move.old))
+    Fail("原数据目录离线或已移动：" + move.old);
+  move.stage = Join(transaction.temp(move.destination), "data");
+  Make(move.stage);
+  return move;
+}
+
+// Copies each data item into the stage, with a fingerprint of it as it was.
+DataFingerprints copyIntoStage(const DataMove& move) {
+  DataFingerprints recorded;
   for (const auto name : kBaseDataItems) {
-    const std::string source = sourceOf(name, "原目录与所选目录有同名项目：");
-    if (!present(source))
+    const std::string source = move.sourceOf(name, "原目录与所选目录有同名项目：");
+    if (!Present(source))
       continue;
     Json& fingerprint = recorded[std::string(name)] = Json::object();
     Fingerprint(source, "", fingerprint);
-    VerifiedCopy(source, Join(stage, name));
+    VerifiedCopy(source, Join(move.stage, name));
   }
-  std::string error;
-  if (!Require(services.prepareData, "准备数据目录")(Join(stagedProgram, "Contents/Resources"),
-                                                     Join(stage, "config.txt"), &error)) {
-    Fail(error.empty() ? "准备基础数据失败。" : error);
-  }
-  if (confirm) {
-    for (const auto name : kBaseDataItems) {
-      if (name != ".tolvane")
-        PreserveExisting(Join(destination, name), Join(stage, name));
-    }
-  }
+  return recorded;
+}
+
+// Fails when any data item changed, came or went while it was copied.
+void checkUnchanged(const DataMove& move, const DataFingerprints& recorded) {
   for (const auto name : kBaseDataItems) {
-    const std::string path = sourceOf(name, "数据发生冲突：");
+    const std::string path = move.sourceOf(name, "数据发生冲突：");
     const auto found = recorded.find(name);
-    if (!present(path)) {
+    if (!Present(path)) {
       if (found != recorded.end())
         Fail("数据在迁移期间发生变化，请重试：" + path);
       continue;
@@ -150,19 +152,45 @@ void migrateData(const Installation& installation, Transaction& transaction, con
       Fail("数据在迁移期间发生变化，请重试：" + path);
     }
   }
-  for (const auto& name : Children(stage)) {
+}
+
+// The staged items replace the destination's; the old root's items and marker go.
+void putDataInPlace(const DataMove& move, Transaction& transaction) {
+  for (const auto& name : Children(move.stage)) {
     if (!IsBaseDataItem(name))
       Fail("出现未识别的基础资源：" + name);
-    transaction.replace(Join(stage, name), Join(destination, name));
+    transaction.replace(Join(move.stage, name), Join(move.destination, name));
   }
-  if (old != destination) {
+  if (move.old != move.destination) {
     for (const auto name : kBaseDataItems) {
-      if (present(Join(old, name)))
-        transaction.replace(std::nullopt, Join(old, name));
+      if (Present(Join(move.old, name)))
+        transaction.replace(std::nullopt, Join(move.old, name));
     }
-    if (present(Join(old, kMarkerName)))
-      transaction.replace(std::nullopt, Join(old, kMarkerName));
+    if (Present(Join(move.old, kMarkerName)))
+      transaction.replace(std::nullopt, Join(move.old, kMarkerName));
   }
+}
+
+// The base data directory moved (or copied in place) into a staging folder of `destination`,
+// prepared with the staged program's resources, re-checked and put in place.
+void migrateData(const Installation& installation, Transaction& transaction, const Json& plan,
+                 const std::string& stagedProgram, const MaintenanceServices& services) {
+  const bool confirm = plan.value("needs_directory_confirmation", false);
+  const DataMove move = startDataMove(installation, transaction, plan);
+  const DataFingerprints recorded = copyIntoStage(move);
+  std::string error;
+  if (!Require(services.prepareData, "准备数据目录")(Join(stagedProgram, "Contents/Resources"),
+                                                     Join(move.stage, "config.txt"), &error)) {
+    Fail(error.empty() ? "准备基础数据失败。" : error);
+  }
+  if (confirm) {
+    for (const auto name : kBaseDataItems) {
+      if (name != ".tolvane")
+        PreserveExisting(Join(move.destination, name), Join(move.stage, name));
+    }
+  }
+  checkUnchanged(move, recorded);
+  putDataInPlace(move, transaction);
 }
 
 // The replaced program becomes the one backup; older backups are set aside, deleted with the
@@ -229,7 +257,7 @@ void installEntries(const Installation& installation, Transaction& transaction,
     if (other && installation.status(kind)["installed"] != true)
       continue;
     const std::string identifier = std::string(kEntryIdentifierPrefix) + kind;
-    const bool exists = present(entry);
+    const bool exists = Present(entry);
     if (exists && BundleIdentifier(entry) != identifier) {
       Fail("维护入口已被其他应用占用：" + entry);
     }
@@ -380,9 +408,9 @@ void VerifiedCopy(const std::string& source, const std::string& destination) {
 }
 
 void PreserveExisting(const std::string& source, const std::string& destination) {
-  if (!present(source))
+  if (!Present(source))
     return;
-  if (!present(destination))
+  if (!Present(destination))
     return VerifiedCopy(source, destination);
   const bool sourceFolder = folderItem(source);
   if (sourceFolder != folderItem(destination)) {

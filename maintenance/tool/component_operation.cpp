@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,11 +40,6 @@ constexpr std::string_view kAccountHomes = "/home/";
 template <std::size_t N>
 bool oneOf(const std::string_view (&list)[N], std::string_view word) {
   return std::find(std::begin(list), std::end(list), word) != std::end(list);
-}
-
-bool present(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
 }
 
 bool contains(const std::vector<std::string>& list, std::string_view item) {
@@ -149,10 +143,10 @@ void writeLog(const Installation& installation, Json& report) {
 
 bool nothingLeft(const Installation& installation) {
   for (const char* kind : {"base", "sentence"}) {
-    if (present(installation.receiptPath(kind)))
+    if (Present(installation.receiptPath(kind)))
       return false;
   }
-  return !present(installation.program()) && !present(installation.backups());
+  return !Present(installation.program()) && !Present(installation.backups());
 }
 
 // A purge that leaves nothing installed takes the tool's own records with it, and then each
@@ -174,75 +168,105 @@ void eraseTraces(const Installation& installation) {
   }
 }
 
-Json applyChange(const Installation& installation, const Json& options, Json plan,
-                 const MaintenanceServices& services) {
-  const std::string action = options["action"];
-  const auto kinds = Kinds(options["component"].get<std::string>());
-  const bool offline = installation.offline();
-  const std::string& program = installation.program();
-  const Json& removal = plan.value("inventory", Json::object()).value("remove", Json::array());
-  const bool stop =
-      contains(kinds, "base") &&
-      (action == "install" || std::find(removal.begin(), removal.end(), program) != removal.end() ||
-       (!offline && !Exists(program) &&
-        Require(services.sourceState, "输入源查询")().value("registered", false) == true));
-  std::optional<Json> before;
-  if (stop && options.contains("offline-user") &&
-      Require(services.offlineProcess, "其他账户的进程检查")(installation)) {
-    Fail("该账户仍运行栖桐，待该用户退出栖桐或注销后重试。");
-  }
-  if (stop && !offline)
-    before = Require(services.sourceState, "输入源查询")();
+// One account's install or removal as it is applied, and whether the input method is stopped
+// around it (with the input sources as they were before).
+struct Change {
+  const Installation& installation;
+  const Json& options;
+  const MaintenanceServices& services;
+  std::string action;
+  std::vector<std::string> kinds;
+  bool stop = false;
+  std::optional<Json> before{};
+  std::string temporary{};  // the input source put in while the program is replaced
+};
 
+// A change to the program, or one while its input source is still registered without the
+// program, stops the running input method first.
+bool stopsInput(const Change& change, const Json& plan) {
+  const std::string& program = change.installation.program();
+  const Json& removal = plan.value("inventory", Json::object()).value("remove", Json::array());
+  return contains(change.kinds, "base") &&
+         (change.action == "install" ||
+          std::find(removal.begin(), removal.end(), program) != removal.end() ||
+          (!change.installation.offline() && !Exists(program) &&
+           Require(change.services.sourceState, "输入源查询")().value("registered", false) ==
+               true));
+}
+
+// Writes the change in a transaction; a failure rolls it back and is thrown on.
+void commitChange(Change& change, const Json& plan) {
+  const Installation& installation = change.installation;
   Transaction transaction(installation.journal(),
-                          before ? Json{{"before", *before}} : Json::object());
-  std::string temporary;
+                          change.before ? Json{{"before", *change.before}} : Json::object());
   try {
-    if (before) {
-      Require(services.stopInput, "停止正在运行的栖桐")(
-          program, Join(installation.root("base"), "config.txt"), action != "install",
-          options.contains("force"), [&](const std::string& identifier) {
-            temporary = identifier;
+    if (change.before) {
+      Require(change.services.stopInput, "停止正在运行的栖桐")(
+          installation.program(), Join(installation.root("base"), "config.txt"),
+          change.action != "install", change.options.contains("force"),
+          [&](const std::string& identifier) {
+            change.temporary = identifier;
             transaction.field("temporary", identifier);
           });
     }
-    if (action == "install") {
-      InstallComponent(installation, transaction, options, plan, services);
+    if (change.action == "install") {
+      InstallComponent(installation, transaction, change.options, plan, change.services);
     } else {
-      removeInventory(installation, transaction, plan, kinds, options);
+      removeInventory(installation, transaction, plan, change.kinds, change.options);
     }
-    transaction.field("prune", pruneList(plan, kinds, options));
+    transaction.field("prune", pruneList(plan, change.kinds, change.options));
     CheckInterrupted();
     transaction.field("committed", true);
   } catch (...) {
-    rollBack(installation, before, services);
+    rollBack(installation, change.before, change.services);
     throw;
   }
   Transaction::finish(installation.journal());
+}
 
-  Json report = std::move(plan);
-  if (action == "install" && before) {
+// The input source registered again after an install, the models' change announced, and
+// whether the account must log in again before the sources are settled.
+void reportInput(const Change& change, Json& report) {
+  const Installation& installation = change.installation;
+  if (change.action == "install" && change.before) {
     if (std::getenv("TL_MAINTENANCE_PROGRESS") != nullptr) {
       std::fputs("TL_REGISTER_INPUT\n", stderr);
       std::fflush(stderr);
     }
-    report["input_source"] = Require(services.registerInput, "输入源注册")(
-        program, *before, temporary, report["base"]["installed"] != true);
+    report["input_source"] = Require(change.services.registerInput, "输入源注册")(
+        installation.program(), *change.before, change.temporary,
+        report["base"]["installed"] != true);
   }
-  if (contains(kinds, "sentence") && !offline) {
-    Require(services.postModelsChanged,
+  if (contains(change.kinds, "sentence") && !installation.offline()) {
+    Require(change.services.postModelsChanged,
             "模型变更通知")(Join(installation.root("base"), "config.txt"));
   }
   report["applied"] = true;
-  if (options.contains("offline-user") && contains(kinds, "base")) {
+  if (change.options.contains("offline-user") && contains(change.kinds, "base")) {
     const Json& base = report["base"];
-    if (stop || base["installed"] == true || base["damaged"] == true)
+    if (change.stop || base["installed"] == true || base["damaged"] == true)
       report["pending_login"] = true;
-  } else if (action != "install" && before) {
-    report["input_source"] = Require(services.sourceStateAfterRemoval, "输入源查询")();
+  } else if (change.action != "install" && change.before) {
+    report["input_source"] = Require(change.services.sourceStateAfterRemoval, "输入源查询")();
     if (report["input_source"].value("registered", false) == true)
       report["pending_login"] = true;
   }
+}
+
+Json applyChange(const Installation& installation, const Json& options, Json plan,
+                 const MaintenanceServices& services) {
+  Change change{installation, options, services, options["action"],
+                Kinds(options["component"].get<std::string>())};
+  change.stop = stopsInput(change, plan);
+  if (change.stop && options.contains("offline-user") &&
+      Require(services.offlineProcess, "其他账户的进程检查")(installation)) {
+    Fail("该账户仍运行栖桐，待该用户退出栖桐或注销后重试。");
+  }
+  if (change.stop && !installation.offline())
+    change.before = Require(services.sourceState, "输入源查询")();
+  commitChange(change, plan);
+  Json report = std::move(plan);
+  reportInput(change, report);
   if (options.contains("purge") && nothingLeft(installation)) {
     eraseTraces(installation);
   } else {
@@ -275,7 +299,7 @@ Json accountOperation(const Json& options, const MaintenanceServices& services) 
   const std::string action = options["action"];
   if (action == "recover") {
     Transaction::sweepTemporaries(installation.journal());
-    if (!present(installation.journal()))
+    if (!Present(installation.journal()))
       return plan;
     const Json journal = Transaction::finish(installation.journal());
     if (!installation.offline() && journal.value("committed", false) != true &&
@@ -295,6 +319,78 @@ Json accountOperation(const Json& options, const MaintenanceServices& services) 
   return applyChange(installation, options, std::move(plan), services);
 }
 
+// The arguments of one account's clean, less the confirmed plan.
+std::vector<std::string> accountCleanArguments(const Json& options, const Account& account,
+                                               bool current) {
+  std::vector<std::string> arguments = {"clean", "--component",
+                                        options["component"].get<std::string>()};
+  if (options.contains("test-root")) {
+    arguments.insert(arguments.end(), {"--test-root", account.home});
+  } else if (!current) {
+    arguments.push_back("--offline-user");
+  }
+  if (options.contains("purge"))
+    arguments.push_back("--purge");
+  if (options.contains("force"))
+    arguments.push_back("--force");
+  return arguments;
+}
+
+// The account's report when its clean cannot be applied as confirmed, else none.
+std::optional<Json> unconfirmedAccount(const Json& confirmed) {
+  if (!confirmed.is_object())
+    return Json{{"error", "缺少该账户清单"}};
+  if (confirmed.contains("error") || confirmed.contains("required_action"))
+    return confirmed;
+  return std::nullopt;
+}
+
+bool leavesWorkBehind(const Json& report) {
+  const Json unconfirmed =
+      report.value("inventory", Json::object()).value("unconfirmed", Json::array());
+  return report.contains("required_action") || !unconfirmed.empty() ||
+         report.value("pending_login", false) == true;
+}
+
+// Cleans one account, in this process or as that account, into `reports`; true when the
+// account was left partly done.
+bool cleanAccount(const Json& options, const Account& account, const Json& expected,
+                  const MaintenanceServices& services, Json& reports) {
+  if (TLInterrupted) {
+    reports[account.key] = {{"error", "已停止，未处理此账户。"}};
+    return true;
+  }
+  const bool current = options.contains("test-root") || account.uid == getuid();
+  std::vector<std::string> arguments = accountCleanArguments(options, account, current);
+  if (options.contains("apply")) {
+    const Json confirmed = expected.value("reports", Json::object()).value(account.key, Json());
+    if (std::optional<Json> report = unconfirmedAccount(confirmed)) {
+      reports[account.key] = std::move(*report);
+      return true;
+    }
+    arguments.insert(arguments.end(), {"--apply", "--expected-plan", confirmed.dump()});
+  }
+  Json report = current ? TLComponentOperation(arguments, services)
+                        : Require(services.runAsAccount, "其他账户的维护")(account, arguments);
+  const bool partial = leavesWorkBehind(report);
+  reports[account.key] = std::move(report);
+  return partial;
+}
+
+// The machine-wide copy of the program, which no account's clean removes.
+Json unownedShared(const Json& options, const std::string& component) {
+  Json shared = Json::array();
+  if (contains(Kinds(component), "base")) {
+    const std::string copy =
+        platform::SharedProgram(
+            options.contains("test-root") ? Absolute(options["test-root"].get<std::string>()) : "/")
+            .string();
+    if (Exists(copy))
+      shared.push_back(copy);
+  }
+  return shared;
+}
+
 Json wholeMachineClean(const Json& options, const MaintenanceServices& services) {
   const std::string component = options["component"];
   const bool apply = options.contains("apply");
@@ -312,55 +408,10 @@ Json wholeMachineClean(const Json& options, const MaintenanceServices& services)
   Json reports = Json::object();
   bool partial = false;
   for (const auto& account : accounts) {
-    if (TLInterrupted) {
-      reports[account.key] = {{"error", "已停止，未处理此账户。"}};
+    if (cleanAccount(options, account, expected, services, reports))
       partial = true;
-      continue;
-    }
-    const bool current = options.contains("test-root") || account.uid == getuid();
-    std::vector<std::string> arguments = {"clean", "--component", component};
-    if (options.contains("test-root")) {
-      arguments.insert(arguments.end(), {"--test-root", account.home});
-    } else if (!current) {
-      arguments.push_back("--offline-user");
-    }
-    if (purge)
-      arguments.push_back("--purge");
-    if (options.contains("force"))
-      arguments.push_back("--force");
-    if (apply) {
-      const Json confirmed = expected.value("reports", Json::object()).value(account.key, Json());
-      if (!confirmed.is_object()) {
-        reports[account.key] = {{"error", "缺少该账户清单"}};
-        partial = true;
-        continue;
-      }
-      if (confirmed.contains("error") || confirmed.contains("required_action")) {
-        reports[account.key] = confirmed;
-        partial = true;
-        continue;
-      }
-      arguments.insert(arguments.end(), {"--apply", "--expected-plan", confirmed.dump()});
-    }
-    Json report = current ? TLComponentOperation(arguments, services)
-                          : Require(services.runAsAccount, "其他账户的维护")(account, arguments);
-    const Json unconfirmed =
-        report.value("inventory", Json::object()).value("unconfirmed", Json::array());
-    if (report.contains("required_action") || !unconfirmed.empty() ||
-        report.value("pending_login", false) == true) {
-      partial = true;
-    }
-    reports[account.key] = std::move(report);
   }
-  Json shared = Json::array();
-  if (contains(Kinds(component), "base")) {
-    const std::string copy =
-        platform::SharedProgram(
-            options.contains("test-root") ? Absolute(options["test-root"].get<std::string>()) : "/")
-            .string();
-    if (Exists(copy))
-      shared.push_back(copy);
-  }
+  const Json shared = unownedShared(options, component);
   return {{"action", "clean"},
           {"scope", "all"},
           {"component", component},

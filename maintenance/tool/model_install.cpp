@@ -1,7 +1,5 @@
 #include "maintenance/tool/model_install.h"
 
-#include <sys/stat.h>
-
 #include <optional>
 
 #include "maintenance/tool/component_install.h"
@@ -10,11 +8,6 @@
 
 namespace tolvane::maintenance {
 namespace {
-
-bool present(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
-}
 
 std::string expectedDigest(const Json& files, const std::string& name) {
   const Json digest = files.is_object() ? files.value(name, Json()) : Json();
@@ -37,7 +30,7 @@ void installModel(Transaction& transaction, const ModelInstall& models, const st
   const std::string source = Join(models.models, name);
   const std::string target = Join(folder, name);
   const std::string expected = expectedDigest(models.files, name);
-  if (present(target)) {
+  if (Present(target)) {
     if (Digest(target) == expected)
       return;
     if (!installed)
@@ -68,14 +61,14 @@ void installLicences(Transaction& transaction, const ModelInstall& models) {
 // The previous root's files go at the commit; the emptied folders go through the prune list.
 void retireOldRoot(Transaction& transaction, const std::string& previous) {
   for (const auto name : kModelFiles) {
-    if (const std::string path = Join(previous, "Models/" + std::string(name)); present(path))
+    if (const std::string path = Join(previous, "Models/" + std::string(name)); Present(path))
       transaction.replace(std::nullopt, path);
   }
   for (const auto name : kModelLicences) {
-    if (const std::string path = Join(previous, "Licenses/" + std::string(name)); present(path))
+    if (const std::string path = Join(previous, "Licenses/" + std::string(name)); Present(path))
       transaction.replace(std::nullopt, path);
   }
-  if (const std::string marker = Join(previous, std::string(kMarkerName)); present(marker))
+  if (const std::string marker = Join(previous, std::string(kMarkerName)); Present(marker))
     transaction.replace(std::nullopt, marker);
 }
 

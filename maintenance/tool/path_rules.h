@@ -51,6 +51,8 @@ std::vector<std::string> Children(const std::string& path);
 
 // Whether anything exists at `path` (links followed).
 bool Exists(const std::string& path);
+// Whether anything, a dangling link included, is at `path` (links not followed).
+bool Present(const std::string& path);
 // Whether a folder (links followed) is at `path`.
 bool IsFolder(const std::string& path);
 // The bytes of the file, or of every file below the folder (links are not followed); 0 when

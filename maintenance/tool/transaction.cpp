@@ -96,6 +96,76 @@ bool isArray(const Json& journal, const char* key) {
   return journal.contains(key) && journal[key].is_array();
 }
 
+Json readJournal(const std::string& journalPath) {
+  Json journal;
+  try {
+    journal = ReadPlist(journalPath);
+  } catch (const std::exception&) {
+    Fail("事务记录损坏，保留现场。");
+  }
+  if (!journal.is_object() || !journal.contains("id") || !journal["id"].is_string() ||
+      !isArray(journal, "moves") || !isArray(journal, "temps")) {
+    Fail("事务记录损坏，保留现场。");
+  }
+  return journal;
+}
+
+// Moves each item back, last move first, writing the journal after each one.
+void undoMoves(Json& journal, const std::string& journalPath) {
+  while (!journal["moves"].empty()) {
+    const Json pair = journal["moves"].back();
+    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
+      Fail("事务记录损坏，保留现场。");
+    }
+    const std::string source = pair[0], destination = pair[1];
+    NoLinks(source);
+    NoLinks(destination);
+    if (Present(destination) && !Present(source)) {
+      Move(destination, source);
+    } else if (!Present(source) || Present(destination)) {
+      Fail("恢复时目录已改变，已保留文件。");
+    }
+    journal["moves"].erase(journal["moves"].size() - 1);
+    writeJournal(journal, journalPath);
+  }
+}
+
+// Removes the staging folders, once every one of them is known to be this run's.
+void removeTemps(const Json& journal) {
+  const std::string prefix = ".tolvane-stage-" + journal["id"].get<std::string>() + "-";
+  for (const auto& temp : journal["temps"]) {
+    if (!temp.is_string())
+      Fail("暂存登记损坏");
+    NoLinks(temp.get<std::string>());
+    if (!LastComponent(temp.get<std::string>()).starts_with(prefix))
+      Fail("暂存登记损坏");
+  }
+  for (const auto& temp : journal["temps"])
+    Remove(temp.get<std::string>());
+}
+
+// Committed: the prune list. Rolled back: the folders the run created, deepest first.
+void removeEmptyFolders(const Json& journal, bool committed) {
+  Json empties = Json::array();
+  if (committed) {
+    if (isArray(journal, "prune"))
+      empties = journal["prune"];
+  } else if (isArray(journal, "made")) {
+    for (auto it = journal["made"].rbegin(); it != journal["made"].rend(); ++it) {
+      empties.push_back(*it);
+    }
+  }
+  for (const auto& folder : empties) {
+    if (!folder.is_string())
+      continue;
+    const std::string path = folder;
+    NoLinks(path);
+    if (rmdir(path.c_str()) != 0 && errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST) {
+      Fail("移除空目录失败：" + path);
+    }
+  }
+}
+
 }  // namespace
 
 void Make(const std::string& folder, const std::function<void(const std::string&)>& created) {
@@ -214,66 +284,12 @@ void Transaction::replace(const std::optional<std::string>& source,
 }
 
 Json Transaction::finish(const std::string& journalPath) {
-  Json journal;
-  try {
-    journal = ReadPlist(journalPath);
-  } catch (const std::exception&) {
-    Fail("事务记录损坏，保留现场。");
-  }
-  if (!journal.is_object() || !journal.contains("id") || !journal["id"].is_string() ||
-      !isArray(journal, "moves") || !isArray(journal, "temps")) {
-    Fail("事务记录损坏，保留现场。");
-  }
+  Json journal = readJournal(journalPath);
   const bool committed = journal.value("committed", false) == true;
-  const auto exists = [](const std::string& path) {
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0;
-  };
-  while (!committed && !journal["moves"].empty()) {
-    const Json pair = journal["moves"].back();
-    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-      Fail("事务记录损坏，保留现场。");
-    }
-    const std::string source = pair[0], destination = pair[1];
-    NoLinks(source);
-    NoLinks(destination);
-    if (exists(destination) && !exists(source)) {
-      Move(destination, source);
-    } else if (!exists(source) || exists(destination)) {
-      Fail("恢复时目录已改变，已保留文件。");
-    }
-    journal["moves"].erase(journal["moves"].size() - 1);
-    writeJournal(journal, journalPath);
-  }
-  const std::string prefix = ".tolvane-stage-" + journal["id"].get<std::string>() + "-";
-  for (const auto& temp : journal["temps"]) {
-    if (!temp.is_string())
-      Fail("暂存登记损坏");
-    NoLinks(temp.get<std::string>());
-    if (!LastComponent(temp.get<std::string>()).starts_with(prefix))
-      Fail("暂存登记损坏");
-  }
-  for (const auto& temp : journal["temps"])
-    Remove(temp.get<std::string>());
-  // Committed: the prune list. Rolled back: the folders the run created, deepest first.
-  Json empties = Json::array();
-  if (committed) {
-    if (isArray(journal, "prune"))
-      empties = journal["prune"];
-  } else if (isArray(journal, "made")) {
-    for (auto it = journal["made"].rbegin(); it != journal["made"].rend(); ++it) {
-      empties.push_back(*it);
-    }
-  }
-  for (const auto& folder : empties) {
-    if (!folder.is_string())
-      continue;
-    const std::string path = folder;
-    NoLinks(path);
-    if (rmdir(path.c_str()) != 0 && errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST) {
-      Fail("移除空目录失败：" + path);
-    }
-  }
+  if (!committed)
+    undoMoves(journal, journalPath);
+  removeTemps(journal);
+  removeEmptyFolders(journal, committed);
   if (std::remove(journalPath.c_str()) != 0 && errno != ENOENT)
     Fail(std::strerror(errno));
   sweepTemporaries(journalPath);

@@ -104,13 +104,7 @@ void Installer::next() {
     return;
   switch (page_) {
     case 1:
-      if (action_ == "clean") {
-        clean(false);
-      } else if (action_ == "uninstall") {
-        scanFor(5, true);
-      } else {
-        go(embedded_ ? 3 : 2);
-      }
+      nextFromActions();
       break;
     case 2:
       if (!source_.empty())
@@ -127,45 +121,68 @@ void Installer::next() {
     case 5:
     case 9:
     case 10:
-      if (!plan_) {
-        scanFor(page_, false);
-      } else if (erase_) {
-        confirming_ = true;
-        if (hooks_.confirmPurge)
-          hooks_.confirmPurge();
-      } else {
-        apply();
-      }
+      nextFromConfirmation();
       break;
     case 6:
       if (base_ || sentence_)
         scanFor(7, true);
       break;
     case 7:
-      // A scan that failed left no plan: Next scans again rather than reading nothing as clean.
-      if (plan_ && HasTargets(*plan_)) {
-        go(8);
-      } else if (!plan_ || Incomplete(*plan_)) {
-        scanFor(7, false);
-      } else if (hooks_.close) {
-        hooks_.close();
-      }
+      nextFromScan();
       break;
     case 8:
       scanFor(9, true);
       break;
     case 12:
-      if (success_) {
-        if (hooks_.close)
-          hooks_.close();
-      } else if (keyboard_) {
-        checkInputSource();
-      } else {
-        refresh();
-      }
+      nextFromResult();
       break;
     default:
       break;
+  }
+}
+
+void Installer::nextFromActions() {
+  if (action_ == "clean") {
+    clean(false);
+  } else if (action_ == "uninstall") {
+    scanFor(5, true);
+  } else {
+    go(embedded_ ? 3 : 2);
+  }
+}
+
+// Without a plan the dry run is made again; a purge is confirmed first.
+void Installer::nextFromConfirmation() {
+  if (!plan_) {
+    scanFor(page_, false);
+  } else if (erase_) {
+    confirming_ = true;
+    if (hooks_.confirmPurge)
+      hooks_.confirmPurge();
+  } else {
+    apply();
+  }
+}
+
+// A scan that failed left no plan: Next scans again rather than reading nothing as clean.
+void Installer::nextFromScan() {
+  if (plan_ && HasTargets(*plan_)) {
+    go(8);
+  } else if (!plan_ || Incomplete(*plan_)) {
+    scanFor(7, false);
+  } else if (hooks_.close) {
+    hooks_.close();
+  }
+}
+
+void Installer::nextFromResult() {
+  if (success_) {
+    if (hooks_.close)
+      hooks_.close();
+  } else if (keyboard_) {
+    checkInputSource();
+  } else {
+    refresh();
   }
 }
 

@@ -93,6 +93,11 @@ class Installer {
   using Done = std::function<void(const std::optional<Json>&, const std::string&)>;
 
   void go(int page);
+  // What Next does on the pages that decide between several steps.
+  void nextFromActions();
+  void nextFromConfirmation();
+  void nextFromScan();
+  void nextFromResult();
   void draw();
   void run(const std::vector<std::string>& arguments, const std::string& message, Done done);
   void scanFor(int page, bool advance);
@@ -113,7 +118,16 @@ class Installer {
   std::string verb() const;
   std::string cleanKind() const;
   const Json& statusEntry() const;
+  // The rows of each page.
+  struct PageFacts;
   void pageRows(PageLayout& layout, std::string& details) const;
+  void actionRows(std::vector<PageRow>& rows, std::string& details, const PageFacts& facts) const;
+  void packageRows(PageLayout& layout, const std::string& product) const;
+  void confirmRows(PageLayout& layout, std::string& details, const PageFacts& facts) const;
+  void scopeRows(PageLayout& layout) const;
+  void scanRows(PageLayout& layout, std::string& details, const Json& plan) const;
+  void userFileRows(std::vector<PageRow>& rows) const;
+  void cleanConfirmRows(PageLayout& layout, std::string& details, const Json& plan) const;
   void resultRows(PageLayout& layout) const;
 
   std::unique_ptr<ToolRunner> runner_;

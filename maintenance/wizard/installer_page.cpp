@@ -121,43 +121,29 @@ PageLayout Installer::layout() const {
   return layout;
 }
 
+// What the pages draw from: the component's status entry, the last dry run's plan and names.
+struct Installer::PageFacts {
+  const Json& entry;
+  const Json& plan;
+  std::string product;
+  bool base = false;
+};
+
 void Installer::pageRows(PageLayout& layout, std::string& details) const {
   auto& rows = layout.rows;
-  const Json& entry = statusEntry();
   const Json plan = plan_.value_or(Json::object());
-  const std::string product = productName();
-  const bool base = kind_ == "base";
+  const PageFacts facts{statusEntry(), plan, productName(), kind_ == "base"};
   switch (page_) {
     case 1:
-      if (member(entry, "damaged") == true) {
-        rows.push_back(label("安装记录或文件不完整。"));
-      } else if (exists() && !text(entry, "version").empty()) {
-        rows.push_back(label("当前版本　" + text(entry, "version")));
-      }
-      if (member(entry, "intact") == false)
-        rows.push_back(label("程序文件有缺失或改动，可修复。"));
-      if (const Json& left = member(status_, "earlier_layout_left");
-          left.is_array() && !left.empty()) {
-        rows.push_back(label("旧位置仍有未移动的文件夹，可查看详情。"));
-        details = Summary(status_);
-      }
-      rows.push_back(choice(exists() ? (base ? "更新／修复" : "更新整句扩展") : "安装" + product,
-                            "install", action_ == "install"));
-      if (exists())
-        rows.push_back(choice("卸载" + product, "uninstall", action_ == "uninstall"));
-      rows.push_back(choice("清理", "clean", action_ == "clean"));
+      actionRows(rows, details, facts);
       break;
     case 2:
-      rows.push_back(label("请选择" + product + "的安装映像（.squashfs）或其中的安装程序。"));
-      if (!selectedFile_.empty())
-        rows.push_back(path(selectedFile_));
-      rows.push_back(button("选择本地安装包…", RowAction::kPackage));
-      layout.next.enabled = layout.next.enabled && !source_.empty();
+      packageRows(layout, facts.product);
       break;
     case 3:
       rows.push_back(
-          label(base ? "输入法程序装入当前用户的输入法目录。这里选择码表、设置和皮肤的位置。"
-                     : "模型将安装到所选位置的「整句扩展」文件夹。"));
+          label(facts.base ? "输入法程序装入当前用户的输入法目录。这里选择码表、设置和皮肤的位置。"
+                           : "模型将安装到所选位置的「整句扩展」文件夹。"));
       rows.push_back(path(dir_));
       rows.push_back(button("更改位置…", RowAction::kDirectory));
       break;
@@ -167,77 +153,19 @@ void Installer::pageRows(PageLayout& layout, std::string& details) const {
       layout.next.title = "继续安装";
       break;
     case 5:
-      if (action_ == "install") {
-        rows.push_back(label(product + "　" + text(plan, "version"), 14));
-        const std::string root = text(entry, "root");
-        if (exists() && root != text(plan, "destination")) {
-          rows.push_back(label("原位置", 12));
-          rows.push_back(path(root));
-        }
-        rows.push_back(label("安装位置", 12));
-        rows.push_back(path(text(plan, "destination")));
-      } else {
-        rows.push_back(path(text(entry, "root")));
-        if (base) {
-          rows.push_back(label("整句扩展会保留。默认保留设置、码表、字体、皮肤和学习记录。"));
-          rows.push_back(choice("清除该目录内的用户数据（无法恢复）", "purge", erase_, true));
-        } else {
-          rows.push_back(label("移除扩展，保留已修改的模型、基础程序和用户文件。"));
-        }
-      }
-      details = plan_ ? Summary(plan) : "";
-      layout.next.title = verb();
+      confirmRows(layout, details, facts);
       break;
     case 6:
-      if (!note_.empty())
-        rows.push_back(label(note_));
-      rows.push_back(choice(ScopeLabel("all"), "all", scope_ == "all"));
-      rows.push_back(choice(ScopeLabel("user"), "user", scope_ == "user"));
-      rows.push_back(choice("基础包（含码表）", "base", base_, true));
-      rows.push_back(choice("整句扩展（模型）", "sentence", sentence_, true));
-      layout.next.enabled = layout.next.enabled && (base_ || sentence_);
+      scopeRows(layout);
       break;
-    case 7: {
-      rows.push_back(label(ScopeLabel(scope_) + "　" + ComponentLabel(cleanKind()), 14));
-      const bool targets = plan_ && HasTargets(plan);
-      const bool incomplete = plan_ && Incomplete(plan);
-      if (targets) {
-        rows.push_back(label("发现 " + std::to_string(Count(plan, "remove")) + " 项可移除内容、" +
-                             std::to_string(Count(plan, "purgeable")) +
-                             " 项可选择删除的用户文件或目录。"));
-      }
-      if (incomplete)
-        rows.push_back(label("有位置未能确认，可查看详情。"));
-      if (!targets) {
-        // Without a plan the scan failed: nothing is known, so offer the scan again.
-        if (!plan_ || incomplete) {
-          layout.next.title = "重新扫描";
-        } else {
-          layout.next.title = "完成";
-          rows.push_back(label("未发现可清理的目标。"));
-          layout.back.visible = false;
-          layout.cancel.visible = false;
-        }
-      }
-      details = plan_ ? Summary(plan) : "";
+    case 7:
+      scanRows(layout, details, plan);
       break;
-    }
     case 8:
-      rows.push_back(choice("保留用户文件（推荐）", "keep", !erase_));
-      if (base_) {
-        rows.push_back(choice("删除用户文件", "delete", erase_));
-        rows.push_back(label("用户文件包括设置、码表、字体、皮肤和学习记录。"));
-      } else {
-        rows.push_back(label("单独清理扩展只涉及模型及扩展文件，基础码表会保留。"));
-      }
+      userFileRows(rows);
       break;
     case 9:
-      rows.push_back(label(ScopeLabel(scope_) + "　" + ComponentLabel(cleanKind()), 14));
-      rows.push_back(label(erase_ ? "用户文件将删除，无法恢复。" : "用户文件将保留。"));
-      if (sentence_)
-        rows.push_back(label("将移除选中的整句扩展模型。"));
-      layout.next.title = scope_ == "all" ? "清理整台电脑" : "清理当前用户";
-      details = plan_ ? Summary(plan) : "";
+      cleanConfirmRows(layout, details, plan);
       break;
     case 10:
       rows.push_back(label("上次维护中断。恢复后会重新检测安装状态。"));
@@ -250,6 +178,121 @@ void Installer::pageRows(PageLayout& layout, std::string& details) const {
     default:
       break;
   }
+}
+
+// The installed version and its state, then install or update, uninstall and clean.
+void Installer::actionRows(std::vector<PageRow>& rows, std::string& details,
+                           const PageFacts& facts) const {
+  const Json& entry = facts.entry;
+  if (member(entry, "damaged") == true) {
+    rows.push_back(label("安装记录或文件不完整。"));
+  } else if (exists() && !text(entry, "version").empty()) {
+    rows.push_back(label("当前版本　" + text(entry, "version")));
+  }
+  if (member(entry, "intact") == false)
+    rows.push_back(label("程序文件有缺失或改动，可修复。"));
+  if (const Json& left = member(status_, "earlier_layout_left"); left.is_array() && !left.empty()) {
+    rows.push_back(label("旧位置仍有未移动的文件夹，可查看详情。"));
+    details = Summary(status_);
+  }
+  rows.push_back(
+      choice(exists() ? (facts.base ? "更新／修复" : "更新整句扩展") : "安装" + facts.product,
+             "install", action_ == "install"));
+  if (exists())
+    rows.push_back(choice("卸载" + facts.product, "uninstall", action_ == "uninstall"));
+  rows.push_back(choice("清理", "clean", action_ == "clean"));
+}
+
+void Installer::packageRows(PageLayout& layout, const std::string& product) const {
+  layout.rows.push_back(label("请选择" + product + "的安装映像（.squashfs）或其中的安装程序。"));
+  if (!selectedFile_.empty())
+    layout.rows.push_back(path(selectedFile_));
+  layout.rows.push_back(button("选择本地安装包…", RowAction::kPackage));
+  layout.next.enabled = layout.next.enabled && !source_.empty();
+}
+
+// The install's version and locations, or what an uninstall removes and keeps.
+void Installer::confirmRows(PageLayout& layout, std::string& details,
+                            const PageFacts& facts) const {
+  auto& rows = layout.rows;
+  if (action_ == "install") {
+    rows.push_back(label(facts.product + "　" + text(facts.plan, "version"), 14));
+    const std::string root = text(facts.entry, "root");
+    if (exists() && root != text(facts.plan, "destination")) {
+      rows.push_back(label("原位置", 12));
+      rows.push_back(path(root));
+    }
+    rows.push_back(label("安装位置", 12));
+    rows.push_back(path(text(facts.plan, "destination")));
+  } else {
+    rows.push_back(path(text(facts.entry, "root")));
+    if (facts.base) {
+      rows.push_back(label("整句扩展会保留。默认保留设置、码表、字体、皮肤和学习记录。"));
+      rows.push_back(choice("清除该目录内的用户数据（无法恢复）", "purge", erase_, true));
+    } else {
+      rows.push_back(label("移除扩展，保留已修改的模型、基础程序和用户文件。"));
+    }
+  }
+  details = plan_ ? Summary(facts.plan) : "";
+  layout.next.title = verb();
+}
+
+void Installer::scopeRows(PageLayout& layout) const {
+  auto& rows = layout.rows;
+  if (!note_.empty())
+    rows.push_back(label(note_));
+  rows.push_back(choice(ScopeLabel("all"), "all", scope_ == "all"));
+  rows.push_back(choice(ScopeLabel("user"), "user", scope_ == "user"));
+  rows.push_back(choice("基础包（含码表）", "base", base_, true));
+  rows.push_back(choice("整句扩展（模型）", "sentence", sentence_, true));
+  layout.next.enabled = layout.next.enabled && (base_ || sentence_);
+}
+
+// What the cleaning scan found; without targets, a new scan or the end of the wizard.
+void Installer::scanRows(PageLayout& layout, std::string& details, const Json& plan) const {
+  auto& rows = layout.rows;
+  rows.push_back(label(ScopeLabel(scope_) + "　" + ComponentLabel(cleanKind()), 14));
+  const bool targets = plan_ && HasTargets(plan);
+  const bool incomplete = plan_ && Incomplete(plan);
+  if (targets) {
+    rows.push_back(label("发现 " + std::to_string(Count(plan, "remove")) + " 项可移除内容、" +
+                         std::to_string(Count(plan, "purgeable")) +
+                         " 项可选择删除的用户文件或目录。"));
+  }
+  if (incomplete)
+    rows.push_back(label("有位置未能确认，可查看详情。"));
+  if (!targets) {
+    // Without a plan the scan failed: nothing is known, so offer the scan again.
+    if (!plan_ || incomplete) {
+      layout.next.title = "重新扫描";
+    } else {
+      layout.next.title = "完成";
+      rows.push_back(label("未发现可清理的目标。"));
+      layout.back.visible = false;
+      layout.cancel.visible = false;
+    }
+  }
+  details = plan_ ? Summary(plan) : "";
+}
+
+void Installer::userFileRows(std::vector<PageRow>& rows) const {
+  rows.push_back(choice("保留用户文件（推荐）", "keep", !erase_));
+  if (base_) {
+    rows.push_back(choice("删除用户文件", "delete", erase_));
+    rows.push_back(label("用户文件包括设置、码表、字体、皮肤和学习记录。"));
+  } else {
+    rows.push_back(label("单独清理扩展只涉及模型及扩展文件，基础码表会保留。"));
+  }
+}
+
+void Installer::cleanConfirmRows(PageLayout& layout, std::string& details, const Json& plan) const {
+  auto& rows = layout.rows;
+  rows.push_back(label(ScopeLabel(scope_) + "　" + ComponentLabel(cleanKind()), 14));
+  rows.push_back(label(erase_ ? "用户文件将删除，无法恢复。" : "用户文件将保留。"));
+  if (sentence_)
+    rows.push_back(label("将移除选中的整句扩展模型。"));
+  layout.next.title = scope_ == "all" ? "清理整台电脑" : "清理当前用户";
+  details = plan_ ? Summary(plan) : "";
 }
 
 void Installer::resultRows(PageLayout& layout) const {

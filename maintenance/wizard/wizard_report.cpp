@@ -103,8 +103,10 @@ bool Incomplete(const Json& report) {
          (unowned.is_array() && !unowned.empty()) || Count(report, "unconfirmed") > 0;
 }
 
-std::string Summary(const Json& report) {
-  std::vector<std::string> lines;
+namespace {
+
+// Where the component was and goes, and the program's place.
+void appendPlaces(std::vector<std::string>& lines, const Json& report) {
   appendList(lines, member(report, "left_at_previous_root"), "保留在原位置　");
   const std::string component = text(member(report, "component"));
   if (!member(report, "destination").is_null()) {
@@ -114,7 +116,10 @@ std::string Summary(const Json& report) {
   }
   if (!member(report, "program").is_null() && component == "base")
     lines.push_back("输入法程序　" + text(member(report, "program")));
-  appendBackups(lines, report);
+}
+
+// What is removed, kept and unconfirmed, then each account's own summary.
+void appendInventory(std::vector<std::string>& lines, const Json& report) {
   const Json& inventory = member(report, "inventory");
   appendList(lines, member(inventory, "remove"), "移除　");
   appendList(lines, member(inventory, "keep"), "保留　");
@@ -124,6 +129,9 @@ std::string Summary(const Json& report) {
     lines.push_back("账户 " + (name.is_string() ? name.get<std::string>() : account) + "\n" +
                     Summary(*nested));
   }
+}
+
+void appendNotices(std::vector<std::string>& lines, const Json& report) {
   appendList(lines, member(report, "unowned_shared"), "归属待确认　");
   if (member(report, "warning").is_string())
     lines.push_back(text(member(report, "warning")));
@@ -143,16 +151,24 @@ std::string Summary(const Json& report) {
       lines.push_back(ComponentLabel(kind) + "文件已损坏，请修复：" +
                       text(member(status, "problem")));
   }
-  if (const Json& left = member(report, "earlier_layout_left"); left.is_array()) {
-    for (const Json& leftover : left) {
-      lines.push_back(
-          "旧位置保留　" + text(member(leftover, "earlier")) +
-          (flag(leftover, "current_taken")
-               ? "（新位置 " + text(member(leftover, "current")) +
-                     " 已有内容，两处均未改动；请自行合并或移除旧文件夹）"
-               : "（尚未移到 " + text(member(leftover, "current")) + "，下次启动时继续）"));
-    }
+}
+
+void appendEarlierLayout(std::vector<std::string>& lines, const Json& report) {
+  const Json& left = member(report, "earlier_layout_left");
+  if (!left.is_array())
+    return;
+  for (const Json& leftover : left) {
+    lines.push_back(
+        "旧位置保留　" + text(member(leftover, "earlier")) +
+        (flag(leftover, "current_taken")
+             ? "（新位置 " + text(member(leftover, "current")) +
+                   " 已有内容，两处均未改动；请自行合并或移除旧文件夹）"
+             : "（尚未移到 " + text(member(leftover, "current")) + "，下次启动时继续）"));
   }
+}
+
+// The processor back end of the model and the state of the input source.
+void appendSystem(std::vector<std::string>& lines, const Json& report) {
   if (const Json& backend = member(report, "cpu_backend"); backend.is_object()) {
     const std::string name = text(member(backend, "name"));
     lines.push_back("处理器后端　" + (name.empty() ? std::string("无") : name) +
@@ -165,6 +181,18 @@ std::string Summary(const Json& report) {
     lines.push_back(std::string("输入源注册　") + yes("registered") + "　　启用　" +
                     yes("enabled") + "　　选中　" + yes("selected"));
   }
+}
+
+}  // namespace
+
+std::string Summary(const Json& report) {
+  std::vector<std::string> lines;
+  appendPlaces(lines, report);
+  appendBackups(lines, report);
+  appendInventory(lines, report);
+  appendNotices(lines, report);
+  appendEarlierLayout(lines, report);
+  appendSystem(lines, report);
   std::string joined;
   for (const auto& line : lines)
     joined += (joined.empty() ? "" : "\n") + line;

@@ -142,51 +142,65 @@ void WizardWindow::drawPage() {
   Gtk::RadioButton::Group group;
   Gtk::Widget* focus = nullptr;
   for (const PageRow& row : layout.rows) {
-    Gtk::Widget* widget = nullptr;
-    switch (row.kind) {
-      case PageRow::Kind::kLabel:
-        widget = makeLabel(row);
-        break;
-      case PageRow::Kind::kPath:
-        widget = makePath(row);
-        break;
-      case PageRow::Kind::kChoice: {
-        Gtk::ToggleButton* toggle =
-            row.multiple ? static_cast<Gtk::ToggleButton*>(new Gtk::CheckButton(row.text))
-                         : new Gtk::RadioButton(group, row.text);
-        toggle->set_active(row.checked);
-        toggle->set_halign(Gtk::ALIGN_START);
-        const bool radio = !row.multiple;
-        toggle->signal_toggled().connect([this, toggle, radio, value = row.value] {
-          if (radio && !toggle->get_active())
-            return;
-          installer_->choose(value, toggle->get_active());
-        });
-        if (row.checked && focus == nullptr)
-          focus = toggle;
-        widget = toggle;
-        break;
-      }
-      case PageRow::Kind::kButton: {
-        auto* button = new Gtk::Button(row.text);
-        button->set_halign(Gtk::ALIGN_START);
-        button->signal_clicked().connect(
-            [this, action = row.action] { installer_->rowAction(action); });
-        widget = button;
-        break;
-      }
-      case PageRow::Kind::kSpinner: {
-        auto* spinner = new Gtk::Spinner();
-        spinner->set_size_request(32, 32);
-        spinner->set_halign(Gtk::ALIGN_START);
-        spinner->start();
-        widget = spinner;
-        break;
-      }
-    }
+    Gtk::Widget* widget = makeRow(row, group, focus);
     rows_.emplace_back(widget);
     stack_.pack_start(*widget, Gtk::PACK_SHRINK);
   }
+  showButtons(layout);
+  stack_.show_all();
+  if (focus != nullptr)
+    focus->grab_focus();
+  else if (layout.next.visible && layout.next.enabled)
+    next_.grab_focus();
+}
+
+Gtk::Widget* WizardWindow::makeRow(const PageRow& row, Gtk::RadioButton::Group& group,
+                                   Gtk::Widget*& focus) {
+  switch (row.kind) {
+    case PageRow::Kind::kLabel:
+      return makeLabel(row);
+    case PageRow::Kind::kPath:
+      return makePath(row);
+    case PageRow::Kind::kChoice:
+      return makeChoice(row, group, focus);
+    case PageRow::Kind::kButton: {
+      auto* button = new Gtk::Button(row.text);
+      button->set_halign(Gtk::ALIGN_START);
+      button->signal_clicked().connect(
+          [this, action = row.action] { installer_->rowAction(action); });
+      return button;
+    }
+    case PageRow::Kind::kSpinner: {
+      auto* spinner = new Gtk::Spinner();
+      spinner->set_size_request(32, 32);
+      spinner->set_halign(Gtk::ALIGN_START);
+      spinner->start();
+      return spinner;
+    }
+  }
+  return nullptr;
+}
+
+// A radio button of the page's group, or a check box; the first checked one takes the focus.
+Gtk::Widget* WizardWindow::makeChoice(const PageRow& row, Gtk::RadioButton::Group& group,
+                                      Gtk::Widget*& focus) {
+  Gtk::ToggleButton* toggle = row.multiple
+                                  ? static_cast<Gtk::ToggleButton*>(new Gtk::CheckButton(row.text))
+                                  : new Gtk::RadioButton(group, row.text);
+  toggle->set_active(row.checked);
+  toggle->set_halign(Gtk::ALIGN_START);
+  const bool radio = !row.multiple;
+  toggle->signal_toggled().connect([this, toggle, radio, value = row.value] {
+    if (radio && !toggle->get_active())
+      return;
+    installer_->choose(value, toggle->get_active());
+  });
+  if (row.checked && focus == nullptr)
+    focus = toggle;
+  return toggle;
+}
+
+void WizardWindow::showButtons(const PageLayout& layout) {
   next_.set_label(layout.next.title);
   next_.set_visible(layout.next.visible);
   next_.set_sensitive(layout.next.enabled);
@@ -195,11 +209,6 @@ void WizardWindow::drawPage() {
   cancel_.set_label(layout.cancel.title);
   cancel_.set_visible(layout.cancel.visible);
   cancel_.set_sensitive(layout.cancel.enabled);
-  stack_.show_all();
-  if (focus != nullptr)
-    focus->grab_focus();
-  else if (layout.next.visible && layout.next.enabled)
-    next_.grab_focus();
 }
 
 bool WizardWindow::on_delete_event(GdkEventAny*) {

@@ -38,6 +38,9 @@ class WizardWindow : public Gtk::ApplicationWindow {
   void stillRunning();
   void chooseDirectory(const std::string& start);
   void choosePackage();
+  Gtk::Widget* makeRow(const PageRow& row, Gtk::RadioButton::Group& group, Gtk::Widget*& focus);
+  Gtk::Widget* makeChoice(const PageRow& row, Gtk::RadioButton::Group& group, Gtk::Widget*& focus);
+  void showButtons(const PageLayout& layout);
 
   Gtk::Box stack_{Gtk::ORIENTATION_VERTICAL, 10};
   Gtk::Button next_, back_, cancel_;
