@@ -98,6 +98,51 @@ void Install(const fs::path& stage, const fs::path& user, const std::string& rel
   installed.push_back({target, Stamp(target).value_or("")});
 }
 
+// Copies the package's files into the stage; fails when they changed meanwhile.
+void StageFiles(const fs::path& package, const fs::path& stage, const Listing& files) {
+  for (const auto& [relative, size] : files) {
+    std::vector<fs::path> ignored;
+    CreateParents(stage, relative, ignored);
+    fs::copy_file(package / relative, stage / relative);
+  }
+  if (Files(stage) != files)
+    Fail("复制期间方案文件发生变化。");
+}
+
+// The staged files sorted into schemas and the rest, with the schemas' identities.
+struct StagedSources {
+  std::vector<std::string> schemas;
+  std::vector<std::string> others;
+  std::vector<std::string> identities;
+};
+
+// Checks each staged file against what the user and shared folders hold already.
+StagedSources SortStaged(const Listing& files, const fs::path& stage, const fs::path& user,
+                         const fs::path& shared, const RimeSchemaReader& reader) {
+  StagedSources sources;
+  for (const auto& [relative, size] : files) {
+    if (fs::exists(fs::symlink_status(user / relative)) ||
+        fs::exists(fs::symlink_status(shared / relative))) {
+      Fail("文件 " + relative + " 已存在于用户或随包目录，未覆盖。");
+    }
+    bool isSchema = EndsWith(relative, ".schema.yaml");
+    if (isSchema && relative.find('/') != std::string::npos) {
+      Fail("schema.yaml 必须位于方案包根目录。");
+    }
+    if (isSchema) {
+      auto identity = reader ? reader(stage / relative) : std::nullopt;
+      if (!identity)
+        Fail("方案 " + relative + " 的 YAML、标识或文件名无效。");
+      sources.identities.push_back(*identity);
+    }
+    CheckParents(user, relative, "方案或目标目录不可用，或路径含符号链接。");
+    (isSchema ? sources.schemas : sources.others).push_back(relative);
+  }
+  if (sources.schemas.empty())
+    Fail("方案包根目录没有有效的 .schema.yaml。");
+  return sources;
+}
+
 std::vector<std::string> InstallPackage(const fs::path& packageIn, const fs::path& userIn,
                                         const fs::path& sharedIn, const RimeSchemaReader& reader) {
   fs::path user = PlainDirectory(userIn), shared = PlainDirectory(sharedIn);
@@ -115,40 +160,14 @@ std::vector<std::string> InstallPackage(const fs::path& packageIn, const fs::pat
   std::vector<Installed> installed;
   std::vector<fs::path> created;
   try {
-    for (const auto& [relative, size] : files) {
-      std::vector<fs::path> ignored;
-      CreateParents(stage, relative, ignored);
-      fs::copy_file(package / relative, stage / relative);
-    }
-    if (Files(stage) != files)
-      Fail("复制期间方案文件发生变化。");
-    std::vector<std::string> schemas, others, identities;
-    for (const auto& [relative, size] : files) {
-      if (fs::exists(fs::symlink_status(user / relative)) ||
-          fs::exists(fs::symlink_status(shared / relative))) {
-        Fail("文件 " + relative + " 已存在于用户或随包目录，未覆盖。");
-      }
-      bool isSchema = EndsWith(relative, ".schema.yaml");
-      if (isSchema && relative.find('/') != std::string::npos) {
-        Fail("schema.yaml 必须位于方案包根目录。");
-      }
-      if (isSchema) {
-        auto identity = reader ? reader(stage / relative) : std::nullopt;
-        if (!identity)
-          Fail("方案 " + relative + " 的 YAML、标识或文件名无效。");
-        identities.push_back(*identity);
-      }
-      CheckParents(user, relative, "方案或目标目录不可用，或路径含符号链接。");
-      (isSchema ? schemas : others).push_back(relative);
-    }
-    if (schemas.empty())
-      Fail("方案包根目录没有有效的 .schema.yaml。");
-    for (const auto& relative : others)
+    StageFiles(package, stage, files);
+    StagedSources sources = SortStaged(files, stage, user, shared, reader);
+    for (const auto& relative : sources.others)
       Install(stage, user, relative, installed, created);
-    for (const auto& relative : schemas)
+    for (const auto& relative : sources.schemas)
       Install(stage, user, relative, installed, created);
     fs::remove_all(stage);
-    return identities;
+    return sources.identities;
   } catch (const std::exception& failure) {
     bool kept = RollBack(installed, created);
     std::error_code ignored;

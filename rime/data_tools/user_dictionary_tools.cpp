@@ -128,11 +128,8 @@ nlohmann::json ExportOne(RimeApi* api, RimeLeversApi* levers, const std::string&
   return entry;
 }
 
-fs::path ExportAll(RimeApi* api, const fs::path& destination, bool snapshot) {
-  if (!data_tool_files::IsPlainDirectory(destination))
-    Fail("请选择不含符号链接的可用导出目录。");
-  std::error_code error;
-  const fs::path canonical = fs::canonical(destination, error);
+// The engine's maintenance module, when it can export (and snapshot, when asked).
+RimeLeversApi* ExportLevers(RimeApi* api, bool snapshot) {
   RimeLeversApi* levers = Levers(api);
   if (!levers)
     Fail("当前 Rime 未提供用户词典维护模块。");
@@ -142,48 +139,67 @@ fs::path ExportAll(RimeApi* api, const fs::path& destination, bool snapshot) {
   }
   if (!HasExport(levers))
     Fail("当前 Rime 用户词典导出接口不可用。");
+  return levers;
+}
+
+// Each dictionary the iterator names, staged; answers the manifest's entries.
+nlohmann::json ExportDictionaries(RimeApi* api, RimeLeversApi* levers,
+                                  RimeUserDictIterator& iterator, const fs::path& stage,
+                                  bool snapshot) {
+  nlohmann::json dictionaries = nlohmann::json::array();
+  std::set<std::string> seen;
+  std::uint64_t total = 0;
+  while (const char* next = levers->next_user_dict(&iterator)) {
+    std::string name = next;
+    if (!ExportNameUsable(name, seen) || seen.size() >= kExportNameLimit) {
+      Fail("用户词典名称无效、重复或超过 256 份，未发布备份。");
+    }
+    seen.insert(name);
+    auto entry = ExportOne(api, levers, name, stage, snapshot);
+    total += entry["bytes"].get<std::uint64_t>();
+    if (total > kExportTotalLimit)
+      Fail("导出总量超过 512 MiB，未发布备份。");
+    dictionaries.push_back(std::move(entry));
+  }
+  return dictionaries;
+}
+
+// The manifest and the reader's note beside the staged files.
+void WriteExportNotes(const fs::path& stage, const nlohmann::json& dictionaries,
+                      const std::string& created, bool snapshot) {
+  nlohmann::json manifest = {
+      {"format", 1},
+      {"product", "tolvane"},
+      {"kind", snapshot ? "rime-user-dictionary-snapshot" : "rime-user-dictionary-text"},
+      {"created", created},
+      {"dictionaries", dictionaries}};
+  if (auto failed =
+          platform::CreateFileExclusively(stage / "备份清单.json", manifest.dump(2) + "\n")) {
+    FailSystem(failed);
+  }
+  if (!core::WriteFileAtomically(stage / "使用说明.txt",
+                                 snapshot ? kSnapshotReadme : kTextReadme)) {
+    FailSystem({errno, std::generic_category()});
+  }
+}
+
+fs::path ExportAll(RimeApi* api, const fs::path& destination, bool snapshot) {
+  if (!data_tool_files::IsPlainDirectory(destination))
+    Fail("请选择不含符号链接的可用导出目录。");
+  std::error_code error;
+  const fs::path canonical = fs::canonical(destination, error);
+  RimeLeversApi* levers = ExportLevers(api, snapshot);
   RimeUserDictIterator iterator{};
   if (!levers->user_dict_iterator_init(&iterator))
     Fail("当前没有可导出的 Rime 用户词典。");
   std::string uuid = platform::RandomUuidString();
   fs::path stage = canonical / (".rime-user-backup-" + uuid);
-  auto cleanup = [&] {
-    levers->user_dict_iterator_destroy(&iterator);
-    fs::remove_all(stage, error);
-  };
   try {
     if (::mkdir(stage.c_str(), 0700) != 0)
       FailSystem({errno, std::generic_category()});
     std::string created = IsoTimeText();
-    nlohmann::json dictionaries = nlohmann::json::array();
-    std::set<std::string> seen;
-    std::uint64_t total = 0;
-    while (const char* next = levers->next_user_dict(&iterator)) {
-      std::string name = next;
-      if (!ExportNameUsable(name, seen) || seen.size() >= kExportNameLimit) {
-        Fail("用户词典名称无效、重复或超过 256 份，未发布备份。");
-      }
-      seen.insert(name);
-      auto entry = ExportOne(api, levers, name, stage, snapshot);
-      total += entry["bytes"].get<std::uint64_t>();
-      if (total > kExportTotalLimit)
-        Fail("导出总量超过 512 MiB，未发布备份。");
-      dictionaries.push_back(std::move(entry));
-    }
-    nlohmann::json manifest = {
-        {"format", 1},
-        {"product", "tolvane"},
-        {"kind", snapshot ? "rime-user-dictionary-snapshot" : "rime-user-dictionary-text"},
-        {"created", created},
-        {"dictionaries", dictionaries}};
-    if (auto failed =
-            platform::CreateFileExclusively(stage / "备份清单.json", manifest.dump(2) + "\n")) {
-      FailSystem(failed);
-    }
-    if (!core::WriteFileAtomically(stage / "使用说明.txt",
-                                   snapshot ? kSnapshotReadme : kTextReadme)) {
-      FailSystem({errno, std::generic_category()});
-    }
+    const nlohmann::json dictionaries = ExportDictionaries(api, levers, iterator, stage, snapshot);
+    WriteExportNotes(stage, dictionaries, created, snapshot);
     std::string stamp = created;
     std::replace(stamp.begin(), stamp.end(), ':', '-');
     fs::path published = canonical / ("栖桐-Rime用户词典-" + stamp + "-" + uuid);
@@ -192,7 +208,8 @@ fs::path ExportAll(RimeApi* api, const fs::path& destination, bool snapshot) {
     levers->user_dict_iterator_destroy(&iterator);
     return published;
   } catch (...) {
-    cleanup();
+    levers->user_dict_iterator_destroy(&iterator);
+    fs::remove_all(stage, error);
     throw;
   }
 }
