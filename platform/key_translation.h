@@ -53,6 +53,12 @@ class KeyTranslator {
 
  private:
   std::uint32_t sideBitsAfter(const DesktopKeyEvent& event, std::uint32_t familyFlags);
+  std::optional<KeyEvent> lockKey(const DesktopKeyEvent& event, bool wasDown, std::uint32_t family);
+  std::optional<KeyEvent> modifierChange(const DesktopKeyEvent& event, std::uint16_t mac,
+                                         std::uint32_t device, std::uint32_t keyFamily,
+                                         bool wasDown, std::uint32_t family);
+  std::optional<KeyEvent> keyPress(const DesktopKeyEvent& event, bool wasDown,
+                                   std::uint32_t family);
 
   std::bitset<256> down_;    // keys (evdev) seen going down and not yet up
   std::uint32_t sides_ = 0;  // device bits of modifier keys known to be down

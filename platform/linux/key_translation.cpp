@@ -440,40 +440,49 @@ std::optional<KeyEvent> KeyTranslator::translate(const DesktopKeyEvent& event) {
   const bool wasDown = event.keycode < down_.size() && down_.test(event.keycode);
   if (event.keycode < down_.size())
     down_.set(event.keycode, !event.release);
-  std::uint32_t family = familyFlagsOfState(event.state);
+  const std::uint32_t family = familyFlagsOfState(event.state);
+  if (event.keysym == kKeySymCapsLock || event.keysym == kKeySymShiftLock)
+    return lockKey(event, wasDown, family);
+  if (const ModifierKey* key = modifierKey(event.keysym))
+    return modifierChange(event, key->mac, key->device, key->family, wasDown, family);
+  return keyPress(event, wasDown, family);
+}
 
-  if (event.keysym == kKeySymCapsLock || event.keysym == kKeySymShiftLock) {
-    // The lock toggles on the press; its release and auto-repeat say nothing new.
-    if (event.release || wasDown)
-      return std::nullopt;
-    family ^= kModifierCapsLock;
-    return KeyEvent{KeyEventType::kFlagsChanged,
-                    kKeyCodeCapsLock,
-                    family | sideBitsAfter(event, family),
-                    {},
-                    {},
-                    false};
-  }
-  if (const ModifierKey* key = modifierKey(event.keysym)) {
-    if (!event.release && wasDown)
-      return std::nullopt;
-    const std::uint32_t sidesBefore = sides_;
-    if (event.release) {
-      // The family stays on while its other side is still down.
-      const std::uint32_t otherSides = deviceBitsOf(key->family) & ~key->device;
-      if (!(sidesBefore & otherSides))
-        family &= ~key->family;
-    } else {
-      family |= key->family;
-    }
-    return KeyEvent{KeyEventType::kFlagsChanged,
-                    key->mac,
-                    family | sideBitsAfter(event, family),
-                    {},
-                    {},
-                    false};
-  }
+// The lock toggles on the press; its release and auto-repeat say nothing new.
+std::optional<KeyEvent> KeyTranslator::lockKey(const DesktopKeyEvent& event, bool wasDown,
+                                               std::uint32_t family) {
+  if (event.release || wasDown)
+    return std::nullopt;
+  family ^= kModifierCapsLock;
+  return KeyEvent{KeyEventType::kFlagsChanged,
+                  kKeyCodeCapsLock,
+                  family | sideBitsAfter(event, family),
+                  {},
+                  {},
+                  false};
+}
 
+std::optional<KeyEvent> KeyTranslator::modifierChange(const DesktopKeyEvent& event,
+                                                      std::uint16_t mac, std::uint32_t device,
+                                                      std::uint32_t keyFamily, bool wasDown,
+                                                      std::uint32_t family) {
+  if (!event.release && wasDown)
+    return std::nullopt;
+  if (event.release) {
+    // The family stays on while its other side is still down.
+    const std::uint32_t otherSides = deviceBitsOf(keyFamily) & ~device;
+    if (!(sides_ & otherSides))
+      family &= ~keyFamily;
+  } else {
+    family |= keyFamily;
+  }
+  return KeyEvent{
+      KeyEventType::kFlagsChanged, mac, family | sideBitsAfter(event, family), {}, {}, false};
+}
+
+// A key that is no modifier: its code, characters and the flags of its kind.
+std::optional<KeyEvent> KeyTranslator::keyPress(const DesktopKeyEvent& event, bool wasDown,
+                                                std::uint32_t family) {
   const std::optional<std::uint16_t> mac = macKeyCodeOf(event);
   if (!mac)
     return std::nullopt;
