@@ -24,6 +24,7 @@
 #include "platform/linux/ibus/code_point_offsets.h"
 #include "platform/linux/ibus/ibus_component_file.h"
 #include "platform/linux/ibus/ibus_text_client.h"
+#include "platform/linux/launch_environment.h"
 #include "platform/linux/main_queue.h"
 #include "platform/main_loop.h"
 #include "platform/service_keeper.h"
@@ -469,9 +470,10 @@ void IBusInputMethodServer::onDestroy(IBusEngine* engine, gpointer self) {
 }  // namespace linux_ibus
 
 // The session has IBus's GTK module wait for each key's answer (IBUS_ENABLE_SYNC_MODE), which
-// keeps the applications' keys in order. Here that wait would block the very loop that answers.
+// keeps the applications' keys in order. Here that wait would block the very loop that answers;
+// the programs this one starts are the session's and wait as it does.
 void InputMethodServer::PrepareProcess() {
-  ::unsetenv("IBUS_ENABLE_SYNC_MODE");
+  linux_glib::SetAsideFromEnvironment("IBUS_ENABLE_SYNC_MODE");
 }
 
 std::unique_ptr<InputMethodServer> InputMethodServer::Start(
