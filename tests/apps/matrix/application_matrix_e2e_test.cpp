@@ -273,10 +273,10 @@ const std::vector<Situation> kSituations{
 // Situations that still go wrong in an application. GTK's IBus module waits for each key's
 // answer (IBUS_ENABLE_SYNC_MODE, set by the installed session environment and by scripts/run),
 // which keeps committed text and the key after it in order there and in the browsers and
-// LibreOffice; Qt's keeps it without waiting. The X input-method bridge keeps it only when it
-// does not wait (scripts/run starts it so): waiting, it passes a key the engine leaves on to the
-// application as soon as the answer comes, before the text committed meanwhile. Each still runs
-// and shows what arrived, without failing the suite, until it is mended and its entry goes.
+// LibreOffice; Qt's keeps it without waiting. The X input-method bridge, waiting too, would pass
+// a key the engine leaves on before the text committed just before it: the engine sends such a
+// key back itself, behind the text. Each still runs and shows what arrived, without failing the
+// suite, until it is mended and its entry goes.
 const std::set<std::string> kOpenFaults{};
 
 // Where the candidate panel cannot be placed at the caret, because the client does not say where
