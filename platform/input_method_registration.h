@@ -40,6 +40,15 @@ std::string InputMethodComponentDescription(const InputMethodComponent& componen
 std::string InputMethodSessionEnvironmentFile();
 std::string InputMethodSessionEnvironmentText();
 
+// The user's X session start-up file (~/.xsessionrc), which Debian's Xsession reads before it
+// starts the input-method framework the im-config way, in a session that does not read
+// environment.d; and the block of lines the registration keeps there, its first and last lines
+// marking it: IBUS_ENABLE_SYNC_MODE as the session environment sets it, unless the session set
+// it first. The daemon and its X input-method bridge then run with it too, as they would under
+// environment.d.
+std::string InputMethodSessionStartupFile();
+std::string InputMethodSessionStartupBlock();
+
 // Rewrites the user's registry cache from the desktop's own component folders and the user's
 // folder, so that the next daemon finds every component there however it is started. A cache
 // that is stale, unreadable or names another program for one of ours is replaced. False when

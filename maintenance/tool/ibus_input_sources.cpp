@@ -11,6 +11,7 @@
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/text/regular_file.h"
 #include "maintenance/tool/installation.h"
+#include "maintenance/tool/marked_block.h"
 #include "maintenance/tool/path_rules.h"
 #include "maintenance/tool/transaction.h"
 #include "maintenance/tool/url_scheme_handler.h"
@@ -44,6 +45,21 @@ std::string readText(const std::string& path) {
   return core::TryReadRegularFile(path).bytes;
 }
 
+// The X session start-up file with its block added or taken out, the user's lines as they were.
+// A file that cannot be read is left alone; one that held only the block goes.
+bool editStartup(std::string (*edit)(std::string_view, std::string_view)) {
+  const std::string path = platform::InputMethodSessionStartupFile();
+  const core::RegularFileRead before = core::TryReadRegularFile(path);
+  if (!before && before.failure != core::RegularFileFailure::kMissing)
+    return false;
+  const std::string after = edit(before.bytes, platform::InputMethodSessionStartupBlock());
+  if (after == before.bytes)
+    return true;
+  if (after.empty())
+    return std::remove(path.c_str()) == 0;
+  return core::WriteFileAtomically(path, after);
+}
+
 // Written beside the target and renamed over it, so a reader never sees half a file.
 bool writeText(const std::string& path, const std::string& text) {
   try {
@@ -52,6 +68,11 @@ bool writeText(const std::string& path, const std::string& text) {
     return false;
   }
   return core::WriteFileAtomically(path, text);
+}
+
+// What a login reads, of either kind of session: environment.d, or the X session's start-up.
+bool writeSessionEnvironment() {
+  return writeText(environmentPath(), environmentText()) && editStartup(WithMarkedBlock);
 }
 
 std::string componentXml(const std::string& program) {
@@ -122,8 +143,8 @@ class IBusSources final : public InputSourceSystem {
     if (!plainPath(program) || !plainPath(folder) || !IsFolder(program))
       return kFailed;
     // The bundle's URL scheme is registered with its input source, as one registration.
-    if (!writeText(componentPath(), componentXml(program)) ||
-        !writeText(environmentPath(), environmentText()) || !RegisterUrlSchemeHandler(program)) {
+    if (!writeText(componentPath(), componentXml(program)) || !writeSessionEnvironment() ||
+        !RegisterUrlSchemeHandler(program)) {
       return kFailed;
     }
     // A valid cache hides a folder new to IBUS_COMPONENT_PATH, and a daemon started without
@@ -149,7 +170,7 @@ class IBusSources final : public InputSourceSystem {
 
   int enable(const std::string& identifier) override {
     if (identifier == kProgramIdentifier)
-      return writeText(environmentPath(), environmentText()) ? 0 : kFailed;
+      return writeSessionEnvironment() ? 0 : kFailed;
     if (!engines_.HasPreferences())
       return kNoFramework;
     auto preload = engines_.Enabled();
@@ -166,8 +187,9 @@ class IBusSources final : public InputSourceSystem {
 
   int disable(const std::string& identifier) override {
     if (identifier == kProgramIdentifier) {
-      return std::remove(environmentPath().c_str()) == 0 || !Exists(environmentPath()) ? 0
-                                                                                       : kFailed;
+      const bool removed =
+          std::remove(environmentPath().c_str()) == 0 || !Exists(environmentPath());
+      return editStartup(WithoutMarkedBlock) && removed ? 0 : kFailed;
     }
     if (!engines_.HasPreferences())
       return kNoFramework;

@@ -6,9 +6,11 @@
 // registration adds that folder, after the system one, to IBUS_COMPONENT_PATH in the user's
 // session environment ("environment.d/60-tolvane-ibus.conf" under XDG_CONFIG_HOME), which systemd
 // user sessions hand to the IBus they start at login; the same file has IBus's GTK input module in
-// the applications handle keys in order (IBUS_ENABLE_SYNC_MODE). The running IBus is told the
-// component at once. Enabled means listed in org.freedesktop.ibus.general "preload-engines";
-// current means IBus's global engine.
+// the applications handle keys in order (IBUS_ENABLE_SYNC_MODE). An X session that reads no
+// environment.d (IBus started the im-config way) gets that variable from a marked block of
+// "~/.xsessionrc", beside the user's own lines and taken out with the registration's
+// environment. The running IBus is told the component at once. Enabled means listed in
+// org.freedesktop.ibus.general "preload-engines"; current means IBus's global engine.
 //
 // Sources: the product's own source (identifier "org.tolvane.inputmethod.Tolvane") stands for
 // the registration and is enabled while the session environment names the folder; the input

@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 
 #include "platform/linux/glib_ptr.h"
+#include "platform/linux/launch_environment.h"
 
 namespace tolvane::platform {
 
@@ -28,8 +29,9 @@ void ResetDefaultApplications(const char* type) {
 
 bool OpenWithDefaultApplication(const std::string& uri) {
   GErrorPtr error;
-  return g_app_info_launch_default_for_uri(uri.c_str(), nullptr, linux_glib::ErrorOut(error)) ==
-         TRUE;
+  const GObjectPtr<GAppLaunchContext> context = linux_glib::NewLaunchContext();
+  return g_app_info_launch_default_for_uri(uri.c_str(), context.get(),
+                                           linux_glib::ErrorOut(error)) == TRUE;
 }
 
 bool OpenFolder(const std::filesystem::path& folder) {

@@ -3,6 +3,7 @@
 #include <ibus.h>
 
 #include "platform/linux/glib_ptr.h"
+#include "platform/linux/launch_environment.h"
 #include "platform/main_loop.h"
 
 namespace tolvane::platform {
@@ -153,8 +154,9 @@ bool InputMethodEngines::SetOrder(const std::vector<std::string>& names) {
 bool OpenInputMethodPreferences() {
   char program[] = "ibus-setup";
   char* argv[] = {program, nullptr};
-  return g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-                       nullptr) == TRUE;
+  const linux_glib::GStrvPtr environment = linux_glib::LaunchEnvironment();
+  return g_spawn_async(nullptr, argv, environment.get(), G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                       nullptr, nullptr) == TRUE;
 }
 
 }  // namespace tolvane::platform

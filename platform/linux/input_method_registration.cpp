@@ -80,6 +80,16 @@ std::string InputMethodSessionEnvironmentText() {
          "}:" + UserInputMethodComponentFolder() + "\nIBUS_ENABLE_SYNC_MODE=true\n";
 }
 
+std::string InputMethodSessionStartupFile() {
+  return (CurrentUserFolders().home / ".xsessionrc").string();
+}
+
+std::string InputMethodSessionStartupBlock() {
+  return "# Tolvane input method: begin (removed when Tolvane is removed)\n"
+         "export IBUS_ENABLE_SYNC_MODE=\"${IBUS_ENABLE_SYNC_MODE-true}\"\n"
+         "# Tolvane input method: end\n";
+}
+
 bool RefreshInputMethodRegistry() {
   ibus_init();
   GObjectPtr<IBusRegistry> registry(ibus_registry_new());

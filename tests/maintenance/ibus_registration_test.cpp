@@ -125,6 +125,15 @@ class IBusRegistrationTest : public ::testing::Test {
   static std::string sessionEnvironment() {
     return test::ReadFile(folder->path().string() + "/.config/environment.d/60-tolvane-ibus.conf");
   }
+  // The X session's start-up file, and what IBUS_ENABLE_SYNC_MODE is once Debian's Xsession
+  // has read it after the session's own `settings`.
+  static fs::path startupFile() { return folder->path() / ".xsessionrc"; }
+  static std::string syncModeOfXSession(const std::string& settings) {
+    const std::string command =
+        settings + " . '" + startupFile().string() + "'; printf %s \"$IBUS_ENABLE_SYNC_MODE\"";
+    const std::vector<std::string> words{"env", "-u", "IBUS_ENABLE_SYNC_MODE", "sh", "-c", command};
+    return test::RunCommand(words, {}, true).out;
+  }
   static std::string componentFile() {
     return folder->path().string() +
            "/.local/share/tolvane/ibus-component/org.tolvane.inputmethod.Tolvane.xml";
@@ -155,6 +164,7 @@ TEST_F(IBusRegistrationTest, AFreshInstallIsSelectedAndSurvivesARestartOfIBus) {
   ASSERT_EQ(system->select(kEnglish), 0);
   const Json before = TLSourceState(*system);
   EXPECT_EQ(before["registered"], false);
+  test::WriteFile(startupFile().string(), "export EDITOR=vi\n");
 
   const Json result = TLRegisterInput(*system, worker, program, before, "", true);
   EXPECT_EQ(result["registered"], true) << result.dump();
@@ -166,6 +176,11 @@ TEST_F(IBusRegistrationTest, AFreshInstallIsSelectedAndSurvivesARestartOfIBus) {
             std::string::npos);
   EXPECT_NE(sessionEnvironment().find("\nIBUS_ENABLE_SYNC_MODE=true\n"), std::string::npos)
       << "applications handle keys in the order typed";
+  // As at an X login that reads no environment.d (IBus started the im-config way), the user's
+  // own lines and setting kept.
+  EXPECT_TRUE(test::ReadFile(startupFile().string()).starts_with("export EDITOR=vi\n"));
+  EXPECT_EQ(syncModeOfXSession(""), "true");
+  EXPECT_EQ(syncModeOfXSession("IBUS_ENABLE_SYNC_MODE=0;"), "0");
   EXPECT_NE(test::ReadFile(componentFile())
                 .find("<icon>" + program + "/Contents/Resources/Icons/tolvane.svg</icon>"),
             std::string::npos)
@@ -228,6 +243,8 @@ TEST_F(IBusRegistrationTest, ADaemonOfALoginScriptKnowsTheProgramWhateverCacheWa
 TEST_F(IBusRegistrationTest, ARemovalSwitchesAwayDisablesAndUnregisters) {
   startDaemon();
   ASSERT_EQ(system->enable(kEnglish), 0);
+  const std::string own = "export EDITOR=vi";
+  test::WriteFile(startupFile().string(), own);
   const Json registered =
       TLRegisterInput(*system, worker, program, TLSourceState(*system), "", true);
   ASSERT_EQ(system->current(), kProductSource) << registered.dump();
@@ -245,6 +262,7 @@ TEST_F(IBusRegistrationTest, ARemovalSwitchesAwayDisablesAndUnregisters) {
   EXPECT_FALSE(fs::exists(componentFile()));
   EXPECT_FALSE(fs::exists(folder->path() / ".local/share/tolvane"));
   EXPECT_EQ(sessionEnvironment(), "");
+  EXPECT_EQ(test::ReadFile(startupFile().string()), own + "\n");
   GSettings* general = g_settings_new("org.freedesktop.ibus.general");
   gchar** order = g_settings_get_strv(general, "engines-order");
   EXPECT_FALSE(g_strv_contains(order, kProductSource));

@@ -12,6 +12,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "platform/linux/ibus/code_point_offsets.h"
 #include "platform/linux/ibus/ibus_component_file.h"
 #include "platform/linux/ibus/ibus_text_client.h"
+#include "platform/linux/launch_environment.h"
 #include "platform/linux/main_queue.h"
 #include "platform/main_loop.h"
 #include "platform/service_keeper.h"
@@ -41,6 +43,8 @@ constexpr guint kPurposePassword = 8;
 constexpr guint kPurposePin = 9;
 // The client name of the daemon's own context, which holds the engine while no document does.
 constexpr std::string_view kDaemonClient = "fake";
+// The client name of the contexts of the X input-method bridge, which serves X11-only programs.
+constexpr std::string_view kBridgeClient = "xim";
 
 // Keys that move the caret. Passed to the application while a composition is shown, they make
 // its input module end the composition on its side: GTK resets it, Qt writes the shown code
@@ -81,10 +85,31 @@ struct InputContext {
   // neighbour wrote text keeps its place among the writes.
   std::uint64_t writesBeforeLastKey = 0;
   std::uint64_t writesAfterLastKey = 0;
+  bool bridged = false;  // a program behind the X input-method bridge
+  // The key-down the engine sent back itself, whose release follows the same way.
+  std::optional<guint> sentBackKey;
 
   InputContext(std::string contextPath, std::uint64_t identifier)
       : path(std::move(contextPath)), client(identifier) {}
 };
+
+// Whether a key the controller leaves to a program behind the X input-method bridge goes back
+// through the engine. Waiting for each key's answer, the bridge passes a key left to the program
+// on as soon as the answer comes, before the text committed by the key before it, which it sends
+// only when its main loop runs again; a key sent back by the engine follows that text. So goes a
+// key-down right after a write, and then its release.
+bool SentBackInOrder(const KeyEvent& event, guint keycode, bool nearWrite, InputContext& c) {
+  if (!c.bridged)
+    return false;
+  if (event.type == KeyEventType::kKeyDown) {
+    c.sentBackKey = nearWrite ? std::optional<guint>(keycode) : std::nullopt;
+    return nearWrite;
+  }
+  if (event.type != KeyEventType::kKeyUp || c.sentBackKey != keycode)
+    return false;
+  c.sentBackKey.reset();
+  return true;
+}
 
 class IBusInputMethodServer final : public InputMethodServer {
  public:
@@ -276,6 +301,7 @@ void IBusInputMethodServer::focusIn(IBusEngine* engine, const std::string& path,
   // A focus that only went to a pop-up or came straight back keeps the code.
   const bool returning = lastFocusedPath_ != path;
   focused_ = context;
+  context->bridged = client == kBridgeClient;
   focusedEngine_ = engine;
   lastFocusedPath_ = path;
   // The daemon may tell the engine about the context before its focus id: read it back.
@@ -377,6 +403,10 @@ gboolean IBusInputMethodServer::onKey(IBusEngine* engine, guint keyval, guint ke
       c.client.insertText(event->characters, {});
       consumed = true;
     }
+    if (!consumed && SentBackInOrder(*event, keycode, nearWrite, c)) {
+      ibus_engine_forward_key_event(engine, keyval, keycode, state);
+      consumed = true;
+    }
     if (event->type == KeyEventType::kKeyDown) {
       c.writesBeforeLastKey = c.writesAfterLastKey;
       c.writesAfterLastKey = c.client.writeCount();
@@ -469,9 +499,10 @@ void IBusInputMethodServer::onDestroy(IBusEngine* engine, gpointer self) {
 }  // namespace linux_ibus
 
 // The session has IBus's GTK module wait for each key's answer (IBUS_ENABLE_SYNC_MODE), which
-// keeps the applications' keys in order. Here that wait would block the very loop that answers.
+// keeps the applications' keys in order. Here that wait would block the very loop that answers;
+// the programs this one starts are the session's and wait as it does.
 void InputMethodServer::PrepareProcess() {
-  ::unsetenv("IBUS_ENABLE_SYNC_MODE");
+  linux_glib::SetAsideFromEnvironment("IBUS_ENABLE_SYNC_MODE");
 }
 
 std::unique_ptr<InputMethodServer> InputMethodServer::Start(

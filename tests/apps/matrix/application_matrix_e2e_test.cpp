@@ -273,14 +273,11 @@ const std::vector<Situation> kSituations{
 // Situations that still go wrong in an application. GTK's IBus module waits for each key's
 // answer (IBUS_ENABLE_SYNC_MODE, set by the installed session environment and by scripts/run),
 // which keeps committed text and the key after it in order there and in the browsers and
-// LibreOffice; Qt's keeps it without waiting. xterm, through the X input-method bridge, still
-// lets a Return typed a millisecond after a commit overtake it: the bridge passes a key the
-// engine leaves on to the application as soon as its answer comes, before it sends the text
-// written meanwhile, and the application's X library puts each message the bridge sends during
-// one wait at the head of its event queue, so that two such messages come out reversed whatever
-// order they were sent in (a key the engine forwards after the text fares no better). Each still
-// runs and shows what arrived, without failing the suite, until it is mended and its entry goes.
-const std::set<std::string> kOpenFaults{"XTerm.FastReturn"};
+// LibreOffice; Qt's keeps it without waiting. The X input-method bridge, waiting too, would pass
+// a key the engine leaves on before the text committed just before it: the engine sends such a
+// key back itself, behind the text. Each still runs and shows what arrived, without failing the
+// suite, until it is mended and its entry goes.
+const std::set<std::string> kOpenFaults{};
 
 // Where the candidate panel cannot be placed at the caret, because the client does not say where
 // the caret is. GTK 4 through IBus 1.5.27's module: the text widget gives its caret's x, y 0 and
