@@ -15,7 +15,7 @@ TLCandidatePlacement TLCandidateGeometry::place(tsf::CandidateOrientation& orien
   tsf::CandidatePlacement placed = orientation.place(caret, environment, width, height, offsets);
   if (!placed.valid)
     return {};
-  return {{placed.origin.x / scale, -placed.origin.y / scale - size.height}, true};
+  return {{placed.origin.x / scale, placed.origin.y / scale}, true};
 }
 
 tsf::CandidatePlacementEnvironment candidateEnvironment(std::uint64_t monitor, double scale,
@@ -41,15 +41,15 @@ namespace {
 // −(overlap area) for an overlapping screen, else the squared distance to it.
 double screenScore(const PointRect& caret, const PointRect& screen) {
   double caretRight = caret.x + caret.width;
-  double caretTop = caret.y + caret.height;
+  double caretBottom = caret.y + caret.height;
   double screenRight = screen.x + screen.width;
-  double screenTop = screen.y + screen.height;
+  double screenBottom = screen.y + screen.height;
   double overlapW = std::min(caretRight, screenRight) - std::max(caret.x, screen.x);
-  double overlapH = std::min(caretTop, screenTop) - std::max(caret.y, screen.y);
+  double overlapH = std::min(caretBottom, screenBottom) - std::max(caret.y, screen.y);
   if (overlapW > 0 && overlapH > 0)
     return -(overlapW * overlapH);
   double dx = std::max({caret.x - screenRight, screen.x - caretRight, 0.0});
-  double dy = std::max({caret.y - screenTop, screen.y - caretTop, 0.0});
+  double dy = std::max({caret.y - screenBottom, screen.y - caretBottom, 0.0});
   return dx * dx + dy * dy;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The screen a placement is made on, as the window system describes it in points, and the choice
-// of that screen for a caret.
+// The screen a placement is made on, in points (top-left origin, y downward, see device_rect.h),
+// and the choice of that screen for a caret.
 
 #include <cstddef>
 #include <optional>
@@ -14,7 +14,7 @@
 namespace tolvane {
 
 struct TLCandidatePlacement {
-  PointLocation origin;  // the window's bottom-left corner in points
+  PointLocation origin;  // the window's top-left corner in points
   bool valid = false;
 };
 
@@ -23,7 +23,7 @@ struct TLCandidateGeometry {
   tsf::CandidatePlacementEnvironment environment;
 
   // Places a window of `size` against `anchor` (both in points): converts to device pixels,
-  // runs orientation.place and converts the top-left result to a bottom-left origin.
+  // runs orientation.place and converts its top-left corner back to points.
   TLCandidatePlacement place(tsf::CandidateOrientation& orientation, const PointRect& anchor,
                              const PointSize& size, tsf::CandidateOffsets offsets) const;
 };

@@ -35,11 +35,11 @@ std::pair<int, int> WindowSize(const PointRect& frame) {
           std::max(1, static_cast<int>(std::lround(frame.height)))};
 }
 
-// The frame as the desktop places the window: whole points, top-left origin, y downward.
+// The frame as the desktop places the window: whole points.
 GdkRectangle DesktopGeometry(const PointRect& frame) {
   const auto [width, height] = WindowSize(frame);
-  return {static_cast<int>(std::lround(frame.x)),
-          static_cast<int>(std::lround(-(frame.y + frame.height))), width, height};
+  return {static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)), width,
+          height};
 }
 
 // What GDK takes the native window's geometry to be.
@@ -340,8 +340,7 @@ void TolvaneCandidatePanel::setContentSize(const PointSize& size) {
   contentSize_ = size;
   scrolled_ = false;
   scroll_ = 0;
-  const double top = frame_.y + frame_.height;
-  frame_ = {frame_.x, top - size.height, size.width, size.height};
+  frame_ = {frame_.x, frame_.y, size.width, size.height};
   applyFrame();
 }
 
@@ -374,8 +373,7 @@ void TolvaneCandidatePanel::constrainViewport(const PointRect& visibleFrame, dou
   if (contentSize_.height <= limit) {
     return;
   }
-  const double top = frame_.y + frame_.height;
-  frame_ = {frame_.x, top - limit, contentSize_.width, limit};
+  frame_ = {frame_.x, frame_.y, contentSize_.width, limit};
   scrolled_ = true;
   scroll_ = restoredScrollOffset(scrollOffset, contentSize_.height, limit);
   applyFrame();
@@ -387,8 +385,7 @@ void TolvaneCandidatePanel::unwrapViewport() {
   }
   scrolled_ = false;
   scroll_ = 0;
-  const double top = frame_.y + frame_.height;
-  frame_ = {frame_.x, top - contentSize_.height, contentSize_.width, contentSize_.height};
+  frame_ = {frame_.x, frame_.y, contentSize_.width, contentSize_.height};
   applyFrame();
 }
 

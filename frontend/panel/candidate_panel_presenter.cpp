@@ -62,8 +62,8 @@ std::uint64_t MonotonicMs() {
                                         .count());
 }
 
-// The caret the client reports in device pixels, in window-system points of the screen it
-// lies on (the first screen's scale when it lies on none).
+// The caret the client reports in device pixels, in points of the screen it lies on (the first
+// screen's scale when it lies on none).
 std::optional<PointRect> CaretInPoints(const std::optional<platform::ScreenRect>& rect,
                                        const std::vector<CandidateScreen>& screens) {
   if (!rect || screens.empty()) {
@@ -73,7 +73,7 @@ std::optional<PointRect> CaretInPoints(const std::optional<platform::ScreenRect>
   for (const CandidateScreen& screen : screens) {
     const double s = screen.scale;
     const double left = screen.frame.x * s;
-    const double top = -(screen.frame.y + screen.frame.height) * s;
+    const double top = screen.frame.y * s;
     if (rect->x >= left && rect->x < left + screen.frame.width * s && rect->y >= top &&
         rect->y < top + screen.frame.height * s) {
       scale = s;
@@ -83,8 +83,7 @@ std::optional<PointRect> CaretInPoints(const std::optional<platform::ScreenRect>
   if (!(scale > 0)) {
     scale = 1;
   }
-  return pointRectFromTopLeft(rect->x / scale, rect->y / scale, rect->width / scale,
-                              rect->height / scale);
+  return PointRect{rect->x / scale, rect->y / scale, rect->width / scale, rect->height / scale};
 }
 
 // A nominal line of text in points, for carets reported without a height.
