@@ -152,6 +152,18 @@ class CandidatePanelPresenter {
 
  private:
   struct Pass;  // the values one refresh works with
+  // The steps of a refresh, in order; a step that answers false ends it.
+  Pass beginPass(TolvaneDocumentSession& session, std::string_view schemeName,
+                 bool usePresentedCaret);
+  bool hasComposition(Pass& pass, TolvaneDocumentSession& session, bool documentActive);
+  bool locateCaret(Pass& pass, TolvaneDocumentSession& session, platform::TextClient& client,
+                   bool documentActive);
+  void readCandidates(Pass& pass, TolvaneDocumentSession& session);
+  bool composeCodeLine(Pass& pass, TolvaneDocumentSession& session);
+  void chooseView(Pass& pass, TolvaneDocumentSession& session, std::string_view schemeName);
+  void draw(Pass& pass, TolvaneDocumentSession& session);
+  void placeAtCaret(Pass& pass, bool documentActive);
+  CandidateMotionAppearance appearanceOf(const Pass& pass) const;
   bool stillCurrent(std::uint64_t generation, bool documentActive) const;
   std::optional<platform::ScreenRect> reportedCaret(const platform::TextClient& client,
                                                     const std::vector<CandidateScreen>& screens);
