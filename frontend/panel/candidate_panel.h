@@ -94,6 +94,7 @@ class TolvaneCandidatePanel : public CandidatePanelWindow {
   struct Widgets;
 
  private:
+  void connectArea();
   void applyFrame();
   // Brings the native window and its allocation to the frame, in one request to the server.
   void place();
