@@ -138,10 +138,7 @@ CandidatePanelPresenter::CandidatePanelPresenter(std::shared_ptr<CandidatePanelW
 
 CandidatePanelPresenter::~CandidatePanelPresenter() {
   revealTimer_.Cancel();
-  queuedRefresh_.Cancel();
-  if (layoutQueued_) {
-    panel_->layoutBeforeDisplay(nullptr);
-  }
+  cancelQueuedRefresh();
   if (skinPreparation_) {
     skinPreparation_->cancel();
   }
@@ -183,11 +180,7 @@ void CandidatePanelPresenter::resetReveal() {
 
 void CandidatePanelPresenter::deactivate() {
   ++placementFrame_;
-  queuedRefresh_.Cancel();
-  if (layoutQueued_) {
-    panel_->layoutBeforeDisplay(nullptr);
-    layoutQueued_ = false;
-  }
+  cancelQueuedRefresh();
   queuedUntilMs_ = 0;
   // The document may come back moved or on another screen: the composition's placement
   // starts afresh.
@@ -247,34 +240,69 @@ bool CandidatePanelPresenter::keysQueue() const {
   return refreshQueued() || panel_->displayPending() || now() < queuedUntilMs_;
 }
 
-// One refresh stands for every request until it runs; it reads the session afresh, so the last
-// state is the one shown.
+void CandidatePanelPresenter::refreshPanelAfterKey(TolvaneDocumentSession& session,
+                                                   platform::TextClient& client,
+                                                   std::string_view schemeName,
+                                                   bool documentActive) {
+  if (services_.pauseAfterKeys.count() <= 0 || !services_.refreshPanel) {
+    refreshPanel(session, client, schemeName, documentActive);
+    return;
+  }
+  // Each key starts the pause again: a burst is drawn once, after its last key.
+  cancelQueuedRefresh();
+  queueRefreshIn(services_.pauseAfterKeys, false);
+}
+
+// The one queued refresh stands for every request until it runs; it reads the session afresh,
+// so the last state is the one shown. It runs right before the window's next paint, or, after a
+// queued refresh less than a frame ago, at the next frame.
 void CandidatePanelPresenter::queueRefresh() {
   if (refreshQueued()) {
     return;
   }
-  std::weak_ptr<bool> alive = alive_;
   const std::uint64_t frame = kQueuedRefreshInterval.count();
   const std::uint64_t elapsed = now() - std::min(now(), lastRefreshMs_);
-  if (!lastRefreshQueued_ || elapsed >= frame) {
-    layoutQueued_ = true;
-    panel_->layoutBeforeDisplay([this, alive] {
-      if (alive.lock()) {
-        layoutQueued_ = false;
-        runQueuedRefresh();
-      }
-    });
+  if (lastRefreshQueued_ && elapsed < frame) {
+    queueRefreshIn(std::chrono::milliseconds(frame - elapsed), true);
     return;
   }
-  auto fired = [this, alive] {
+  std::weak_ptr<bool> alive = alive_;
+  layoutQueued_ = true;
+  panel_->layoutBeforeDisplay([this, alive] {
     if (alive.lock()) {
+      layoutQueued_ = false;
       runQueuedRefresh();
-      queuedUntilMs_ = now() + kQueuedRefreshInterval.count();
     }
+  });
+}
+
+// The queued refresh at `delay` from now. One that stands for keys still queueing jumps to its
+// place and lets keys count as queueing for a frame after it; the one after the keys' pause is
+// an ordinary refresh.
+void CandidatePanelPresenter::queueRefreshIn(std::chrono::milliseconds delay, bool standsForKeys) {
+  std::weak_ptr<bool> alive = alive_;
+  auto fired = [this, alive, standsForKeys] {
+    if (!alive.lock()) {
+      return;
+    }
+    queuedRefresh_.Cancel();
+    if (!standsForKeys) {
+      services_.refreshPanel();
+      return;
+    }
+    runQueuedRefresh();
+    queuedUntilMs_ = now() + kQueuedRefreshInterval.count();
   };
-  const auto delay = std::chrono::milliseconds(frame - elapsed);
   queuedRefresh_ =
       services_.oneShot ? services_.oneShot(delay, fired) : platform::Timer::OneShot(delay, fired);
+}
+
+void CandidatePanelPresenter::cancelQueuedRefresh() {
+  queuedRefresh_.Cancel();
+  if (layoutQueued_) {
+    panel_->layoutBeforeDisplay(nullptr);
+    layoutQueued_ = false;
+  }
 }
 
 void CandidatePanelPresenter::runQueuedRefresh() {
