@@ -147,6 +147,7 @@ struct TLBuiltinCandidateThemeView::Layout {
     bool candidate = false;
   };
   bool list = false;
+  bool codeLineOnly = false;
   double size = 0;
   const CandidateFont* mainFont = nullptr;
   const CandidateFont* laterFont = nullptr;
@@ -174,8 +175,9 @@ struct TLBuiltinCandidateThemeView::Layout {
   PointSize view;
 
   double right() const { return x0 + innerW; }
-  double drop(const CandidateRun& run, bool codeOnly) const {
-    return codeOnly ? H * 0.8 : metrics.baseline * run.font->size() / size;
+  // From a run's top down to its baseline.
+  double drop(const CandidateRun& run) const {
+    return codeLineOnly ? H * 0.8 : metrics.baseline * run.font->size() / size;
   }
 };
 
@@ -215,6 +217,7 @@ TLBuiltinCandidateThemeView::Layout TLBuiltinCandidateThemeView::styleLayout(
     const std::vector<std::string>& fonts, double size) {
   Layout layout;
   layout.list = vertical && !codeOnly;
+  layout.codeLineOnly = codeOnly;
   layout.size = size;
   if (fonts_.size() >= kFontCacheLimit) {
     fonts_.clear();
@@ -306,7 +309,7 @@ void TLBuiltinCandidateThemeView::placeCode(const Layout& layout) {
   const double top = layout.top;
   const double offset = layout.list ? (above ? top : top + layout.H - layout.codeH)
                                     : top + (layout.H - layout.codeH) / 2;
-  placeRun(layout.codeRun, layout.x0, offset, layout.innerW, layout.drop(layout.codeRun, codeOnly));
+  placeRun(layout.codeRun, layout.x0, offset, layout.innerW, layout.drop(layout.codeRun));
 }
 
 // Every row, and the rectangle of every candidate: a list in a line column and a note column,
@@ -337,9 +340,9 @@ void TLBuiltinCandidateThemeView::placeRows(const Layout& layout) {
     const double fitted = std::min(avail, row.lineSize.width);
     const double lineW = list ? lineCol : fitted;
     const double noteW = std::min(list ? noteCol : avail - fitted, row.noteSize.width);
-    placeRun(row.line, x, o + (h - lh) / 2, lineW, layout.drop(row.line, codeOnly));
+    placeRun(row.line, x, o + (h - lh) / 2, lineW, layout.drop(row.line));
     placeRun(row.note, list ? right - noteW : x + fitted, o + (h - nh) / 2, noteW,
-             layout.drop(row.note, codeOnly));
+             layout.drop(row.note));
     if (row.candidate) {
       candidateRects_.push_back({x, o, list ? layout.innerW : lineW + noteW, h});
     }
