@@ -72,4 +72,24 @@ std::optional<std::size_t> chooseCandidateScreen(const PointRect& caret,
   return best;
 }
 
+std::optional<PointRect> caretInPoints(const std::optional<platform::ScreenRect>& caret,
+                                       const std::vector<CandidateScreen>& screens) {
+  if (!caret || screens.empty())
+    return std::nullopt;
+  double scale = screens.front().scale;
+  for (const CandidateScreen& screen : screens) {
+    const double s = screen.scale;
+    const double left = screen.frame.x * s;
+    const double top = screen.frame.y * s;
+    if (caret->x >= left && caret->x < left + screen.frame.width * s && caret->y >= top &&
+        caret->y < top + screen.frame.height * s) {
+      scale = s;
+      break;
+    }
+  }
+  if (!(scale > 0))
+    scale = 1;
+  return PointRect{caret->x / scale, caret->y / scale, caret->width / scale, caret->height / scale};
+}
+
 }  // namespace tolvane

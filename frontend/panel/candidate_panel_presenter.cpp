@@ -64,30 +64,6 @@ std::uint64_t MonotonicMs() {
                                         .count());
 }
 
-// The caret the client reports in device pixels, in points of the screen it lies on (the first
-// screen's scale when it lies on none).
-std::optional<PointRect> CaretInPoints(const std::optional<platform::ScreenRect>& rect,
-                                       const std::vector<CandidateScreen>& screens) {
-  if (!rect || screens.empty()) {
-    return std::nullopt;
-  }
-  double scale = screens.front().scale;
-  for (const CandidateScreen& screen : screens) {
-    const double s = screen.scale;
-    const double left = screen.frame.x * s;
-    const double top = screen.frame.y * s;
-    if (rect->x >= left && rect->x < left + screen.frame.width * s && rect->y >= top &&
-        rect->y < top + screen.frame.height * s) {
-      scale = s;
-      break;
-    }
-  }
-  if (!(scale > 0)) {
-    scale = 1;
-  }
-  return PointRect{rect->x / scale, rect->y / scale, rect->width / scale, rect->height / scale};
-}
-
 // A nominal line of text in points, for carets reported without a height.
 constexpr double kNominalLinePoints = 18;
 
@@ -466,7 +442,7 @@ bool CandidatePanelPresenter::locateCaret(Pass& pass, TolvaneDocumentSession& se
   const std::vector<CandidateScreen> screens = panel_->screens();
   pass.caret = pass.usePresentedCaret
                    ? lastPresentedCaret_
-                   : CaretInPoints(reportedCaret(client, screens), screens).value_or(PointRect{});
+                   : caretInPoints(reportedCaret(client, screens), screens).value_or(PointRect{});
   if (!stillCurrent(pass.generation, documentActive)) {
     return false;
   }

@@ -11,19 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "frontend/candidates/candidate_geometry.h"
 #include "frontend/candidates/candidate_motion.h"
 #include "frontend/candidates/device_rect.h"
 #include "frontend/panel/candidate_content_view.h"
 
 namespace tolvane::frontend {
-
-// One screen, in points: its number, frame, visible frame (the work area) and backing scale.
-struct CandidateScreen {
-  std::uint64_t number = 0;
-  PointRect frame;
-  PointRect visibleFrame;
-  double scale = 1;
-};
 
 // A click target over one candidate of the built-in theme, in content coordinates (points, top
 // left origin). A click reports the tag (the index on the page) and the content revision it was

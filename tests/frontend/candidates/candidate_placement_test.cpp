@@ -374,6 +374,25 @@ TEST(CandidateScreen, PicksTheLargestOverlapElseTheNearest) {
   EXPECT_EQ(chooseCandidateScreen({100, 100, 0, 20}, {}), std::nullopt);
 }
 
+// A caret on the second screen is read at that screen's scale; one off every screen at the
+// first screen's.
+TEST(CandidateScreen, ReadsTheCaretAtTheScaleOfItsScreen) {
+  const std::vector<CandidateScreen> screens{{1, {0, 0, 1000, 800}, {0, 30, 1000, 770}, 1},
+                                             {2, {1000, 0, 960, 540}, {1000, 0, 960, 540}, 2}};
+  struct Case {
+    std::optional<platform::ScreenRect> caret;
+    std::optional<PointRect> expected;
+  } cases[] = {
+      {platform::ScreenRect{100, 200, 2, 40}, PointRect{100, 200, 2, 40}},
+      {platform::ScreenRect{2100, 400, 2, 40}, PointRect{1050, 200, 1, 20}},
+      {platform::ScreenRect{-50, 10, 2, 20}, PointRect{-50, 10, 2, 20}},
+      {std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(caretInPoints(c.caret, screens), c.expected) << (c.caret ? c.caret->x : 0);
+  EXPECT_EQ(caretInPoints(platform::ScreenRect{100, 200, 2, 40}, {}), std::nullopt);
+}
+
 TEST(CandidateViewport, LimitsTheHeightAndTheRestoredOffset) {
   EXPECT_EQ(candidateViewportLimit(800), 792);
   EXPECT_EQ(candidateViewportLimit(5), 1);
