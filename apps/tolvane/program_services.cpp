@@ -103,7 +103,7 @@ platform::InputControllerFactory ControllerFactory() {
         [window = panel.get()] { return frontend::PanelSkinViewHost(*window); });
     services.panel.skinFile = listedSkinFile;
     services.makeRimeSession = frontend::TLMakeRimeSession;
-    services.panelPauseAfterKeys = kPanelPauseAfterKeys;
+    services.panel.pauseAfterKeys = kPanelPauseAfterKeys;
     services.adjustWord = [](const std::u16string& word, const std::u16string& code,
                              const std::u16string& operation, const std::string& schema,
                              bool commonOnly, platform::Error* error) {

@@ -142,12 +142,14 @@ PointRect TLCandidateAlignDocumentLine(CandidateCaretClient& client, const Point
   if (n > markedRange.length)
     return caret;
   PointRect r = TLCandidateRangeRect(client, {markedRange.location, n});
-  bool oneLineBelow = r.height > 1 && std::abs(r.x - line.x) <= 1 &&
-                      std::abs(r.height - line.height) <= 1 &&
-                      std::abs(r.y - (line.y + line.height)) <= 1 && std::abs(r.y - line.y) > 1;
-  if (!oneLineBelow)
+  // The character's bottom edge lies on the line's top edge.
+  bool oneLineOff = r.height > 1 && std::abs(r.x - line.x) <= 1 &&
+                    std::abs(r.height - line.height) <= 1 &&
+                    std::abs(line.y - (r.y + r.height)) <= 1 &&
+                    std::abs(r.y + r.height - (line.y + line.height)) > 1;
+  if (!oneLineOff)
     return caret;
-  return {caret.x, caret.y - caret.height, caret.width, caret.height};
+  return {caret.x, caret.y + caret.height, caret.width, caret.height};
 }
 
 }  // namespace tolvane

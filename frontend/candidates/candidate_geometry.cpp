@@ -15,7 +15,7 @@ TLCandidatePlacement TLCandidateGeometry::place(tsf::CandidateOrientation& orien
   tsf::CandidatePlacement placed = orientation.place(caret, environment, width, height, offsets);
   if (!placed.valid)
     return {};
-  return {{placed.origin.x / scale, -placed.origin.y / scale - size.height}, true};
+  return {{placed.origin.x / scale, placed.origin.y / scale}, true};
 }
 
 tsf::CandidatePlacementEnvironment candidateEnvironment(std::uint64_t monitor, double scale,
@@ -41,15 +41,15 @@ namespace {
 // −(overlap area) for an overlapping screen, else the squared distance to it.
 double screenScore(const PointRect& caret, const PointRect& screen) {
   double caretRight = caret.x + caret.width;
-  double caretTop = caret.y + caret.height;
+  double caretBottom = caret.y + caret.height;
   double screenRight = screen.x + screen.width;
-  double screenTop = screen.y + screen.height;
+  double screenBottom = screen.y + screen.height;
   double overlapW = std::min(caretRight, screenRight) - std::max(caret.x, screen.x);
-  double overlapH = std::min(caretTop, screenTop) - std::max(caret.y, screen.y);
+  double overlapH = std::min(caretBottom, screenBottom) - std::max(caret.y, screen.y);
   if (overlapW > 0 && overlapH > 0)
     return -(overlapW * overlapH);
   double dx = std::max({caret.x - screenRight, screen.x - caretRight, 0.0});
-  double dy = std::max({caret.y - screenTop, screen.y - caretTop, 0.0});
+  double dy = std::max({caret.y - screenBottom, screen.y - caretBottom, 0.0});
   return dx * dx + dy * dy;
 }
 
@@ -70,6 +70,26 @@ std::optional<std::size_t> chooseCandidateScreen(const PointRect& caret,
     }
   }
   return best;
+}
+
+std::optional<PointRect> caretInPoints(const std::optional<platform::ScreenRect>& caret,
+                                       const std::vector<CandidateScreen>& screens) {
+  if (!caret || screens.empty())
+    return std::nullopt;
+  double scale = screens.front().scale;
+  for (const CandidateScreen& screen : screens) {
+    const double s = screen.scale;
+    const double left = screen.frame.x * s;
+    const double top = screen.frame.y * s;
+    if (caret->x >= left && caret->x < left + screen.frame.width * s && caret->y >= top &&
+        caret->y < top + screen.frame.height * s) {
+      scale = s;
+      break;
+    }
+  }
+  if (!(scale > 0))
+    scale = 1;
+  return PointRect{caret->x / scale, caret->y / scale, caret->width / scale, caret->height / scale};
 }
 
 }  // namespace tolvane

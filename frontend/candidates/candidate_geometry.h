@@ -1,20 +1,30 @@
 #pragma once
 
-// The screen a placement is made on, as the window system describes it in points, and the choice
-// of that screen for a caret.
+// The screen a placement is made on, in points (top-left origin, y downward, see device_rect.h),
+// and the choice of that screen for a caret.
 
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "frontend/candidates/candidate_orientation.h"
 #include "frontend/candidates/candidate_placement_environment.h"
 #include "frontend/candidates/device_rect.h"
+#include "platform/text_client.h"
 
 namespace tolvane {
 
+// One screen, in points: its number, frame, visible frame (the work area) and backing scale.
+struct CandidateScreen {
+  std::uint64_t number = 0;
+  PointRect frame;
+  PointRect visibleFrame;
+  double scale = 1;
+};
+
 struct TLCandidatePlacement {
-  PointLocation origin;  // the window's bottom-left corner in points
+  PointLocation origin;  // the window's top-left corner in points
   bool valid = false;
 };
 
@@ -23,7 +33,7 @@ struct TLCandidateGeometry {
   tsf::CandidatePlacementEnvironment environment;
 
   // Places a window of `size` against `anchor` (both in points): converts to device pixels,
-  // runs orientation.place and converts the top-left result to a bottom-left origin.
+  // runs orientation.place and converts its top-left corner back to points.
   TLCandidatePlacement place(tsf::CandidateOrientation& orientation, const PointRect& anchor,
                              const PointSize& size, tsf::CandidateOffsets offsets) const;
 };
@@ -38,5 +48,10 @@ tsf::CandidatePlacementEnvironment candidateEnvironment(std::uint64_t monitor, d
 // by squared distance; the earlier screen wins a tie. None without screens.
 std::optional<std::size_t> chooseCandidateScreen(const PointRect& caret,
                                                  std::span<const PointRect> screenFrames);
+
+// The caret a client reports in device pixels, in points of the screen it lies on (the first
+// screen's scale when it lies on none). None without a caret or screens.
+std::optional<PointRect> caretInPoints(const std::optional<platform::ScreenRect>& caret,
+                                       const std::vector<CandidateScreen>& screens);
 
 }  // namespace tolvane

@@ -16,7 +16,7 @@ std::uint64_t steadyUptimeMs() {
 PointRect pointsFromFrame(const tsf::FrameRect& r, double scale) {
   double w = std::max(r.width, 1);
   double h = std::max(r.height, 1);
-  return {r.x / scale, (-static_cast<double>(r.y) - h) / scale, w / scale, h / scale};
+  return {r.x / scale, r.y / scale, w / scale, h / scale};
 }
 
 }  // namespace

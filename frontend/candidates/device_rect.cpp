@@ -6,10 +6,6 @@
 
 namespace tolvane {
 
-PointRect pointRectFromTopLeft(double x, double top, double width, double height) {
-  return {x, -(top + height), width, height};
-}
-
 bool isUsableCaretRect(const PointRect& rect) {
   return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) &&
          std::isfinite(rect.height) && rect.width >= 0 && rect.height > 0;
@@ -30,16 +26,17 @@ std::int32_t roundToDevice(double value) {
 }
 
 RECT deviceRectFromPoints(const PointRect& rect, double scale) {
-  return {roundToDevice(rect.x * scale), roundToDevice(-(rect.y + rect.height) * scale),
-          roundToDevice((rect.x + rect.width) * scale), roundToDevice(-rect.y * scale)};
+  return {roundToDevice(rect.x * scale), roundToDevice(rect.y * scale),
+          roundToDevice((rect.x + rect.width) * scale),
+          roundToDevice((rect.y + rect.height) * scale)};
 }
 
 PointRect pointsFromDeviceRect(const RECT& rect, double scale) {
   auto span = [](std::int32_t low, std::int32_t high) {
     return static_cast<double>(static_cast<std::int64_t>(high) - low);
   };
-  return {rect.left / scale, -static_cast<double>(rect.bottom) / scale,
-          span(rect.left, rect.right) / scale, span(rect.top, rect.bottom) / scale};
+  return {rect.left / scale, rect.top / scale, span(rect.left, rect.right) / scale,
+          span(rect.top, rect.bottom) / scale};
 }
 
 std::int32_t saturateToInt32(std::int64_t value) {

@@ -1,9 +1,9 @@
 #pragma once
 
-// The two coordinate systems of the candidate window. Window-system rectangles are in points
-// with the origin at the bottom left and y growing upward (`PointRect`); placement is decided in
-// integer device pixels with y growing downward (`tsf::RECT`). On a desktop whose points grow
-// downward, a rectangle whose top is at t becomes PointRect{x, -(t + height), width, height}.
+// The one coordinate convention of everything above the platform layer: the origin at the top
+// left of the desktop, y growing downward, in device-independent points (`PointRect`), as the
+// desktop itself reports screens, work areas and windows. Placement is decided in the same axes
+// in integer device pixels (`tsf::RECT`); the two differ by the screen's scale alone.
 
 #include <cstdint>
 
@@ -31,9 +31,6 @@ struct PointLocation {
   bool operator==(const PointLocation&) const = default;
 };
 
-// A rectangle given by its top-left corner in downward-growing points, as the desktop reports it.
-PointRect pointRectFromTopLeft(double x, double top, double width, double height);
-
 // True when every field is finite, the width is at least 0 and the height more than 0.
 bool isUsableCaretRect(const PointRect& rect);
 
@@ -46,11 +43,11 @@ bool isUsableCaret(const RECT& caret);
 // counts as 0, so a broken client rectangle can never reach an undefined conversion.
 std::int32_t roundToDevice(double value);
 
-// left = round(x·s), right = round((x + width)·s), top = round(−(y + height)·s),
-// bottom = round(−y·s).
+// left = round(x·s), top = round(y·s), right = round((x + width)·s),
+// bottom = round((y + height)·s).
 RECT deviceRectFromPoints(const PointRect& rect, double scale);
 
-// The way back: x = left/s, y = −bottom/s, width = (right − left)/s, height = (bottom − top)/s.
+// The way back: x = left/s, y = top/s, width = (right − left)/s, height = (bottom − top)/s.
 PointRect pointsFromDeviceRect(const RECT& rect, double scale);
 
 // Sums and products of placement arithmetic are taken in 64 bits and saturated back.

@@ -14,7 +14,7 @@ std::int32_t ease(std::int32_t from, std::int32_t to, double e) {
 }  // namespace
 
 FrameRect frameRectFromPoints(const PointRect& rect, double scale) {
-  return {roundToDevice(rect.x * scale), roundToDevice(-(rect.y + rect.height) * scale),
+  return {roundToDevice(rect.x * scale), roundToDevice(rect.y * scale),
           roundToDevice(rect.width * scale), roundToDevice(rect.height * scale)};
 }
 

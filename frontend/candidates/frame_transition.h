@@ -18,7 +18,7 @@ struct FrameRect {
   bool operator==(const FrameRect&) const = default;
 };
 
-// x = round(x·s), y = round(−(y + height)·s), width = round(width·s), height = round(height·s),
+// x = round(x·s), y = round(y·s), width = round(width·s), height = round(height·s),
 // saturating like roundToDevice.
 FrameRect frameRectFromPoints(const PointRect& rect, double scale);
 

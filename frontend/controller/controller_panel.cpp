@@ -12,12 +12,19 @@
 namespace tolvane::frontend {
 
 void TolvaneInputController::refreshPanel() {
-  panelAfterKeys_.Cancel();  // drawn now: a pending redraw would repeat it
   if (!session_ || !documentClient_) {
     presenter_->hide();
     return;
   }
   presenter_->refreshPanel(*session_, *documentClient_, schemeName_, documentActive_);
+}
+
+void TolvaneInputController::refreshPanelAfterKey() {
+  if (!session_ || !documentClient_) {
+    presenter_->hide();
+    return;
+  }
+  presenter_->refreshPanelAfterKey(*session_, *documentClient_, schemeName_, documentActive_);
 }
 
 bool TolvaneInputController::candidatePanelVisible() const {

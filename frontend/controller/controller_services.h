@@ -5,7 +5,6 @@
 // is saved. Alerts and the add-word window go through the menus' services
 // (frontend/menus/menu_environment.h), which the controller's commands share.
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,11 +38,6 @@ struct ControllerServices {
                      const std::u16string& operation, const std::string& schemaName,
                      bool commonOnly, platform::Error* error)>
       adjustWord;
-  // How long the keys must pause before the panel is drawn again for them; zero draws it before
-  // each key is answered. An application that waits for each key's answer and meanwhile reads
-  // the keys typed after it (GTK 4 does) takes them out of order while drawing holds the answers
-  // back, and a typist cannot read a panel drawn between two keys a millisecond apart.
-  std::chrono::milliseconds panelPauseAfterKeys{0};
 };
 
 }  // namespace tolvane::frontend

@@ -221,16 +221,6 @@ bool TolvaneInputController::handSessionEvent(const platform::KeyEvent& event,
   }
 }
 
-void TolvaneInputController::refreshPanelAfterKey() {
-  if (services_.panelPauseAfterKeys.count() <= 0)
-    return refreshPanel();
-  // Each key starts the pause again: a burst is drawn once, after its last key.
-  panelAfterKeys_ = platform::Timer::OneShot(services_.panelPauseAfterKeys, [this] {
-    if (documentActive_)
-      refreshPanel();
-  });
-}
-
 void TolvaneInputController::showNotices(std::optional<std::string> first) {
   std::vector<std::string> notices = platform::TakeUserNotices();
   if (first)
@@ -315,7 +305,6 @@ void TolvaneInputController::deactivateServer(platform::TextClient& client) {
   if (TLSystemMenuPresenter::shared().presenting())
     return;
   documentActive_ = false;
-  panelAfterKeys_.Cancel();
   TLClearActiveCandidateController(this);
   endMenuPreview();
   shortcutKeys_.clear();
@@ -357,7 +346,6 @@ void TolvaneInputController::inputControllerWillClose() {
   cancelRecentSwitch();
   menuHandle_.reset();
   documentActive_ = false;
-  panelAfterKeys_.Cancel();
   TLClearActiveCandidateController(this);
   endMenuPreview();
   presenter_->deactivate();

@@ -145,7 +145,7 @@ class TolvaneInputController : public platform::InputController, public MenuTarg
   bool performShortcut(const platform::KeyEvent& event);
   void performAction(std::string_view action);
   bool handSessionEvent(const platform::KeyEvent& event, platform::TextClient& client);
-  // Repaints the panel now, or once the keys pause (ControllerServices::panelPauseAfterKeys).
+  // Repaints the panel now, or once the keys pause (CandidatePanelServices::pauseAfterKeys).
   void refreshPanelAfterKey();
   // `first` and the waiting notices about the user's files, in one message: a newer message
   // would replace an older one still on screen.
@@ -196,7 +196,6 @@ class TolvaneInputController : public platform::InputController, public MenuTarg
   std::string schemeName_;
   platform::TextClient* documentClient_ = nullptr;
   std::unique_ptr<CandidatePanelPresenter> presenter_;
-  platform::Timer panelAfterKeys_;
   std::unique_ptr<TLInputNotice> inputNotice_;
   // The live preview of a skin menu.
   const TLSkinMenuPreview* menuPreviewOwner_ = nullptr;

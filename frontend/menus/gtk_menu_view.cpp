@@ -6,7 +6,6 @@
 #include <map>
 #include <utility>
 
-#include "frontend/candidates/device_rect.h"
 #include "frontend/menus/menu_actions.h"
 #include "platform/dispatch.h"
 #include "platform/timer.h"
@@ -20,11 +19,9 @@ std::map<const Menu*, Gtk::Menu*>& openMenus() {
   return menus;
 }
 
-// Desktop rectangles (y down) in window-system points (y up), as the candidate window counts.
 SampleRect sampleRect(const Gdk::Rectangle& r) {
-  const PointRect points =
-      pointRectFromTopLeft(r.get_x(), r.get_y(), r.get_width(), r.get_height());
-  return {points.x, points.y, points.width, points.height};
+  return {static_cast<double>(r.get_x()), static_cast<double>(r.get_y()),
+          static_cast<double>(r.get_width()), static_cast<double>(r.get_height())};
 }
 
 Gtk::MenuItem* makeItem(const MenuPointer& menu, const MenuItem& item);
@@ -216,7 +213,7 @@ MenuGeometry TLPopUpMenuGeometry(const Menu& menu) {
   if (Glib::RefPtr<Gdk::Device> pointer = display->get_default_seat()->get_pointer())
     pointer->get_position(px, py);
   geometry.mouseX = px;
-  geometry.mouseY = -py;
+  geometry.mouseY = py;
   for (int i = 0; i < display->get_n_monitors(); ++i) {
     const Glib::RefPtr<Gdk::Monitor> monitor = display->get_monitor(i);
     Gdk::Rectangle area;

@@ -15,8 +15,8 @@ namespace tolvane::frontend {
 // has been performed).
 void TLPopUpMenu(MenuPointer menu, std::function<void()> closed);
 
-// Where the open pop-up menus of `menu`'s tree are, and the screens' work areas, in
-// window-system points (y upward, as the candidate window counts).
+// Where the open pop-up menus of `menu`'s tree are, and the screens' work areas, in screen
+// points.
 MenuGeometry TLPopUpMenuGeometry(const Menu& menu);
 
 // Puts PNG data on the clipboard; false when it cannot be decoded or there is no display.

@@ -37,8 +37,8 @@ std::array<SampleRegion, 4> regionsAround(const SampleRect& m, const SampleRect&
   return {{
       {SampleSide::kRight, {m.maxX() + g, v.y, std::max(v.maxX() - m.maxX() - g, 0.0), v.height}},
       {SampleSide::kLeft, {v.x, v.y, std::max(m.x - v.x - g, 0.0), v.height}},
-      {SampleSide::kAbove, {v.x, m.maxY() + g, v.width, std::max(v.maxY() - m.maxY() - g, 0.0)}},
-      {SampleSide::kBelow, {v.x, v.y, v.width, std::max(m.y - v.y - g, 0.0)}},
+      {SampleSide::kAbove, {v.x, v.y, v.width, std::max(m.y - v.y - g, 0.0)}},
+      {SampleSide::kBelow, {v.x, m.maxY() + g, v.width, std::max(v.maxY() - m.maxY() - g, 0.0)}},
   }};
 }
 
@@ -71,7 +71,7 @@ std::optional<SampleRect> TLSampleFrame(const SampleRegion& region, const Sample
   const double x = region.side == SampleSide::kLeft
                        ? r.maxX() - width
                        : std::max(r.x, std::min(menu.x, r.maxX() - width));
-  const double y = std::max(r.y, std::min(menu.maxY() - height, r.maxY() - height));
+  const double y = std::min(r.maxY() - height, std::max(menu.y, r.y));
   return SampleRect{x, y, width, height};
 }
 

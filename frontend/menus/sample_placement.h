@@ -1,7 +1,7 @@
 #pragma once
 
 // Where the skin sample goes beside an open menu: pure functions of rectangles in screen
-// points with y growing upward, tried right, left, above, then below the menu.
+// points (top-left origin, y downward), tried right, left, above, then below the menu.
 
 #include <optional>
 #include <vector>

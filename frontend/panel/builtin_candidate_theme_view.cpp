@@ -136,138 +136,203 @@ void TLBuiltinCandidateThemeView::placeRun(const CandidateRun& run, double x, do
   }
 }
 
-PointSize TLBuiltinCandidateThemeView::layoutCode(
-    const std::u16string& code, const std::u16string& placeholder,
-    const std::vector<std::u16string>& candidates, const std::vector<std::u16string>& notes,
-    const std::vector<std::u16string>* labels, bool showIndex,
-    const std::vector<std::string>& fonts, double size, double maximumWidth, std::size_t selected) {
-  // The frame of the layout: outer margin and gaps.
-  const bool list = vertical && !codeOnly;
-  const CandidateTheme& theme = candidateTheme(themeName);
-  const double outer = codeOnly ? std::nearbyint(size * 0.4) : 6;
-  const Gaps gaps = GapsFor(codeOnly, list, above);
-
-  // Fonts and colours. Sizes change with the wheel, so the cache keeps only recent ones; it is
-  // trimmed before the layout takes its fonts, never while it holds them.
-  if (fonts_.size() >= kFontCacheLimit) {
-    fonts_.clear();
-  }
-  const CandidateFont& mainFont = font(fonts, size);
-  const CandidateFont& laterFont = font(fonts, size * 0.7);
-  const CandidateFont& noteFont = font(fonts, size * 0.5);
-  const CandidateFont& codeFont = font(fonts, codeOnly ? size : size * 0.65);
-  const TLCandidateLineMetrics metrics = TLMeasureCandidateFace(mainFont);
-  const double space = MeasureRun(Run(u" ", mainFont, {}), metrics, size).width;
-  const RgbaColour fg = TLBuiltinCandidateForeground(themeName);
-  // Faint text (the code, notes, indexes) stays readable on the panel and on the highlight;
-  // over a clear panel the page behind decides, and the design's alpha stays.
-  const RgbaColour fill = TLThemeColour(theme.background);
-  const RgbaColour panel = OpaqueBackground(fill);
-  const auto faint = [&](double alpha) {
-    return fill.alpha < 0.5
-               ? alpha
-               : TLReadableAlpha(fg, alpha, {panel, TLOver(panel, TLThemeColour(theme.selection))});
-  };
-  const double halfAlpha = faint(0.5);  // the code line and the indexes
-  const double noteAlpha = faint(0.7);
-
-  // The code line.
-  std::u16string codeText = codeOnly && !placeholder.empty() ? placeholder : code;
-  if (!list && codeText.empty() && candidates.empty()) {
-    codeText = placeholder;
-  }
-  const CandidateRun codeRun = Run(codeText, codeFont, codeOnly ? fg : WithAlpha(fg, halfAlpha));
-  const RunMeasure codeMeasure = MeasureRun(codeRun, metrics, size);
-  const double codeW = codeMeasure.width;
-  double codeH = codeMeasure.height;
-  double H = codeH;
-  double X = codeW;
-
-  // The rows: each candidate, and in a list the placeholder last.
+// What one layout works with, in the order it is worked out: fonts and colours, the measured
+// code line and rows, and the frame they are placed in.
+struct TLBuiltinCandidateThemeView::Layout {
   struct Row {
     CandidateRun line;
     CandidateRun note;
     RunMeasure lineSize;
     RunMeasure noteSize;
-    bool candidate;
+    bool candidate = false;
   };
+  bool list = false;
+  bool codeLineOnly = false;
+  double size = 0;
+  const CandidateFont* mainFont = nullptr;
+  const CandidateFont* laterFont = nullptr;
+  const CandidateFont* noteFont = nullptr;
+  const CandidateFont* codeFont = nullptr;
+  TLCandidateLineMetrics metrics;
+  double space = 0;
+  RgbaColour fg;
+  double halfAlpha = 0.5;  // the code line and the indexes
+  double noteAlpha = 0.7;
+
+  CandidateRun codeRun;
+  double codeW = 0;
+  double codeH = 0;
+  double H = 0;  // the height of the text: the code line and the rows
+  double X = 0;  // the width of one row of everything
   std::vector<Row> rows;
-  const std::size_t count =
-      codeOnly ? 0 : candidates.size() + (list && !placeholder.empty() ? 1 : 0);
   double maxLine = 0;
   double maxNote = 0;
+
+  double inset = 0;
+  double x0 = 0;
+  double innerW = 0;
+  double top = 0;
+  PointSize view;
+
+  double right() const { return x0 + innerW; }
+  // From a run's top down to its baseline.
+  double drop(const CandidateRun& run) const {
+    return codeLineOnly ? H * 0.8 : metrics.baseline * run.font->size() / size;
+  }
+};
+
+PointSize TLBuiltinCandidateThemeView::layoutCode(
+    const std::u16string& code, const std::u16string& placeholder,
+    const std::vector<std::u16string>& candidates, const std::vector<std::u16string>& notes,
+    const std::vector<std::u16string>* labels, bool showIndex,
+    const std::vector<std::string>& fonts, double size, double maximumWidth, std::size_t selected) {
+  Layout layout = styleLayout(fonts, size);
+  std::u16string codeText = codeOnly && !placeholder.empty() ? placeholder : code;
+  if (!layout.list && codeText.empty() && candidates.empty()) {
+    codeText = placeholder;
+  }
+  measureCode(layout, codeText);
+  const std::size_t count =
+      codeOnly ? 0 : candidates.size() + (layout.list && !placeholder.empty() ? 1 : 0);
   for (std::size_t i = 0; i < count; ++i) {
     const bool candidate = i < candidates.size();
-    const std::u16string& text = candidate ? candidates[i] : placeholder;
-    const CandidateFont& rowFont = i == 0 ? mainFont : laterFont;
-    const std::u16string title = candidate ? TLCandidateTitle(text, i, labels, showIndex) : text;
-    Row row{Run(title, rowFont, fg),
-            Run(i < notes.size() ? notes[i] : u"", noteFont, WithAlpha(fg, noteAlpha)),
-            {},
-            {},
-            candidate};
-    TLFadeCandidateIndex(row.line, TLCandidateDisplayText(text).size(), fg);
-    row.line.fade = halfAlpha;
-    row.lineSize = MeasureRun(row.line, metrics, size);
-    row.noteSize = MeasureRun(row.note, metrics, size);
-    maxLine = std::max(maxLine, row.lineSize.width);
-    maxNote = std::max(maxNote, row.noteSize.width);
-    const double rowH = std::max(row.lineSize.height, row.noteSize.height);
-    H = list ? H + rowH : std::max(H, rowH);
-    X += row.lineSize.width + row.noteSize.width + (i > 0 || !codeRun.empty() ? space : 0);
-    rows.push_back(std::move(row));
+    measureRow(layout, candidate ? candidates[i] : placeholder, i < notes.size() ? notes[i] : u"",
+               candidate ? std::optional<std::size_t>(i) : std::nullopt, labels, showIndex);
   }
-
-  // The view size, rounded up to device pixels.
-  if (codeOnly) {
-    H = codeH = std::ceil(size);
-  }
-  const double inset = theme.borderWidth + 4;
-  const double pad = inset + outer;
-  const double content = list ? std::max(codeW, maxLine + (maxNote > 0 ? maxNote + 4 : 0)) : X;
-  const double W = std::max(std::min(maximumWidth, 2 * pad + content), 1.0);
-  const double s = layoutBackingScale > 0 ? layoutBackingScale : 1;
-  const double x0 = std::min(pad, W - 1);
-  const double innerW = std::max(W - x0 - pad, 1.0);
-  const double right = x0 + innerW;
-  const double T = 2 * inset + gaps.top + gaps.bottom + H;
-  const double viewW = std::max(std::ceil(W * s), 1.0) / s;
-  const double viewH = std::max(std::ceil(T * s), 1.0) / s;
+  frameLayout(layout, maximumWidth);
   lines_.clear();
   candidateRects_.clear();
+  placeCode(layout);
+  placeRows(layout);
+  layoutHeight_ = layout.view.height;
+  selectionRect_ =
+      selected != 0 && selected < candidateRects_.size() ? candidateRects_[selected] : PointRect{};
+  size_ = layout.view;
+  return size_;
+}
 
-  auto drop = [&](const CandidateRun& run) {
-    return codeOnly ? H * 0.8 : metrics.baseline * run.font->size() / size;
-  };
-
-  // The code line, and where the candidates start.
-  const double top = inset + gaps.top;
-  double o = top;
-  double x = x0;
-  if (!codeRun.empty()) {
-    const double codeOffset = list ? (above ? top : top + H - codeH) : top + (H - codeH) / 2;
-    placeRun(codeRun, x0, codeOffset, innerW, drop(codeRun));
+// Fonts and colours. Sizes change with the wheel, so the cache keeps only recent ones; it is
+// trimmed before the layout takes its fonts, never while it holds them.
+TLBuiltinCandidateThemeView::Layout TLBuiltinCandidateThemeView::styleLayout(
+    const std::vector<std::string>& fonts, double size) {
+  Layout layout;
+  layout.list = vertical && !codeOnly;
+  layout.codeLineOnly = codeOnly;
+  layout.size = size;
+  if (fonts_.size() >= kFontCacheLimit) {
+    fonts_.clear();
   }
-  if (!list) {
-    // The space after the code line only when there is one; the width above counts it so.
-    x = x0 + codeW + (codeRun.empty() ? 0 : space);
-  } else if (above) {
-    o = top + codeH;
+  layout.mainFont = &font(fonts, size);
+  layout.laterFont = &font(fonts, size * 0.7);
+  layout.noteFont = &font(fonts, size * 0.5);
+  layout.codeFont = &font(fonts, codeOnly ? size : size * 0.65);
+  layout.metrics = TLMeasureCandidateFace(*layout.mainFont);
+  layout.space = MeasureRun(Run(u" ", *layout.mainFont, {}), layout.metrics, size).width;
+  layout.fg = TLBuiltinCandidateForeground(themeName);
+  // Faint text (the code, notes, indexes) stays readable on the panel and on the highlight;
+  // over a clear panel the page behind decides, and the design's alpha stays.
+  const CandidateTheme& theme = candidateTheme(themeName);
+  const RgbaColour fill = TLThemeColour(theme.background);
+  if (fill.alpha >= 0.5) {
+    const RgbaColour panel = OpaqueBackground(fill);
+    const RgbaColour selection = TLOver(panel, TLThemeColour(theme.selection));
+    layout.halfAlpha = TLReadableAlpha(layout.fg, 0.5, {panel, selection});
+    layout.noteAlpha = TLReadableAlpha(layout.fg, 0.7, {panel, selection});
   }
+  return layout;
+}
 
-  // Columns of the list, then every row.
+void TLBuiltinCandidateThemeView::measureCode(Layout& layout, const std::u16string& text) const {
+  layout.codeRun =
+      Run(text, *layout.codeFont, codeOnly ? layout.fg : WithAlpha(layout.fg, layout.halfAlpha));
+  const RunMeasure measure = MeasureRun(layout.codeRun, layout.metrics, layout.size);
+  layout.codeW = measure.width;
+  layout.codeH = measure.height;
+  layout.H = layout.codeH;
+  layout.X = layout.codeW;
+}
+
+// A candidate (with its index on the page) or, in a list, the placeholder after them.
+void TLBuiltinCandidateThemeView::measureRow(Layout& layout, const std::u16string& text,
+                                             const std::u16string& note,
+                                             std::optional<std::size_t> index,
+                                             const std::vector<std::u16string>* labels,
+                                             bool showIndex) const {
+  const std::size_t i = layout.rows.size();
+  const CandidateFont& rowFont = i == 0 ? *layout.mainFont : *layout.laterFont;
+  const std::u16string title = index ? TLCandidateTitle(text, *index, labels, showIndex) : text;
+  Layout::Row row{Run(title, rowFont, layout.fg),
+                  Run(note, *layout.noteFont, WithAlpha(layout.fg, layout.noteAlpha)),
+                  {},
+                  {},
+                  index.has_value()};
+  TLFadeCandidateIndex(row.line, TLCandidateDisplayText(text).size(), layout.fg);
+  row.line.fade = layout.halfAlpha;
+  row.lineSize = MeasureRun(row.line, layout.metrics, layout.size);
+  row.noteSize = MeasureRun(row.note, layout.metrics, layout.size);
+  layout.maxLine = std::max(layout.maxLine, row.lineSize.width);
+  layout.maxNote = std::max(layout.maxNote, row.noteSize.width);
+  const double rowH = std::max(row.lineSize.height, row.noteSize.height);
+  layout.H = layout.list ? layout.H + rowH : std::max(layout.H, rowH);
+  layout.X += row.lineSize.width + row.noteSize.width +
+              (i > 0 || !layout.codeRun.empty() ? layout.space : 0);
+  layout.rows.push_back(std::move(row));
+}
+
+// The margins, the text's frame and the view size, rounded up to device pixels.
+void TLBuiltinCandidateThemeView::frameLayout(Layout& layout, double maximumWidth) const {
+  if (codeOnly) {
+    layout.H = layout.codeH = std::ceil(layout.size);
+  }
+  const CandidateTheme& theme = candidateTheme(themeName);
+  const double outer = codeOnly ? std::nearbyint(layout.size * 0.4) : 6;
+  const Gaps gaps = GapsFor(codeOnly, layout.list, above);
+  layout.inset = theme.borderWidth + 4;
+  const double pad = layout.inset + outer;
+  const double notes = layout.maxNote > 0 ? layout.maxNote + 4 : 0;
+  const double content = layout.list ? std::max(layout.codeW, layout.maxLine + notes) : layout.X;
+  const double W = std::max(std::min(maximumWidth, 2 * pad + content), 1.0);
+  const double s = layoutBackingScale > 0 ? layoutBackingScale : 1;
+  layout.x0 = std::min(pad, W - 1);
+  layout.innerW = std::max(W - layout.x0 - pad, 1.0);
+  layout.top = layout.inset + gaps.top;
+  const double T = 2 * layout.inset + gaps.top + gaps.bottom + layout.H;
+  layout.view = {std::max(std::ceil(W * s), 1.0) / s, std::max(std::ceil(T * s), 1.0) / s};
+}
+
+// The code line: above a list read from the bottom, below one read from the top, else centred
+// on the row.
+void TLBuiltinCandidateThemeView::placeCode(const Layout& layout) {
+  if (layout.codeRun.empty()) {
+    return;
+  }
+  const double top = layout.top;
+  const double offset = layout.list ? (above ? top : top + layout.H - layout.codeH)
+                                    : top + (layout.H - layout.codeH) / 2;
+  placeRun(layout.codeRun, layout.x0, offset, layout.innerW, layout.drop(layout.codeRun));
+}
+
+// Every row, and the rectangle of every candidate: a list in a line column and a note column,
+// a row one after the other until the width runs out.
+void TLBuiltinCandidateThemeView::placeRows(const Layout& layout) {
+  const bool list = layout.list;
+  double o = list && above ? layout.top + layout.codeH : layout.top;
+  // The space after the code line only when there is one; the width counts it so.
+  double x =
+      list ? layout.x0 : layout.x0 + layout.codeW + (layout.codeRun.empty() ? 0 : layout.space);
   double noteGap = 0;
   double noteCol = 0;
-  if (list && maxNote > 0) {
-    noteGap = std::min(std::max(innerW - 2, 0.0), 4.0);
-    noteCol = std::min(maxNote, maxNote * (innerW - noteGap) / std::max(maxNote + maxLine, 1.0));
+  if (list && layout.maxNote > 0) {
+    noteGap = std::min(std::max(layout.innerW - 2, 0.0), 4.0);
+    noteCol = std::min(layout.maxNote, layout.maxNote * (layout.innerW - noteGap) /
+                                           std::max(layout.maxNote + layout.maxLine, 1.0));
   }
-  const double lineCol = std::max(innerW - noteGap - noteCol, 1.0);
-  for (const Row& row : rows) {
+  const double lineCol = std::max(layout.innerW - noteGap - noteCol, 1.0);
+  const double right = layout.right();
+  for (const Layout::Row& row : layout.rows) {
     const double lh = row.lineSize.height;
     const double nh = row.noteSize.height;
-    const double rowH = std::max(lh, nh);
-    const double h = list ? rowH : H;
+    const double h = list ? std::max(lh, nh) : layout.H;
     const double avail = std::max(right - x, 0.0);
     if (!list && avail == 0) {
       break;
@@ -275,23 +340,18 @@ PointSize TLBuiltinCandidateThemeView::layoutCode(
     const double fitted = std::min(avail, row.lineSize.width);
     const double lineW = list ? lineCol : fitted;
     const double noteW = std::min(list ? noteCol : avail - fitted, row.noteSize.width);
-    placeRun(row.line, x, o + (h - lh) / 2, lineW, drop(row.line));
-    placeRun(row.note, list ? right - noteW : x + fitted, o + (h - nh) / 2, noteW, drop(row.note));
+    placeRun(row.line, x, o + (h - lh) / 2, lineW, layout.drop(row.line));
+    placeRun(row.note, list ? right - noteW : x + fitted, o + (h - nh) / 2, noteW,
+             layout.drop(row.note));
     if (row.candidate) {
-      candidateRects_.push_back({x, o, list ? innerW : lineW + noteW, h});
+      candidateRects_.push_back({x, o, list ? layout.innerW : lineW + noteW, h});
     }
     if (list) {
-      o += rowH;
+      o += h;
     } else {
-      x += space + lineW + noteW;
+      x += layout.space + lineW + noteW;
     }
   }
-
-  layoutHeight_ = viewH;
-  selectionRect_ =
-      selected != 0 && selected < candidateRects_.size() ? candidateRects_[selected] : PointRect{};
-  size_ = {viewW, viewH};
-  return size_;
 }
 
 void TLBuiltinCandidateThemeView::outline(cairo_t* cr, double width, double height) const {

@@ -56,6 +56,16 @@ class TLBuiltinCandidateThemeView : public CandidateContentView {
     double x;
     double baseline;
   };
+  struct Layout;  // the values one layout works with
+  // The steps of layoutCode, in order.
+  Layout styleLayout(const std::vector<std::string>& fonts, double size);
+  void measureCode(Layout& layout, const std::u16string& text) const;
+  void measureRow(Layout& layout, const std::u16string& text, const std::u16string& note,
+                  std::optional<std::size_t> index, const std::vector<std::u16string>* labels,
+                  bool showIndex) const;
+  void frameLayout(Layout& layout, double maximumWidth) const;
+  void placeCode(const Layout& layout);
+  void placeRows(const Layout& layout);
   const CandidateFont& font(const std::vector<std::string>& fonts, double size);
   void placeRun(const CandidateRun& run, double x, double top, double width, double drop);
 

@@ -35,11 +35,11 @@ std::pair<int, int> WindowSize(const PointRect& frame) {
           std::max(1, static_cast<int>(std::lround(frame.height)))};
 }
 
-// The frame as the desktop places the window: whole points, top-left origin, y downward.
+// The frame as the desktop places the window: whole points.
 GdkRectangle DesktopGeometry(const PointRect& frame) {
   const auto [width, height] = WindowSize(frame);
-  return {static_cast<int>(std::lround(frame.x)),
-          static_cast<int>(std::lround(-(frame.y + frame.height))), width, height};
+  return {static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)), width,
+          height};
 }
 
 // What GDK takes the native window's geometry to be.
@@ -49,6 +49,44 @@ GdkRectangle KnownGeometry(GdkWindow* native) {
   known.width = gdk_window_get_width(native);
   known.height = gdk_window_get_height(native);
   return known;
+}
+
+CandidatePointerEvent PointerEventOf(const GdkEventButton& event) {
+  return {event.x_root, event.y_root, event.button, ModifiersOf(event.state), event.time};
+}
+
+// Scrolling up or to the left is positive; a notch of the wheel is 1.
+CandidateScrollEvent ScrollEventOf(GdkEventScroll* event) {
+  CandidateScrollEvent scroll;
+  scroll.timestamp = event->time / 1000.0;
+  scroll.modifiers = ModifiersOf(event->state);
+  switch (event->direction) {
+    case GDK_SCROLL_UP:
+      scroll.deltaY = 1;
+      break;
+    case GDK_SCROLL_DOWN:
+      scroll.deltaY = -1;
+      break;
+    case GDK_SCROLL_LEFT:
+      scroll.deltaX = 1;
+      break;
+    case GDK_SCROLL_RIGHT:
+      scroll.deltaX = -1;
+      break;
+    case GDK_SCROLL_SMOOTH: {
+      // Touchpads report points; a wheel through the smooth road reports whole notches.
+      GdkDevice* device = gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(event));
+      const bool touchpad =
+          device != nullptr && gdk_device_get_source(device) == GDK_SOURCE_TOUCHPAD;
+      const double factor = touchpad ? 10 : 1;
+      scroll.precise = touchpad;
+      scroll.deltaX = -event->delta_x * factor;
+      scroll.deltaY = -event->delta_y * factor;
+      scroll.momentum = gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event));
+      break;
+    }
+  }
+  return scroll;
 }
 
 bool Contains(const PointRect& rect, double x, double y) {
@@ -97,7 +135,18 @@ TolvaneCandidatePanel::TolvaneCandidatePanel()
   if (widgets_->translucent) {
     gtk_widget_set_visual(GTK_WIDGET(window.gobj()), screen->get_rgba_visual()->gobj());
   }
+  connectArea();
+  window.add(widgets_->area);
+  widgets_->area.show();
+  // Before GTK's own check (hence `false`), so that every layout of the window, from the frame
+  // clock or from displayIfNeeded, places it from the frame. GTK goes by what the server last
+  // reported, and on a busy machine the reports of earlier geometries arrive after the window
+  // has a newer one: GTK would allocate at the old size and hold the next resize and paint back.
+  window.signal_check_resize().connect([this] { place(); }, false);
+}
 
+// The drawing area paints the content and routes clicks, the wheel and tooltips.
+void TolvaneCandidatePanel::connectArea() {
   Gtk::DrawingArea& area = widgets_->area;
   area.set_can_focus(false);
   area.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::SCROLL_MASK |
@@ -109,47 +158,12 @@ TolvaneCandidatePanel::TolvaneCandidatePanel()
     if (event->type != GDK_BUTTON_PRESS) {
       return true;  // double and triple clicks are only more presses
     }
-    CandidatePointerEvent pointer{event->x_root, event->y_root, event->button,
-                                  ModifiersOf(event->state), event->time};
-    return buttonPressed(pointer, event->x, event->y);
+    return buttonPressed(PointerEventOf(*event), event->x, event->y);
   });
-  area.signal_button_release_event().connect([this](GdkEventButton* event) {
-    CandidatePointerEvent pointer{event->x_root, event->y_root, event->button,
-                                  ModifiersOf(event->state), event->time};
-    return buttonReleased(pointer);
-  });
-  area.signal_scroll_event().connect([this](GdkEventScroll* event) {
-    CandidateScrollEvent scroll;
-    scroll.timestamp = event->time / 1000.0;
-    scroll.modifiers = ModifiersOf(event->state);
-    switch (event->direction) {
-      case GDK_SCROLL_UP:
-        scroll.deltaY = 1;
-        break;
-      case GDK_SCROLL_DOWN:
-        scroll.deltaY = -1;
-        break;
-      case GDK_SCROLL_LEFT:
-        scroll.deltaX = 1;
-        break;
-      case GDK_SCROLL_RIGHT:
-        scroll.deltaX = -1;
-        break;
-      case GDK_SCROLL_SMOOTH: {
-        // Touchpads report points; a wheel through the smooth road reports whole notches.
-        GdkDevice* device = gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(event));
-        const bool touchpad =
-            device != nullptr && gdk_device_get_source(device) == GDK_SOURCE_TOUCHPAD;
-        const double factor = touchpad ? 10 : 1;
-        scroll.precise = touchpad;
-        scroll.deltaX = -event->delta_x * factor;
-        scroll.deltaY = -event->delta_y * factor;
-        scroll.momentum = gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event));
-        break;
-      }
-    }
-    return scrolledBy(scroll);
-  });
+  area.signal_button_release_event().connect(
+      [this](GdkEventButton* event) { return buttonReleased(PointerEventOf(*event)); });
+  area.signal_scroll_event().connect(
+      [this](GdkEventScroll* event) { return scrolledBy(ScrollEventOf(event)); });
   area.signal_query_tooltip().connect(
       [this](int x, int y, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
         const std::u16string text = toolTipAt(x, y);
@@ -159,13 +173,6 @@ TolvaneCandidatePanel::TolvaneCandidatePanel()
         tooltip->set_text(core::Utf8String(text));
         return true;
       });
-  window.add(area);
-  area.show();
-  // Before GTK's own check (hence `false`), so that every layout of the window, from the frame
-  // clock or from displayIfNeeded, places it from the frame. GTK goes by what the server last
-  // reported, and on a busy machine the reports of earlier geometries arrive after the window
-  // has a newer one: GTK would allocate at the old size and hold the next resize and paint back.
-  window.signal_check_resize().connect([this] { place(); }, false);
 }
 
 TolvaneCandidatePanel::~TolvaneCandidatePanel() {
@@ -340,8 +347,7 @@ void TolvaneCandidatePanel::setContentSize(const PointSize& size) {
   contentSize_ = size;
   scrolled_ = false;
   scroll_ = 0;
-  const double top = frame_.y + frame_.height;
-  frame_ = {frame_.x, top - size.height, size.width, size.height};
+  frame_ = {frame_.x, frame_.y, size.width, size.height};
   applyFrame();
 }
 
@@ -374,8 +380,7 @@ void TolvaneCandidatePanel::constrainViewport(const PointRect& visibleFrame, dou
   if (contentSize_.height <= limit) {
     return;
   }
-  const double top = frame_.y + frame_.height;
-  frame_ = {frame_.x, top - limit, contentSize_.width, limit};
+  frame_ = {frame_.x, frame_.y, contentSize_.width, limit};
   scrolled_ = true;
   scroll_ = restoredScrollOffset(scrollOffset, contentSize_.height, limit);
   applyFrame();
@@ -387,8 +392,7 @@ void TolvaneCandidatePanel::unwrapViewport() {
   }
   scrolled_ = false;
   scroll_ = 0;
-  const double top = frame_.y + frame_.height;
-  frame_ = {frame_.x, top - contentSize_.height, contentSize_.width, contentSize_.height};
+  frame_ = {frame_.x, frame_.y, contentSize_.width, contentSize_.height};
   applyFrame();
 }
 

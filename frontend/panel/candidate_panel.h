@@ -16,7 +16,7 @@
 
 namespace tolvane::frontend {
 
-// A pointer event over the window, in screen points (y downward, as the desktop counts).
+// A pointer event over the window, in screen points.
 struct CandidatePointerEvent {
   double screenX = 0;
   double screenY = 0;
@@ -94,6 +94,7 @@ class TolvaneCandidatePanel : public CandidatePanelWindow {
   struct Widgets;
 
  private:
+  void connectArea();
   void applyFrame();
   // Brings the native window and its allocation to the frame, in one request to the server.
   void place();
@@ -108,7 +109,7 @@ class TolvaneCandidatePanel : public CandidatePanelWindow {
   std::unique_ptr<Widgets> widgets_;
   CandidateContentView* content_ = nullptr;
   std::vector<TolvaneCandidateButton> buttons_;
-  PointRect frame_;  // points, bottom-left origin, y upward
+  PointRect frame_;  // points
   PointSize contentSize_;
   bool visible_ = false;
   bool frozen_ = false;

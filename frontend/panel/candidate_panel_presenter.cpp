@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/table/text/utf8.h"
+#include "frontend/candidates/candidate_code_line.h"
 #include "frontend/candidates/candidate_display_text.h"
 #include "frontend/candidates/candidate_geometry.h"
 #include "frontend/candidates/candidate_presentation.h"
@@ -27,10 +28,11 @@ struct CandidatePanelPresenter::Pass {
   bool blocked = false;
   bool composing = false;
   bool reverseLookup = false;
-  PointRect visibleFrame;
+  CandidateScreen screen;
   PointRect caret;
   TLCandidateGeometry geometry;
   TLCandidateCaretAnchor anchor;
+  PointRect anchorRect;
   tsf::CandidateOrientation orientation;
   PointRect frameBefore;
   bool visibleBefore = false;
@@ -62,36 +64,37 @@ std::uint64_t MonotonicMs() {
                                         .count());
 }
 
-// The caret the client reports in device pixels, in window-system points of the screen it
-// lies on (the first screen's scale when it lies on none).
-std::optional<PointRect> CaretInPoints(const std::optional<platform::ScreenRect>& rect,
-                                       const std::vector<CandidateScreen>& screens) {
-  if (!rect || screens.empty()) {
-    return std::nullopt;
-  }
-  double scale = screens.front().scale;
-  for (const CandidateScreen& screen : screens) {
-    const double s = screen.scale;
-    const double left = screen.frame.x * s;
-    const double top = -(screen.frame.y + screen.frame.height) * s;
-    if (rect->x >= left && rect->x < left + screen.frame.width * s && rect->y >= top &&
-        rect->y < top + screen.frame.height * s) {
-      scale = s;
-      break;
-    }
-  }
-  if (!(scale > 0)) {
-    scale = 1;
-  }
-  return pointRectFromTopLeft(rect->x / scale, rect->y / scale, rect->width / scale,
-                              rect->height / scale);
-}
-
 // A nominal line of text in points, for carets reported without a height.
 constexpr double kNominalLinePoints = 18;
 
 std::u16string Utf16(const std::string& text) {
   return core::DecodeStrictUtf8(text).value_or(u"");
+}
+
+std::vector<PointRect> ScreenFrames(const std::vector<CandidateScreen>& screens) {
+  std::vector<PointRect> frames;
+  frames.reserve(screens.size());
+  for (const CandidateScreen& screen : screens) {
+    frames.push_back(screen.frame);
+  }
+  return frames;
+}
+
+// A skin's set-ins at the caret in device pixels; its transparent margins count only while the
+// skin view is shown unscrolled.
+tsf::CandidateOffsets CaretOffsets(const CandidateSkinView::CaretPadding& padding, double scale,
+                                   bool withMargins) {
+  auto device = [scale](const PointLocation& point) {
+    return tsf::POINT{tsf::roundToDevice(point.x * scale), tsf::roundToDevice(point.y * scale)};
+  };
+  tsf::CandidateOffsets offsets;
+  offsets.below = device(padding.below);
+  offsets.above = device(padding.above);
+  if (withMargins) {
+    offsets.topPadding = tsf::roundToDevice(padding.top * scale);
+    offsets.bottomPadding = tsf::roundToDevice(padding.bottom * scale);
+  }
+  return offsets;
 }
 
 }  // namespace
@@ -111,10 +114,7 @@ CandidatePanelPresenter::CandidatePanelPresenter(std::shared_ptr<CandidatePanelW
 
 CandidatePanelPresenter::~CandidatePanelPresenter() {
   revealTimer_.Cancel();
-  queuedRefresh_.Cancel();
-  if (layoutQueued_) {
-    panel_->layoutBeforeDisplay(nullptr);
-  }
+  cancelQueuedRefresh();
   if (skinPreparation_) {
     skinPreparation_->cancel();
   }
@@ -156,11 +156,7 @@ void CandidatePanelPresenter::resetReveal() {
 
 void CandidatePanelPresenter::deactivate() {
   ++placementFrame_;
-  queuedRefresh_.Cancel();
-  if (layoutQueued_) {
-    panel_->layoutBeforeDisplay(nullptr);
-    layoutQueued_ = false;
-  }
+  cancelQueuedRefresh();
   queuedUntilMs_ = 0;
   // The document may come back moved or on another screen: the composition's placement
   // starts afresh.
@@ -220,34 +216,69 @@ bool CandidatePanelPresenter::keysQueue() const {
   return refreshQueued() || panel_->displayPending() || now() < queuedUntilMs_;
 }
 
-// One refresh stands for every request until it runs; it reads the session afresh, so the last
-// state is the one shown.
+void CandidatePanelPresenter::refreshPanelAfterKey(TolvaneDocumentSession& session,
+                                                   platform::TextClient& client,
+                                                   std::string_view schemeName,
+                                                   bool documentActive) {
+  if (services_.pauseAfterKeys.count() <= 0 || !services_.refreshPanel) {
+    refreshPanel(session, client, schemeName, documentActive);
+    return;
+  }
+  // Each key starts the pause again: a burst is drawn once, after its last key.
+  cancelQueuedRefresh();
+  queueRefreshIn(services_.pauseAfterKeys, false);
+}
+
+// The one queued refresh stands for every request until it runs; it reads the session afresh,
+// so the last state is the one shown. It runs right before the window's next paint, or, after a
+// queued refresh less than a frame ago, at the next frame.
 void CandidatePanelPresenter::queueRefresh() {
   if (refreshQueued()) {
     return;
   }
-  std::weak_ptr<bool> alive = alive_;
   const std::uint64_t frame = kQueuedRefreshInterval.count();
   const std::uint64_t elapsed = now() - std::min(now(), lastRefreshMs_);
-  if (!lastRefreshQueued_ || elapsed >= frame) {
-    layoutQueued_ = true;
-    panel_->layoutBeforeDisplay([this, alive] {
-      if (alive.lock()) {
-        layoutQueued_ = false;
-        runQueuedRefresh();
-      }
-    });
+  if (lastRefreshQueued_ && elapsed < frame) {
+    queueRefreshIn(std::chrono::milliseconds(frame - elapsed), true);
     return;
   }
-  auto fired = [this, alive] {
+  std::weak_ptr<bool> alive = alive_;
+  layoutQueued_ = true;
+  panel_->layoutBeforeDisplay([this, alive] {
     if (alive.lock()) {
+      layoutQueued_ = false;
       runQueuedRefresh();
-      queuedUntilMs_ = now() + kQueuedRefreshInterval.count();
     }
+  });
+}
+
+// The queued refresh at `delay` from now. One that stands for keys still queueing jumps to its
+// place and lets keys count as queueing for a frame after it; the one after the keys' pause is
+// an ordinary refresh.
+void CandidatePanelPresenter::queueRefreshIn(std::chrono::milliseconds delay, bool standsForKeys) {
+  std::weak_ptr<bool> alive = alive_;
+  auto fired = [this, alive, standsForKeys] {
+    if (!alive.lock()) {
+      return;
+    }
+    queuedRefresh_.Cancel();
+    if (!standsForKeys) {
+      services_.refreshPanel();
+      return;
+    }
+    runQueuedRefresh();
+    queuedUntilMs_ = now() + kQueuedRefreshInterval.count();
   };
-  const auto delay = std::chrono::milliseconds(frame - elapsed);
   queuedRefresh_ =
       services_.oneShot ? services_.oneShot(delay, fired) : platform::Timer::OneShot(delay, fired);
+}
+
+void CandidatePanelPresenter::cancelQueuedRefresh() {
+  queuedRefresh_.Cancel();
+  if (layoutQueued_) {
+    panel_->layoutBeforeDisplay(nullptr);
+    layoutQueued_ = false;
+  }
 }
 
 void CandidatePanelPresenter::runQueuedRefresh() {
@@ -339,21 +370,39 @@ void CandidatePanelPresenter::refreshPanelUsingPresentedCaret(TolvaneDocumentSes
                                                               std::string_view schemeName,
                                                               bool documentActive,
                                                               bool usePresentedCaret) {
-  // A new generation; the requested skin.
+  Pass pass = beginPass(session, schemeName, usePresentedCaret);
+  if (!hasComposition(pass, session, documentActive) ||
+      !locateCaret(pass, session, client, documentActive)) {
+    return;
+  }
+  readCandidates(pass, session);
+  if (!composeCodeLine(pass, session)) {
+    hide();
+    return;
+  }
+  chooseView(pass, session, schemeName);
+  draw(pass, session);
+  // Content taller than the screen scrolls.
+  panel_->constrainViewport(pass.screen.visibleFrame, pass.scrollOffset);
+  scrollHighlightIntoView(pass, session);
+  placeAtCaret(pass, documentActive);
+}
+
+// A new generation, the requested skin, and the window as it was.
+CandidatePanelPresenter::Pass CandidatePanelPresenter::beginPass(TolvaneDocumentSession& session,
+                                                                 std::string_view schemeName,
+                                                                 bool usePresentedCaret) {
   Pass pass;
   pass.generation = ++placementFrame_;
   lastRefreshMs_ = now();
   pass.usePresentedCaret = usePresentedCaret;
   pass.settings = services_.settings ? services_.settings(schemeName) : CandidateDisplaySettings{};
   pass.kind = services_.sessionKind ? services_.sessionKind(session) : CandidateSessionKind::table;
-  const std::string& requested = pass.settings.skinName;
-  if (requestedSkin_ != requested) {
+  if (requestedSkin_ != pass.settings.skinName) {
     resetSkinPreparation();
-    requestedSkin_ = requested;
+    requestedSkin_ = pass.settings.skinName;
     loadedSkin_.reset();
   }
-
-  // What is composed, and the window as it was.
   pass.blocked = session.blocked();
   pass.composing = !session.raw().empty() || session.compositionMenuActive();
   trackComposition(pass, session);
@@ -361,14 +410,19 @@ void CandidatePanelPresenter::refreshPanelUsingPresentedCaret(TolvaneDocumentSes
   pass.visibleBefore = panel_->isVisible();
   motion_->prepareLayout();
   revealTimer_.Cancel();
+  return pass;
+}
 
-  // Nothing to show, or a sentence decode still running.
+// False when there is nothing to show, or a sentence decode still runs; the window is then hidden
+// or, while a decode runs after candidates were shown, left as it is.
+bool CandidatePanelPresenter::hasComposition(Pass& pass, TolvaneDocumentSession& session,
+                                             bool documentActive) {
   if (!session.active() ||
       (session.raw().empty() && !session.compositionMenuActive() && !pass.blocked)) {
     candidateWheel_.clear();
     reveal_.reset();
     hide();
-    return;
+    return false;
   }
   pass.candidates = session.candidateStrings();
   if (session.candidateDecodePending() && !pass.blocked && pass.candidates.empty()) {
@@ -376,49 +430,43 @@ void CandidatePanelPresenter::refreshPanelUsingPresentedCaret(TolvaneDocumentSes
     if (!hadCandidateFrame_ || !documentActive) {
       hide();
     }
-    return;
+    return false;
   }
+  return true;
+}
 
-  // The caret and its screen.
+// The caret, its screen, the geometry, the anchor and the scroll position; false when the window
+// cannot be placed (hidden) or a newer refresh took over.
+bool CandidatePanelPresenter::locateCaret(Pass& pass, TolvaneDocumentSession& session,
+                                          platform::TextClient& client, bool documentActive) {
   const std::vector<CandidateScreen> screens = panel_->screens();
-  if (usePresentedCaret) {
-    pass.caret = lastPresentedCaret_;
-  } else {
-    const auto caret = CaretInPoints(reportedCaret(client, screens), screens);
-    pass.caret = caret.value_or(PointRect{0, 0, 0, 0});
-  }
+  pass.caret = pass.usePresentedCaret
+                   ? lastPresentedCaret_
+                   : caretInPoints(reportedCaret(client, screens), screens).value_or(PointRect{});
   if (!stillCurrent(pass.generation, documentActive)) {
-    return;
+    return false;
   }
-  if (!isUsableCaretRect(pass.caret)) {
-    hide();
-    return;
-  }
-  std::vector<PointRect> frames;
-  frames.reserve(screens.size());
-  for (const CandidateScreen& screen : screens) {
-    frames.push_back(screen.frame);
-  }
-  const auto chosen = chooseCandidateScreen(pass.caret, frames);
+  const std::optional<std::size_t> chosen =
+      isUsableCaretRect(pass.caret) ? chooseCandidateScreen(pass.caret, ScreenFrames(screens))
+                                    : std::nullopt;
   if (!chosen) {
     hide();
-    return;
+    return false;
   }
-  const CandidateScreen& screen = screens[*chosen];
-  pass.visibleFrame = screen.visibleFrame;
-
-  // Geometry, anchor and scroll position.
-  pass.geometry.scale = screen.scale > 0 ? screen.scale : 1;
-  pass.geometry.environment =
-      candidateEnvironment(screen.number, pass.geometry.scale, screen.visibleFrame, 0, {});
+  pass.screen = screens[*chosen];
+  pass.geometry.scale = pass.screen.scale > 0 ? pass.screen.scale : 1;
+  pass.geometry.environment = candidateEnvironment(pass.screen.number, pass.geometry.scale,
+                                                   pass.screen.visibleFrame, 0, {});
   pass.anchor = candidateAnchor_;
-  const PointRect anchorRect =
-      pass.anchor.update(pass.caret, session.positioningInput(), pass.geometry);
+  pass.anchorRect = pass.anchor.update(pass.caret, session.positioningInput(), pass.geometry);
   pass.orientation = candidateOrientation_;
   pass.scrollOffset = scrollRevision_ == session.revision() ? panel_->scrollOffset() : 0;
   panel_->unwrapViewport();
+  return true;
+}
 
-  // Candidate texts and notes.
+// Labels, notes and what the reveal lets through of them.
+void CandidatePanelPresenter::readCandidates(Pass& pass, TolvaneDocumentSession& session) {
   pass.labels = session.candidateLabels();
   pass.immediate = session.immediateAnnotationIndexes();
   pass.reverseLookup = session.reverseLookup();
@@ -429,51 +477,46 @@ void CandidatePanelPresenter::refreshPanelUsingPresentedCaret(TolvaneDocumentSes
   pass.showCode = pass.settings.showCode;
   pass.showIndex = pass.settings.showCandidateIndex;
   pass.nativeLabels = pass.kind != CandidateSessionKind::rime;
-
-  // The reveal hold-back.
   if (pass.blocked) {
     resetReveal();
     pass.codeOnly = false;
   } else {
     applyReveal(pass);
   }
+}
 
-  // The code line and the placeholder.
+// The code line, the placeholder and the orientation; false when nothing is left to show.
+bool CandidatePanelPresenter::composeCodeLine(Pass& pass, TolvaneDocumentSession& session) {
   std::u16string code = session.displayCode();
   if (pass.kind != CandidateSessionKind::rime && !pass.reverseLookup) {
     const std::size_t n = std::min(code.size(), session.displayPrefixLength());
     code = code.substr(0, n) +
            TLMaskedCode(std::u16string_view(code).substr(n), pass.settings.codeMask);
   }
-  pass.codeText = TLCandidateDisplayText(code);
-  pass.placeholder = !pass.candidates.empty() || (pass.showCode && !pass.settings.vertical)
-                         ? std::u16string()
-                         : pass.codeText;
-  if (!pass.showCode) {
-    pass.codeText.clear();
-  }
-  const std::u16string status = Utf16(session.statusMessage());
-  if (!status.empty() && !pass.blocked && pass.kind == CandidateSessionKind::table) {
-    pass.codeText = status;
-    pass.showCode = true;
-  }
-  if (!pass.blocked && pass.placeholder.empty() && pass.codeText.empty() &&
-      pass.candidates.empty()) {
-    hide();
-    return;
-  }
+  CandidateCodeLineInput input;
+  input.code = TLCandidateDisplayText(code);
+  input.status = pass.blocked || pass.kind != CandidateSessionKind::table
+                     ? std::u16string()
+                     : Utf16(session.statusMessage());
+  input.hasCandidates = !pass.candidates.empty();
+  input.showCode = pass.showCode;
+  input.vertical = pass.settings.vertical;
+  input.hideCandidates = pass.settings.hideCandidates;
+  const CandidateCodeLine line = composeCandidateCodeLine(input);
+  pass.codeText = line.codeText;
+  pass.placeholder = line.placeholder;
+  pass.showCode = line.showCode;
+  pass.vertical = line.vertical;
+  pass.hideByOption = line.hideByOption;
+  return pass.blocked || line.showsSomething || input.hasCandidates;
+}
 
-  // Orientation, width, revision and the view to draw with.
-  if (pass.settings.hideCandidates && pass.showCode) {
-    pass.placeholder = pass.codeText;
-    pass.codeText.clear();
-    pass.vertical = false;
-    pass.hideByOption = true;
-  } else {
-    pass.vertical = pass.settings.vertical;
-  }
-  pass.maxWidth = std::max(screen.visibleFrame.width - 2 / pass.geometry.scale, 1.0);
+// The widest the content may grow, its revision, and the view that draws it.
+void CandidatePanelPresenter::chooseView(Pass& pass, TolvaneDocumentSession& session,
+                                         std::string_view schemeName) {
+  pass.maxWidth = std::max(pass.screen.visibleFrame.width - 2 / pass.geometry.scale, 1.0);
   pass.revision = session.candidateContentRevisionForScheme(schemeName);
+  const std::string& requested = pass.settings.skinName;
   if (!requested.empty() && !pass.blocked) {
     prepareSkin(requested);
   }
@@ -482,46 +525,37 @@ void CandidatePanelPresenter::refreshPanelUsingPresentedCaret(TolvaneDocumentSes
   } else if (!requested.empty() && loadedSkin_ && skinView_) {
     pass.view = skinView_.get();
   }
+}
 
-  // Draw.
+// Lays the content out with the skin or the built-in theme; a vertical theme list reads from
+// the side a tentative placement puts it on.
+void CandidatePanelPresenter::draw(Pass& pass, TolvaneDocumentSession& session) {
   if (pass.view != nullptr && (!pass.blocked || menuPreviewView_ != nullptr)) {
     drawWithSkin(pass, session);
-  } else {
-    drawWithTheme(pass, session,
-                  pass.vertical && pass.orientation.valid_ && pass.orientation.above_);
-    const PointSize size = themeView_.contentSize();
-    // A tentative placement decides whether a vertical list reads from the top or the bottom.
-    tsf::CandidateOrientation tentative = pass.orientation;
-    const PointSize bounded{size.width,
-                            std::min(size.height, std::max(screen.visibleFrame.height - 8, 1.0))};
-    pass.geometry.place(tentative, anchorRect, bounded, {});
-    const bool wantAbove = pass.vertical && tentative.valid_ && tentative.above_;
-    if (wantAbove != themeView_.above) {
-      drawWithTheme(pass, session, wantAbove);
-    }
+    return;
   }
-
-  // Content taller than the screen scrolls.
-  panel_->constrainViewport(screen.visibleFrame, pass.scrollOffset);
-  scrollHighlightIntoView(pass, session);
-
-  // Place against the caret and show.
-  tsf::CandidateOffsets offsets;
-  if (pass.skinPath && skinView_ && pass.view == skinView_.get()) {
-    const double s = pass.geometry.scale;
-    const CandidateSkinView::CaretPadding padding = skinView_->caretPaddingAtScale(s);
-    offsets.below = {tsf::roundToDevice(padding.below.x * s),
-                     tsf::roundToDevice(padding.below.y * s)};
-    offsets.above = {tsf::roundToDevice(padding.above.x * s),
-                     tsf::roundToDevice(padding.above.y * s)};
-    if (!panel_->scrolled()) {
-      offsets.topPadding = tsf::roundToDevice(padding.top * s);
-      offsets.bottomPadding = tsf::roundToDevice(padding.bottom * s);
-    }
+  drawWithTheme(pass, session, pass.vertical && pass.orientation.valid_ && pass.orientation.above_);
+  const PointSize size = themeView_.contentSize();
+  tsf::CandidateOrientation tentative = pass.orientation;
+  const PointSize bounded{
+      size.width, std::min(size.height, std::max(pass.screen.visibleFrame.height - 8, 1.0))};
+  pass.geometry.place(tentative, pass.anchorRect, bounded, {});
+  const bool wantAbove = pass.vertical && tentative.valid_ && tentative.above_;
+  if (wantAbove != themeView_.above) {
+    drawWithTheme(pass, session, wantAbove);
   }
+}
+
+// Places the window against the caret and shows it, animated when only its position changed.
+void CandidatePanelPresenter::placeAtCaret(Pass& pass, bool documentActive) {
+  const bool skinPlaced = pass.skinPath && skinView_ && pass.view == skinView_.get();
+  const tsf::CandidateOffsets offsets =
+      skinPlaced ? CaretOffsets(skinView_->caretPaddingAtScale(pass.geometry.scale),
+                                pass.geometry.scale, !panel_->scrolled())
+                 : tsf::CandidateOffsets{};
   const PointRect frame = panel_->frame();
   const TLCandidatePlacement placement =
-      pass.geometry.place(pass.orientation, anchorRect, {frame.width, frame.height}, offsets);
+      pass.geometry.place(pass.orientation, pass.anchorRect, {frame.width, frame.height}, offsets);
   if (!placement.valid) {
     hide();
     return;
@@ -530,23 +564,18 @@ void CandidatePanelPresenter::refreshPanelUsingPresentedCaret(TolvaneDocumentSes
     return;
   }
   panel_->setFrameOrigin(placement.origin);
-  CandidateMotionAppearance appearance;
-  appearance.skin =
-      pass.skinPath ? (menuPreviewShown() ? menuPreviewName_ : loadedSkin_.value_or("")) : "";
-  appearance.theme = menuPreviewTheme_.empty() ? pass.settings.builtinTheme : menuPreviewTheme_;
-  appearance.size = pass.settings.fontSize;
-  appearance.vertical = pass.settings.vertical;
-  appearance.fonts = pass.settings.fontSequence;
+  const CandidateMotionAppearance appearance = appearanceOf(pass);
   const bool first = !pass.candidates.empty() && !hadCandidateFrame_;
   if (!pass.candidates.empty()) {
     hadCandidateFrame_ = true;
   }
   // A refresh that stands for queued keys jumps: the window moves every frame while they last.
-  const bool animate = pass.visibleBefore && !usePresentedCaret && !first &&
+  const bool animate = pass.visibleBefore && !pass.usePresentedCaret && !first &&
                        motionAppearance_ == appearance && !runningQueuedRefresh_;
   motionAppearance_ = appearance;
   panel_->orderFront();
-  if (!usePresentedCaret && stillCurrent(pass.generation, documentActive) && panel_->isVisible()) {
+  if (!pass.usePresentedCaret && stillCurrent(pass.generation, documentActive) &&
+      panel_->isVisible()) {
     lastPresentedCaret_ = pass.caret;
     candidateAnchor_ = pass.anchor;
     candidateOrientation_ = pass.orientation;
@@ -554,6 +583,17 @@ void CandidatePanelPresenter::refreshPanelUsingPresentedCaret(TolvaneDocumentSes
   motion_->presentFrom(pass.frameBefore, animate, CandidateStyle{}.animationMs);
   // The new content is on screen once the waiting keys are handled, not at the next frame.
   panel_->displaySoon();
+}
+
+CandidateMotionAppearance CandidatePanelPresenter::appearanceOf(const Pass& pass) const {
+  CandidateMotionAppearance appearance;
+  appearance.skin =
+      pass.skinPath ? (menuPreviewShown() ? menuPreviewName_ : loadedSkin_.value_or("")) : "";
+  appearance.theme = menuPreviewTheme_.empty() ? pass.settings.builtinTheme : menuPreviewTheme_;
+  appearance.size = pass.settings.fontSize;
+  appearance.vertical = pass.settings.vertical;
+  appearance.fonts = pass.settings.fontSequence;
+  return appearance;
 }
 
 void CandidatePanelPresenter::prepareSkin(const std::string& requested) {

@@ -4,10 +4,12 @@
 // (caret anchor, below/above state, reveal hold-back, skin preparation, the wheel) and the
 // refresh itself, which rebuilds the window from the session's presentation on every call.
 //
-// The controller owns one presenter and calls refreshPanel after every handled key, activation,
-// click, wheel and menu action and settings change. While keys queue, a refresh waits until they
-// are handled, and while they go on queueing, for the next frame: a burst is laid out and painted
-// once a frame at most, for its latest state, never once per key. The presenter never selects a
+// The controller owns one presenter and calls refreshPanelAfterKey after every handled key and
+// refreshPanel after every activation, click, wheel and menu action and settings change. Every
+// request that comes while keys queue joins the one queued refresh: it waits for the keys to
+// pause, or until the waiting events are handled, and while they go on queueing, for the next
+// frame; a burst is laid out and painted once a frame at most, for its latest state, never once
+// per key. The presenter never selects a
 // candidate itself: clicks and wheel steps come back through CandidatePanelServices. Main thread
 // only.
 
@@ -63,6 +65,11 @@ struct CandidatePanelServices {
   // Makes the one-shot timers (the reveal, the queued refresh); platform::Timer::OneShot when
   // empty.
   std::function<platform::Timer(std::chrono::milliseconds, platform::Timer::Fired)> oneShot;
+  // How long the keys must pause before the panel is drawn again for them; zero draws it before
+  // each key is answered. An application that waits for each key's answer and meanwhile reads
+  // the keys typed after it (GTK 4 does) takes them out of order while drawing holds the answers
+  // back, and a typist cannot read a panel drawn between two keys a millisecond apart.
+  std::chrono::milliseconds pauseAfterKeys{0};
   // Skins: the view that draws them (none: skins are never drawn), the file of a stored skin
   // name (none when the library does not list it) and the preparation.
   CandidateSkinViewFactory skinViewFactory;
@@ -112,6 +119,11 @@ class CandidatePanelPresenter {
   // frame instead, and keys count as queueing for a frame after it.
   void refreshPanel(TolvaneDocumentSession& session, platform::TextClient& client,
                     std::string_view schemeName, bool documentActive);
+  // refreshPanel for a handled key: with the services' pauseAfterKeys, the refresh is queued
+  // until the keys pause, each key starting the pause again, and every request meanwhile joins
+  // it.
+  void refreshPanelAfterKey(TolvaneDocumentSession& session, platform::TextClient& client,
+                            std::string_view schemeName, bool documentActive);
   bool refreshQueued() const { return layoutQueued_ || queuedRefresh_.IsActive(); }
 
   // Drops every skin preparation and the requested skin; late completions are ignored.
@@ -152,6 +164,18 @@ class CandidatePanelPresenter {
 
  private:
   struct Pass;  // the values one refresh works with
+  // The steps of a refresh, in order; a step that answers false ends it.
+  Pass beginPass(TolvaneDocumentSession& session, std::string_view schemeName,
+                 bool usePresentedCaret);
+  bool hasComposition(Pass& pass, TolvaneDocumentSession& session, bool documentActive);
+  bool locateCaret(Pass& pass, TolvaneDocumentSession& session, platform::TextClient& client,
+                   bool documentActive);
+  void readCandidates(Pass& pass, TolvaneDocumentSession& session);
+  bool composeCodeLine(Pass& pass, TolvaneDocumentSession& session);
+  void chooseView(Pass& pass, TolvaneDocumentSession& session, std::string_view schemeName);
+  void draw(Pass& pass, TolvaneDocumentSession& session);
+  void placeAtCaret(Pass& pass, bool documentActive);
+  CandidateMotionAppearance appearanceOf(const Pass& pass) const;
   bool stillCurrent(std::uint64_t generation, bool documentActive) const;
   std::optional<platform::ScreenRect> reportedCaret(const platform::TextClient& client,
                                                     const std::vector<CandidateScreen>& screens);
@@ -163,6 +187,8 @@ class CandidatePanelPresenter {
   void scrollHighlightIntoView(Pass& pass, TolvaneDocumentSession& session);
   bool keysQueue() const;
   void queueRefresh();
+  void queueRefreshIn(std::chrono::milliseconds delay, bool standsForKeys);
+  void cancelQueuedRefresh();
   void runQueuedRefresh();
   std::uint64_t now() const;
 

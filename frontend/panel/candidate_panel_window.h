@@ -1,8 +1,8 @@
 #pragma once
 
 // The candidate window as the refresh sees it: a content view, click targets for the candidates
-// of the built-in theme, a frame in window-system points (origin at the bottom left, y upward)
-// and the screens it can be placed on. TolvaneCandidatePanel implements it over GTK; the
+// of the built-in theme, a frame in screen points (device_rect.h) and the screens it can be
+// placed on. TolvaneCandidatePanel implements it over GTK; the
 // refresh's tests implement it without a display.
 
 #include <cstddef>
@@ -11,19 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "frontend/candidates/candidate_geometry.h"
 #include "frontend/candidates/candidate_motion.h"
 #include "frontend/candidates/device_rect.h"
 #include "frontend/panel/candidate_content_view.h"
 
 namespace tolvane::frontend {
-
-// One screen, in points: its number, frame, visible frame (the work area) and backing scale.
-struct CandidateScreen {
-  std::uint64_t number = 0;
-  PointRect frame;
-  PointRect visibleFrame;
-  double scale = 1;
-};
 
 // A click target over one candidate of the built-in theme, in content coordinates (points, top
 // left origin). A click reports the tag (the index on the page) and the content revision it was
@@ -47,7 +40,7 @@ class CandidatePanelWindow : public CandidateMotionPanel {
   // Resizes the window keeping its top edge; a content taller than the screen allows is shown
   // scrolled (see constrainViewport).
   virtual void setContentSize(const PointSize& size) = 0;
-  // Moves the window's bottom-left corner.
+  // Moves the window's top-left corner.
   virtual void setFrameOrigin(const PointLocation& origin) = 0;
   // Shows the window above every other, without taking the focus.
   virtual void orderFront() = 0;

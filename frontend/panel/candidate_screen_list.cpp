@@ -56,8 +56,10 @@ const std::vector<CandidateScreen>& CandidateScreenList::screens() {
     gdk_monitor_get_workarea(monitor, &work);
     screens_.push_back(
         {static_cast<std::uint64_t>(i + 1),
-         pointRectFromTopLeft(geometry.x, geometry.y, geometry.width, geometry.height),
-         pointRectFromTopLeft(work.x, work.y, work.width, work.height),
+         PointRect{static_cast<double>(geometry.x), static_cast<double>(geometry.y),
+                   static_cast<double>(geometry.width), static_cast<double>(geometry.height)},
+         PointRect{static_cast<double>(work.x), static_cast<double>(work.y),
+                   static_cast<double>(work.width), static_cast<double>(work.height)},
          static_cast<double>(gdk_monitor_get_scale_factor(monitor))});
   }
   known_ = true;

@@ -14,10 +14,9 @@ SkinViewHost PanelSkinViewHost(TolvaneCandidatePanel& panel) {
     const PointRect frame = window->frame();
     return PointRect{0, window->scrollOffset(), frame.width, frame.height};
   };
-  // Frames are in window-system points, y upward; the desktop counts y downward.
   host.contentOrigin = [window] {
     const PointRect frame = window->frame();
-    return PointLocation{frame.x, -(frame.y + frame.height) - window->scrollOffset()};
+    return PointLocation{frame.x, frame.y - window->scrollOffset()};
   };
   host.scrollRectToVisible = [window](const PointRect& rect) { window->scrollRectToVisible(rect); };
   host.accessibleParent = [window] { return PanelDrawingAccessible(*window); };

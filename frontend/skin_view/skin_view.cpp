@@ -156,6 +156,33 @@ std::u16string TolvaneSkinView::label(std::u16string_view text, std::size_t inde
   return TLCandidateTitle(text, index, labels, !suppressLabels_);
 }
 
+// The values one layout works with, in the order it works them out.
+struct TolvaneSkinView::Pass {
+  bool vertical = false;
+  bool showCode = false;
+  bool hasCandidates = true;
+  double limit = 0;  // the widest the view may be
+  double minimumWidth = 0;
+  double minimumHeight = 0;  // skin pixels
+  const CandidateFont* mainFont = nullptr;
+  double lineHeight = 0;
+  Extent code;
+  double codeTopMargin = 0;
+  double codeBottomMargin = 0;
+  double codeLeftMargin = 0;
+  double codeRightMargin = 0;
+  double candidateTop = 0;
+  double candidateBottom = 0;
+  double left = 0;
+  double right = 0;
+  double innerWidth = 1;
+  bool codeBelow = false;  // a vertical list's code line goes under the candidates
+  double codeTop = 0;
+  double areaStart = 0;  // the top of the candidates' area
+  double contentWidth = 0;
+  double height = 0;
+};
+
 PointSize TolvaneSkinView::layoutRaw(const std::u16string& raw,
                                      const std::vector<std::u16string>& candidates,
                                      std::uint64_t revision, bool vertical, double fontSize) {
@@ -164,116 +191,20 @@ PointSize TolvaneSkinView::layoutRaw(const std::u16string& raw,
   revision_ = revision;
   requestedFontSize_ = fontSize;
   clearGeometry();
-  const bool showCode = includesCodePane_ ? *includesCodePane_ : !raw_.empty();
-  bool hasCandidates = true;
-  if (!includesCodePane_ && candidates.empty() && placeholder_.empty() && showCode) {
-    hasCandidates = false;
-    variant_ = vertical ? 4 : 2;
-  } else {
-    variant_ = showCode ? (vertical ? 1 : 0) : (vertical ? 5 : 3);
-  }
-  layout_ = prepared_ ? prepared_->definition->choose(vertical, showCode, hasCandidates) : nullptr;
+  Pass pass;
+  pass.vertical = vertical;
+  pass.showCode = includesCodePane_ ? *includesCodePane_ : !raw_.empty();
+  chooseLayout(pass);
   if (layout_ == nullptr) {
     layoutSize_ = {1, 1};
     updateAccessibleItems();
     stopAnimation();
     return layoutSize_;
   }
-  const skin::Definition& skin = *prepared_->definition;
-  const skin::Layout& layout = *layout_;
-  scale_ = fontSize / skin.fontSize * 0.8;
-  characterSpacing_ = std::max(scale_ * skin.characterSpacing, 0.0);
-  const double limit =
-      maximumWidth_ > 0 ? std::max(maximumWidth_, 1.0) : std::numeric_limits<double>::infinity();
-
-  const PointSize minimum = minimumSize();
-  double minimumWidth = minimum.width;
-  const double minimumHeight = minimum.height;
-  constrainedArtwork_ = limit < minimumWidth;
-
-  // Fonts and the code line.
-  horizontalCandidateMetrics_ = {};
-  const CandidateFont& main = font(fontSize);
-  if (variant_ == 3 && !codeOnly_) {
-    horizontalCandidateMetrics_ = TLMeasureCandidateFace(main);
-  }
-  noteFont_ = &font(fontSize * 0.5);
-  codeFont_ = &font(fontSize * 0.65);
-  const double lineHeight = extent(u"中Mg", main).height;
-  const Extent code = extent(raw_, *codeFont_);
-
-  // Margins.
-  const auto margin = [&](const skin::Margins& m, int i) { return m[i] * scale_; };
-  const double codeTopMargin = margin(layout.codeMargins, 0);
-  const double codeBottomMargin = margin(layout.codeMargins, 1);
-  const double codeLeftMargin = margin(layout.codeMargins, 2);
-  const double codeRightMargin = margin(layout.codeMargins, 3);
-  const double candidateTop = margin(layout.candidateMargins, 0);
-  const double candidateBottom = margin(layout.candidateMargins, 1);
-  const double left = Clamp(margin(layout.candidateMargins, 2), 0, limit - 1);
-  const double room = limit - left;
-  const double right = Clamp(margin(layout.candidateMargins, 3), 0, room - 1);
-  const double innerWidth = std::max(room - right, 1.0);
-  double codeTop = codeTopMargin;
-  const bool codeBelow = vertical && hasCandidates && showCode && !raw_.empty() &&
-                         (!candidates.empty() || !placeholder_.empty());
-  double areaStart = 0;
-  if (showCode) {
-    minimumWidth = std::max(minimumWidth, code.width + codeLeftMargin + codeRightMargin);
-    areaStart = codeBelow ? codeTopMargin
-                          : codeTopMargin + (raw_.empty() ? lineHeight * 0.65 : code.height) +
-                                codeBottomMargin;
-  }
-
-  // The placeholder.
-  placeholderFont_ = vertical || codeOnly_ ? &main : codeFont_;
-  placeholderInk_ = vertical ? skin.firstCandidateColor
-                             : (codeOnly_ ? skin.codeColor : ScaledAlpha(skin.codeColor, 0.5));
-  const Extent placeholder = extent(placeholder_, *placeholderFont_);
-  double contentWidth = placeholder_.empty()
-                            ? minimumWidth
-                            : std::max(minimumWidth, left + right + placeholder.width);
-
-  // The candidates.
-  double y = areaStart + (codeBelow ? 0 : candidateTop);
-  const double placeholderTop = y;
-  double tallest = 0;
-  const double rowWidth = placeCandidates(vertical, hasCandidates, left, innerWidth,
-                                          contentWidth - left - right, y, tallest);
-  double bottom;
-  if (hasCandidates && !texts_.empty()) {
-    bottom = vertical ? y : y + tallest;
-    contentWidth = std::max(contentWidth, left + rowWidth + right);
-  } else if (!placeholder_.empty()) {
-    const double w = std::min(innerWidth, placeholder.width);
-    placeholderRect_ = {left + (vertical ? (rowWidth - w) / 2 : 0), placeholderTop, w,
-                        placeholder.height};
-    bottom = placeholderTop + placeholder.height;
-  } else {
-    bottom = placeholderTop + lineHeight;
-  }
-  double height = hasCandidates ? bottom + candidateBottom : areaStart;
-  if (codeBelow) {
-    codeTop = height - candidateBottom + codeBottomMargin + candidateTop;
-    height = codeTop + code.height + candidateBottom;
-  }
-  if (pageIndex_ > 0 || hasNextPage_) {
-    placePageControls(left, innerWidth, right, height, contentWidth);
-  }
-
-  // The size on the device pixel grid.
-  const double s = layoutBackingScale_ > 0 ? layoutBackingScale_ : 1;
-  const double width = std::max(std::ceil(std::min(limit, contentWidth) * s), 1.0) / s;
-  height = std::max(std::ceil(std::max(height, scale_ * minimumHeight) * s), 1.0) / s;
-  layoutSize_ = {width, height};
-
-  if (!raw_.empty() && showCode) {
-    const double x0 = Clamp(codeLeftMargin, 0, std::max(width - 1, 0.0));
-    const double codeRoom = std::max(width - x0 - std::max(codeRightMargin, 0.0), 1.0);
-    const double w = std::min(codeRoom, code.width);
-    rawRect_ = {x0 + (vertical ? (codeRoom - w) / 2 : 0), codeTop, w, code.height};
-  }
-
+  measure(pass, fontSize);
+  frameMargins(pass);
+  placeContent(pass);
+  fitToPixels(pass);
   chooseAnnotationInks();
   if (host_.setNeedsDisplay) {
     host_.setNeedsDisplay();
@@ -281,6 +212,121 @@ PointSize TolvaneSkinView::layoutRaw(const std::u16string& raw,
   updateAccessibleItems();
   scheduleFrame();
   return layoutSize_;
+}
+
+// The skin's layout variant: with or without code line and candidates, in a row or a list.
+void TolvaneSkinView::chooseLayout(Pass& pass) {
+  const bool vertical = pass.vertical;
+  if (!includesCodePane_ && texts_.empty() && placeholder_.empty() && pass.showCode) {
+    pass.hasCandidates = false;
+    variant_ = vertical ? 4 : 2;
+  } else {
+    variant_ = pass.showCode ? (vertical ? 1 : 0) : (vertical ? 5 : 3);
+  }
+  layout_ = prepared_ ? prepared_->definition->choose(vertical, pass.showCode, pass.hasCandidates)
+                      : nullptr;
+}
+
+// The scale of the skin's artwork, the width limits, the fonts and the code line's extent.
+void TolvaneSkinView::measure(Pass& pass, double fontSize) {
+  const skin::Definition& skin = *prepared_->definition;
+  scale_ = fontSize / skin.fontSize * 0.8;
+  characterSpacing_ = std::max(scale_ * skin.characterSpacing, 0.0);
+  pass.limit =
+      maximumWidth_ > 0 ? std::max(maximumWidth_, 1.0) : std::numeric_limits<double>::infinity();
+  const PointSize minimum = minimumSize();
+  pass.minimumWidth = minimum.width;
+  pass.minimumHeight = minimum.height;
+  constrainedArtwork_ = pass.limit < pass.minimumWidth;
+  horizontalCandidateMetrics_ = {};
+  pass.mainFont = &font(fontSize);
+  if (variant_ == 3 && !codeOnly_) {
+    horizontalCandidateMetrics_ = TLMeasureCandidateFace(*pass.mainFont);
+  }
+  noteFont_ = &font(fontSize * 0.5);
+  codeFont_ = &font(fontSize * 0.65);
+  pass.lineHeight = extent(u"中Mg", *pass.mainFont).height;
+  pass.code = extent(raw_, *codeFont_);
+}
+
+// The skin's margins at the scale, kept inside the width limit, and where the candidates start.
+void TolvaneSkinView::frameMargins(Pass& pass) const {
+  const skin::Layout& layout = *layout_;
+  const auto margin = [&](const skin::Margins& m, int i) { return m[i] * scale_; };
+  pass.codeTopMargin = margin(layout.codeMargins, 0);
+  pass.codeBottomMargin = margin(layout.codeMargins, 1);
+  pass.codeLeftMargin = margin(layout.codeMargins, 2);
+  pass.codeRightMargin = margin(layout.codeMargins, 3);
+  pass.candidateTop = margin(layout.candidateMargins, 0);
+  pass.candidateBottom = margin(layout.candidateMargins, 1);
+  pass.left = Clamp(margin(layout.candidateMargins, 2), 0, pass.limit - 1);
+  const double room = pass.limit - pass.left;
+  pass.right = Clamp(margin(layout.candidateMargins, 3), 0, room - 1);
+  pass.innerWidth = std::max(room - pass.right, 1.0);
+  pass.codeTop = pass.codeTopMargin;
+  pass.codeBelow = pass.vertical && pass.hasCandidates && pass.showCode && !raw_.empty() &&
+                   (!texts_.empty() || !placeholder_.empty());
+  if (pass.showCode) {
+    pass.minimumWidth =
+        std::max(pass.minimumWidth, pass.code.width + pass.codeLeftMargin + pass.codeRightMargin);
+    pass.areaStart = pass.codeBelow
+                         ? pass.codeTopMargin
+                         : pass.codeTopMargin +
+                               (raw_.empty() ? pass.lineHeight * 0.65 : pass.code.height) +
+                               pass.codeBottomMargin;
+  }
+}
+
+// The placeholder or the candidates, a code line under a list, and the page controls: the
+// content's width and height.
+void TolvaneSkinView::placeContent(Pass& pass) {
+  const skin::Definition& skin = *prepared_->definition;
+  placeholderFont_ = pass.vertical || codeOnly_ ? pass.mainFont : codeFont_;
+  placeholderInk_ = pass.vertical ? skin.firstCandidateColor
+                                  : (codeOnly_ ? skin.codeColor : ScaledAlpha(skin.codeColor, 0.5));
+  const Extent placeholder = extent(placeholder_, *placeholderFont_);
+  pass.contentWidth = placeholder_.empty()
+                          ? pass.minimumWidth
+                          : std::max(pass.minimumWidth, pass.left + pass.right + placeholder.width);
+  double y = pass.areaStart + (pass.codeBelow ? 0 : pass.candidateTop);
+  const double placeholderTop = y;
+  double tallest = 0;
+  const double rowWidth =
+      placeCandidates(pass.vertical, pass.hasCandidates, pass.left, pass.innerWidth,
+                      pass.contentWidth - pass.left - pass.right, y, tallest);
+  double bottom = placeholderTop + pass.lineHeight;
+  if (pass.hasCandidates && !texts_.empty()) {
+    bottom = pass.vertical ? y : y + tallest;
+    pass.contentWidth = std::max(pass.contentWidth, pass.left + rowWidth + pass.right);
+  } else if (!placeholder_.empty()) {
+    const double w = std::min(pass.innerWidth, placeholder.width);
+    placeholderRect_ = {pass.left + (pass.vertical ? (rowWidth - w) / 2 : 0), placeholderTop, w,
+                        placeholder.height};
+    bottom = placeholderTop + placeholder.height;
+  }
+  pass.height = pass.hasCandidates ? bottom + pass.candidateBottom : pass.areaStart;
+  if (pass.codeBelow) {
+    pass.codeTop = pass.height - pass.candidateBottom + pass.codeBottomMargin + pass.candidateTop;
+    pass.height = pass.codeTop + pass.code.height + pass.candidateBottom;
+  }
+  if (pageIndex_ > 0 || hasNextPage_) {
+    placePageControls(pass.left, pass.innerWidth, pass.right, pass.height, pass.contentWidth);
+  }
+}
+
+// The size on the device pixel grid, and the code line inside it.
+void TolvaneSkinView::fitToPixels(const Pass& pass) {
+  const double s = layoutBackingScale_ > 0 ? layoutBackingScale_ : 1;
+  const double width = std::max(std::ceil(std::min(pass.limit, pass.contentWidth) * s), 1.0) / s;
+  const double height =
+      std::max(std::ceil(std::max(pass.height, scale_ * pass.minimumHeight) * s), 1.0) / s;
+  layoutSize_ = {width, height};
+  if (!raw_.empty() && pass.showCode) {
+    const double x0 = Clamp(pass.codeLeftMargin, 0, std::max(width - 1, 0.0));
+    const double codeRoom = std::max(width - x0 - std::max(pass.codeRightMargin, 0.0), 1.0);
+    const double w = std::min(codeRoom, pass.code.width);
+    rawRect_ = {x0 + (pass.vertical ? (codeRoom - w) / 2 : 0), pass.codeTop, w, pass.code.height};
+  }
 }
 
 void TolvaneSkinView::clearGeometry() {
@@ -323,49 +369,67 @@ void TolvaneSkinView::chooseAnnotationInks() {
   }
 }
 
+// The title and annotation extents of every candidate, and their widest and total widths.
+struct TolvaneSkinView::CandidateMeasures {
+  std::vector<Extent> titles;
+  std::vector<Extent> notes;
+  double widestTitle = 0;
+  double widestNote = 0;
+  double total = 0;  // the width of one row of all of them
+};
+
+TolvaneSkinView::CandidateMeasures TolvaneSkinView::measureCandidates(bool vertical,
+                                                                      double& tallest) {
+  const skin::Definition& skin = *prepared_->definition;
+  const double noteGap = vertical ? 0 : scale_ * skin.annotationSpacing;
+  const double spacing = scale_ * skin.candidateSpacing;
+  CandidateMeasures m;
+  for (std::size_t i = 0; i < texts_.size(); ++i) {
+    const CandidateFont& f = i == 0 ? font(requestedFontSize_) : font(requestedFontSize_ * 0.7);
+    fonts_.push_back(&f);
+    const Extent title = extent(label(texts_[i], i), f);
+    const Extent note =
+        i < candidateAnnotations_.size() ? extent(candidateAnnotations_[i], *noteFont_) : Extent{};
+    m.widestTitle = std::max(m.widestTitle, title.width);
+    m.widestNote = std::max(m.widestNote, note.width);
+    tallest = std::max({tallest, title.height, note.height});
+    m.total += title.width + note.width + (note.width != 0 ? noteGap : 0) + (i > 0 ? spacing : 0);
+    m.titles.push_back(title);
+    m.notes.push_back(note);
+  }
+  return m;
+}
+
 double TolvaneSkinView::placeCandidates(bool vertical, bool place, double left, double innerWidth,
                                         double contentRow, double& y, double& tallest) {
+  const CandidateMeasures m = measureCandidates(vertical, tallest);
+  const double natural =
+      vertical ? m.widestTitle + (m.widestNote != 0 ? m.widestNote + 4 : 0) : m.total;
+  const double rowWidth = std::min(innerWidth, std::max(contentRow, natural));
+  if (place) {
+    placeCells(m, vertical, left, innerWidth, rowWidth, tallest, y);
+  }
+  return rowWidth;
+}
+
+// Each candidate's cell, and its title and annotation inside it: a list's cells are the row's
+// width, a row's are their own until the right edge, where the rest is neither drawn nor
+// clickable.
+void TolvaneSkinView::placeCells(const CandidateMeasures& m, bool vertical, double left,
+                                 double innerWidth, double rowWidth, double tallest, double& y) {
   const skin::Definition& skin = *prepared_->definition;
   const double noteGap = vertical ? 0 : scale_ * skin.annotationSpacing;
   const double spacing = scale_ * skin.candidateSpacing;
   const double lineSpacing = scale_ * skin.lineSpacing;
-  struct Measured {
-    Extent title;
-    Extent note;
-  };
-  std::vector<Measured> measured;
-  double widestTitle = 0;
-  double widestNote = 0;
-  double total = 0;
-  for (std::size_t i = 0; i < texts_.size(); ++i) {
-    const CandidateFont& f = i == 0 ? font(requestedFontSize_) : font(requestedFontSize_ * 0.7);
-    fonts_.push_back(&f);
-    Measured m;
-    m.title = extent(label(texts_[i], i), f);
-    if (i < candidateAnnotations_.size()) {
-      m.note = extent(candidateAnnotations_[i], *noteFont_);
-    }
-    widestTitle = std::max(widestTitle, m.title.width);
-    widestNote = std::max(widestNote, m.note.width);
-    tallest = std::max({tallest, m.title.height, m.note.height});
-    total +=
-        m.title.width + m.note.width + (m.note.width != 0 ? noteGap : 0) + (i > 0 ? spacing : 0);
-    measured.push_back(m);
-  }
-  const double natural = vertical ? widestTitle + (widestNote != 0 ? widestNote + 4 : 0) : total;
-  const double rowWidth = std::min(innerWidth, std::max(contentRow, natural));
-  const bool anyNote = widestNote != 0;
-  if (!place) {
-    return rowWidth;
-  }
+  const bool anyNote = m.widestNote != 0;
   double x = left;
   const double rightEdge = left + innerWidth;
-  for (std::size_t i = 0; i < measured.size(); ++i) {
+  for (std::size_t i = 0; i < m.titles.size(); ++i) {
     if (!vertical && x >= rightEdge) {
-      break;  // the rest does not fit: not drawn, not clickable
+      break;
     }
-    const Extent& t = measured[i].title;
-    const Extent& n = measured[i].note;
+    const Extent& t = m.titles[i];
+    const Extent& n = m.notes[i];
     const double J =
         vertical ? rowWidth
                  : std::min(rightEdge - x, t.width + n.width + (n.width != 0 ? noteGap : 0));
@@ -373,10 +437,11 @@ double TolvaneSkinView::placeCandidates(bool vertical, bool place, double left, 
     double gap = vertical ? (anyNote ? 4 : 0) : (n.width != 0 ? noteGap : 0);
     gap = std::min(gap, std::max(J - 2, 0.0));
     const double Q =
-        vertical ? (anyNote ? std::min(widestNote, widestNote * (J - gap) /
-                                                       std::max(widestNote + widestTitle, 1.0))
-                            : 0)
-                 : std::min(n.width, n.width * (J - gap) / std::max(t.width + n.width, 1.0));
+        vertical
+            ? (anyNote ? std::min(m.widestNote, m.widestNote * (J - gap) /
+                                                    std::max(m.widestNote + m.widestTitle, 1.0))
+                       : 0)
+            : std::min(n.width, n.width * (J - gap) / std::max(t.width + n.width, 1.0));
     const double L = std::min(t.width, std::max(J - gap - Q, 1.0));
     bodyRects_.push_back(
         {vertical && !anyNote ? left + (J - L) / 2 : x, y + (K - t.height) / 2, L, t.height});
@@ -385,12 +450,11 @@ double TolvaneSkinView::placeCandidates(bool vertical, bool place, double left, 
         {vertical ? left + J - M : x + L + gap, y + (K - n.height) / 2, M, n.height});
     rects_.push_back({x, y, J, K});
     if (vertical) {
-      y += K + (i + 1 < measured.size() ? lineSpacing : 0);
+      y += K + (i + 1 < m.titles.size() ? lineSpacing : 0);
     } else {
       x += J + spacing;
     }
   }
-  return rowWidth;
 }
 
 void TolvaneSkinView::placePageControls(double left, double innerWidth, double right,

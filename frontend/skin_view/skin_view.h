@@ -162,6 +162,15 @@ class TolvaneSkinView : public CandidateSkinView {
     ~AccessibleItem();
   };
 
+  struct Pass;               // the values one layout works with
+  struct CandidateMeasures;  // the candidates' extents
+  // The steps of layoutRaw, in order.
+  void chooseLayout(Pass& pass);
+  void measure(Pass& pass, double fontSize);
+  void frameMargins(Pass& pass) const;
+  void placeContent(Pass& pass);
+  void fitToPixels(const Pass& pass);
+
   const CandidateFont& font(double size) const;
   const CandidateFont& systemFont() const;
   Extent extent(std::u16string_view text, const CandidateFont& font) const;
@@ -179,9 +188,15 @@ class TolvaneSkinView : public CandidateSkinView {
   // last row); answers the row width and the tallest title or annotation.
   double placeCandidates(bool vertical, bool place, double left, double innerWidth,
                          double contentRow, double& y, double& tallest);
+  CandidateMeasures measureCandidates(bool vertical, double& tallest);
+  void placeCells(const CandidateMeasures& measures, bool vertical, double left, double innerWidth,
+                  double rowWidth, double tallest, double& y);
   void placePageControls(double left, double innerWidth, double right, double& height,
                          double& contentWidth);
   void updateAccessibleItems();
+  std::u16string accessibleCandidateName(std::size_t index) const;
+  void addAccessibleItem(const std::u16string& name, std::int64_t index, bool enabled,
+                         const PointRect& rect);
   PointRect itemRect(std::int64_t index) const;
   bool hostVisible() const;
   void scheduleFrame();
@@ -196,6 +211,7 @@ class TolvaneSkinView : public CandidateSkinView {
   cairo_surface_t* rasterImage(const std::u16string& path, double deviceScale, double& pointWidth,
                                double& pointHeight) const;
   cairo_surface_t* frameSurface(const skin::DecodedImage& frame) const;
+  void keepRaster(Raster raster) const;
   double deviceScale(cairo_t* cr) const;
 
   SkinViewHost host_;

@@ -122,61 +122,18 @@ void TolvaneSkinView::updateAccessibleItems() {
   if (backgroundOnly_ || layout_ == nullptr) {
     return;
   }
-  const std::uint64_t generation = accessibilityGeneration_;
-  const std::uint64_t revision = revision_;
-  const std::weak_ptr<bool> alive = alive_;
-  const auto add = [&](const std::u16string& name, std::int64_t index, bool enabled,
-                       const PointRect& rect) {
-    SkinAccessibleDescription description;
-    description.name = core::Utf8String(name);
-    description.button = index != kStaticTextItem;
-    description.enabled = enabled;
-    description.frame = [this, alive, generation, revision, rect] {
-      if (alive.expired() || accessibilityGeneration_ != generation) {
-        return PointRect{};  // an item of an older layout
-      }
-      return accessibleFrameForRect(rect, revision);
-    };
-    if (description.button) {
-      description.press = [this, alive, generation, revision, rect, index] {
-        if (alive.expired() || revision_ != revision) {
-          return false;
-        }
-        if (accessibilityGeneration_ != generation) {
-          // Laid out again for the same content: press only what still sits in the same place.
-          const PointRect now = itemRect(index);
-          if (EmptyRect(now) || !(now == rect)) {
-            return false;
-          }
-        }
-        return performAccessibleItem(index, revision);
-      };
-    }
-    auto item = std::make_unique<AccessibleItem>();
-    item->object = TLNewSkinAccessible(std::move(description), accessibleParent_);
-    item->index = index;
-    item->rect = rect;
-    accessibleItems_.push_back(std::move(item));
-  };
   if (!raw_.empty()) {
-    add(raw_, kStaticTextItem, true, rawRect_);
+    addAccessibleItem(raw_, kStaticTextItem, true, rawRect_);
   }
   if (!placeholder_.empty()) {
-    add(placeholder_, kStaticTextItem, true, placeholderRect_);
+    addAccessibleItem(placeholder_, kStaticTextItem, true, placeholderRect_);
   }
   for (std::size_t i = 0; i < rects_.size(); ++i) {
-    std::u16string name = label(texts_[i], i);
-    if (i < candidateAnnotations_.size() && !candidateAnnotations_[i].empty()) {
-      name += u"，" + candidateAnnotations_[i];
-    }
-    if (i == highlighted_) {
-      name = u"当前候选，" + name;
-    }
-    add(name, static_cast<std::int64_t>(i), true, rects_[i]);
+    addAccessibleItem(accessibleCandidateName(i), static_cast<std::int64_t>(i), true, rects_[i]);
   }
   if (pageIndex_ > 0 || hasNextPage_) {
-    add(u"上一页", kPreviousPageItem, pageIndex_ > 0, previousRect_);
-    add(u"下一页", kNextPageItem, hasNextPage_, nextRect_);
+    addAccessibleItem(u"上一页", kPreviousPageItem, pageIndex_ > 0, previousRect_);
+    addAccessibleItem(u"下一页", kNextPageItem, hasNextPage_, nextRect_);
   }
   if (accessibleParent_ != nullptr) {
     for (std::size_t i = 0; i < accessibleItems_.size(); ++i) {
@@ -185,6 +142,54 @@ void TolvaneSkinView::updateAccessibleItems() {
     }
     g_signal_emit_by_name(accessibleParent_, "visible-data-changed");
   }
+}
+
+// The label, the annotation after a comma, and first whether it is the highlighted one.
+std::u16string TolvaneSkinView::accessibleCandidateName(std::size_t index) const {
+  std::u16string name = label(texts_[index], index);
+  if (index < candidateAnnotations_.size() && !candidateAnnotations_[index].empty()) {
+    name += u"，" + candidateAnnotations_[index];
+  }
+  return index == highlighted_ ? u"当前候选，" + name : name;
+}
+
+// An item of this layout: its frame and press answer nothing once the view is gone or laid out
+// for other content.
+void TolvaneSkinView::addAccessibleItem(const std::u16string& name, std::int64_t index,
+                                        bool enabled, const PointRect& rect) {
+  const std::uint64_t generation = accessibilityGeneration_;
+  const std::uint64_t revision = revision_;
+  const std::weak_ptr<bool> alive = alive_;
+  SkinAccessibleDescription description;
+  description.name = core::Utf8String(name);
+  description.button = index != kStaticTextItem;
+  description.enabled = enabled;
+  description.frame = [this, alive, generation, revision, rect] {
+    if (alive.expired() || accessibilityGeneration_ != generation) {
+      return PointRect{};  // an item of an older layout
+    }
+    return accessibleFrameForRect(rect, revision);
+  };
+  if (description.button) {
+    description.press = [this, alive, generation, revision, rect, index] {
+      if (alive.expired() || revision_ != revision) {
+        return false;
+      }
+      if (accessibilityGeneration_ != generation) {
+        // Laid out again for the same content: press only what still sits in the same place.
+        const PointRect now = itemRect(index);
+        if (EmptyRect(now) || !(now == rect)) {
+          return false;
+        }
+      }
+      return performAccessibleItem(index, revision);
+    };
+  }
+  auto item = std::make_unique<AccessibleItem>();
+  item->object = TLNewSkinAccessible(std::move(description), accessibleParent_);
+  item->index = index;
+  item->rect = rect;
+  accessibleItems_.push_back(std::move(item));
 }
 
 }  // namespace tolvane::frontend

@@ -90,6 +90,40 @@ Snap SnapOf(cairo_t* cr) {
   return {ux, ox, vy, oy};
 }
 
+// `source` scaled to width × height, each colour kept within its alpha and sharpened; null when
+// cairo cannot make the surface.
+cairo_surface_t* ScaledSharpened(cairo_surface_t* source, std::uint32_t sourceWidth,
+                                 std::uint32_t sourceHeight, std::uint32_t width,
+                                 std::uint32_t height) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_image_surface_get_stride(surface) != static_cast<int>(width * 4)) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, width / static_cast<double>(sourceWidth),
+              height / static_cast<double>(sourceHeight));
+  cairo_set_source_surface(cr, source, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
+  std::vector<std::uint32_t> pixels(data, data + std::size_t{width} * height);
+  for (std::uint32_t& pixel : pixels) {
+    const std::uint32_t alpha = pixel >> 24;
+    const std::uint32_t r = std::min((pixel >> 16) & 0xFF, alpha);
+    const std::uint32_t g = std::min((pixel >> 8) & 0xFF, alpha);
+    const std::uint32_t b = std::min(pixel & 0xFF, alpha);
+    pixel = (alpha << 24) | (r << 16) | (g << 8) | b;
+  }
+  tsf::sharpenSkinRaster(pixels, width, height);
+  std::copy(pixels.begin(), pixels.end(), data);
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
 }  // namespace
 
 double TolvaneSkinView::deviceScale(cairo_t* cr) const {
@@ -355,41 +389,25 @@ cairo_surface_t* TolvaneSkinView::rasterImage(const std::u16string& path, double
       return rasters_.back().surface;
     }
   }
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-      cairo_image_surface_get_stride(surface) != static_cast<int>(width * 4)) {
-    cairo_surface_destroy(surface);
+  cairo_surface_t* surface =
+      ScaledSharpened(frameSurface(*frame), frame->width, frame->height, width, height);
+  if (surface == nullptr) {
     return frameSurface(*frame);
   }
-  cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, width / static_cast<double>(frame->width),
-              height / static_cast<double>(frame->height));
-  cairo_set_source_surface(cr, frameSurface(*frame), 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
-  std::vector<std::uint32_t> pixels(data, data + std::size_t{width} * height);
-  for (std::uint32_t& pixel : pixels) {
-    const std::uint32_t alpha = pixel >> 24;
-    const std::uint32_t r = std::min((pixel >> 16) & 0xFF, alpha);
-    const std::uint32_t g = std::min((pixel >> 8) & 0xFF, alpha);
-    const std::uint32_t b = std::min(pixel & 0xFF, alpha);
-    pixel = (alpha << 24) | (r << 16) | (g << 8) | b;
-  }
-  tsf::sharpenSkinRaster(pixels, width, height);
-  std::copy(pixels.begin(), pixels.end(), data);
-  cairo_surface_mark_dirty(surface);
+  keepRaster({key, surface, bytes});
+  return surface;
+}
+
+// The newest raster goes last; the oldest make room for it.
+void TolvaneSkinView::keepRaster(Raster raster) const {
   while (!rasters_.empty() &&
-         (rasters_.size() >= kMaxRasterEntries || rasterBytes_ + bytes > kMaxRasterBytes)) {
+         (rasters_.size() >= kMaxRasterEntries || rasterBytes_ + raster.bytes > kMaxRasterBytes)) {
     rasterBytes_ -= rasters_.front().bytes;
     cairo_surface_destroy(rasters_.front().surface);
     rasters_.erase(rasters_.begin());
   }
-  rasters_.push_back({key, surface, bytes});
-  rasterBytes_ += bytes;
-  return surface;
+  rasterBytes_ += raster.bytes;
+  rasters_.push_back(std::move(raster));
 }
 
 bool TolvaneSkinView::hostVisible() const {

@@ -131,21 +131,21 @@ TEST(CandidateDocumentCaret, UsesTheBestAnswerTheClientGives) {
 
 TEST(CandidateDocumentCaret, MovesACaretReportedOneLineOff) {
   const TextRange marked{10, 3};
-  const PointRect caret{50, 100, 0, 18};
+  const PointRect caret{50, 82, 0, 18};
   // The first marked character sits exactly one line above the line rectangle.
   auto answers = [&](std::optional<bool> horizontal, PointRect first) {
     return Answers{
-        marked, {{{10, 1}, {first, {10, 1}}}}, {{0, lineAt({10, 80, 0, 18}, horizontal)}}, false};
+        marked, {{{10, 1}, {first, {10, 1}}}}, {{0, lineAt({10, 102, 0, 18}, horizontal)}}, false};
   };
   struct Case {
     const char* name;
     Answers answers;
     PointRect expected;
   } cases[] = {
-      {"one line off", answers(std::nullopt, {10, 98, 8, 18}), {50, 82, 0, 18}},
-      {"vertical text is left alone", answers(false, {10, 98, 8, 18}), caret},
-      {"same line", answers(true, {10, 80, 8, 18}), caret},
-      {"another column", answers(true, {20, 98, 8, 18}), caret},
+      {"one line off", answers(std::nullopt, {10, 84, 8, 18}), {50, 100, 0, 18}},
+      {"vertical text is left alone", answers(false, {10, 84, 8, 18}), caret},
+      {"same line", answers(true, {10, 102, 8, 18}), caret},
+      {"another column", answers(true, {20, 84, 8, 18}), caret},
   };
   for (Case& c : cases) {
     FakeClient client(c.answers);

@@ -247,12 +247,12 @@ TEST_F(MotionTest, HidingOrLosingThePanelStopsAtTheNextStep) {
 
 TEST_F(MotionTest, AThinFrameIsDrawnOnePixelHigh) {
   panel_->scale_ = 1;
-  panel_->frame_ = {0, 100, 50, 1};
+  panel_->frame_ = {0, 99, 50, 1};
   auto motion = makeMotion();
   motion->presentFrom({0, 100, 50, 0}, true, 85);
-  now_ += 10;  // step 3 of 26: the eased height still rounds to 0, its top to y = −100
+  now_ += 10;  // step 3 of 26: the eased height still rounds to 0, its top to y = 100
   ticker_.tick();
-  EXPECT_EQ(panel_->frames_.back(), (PointRect{0, 99, 50, 1}));
+  EXPECT_EQ(panel_->frames_.back(), (PointRect{0, 100, 50, 1}));
 }
 
 }  // namespace

@@ -24,20 +24,19 @@ TEST(DeviceRect, RoundsHalfAwayFromZeroAndSaturates) {
     double scale;
     RECT expected;
   } cases[] = {
-      {{10.25, 20.25, 5.5, 3}, 2, {21, -47, 32, -41}},
-      {{-10.25, -20.25, 0, 1}, 2, {-21, 39, -21, 41}},
-      {{1, 2, 3, 4}, 1, {1, -6, 4, -2}},
-      {{2e9, -3e9, 1e9, 0}, 2, {kMax, kMax, kMax, kMax}},
-      {{-2e9, 3e9, 0, 1e9}, 2, {kMin, kMin, kMin, kMin}},
-      {{std::nan(""), 0, 1, 1}, 1, {0, -1, 0, 0}},
+      {{10.25, -23.25, 5.5, 3}, 2, {21, -47, 32, -41}},
+      {{-10.25, 19.25, 0, 1}, 2, {-21, 39, -21, 41}},
+      {{1, -6, 3, 4}, 1, {1, -6, 4, -2}},
+      {{2e9, 3e9, 1e9, 0}, 2, {kMax, kMax, kMax, kMax}},
+      {{-2e9, -4e9, 0, 1e9}, 2, {kMin, kMin, kMin, kMin}},
+      {{std::nan(""), -1, 1, 1}, 1, {0, -1, 0, 0}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tsf::deviceRectFromPoints(c.points, c.scale), c.expected)
         << c.points.x << "," << c.points.y;
   }
-  EXPECT_EQ(tsf::pointsFromDeviceRect({21, -47, 32, -41}, 2), (PointRect{10.5, 20.5, 5.5, 3}));
+  EXPECT_EQ(tsf::pointsFromDeviceRect({21, -47, 32, -41}, 2), (PointRect{10.5, -23.5, 5.5, 3}));
   EXPECT_EQ(tsf::pointsFromDeviceRect({kMin, 0, kMax, 0}, 1).width, 4294967295.0);
-  EXPECT_EQ(pointRectFromTopLeft(10, 100, 5, 20), (PointRect{10, -120, 5, 20}));
 }
 
 TEST(CaretUsability, NeedsHeightAndNoNegativeWidth) {
@@ -318,18 +317,18 @@ TEST(CandidateCaretAnchor, FollowsTheCaretUntilItWraps) {
 
 TEST(CandidateGeometry, PlacesInPointsOnAScale2Screen) {
   // A 1920 × 1080 point screen whose visible frame leaves 30 points at the top.
-  TLCandidateGeometry geometry{2, candidateEnvironment(7, 2, {0, 0, 1920, 1050}, 0, {})};
+  TLCandidateGeometry geometry{2, candidateEnvironment(7, 2, {0, 30, 1920, 1050}, 0, {})};
   EXPECT_EQ(geometry.environment.dpi, 192u);
-  EXPECT_EQ(geometry.environment.work, (RECT{0, -2100, 3840, 0}));
+  EXPECT_EQ(geometry.environment.work, (RECT{0, 60, 3840, 2160}));
   struct Case {
     PointRect anchor;
     PointSize size;
     PointLocation origin;
   } cases[] = {
-      {{100, 500, 0, 20}, {300, 100}, {100, 397.5}},    // below: 5 pixels under the caret
-      {{100, 30, 0, 20}, {300, 100}, {100, 52.5}},      // at the bottom: above the caret
-      {{1800, 500, 0, 20}, {300, 100}, {1619, 397.5}},  // pulled in from the right edge
-      {{100, 1000, 0, 20}, {300, 100}, {100, 897.5}},
+      {{100, 560, 0, 20}, {300, 100}, {100, 582.5}},    // below: 5 pixels under the caret
+      {{100, 1030, 0, 20}, {300, 100}, {100, 927.5}},   // at the bottom: above the caret
+      {{1800, 560, 0, 20}, {300, 100}, {1619, 582.5}},  // pulled in from the right edge
+      {{100, 60, 0, 20}, {300, 100}, {100, 82.5}},
   };
   for (const Case& c : cases) {
     tsf::CandidateOrientation orientation;
@@ -338,12 +337,12 @@ TEST(CandidateGeometry, PlacesInPointsOnAScale2Screen) {
     EXPECT_EQ(placed.origin, c.origin) << c.anchor.y;
   }
   tsf::CandidateOrientation orientation;
-  EXPECT_FALSE(geometry.place(orientation, {100, 500, 0, 0}, {300, 100}, {}).valid);
+  EXPECT_FALSE(geometry.place(orientation, {100, 560, 0, 0}, {300, 100}, {}).valid);
   EXPECT_FALSE(orientation.valid_);
 
   // The anchor converts through the same geometry and back.
   TLCandidateCaretAnchor anchor;
-  EXPECT_EQ(anchor.update({10.25, 500, 0, 20}, u"a", geometry), (PointRect{10.5, 500, 0, 20}));
+  EXPECT_EQ(anchor.update({10.25, 560, 0, 20}, u"a", geometry), (PointRect{10.5, 560, 0, 20}));
 }
 
 TEST(CandidateGeometry, EnvironmentNamesItsHost) {
@@ -352,10 +351,10 @@ TEST(CandidateGeometry, EnvironmentNamesItsHost) {
   EXPECT_EQ(a.dpi, 144u);
   EXPECT_EQ(a.ownerBounds, RECT{});  // no window, no bounds
   tsf::CandidatePlacementEnvironment b =
-      candidateEnvironment(3, 1.5, {0, 0, 100, 100}, 9, {5, 5, 10, 10});
+      candidateEnvironment(3, 1.5, {0, 0, 100, 100}, 9, {5, -15, 10, 10});
   EXPECT_EQ(b.ownerBounds, (RECT{8, -23, 23, -8}));
   EXPECT_FALSE(a.sameHost(b));
-  EXPECT_TRUE(b.sameHost(candidateEnvironment(3, 1.5, {0, 0, 100, 100}, 9, {5, 5, 10, 10})));
+  EXPECT_TRUE(b.sameHost(candidateEnvironment(3, 1.5, {0, 0, 100, 100}, 9, {5, -15, 10, 10})));
   EXPECT_EQ(tsf::CandidatePlacementEnvironment{}.dpi, 96u);
 }
 
@@ -373,6 +372,25 @@ TEST(CandidateScreen, PicksTheLargestOverlapElseTheNearest) {
   for (const Case& c : cases)
     EXPECT_EQ(chooseCandidateScreen(c.caret, screens), c.expected) << c.caret.x;
   EXPECT_EQ(chooseCandidateScreen({100, 100, 0, 20}, {}), std::nullopt);
+}
+
+// A caret on the second screen is read at that screen's scale; one off every screen at the
+// first screen's.
+TEST(CandidateScreen, ReadsTheCaretAtTheScaleOfItsScreen) {
+  const std::vector<CandidateScreen> screens{{1, {0, 0, 1000, 800}, {0, 30, 1000, 770}, 1},
+                                             {2, {1000, 0, 960, 540}, {1000, 0, 960, 540}, 2}};
+  struct Case {
+    std::optional<platform::ScreenRect> caret;
+    std::optional<PointRect> expected;
+  } cases[] = {
+      {platform::ScreenRect{100, 200, 2, 40}, PointRect{100, 200, 2, 40}},
+      {platform::ScreenRect{2100, 400, 2, 40}, PointRect{1050, 200, 1, 20}},
+      {platform::ScreenRect{-50, 10, 2, 20}, PointRect{-50, 10, 2, 20}},
+      {std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(caretInPoints(c.caret, screens), c.expected) << (c.caret ? c.caret->x : 0);
+  EXPECT_EQ(caretInPoints(platform::ScreenRect{100, 200, 2, 40}, {}), std::nullopt);
 }
 
 TEST(CandidateViewport, LimitsTheHeightAndTheRestoredOffset) {

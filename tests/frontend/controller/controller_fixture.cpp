@@ -37,7 +37,7 @@ class PrivateHome : public ::testing::Environment {
 std::vector<CandidateScreen> HeadlessCandidatePanel::screens() const {
   CandidateScreen screen;
   screen.frame = {0, 0, 1920, 1080};
-  screen.visibleFrame = {0, 0, 1920, 1050};
+  screen.visibleFrame = {0, 30, 1920, 1050};
   return {screen};
 }
 

@@ -204,7 +204,7 @@ TEST_F(InputControllerTest, CompositionStaysInItsFieldAcrossFocusChanges) {
 // document that loses the focus meanwhile keeps its panel hidden.
 TEST_F(InputControllerTest, APanelWaitingForAPauseIsDrawnAfterTheLastKey) {
   ControllerServices services;
-  services.panelPauseAfterKeys = 30ms;
+  services.panel.pauseAfterKeys = 30ms;
   TestController c(std::move(services));
   FakeTextClient client;
   client.setCaret({400, 300, 2, 20});

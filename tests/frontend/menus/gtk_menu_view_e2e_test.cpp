@@ -101,7 +101,7 @@ TEST_F(GtkMenuViewTest, HighlightsReachTheDelegateAndAChosenItemIsPerformed) {
   const MenuGeometry geometry = TLPopUpMenuGeometry(*menu);
   EXPECT_FALSE(geometry.menuFrame.empty());
   ASSERT_EQ(geometry.screens.size(), 1u);
-  EXPECT_EQ(geometry.screens[0].visibleFrame, (SampleRect{0, -800, 1280, 800}));
+  EXPECT_EQ(geometry.screens[0].visibleFrame, (SampleRect{0, 0, 1280, 800}));
   EXPECT_FALSE(gtk_widget_get_sensitive(ChildAt(OpenMenuShells().back(), 2)));
 
   GtkMenuShell* shell = OpenMenuShells().back();

@@ -15,15 +15,15 @@ TEST(SamplePlacement, PrefersRightThenLeftThenAboveThenBelow) {
     SampleSide side;
     double scale;
   } cases[] = {
-      {"room on the right", {100, 300, 200, 300}, 300, 100, SampleSide::kRight, 1},
-      {"menu at the right edge", {700, 300, 280, 300}, 300, 100, SampleSide::kLeft, 1},
+      {"room on the right", {100, 200, 200, 300}, 300, 100, SampleSide::kRight, 1},
+      {"menu at the right edge", {700, 200, 280, 300}, 300, 100, SampleSide::kLeft, 1},
       {"too wide for either side, room above",
-       {300, 100, 400, 300},
+       {300, 400, 400, 300},
        900,
        100,
        SampleSide::kAbove,
        1},
-      {"room only below", {300, 400, 400, 380}, 900, 100, SampleSide::kBelow, 1},
+      {"room only below", {300, 20, 400, 380}, 900, 100, SampleSide::kBelow, 1},
       // Right 288 wide, left 188: the right gives the larger scale.
       {"shrinks where the scale is largest", {200, 0, 500, 800}, 576, 100, SampleSide::kRight, 0.5},
       // Both sides 288 wide: the earlier side wins the tie.
@@ -39,22 +39,21 @@ TEST(SamplePlacement, PrefersRightThenLeftThenAboveThenBelow) {
 }
 
 TEST(SamplePlacement, FrameIsTopAlignedBesideTheMenuAndPixelAligned) {
-  const SampleRect menu{100, 300, 200, 300};
+  const SampleRect menu{100, 200, 200, 300};
   const auto right = TLChooseSampleRegion(menu, kScreen, 300.3, 100.7);
   ASSERT_TRUE(right);
-  EXPECT_EQ(TLSampleFrame(*right, menu, 300.3, 100.7, 2),
-            (SampleRect{312, 600 - 100.5, 300, 100.5}));
+  EXPECT_EQ(TLSampleFrame(*right, menu, 300.3, 100.7, 2), (SampleRect{312, 200, 300, 100.5}));
 
-  const SampleRect edge{700, 300, 280, 300};
+  const SampleRect edge{700, 200, 280, 300};
   const auto left = TLChooseSampleRegion(edge, kScreen, 300, 100);
   ASSERT_TRUE(left);
-  EXPECT_EQ(TLSampleFrame(*left, edge, 300, 100, 1), (SampleRect{388, 500, 300, 100}));
+  EXPECT_EQ(TLSampleFrame(*left, edge, 300, 100, 1), (SampleRect{388, 200, 300, 100}));
 
-  const SampleRect high{300, 700, 400, 90};
+  const SampleRect high{300, 10, 400, 90};
   const auto below = TLChooseSampleRegion(high, kScreen, 900, 100);
   ASSERT_TRUE(below);
   EXPECT_EQ(below->side, SampleSide::kBelow);
-  EXPECT_EQ(TLSampleFrame(*below, high, 900, 100, 1), (SampleRect{100, 588, 900, 100}));
+  EXPECT_EQ(TLSampleFrame(*below, high, 900, 100, 1), (SampleRect{100, 112, 900, 100}));
 
   SampleRegion thin{SampleSide::kRight, {0, 0, 0.4, 100}, 1};
   EXPECT_FALSE(TLSampleFrame(thin, menu, 10, 10, 1));

@@ -92,7 +92,7 @@ class SkinMenuPreviewTest : public ::testing::Test {
   std::vector<LiveCall> live_;
   bool acceptLive_ = true;
   SampleLog samples_;
-  MenuGeometry geometry_{{100, 300, 200, 300}, 0, 0, 200, {{{0, 0, 1000, 800}, 2}}};
+  MenuGeometry geometry_{{100, 200, 200, 300}, 0, 0, 200, {{{0, 0, 1000, 800}, 2}}};
 };
 
 TEST_F(SkinMenuPreviewTest, OnlyTheItemThePointerRestsOnIsPreviewed) {
@@ -148,7 +148,7 @@ TEST_F(SkinMenuPreviewTest, DeclinedThemeIsDrawnScaledBesideTheMenu) {
   EXPECT_DOUBLE_EQ(sample.backingScale, 2);
   // Right of the menu there are 688 points, half the natural width; above and below give less.
   ASSERT_EQ(samples_.shown.size(), 1u);
-  EXPECT_EQ(samples_.shown[0].first, (SampleRect{312, 250, 688, 350}));
+  EXPECT_EQ(samples_.shown[0].first, (SampleRect{312, 200, 688, 350}));
   EXPECT_DOUBLE_EQ(samples_.shown[0].second, 0.5);
 }
 
@@ -164,7 +164,7 @@ TEST_F(SkinMenuPreviewTest, ShrinkingSkinIsLaidOutAgainAtASmallerFont) {
   EXPECT_DOUBLE_EQ(samples_.layouts[1].fontSize, 10);
   EXPECT_DOUBLE_EQ(samples_.layouts[1].maximumWidth, 688);
   ASSERT_EQ(samples_.shown.size(), 1u);
-  EXPECT_EQ(samples_.shown[0].first, (SampleRect{312, 250, 688, 350}));
+  EXPECT_EQ(samples_.shown[0].first, (SampleRect{312, 200, 688, 350}));
   EXPECT_DOUBLE_EQ(samples_.shown[0].second, 1);
 }
 

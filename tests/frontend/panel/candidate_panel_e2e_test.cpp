@@ -62,7 +62,7 @@ class CandidatePanelE2E : public testing::PrivateDisplaySuite {
     GdkRectangle where{};
     auto* window = static_cast<GtkWidget*>(panel->nativeWindow());
     const PointRect frame = panel->frame();
-    const int top = static_cast<int>(std::lround(-(frame.y + frame.height)));
+    const int top = static_cast<int>(std::lround(frame.y));
     const int left = static_cast<int>(std::lround(frame.x));
     platform::RunMainLoopUntil(
         [&] {
@@ -80,10 +80,9 @@ class CandidatePanelE2E : public testing::PrivateDisplaySuite {
     return where;
   }
 
-  // A frame as the server places the window: whole points, top-left origin, y downward.
+  // A frame as the server places the window: whole points.
   static GdkRectangle desktopRect(const PointRect& frame) {
-    return {static_cast<int>(std::lround(frame.x)),
-            static_cast<int>(std::lround(-(frame.y + frame.height))),
+    return {static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)),
             static_cast<int>(std::lround(frame.width)),
             static_cast<int>(std::lround(frame.height))};
   }
@@ -371,7 +370,7 @@ TEST_F(CandidatePanelE2E, LateNoticesOfEarlierGeometriesHoldNothingBack) {
     std::vector<GdkRectangle> frames{desktopRect(start)};
     for (const double step : {40.0, 0.0, 20.0}) {
       panel->setContentSize({start.width + step, start.height + step / 4});
-      panel->setFrameOrigin({start.x + step, start.y});
+      panel->setFrameOrigin({start.x + step, start.y - step / 4});
       panel->displayIfNeeded();
       frames.push_back(desktopRect(panel->frame()));
     }
@@ -386,7 +385,7 @@ TEST_F(CandidatePanelE2E, LateNoticesOfEarlierGeometriesHoldNothingBack) {
     }
 
     panel->setContentSize({start.width + 60, start.height + 10});
-    panel->setFrameOrigin({start.x + 30, start.y - 15});
+    panel->setFrameOrigin({start.x + 30, start.y + 5});
     panel->orderFront();
     const std::uint64_t before = panel->paints();
     panel->displayIfNeeded();

@@ -25,6 +25,10 @@ class PresenterTest : public ::testing::Test {
  protected:
   PresenterTest() {
     session->notes = {u"", u"", u""};
+    presenter = std::make_unique<CandidatePanelPresenter>(panel, makeServices());
+  }
+
+  CandidatePanelServices makeServices() {
     CandidatePanelServices services;
     services.settings = [this](std::string_view) { return settings; };
     services.sessionKind = [this](const TolvaneDocumentSession&) { return kind; };
@@ -39,6 +43,7 @@ class PresenterTest : public ::testing::Test {
     services.uptimeMs = [this] { return clock; };
     services.oneShot = [this](std::chrono::milliseconds delay, platform::Timer::Fired fired) {
       timerDelay = delay.count();
+      ++timers;
       timerFired = std::move(fired);
       return platform::Timer();
     };
@@ -65,7 +70,7 @@ class PresenterTest : public ::testing::Test {
       motion.ticker = std::make_unique<IdleTicker>();
       return motion;
     };
-    presenter = std::make_unique<CandidatePanelPresenter>(panel, std::move(services));
+    return services;
   }
 
   void refresh(bool usePresentedCaret = false) {
@@ -93,6 +98,7 @@ class PresenterTest : public ::testing::Test {
   std::vector<std::pair<std::size_t, std::uint64_t>> selections;
   std::vector<double> committedSizes;
   std::int64_t timerDelay = -1;
+  int timers = 0;
   platform::Timer::Fired timerFired;
   std::function<std::unique_ptr<CandidateSkinView>()> skinViewFactory;
   std::vector<std::pair<std::string, skin::PreparedSkinCompletion>> preparations;
@@ -142,6 +148,38 @@ TEST_F(PresenterTest, QueuedKeysWaitForTheIdleLoopThenForTheNextFrame) {
   key(u"己");
   EXPECT_EQ(presenter->placementFrame(), first + 3);
   EXPECT_NE(shown().find(u"己"), std::u16string::npos);
+}
+
+// A key's refresh waits for the keys to pause, each key starting the pause again; any other
+// request meanwhile joins it, and the one refresh shows the state the last key left.
+TEST_F(PresenterTest, KeysPauseForOneRefreshThatOtherRequestsJoin) {
+  refreshAsController = true;
+  CandidatePanelServices services = makeServices();
+  services.pauseAfterKeys = std::chrono::milliseconds(8);
+  services.oneShot = [this](std::chrono::milliseconds delay, platform::Timer::Fired fired) {
+    timerDelay = delay.count();
+    ++timers;
+    timerFired = std::move(fired);
+    return platform::Timer::OneShot(std::chrono::hours(1), [] {});  // pending until fired here
+  };
+  presenter = std::make_unique<CandidatePanelPresenter>(panel, std::move(services));
+  const std::uint64_t first = presenter->placementFrame();
+  session->strings = {u"甲"};
+  presenter->refreshPanelAfterKey(*session, client, "桐码单字", true);
+  session->strings = {u"乙"};
+  presenter->refreshPanelAfterKey(*session, client, "桐码单字", true);
+  presenter->refreshPanel(*session, client, "桐码单字", true);
+  EXPECT_EQ(timers, 2);
+  EXPECT_EQ(timerDelay, 8);
+  EXPECT_FALSE(panel->queuedLayout);
+  EXPECT_EQ(presenter->placementFrame(), first);
+  EXPECT_FALSE(panel->visible_);
+
+  std::exchange(timerFired, nullptr)();
+  EXPECT_EQ(presenter->placementFrame(), first + 1);
+  EXPECT_FALSE(presenter->refreshQueued());
+  ASSERT_EQ(panel->buttons_.size(), 1u);
+  EXPECT_NE(panel->buttons_[0].toolTip.find(u"乙"), std::u16string::npos);
 }
 
 TEST_F(PresenterTest, ShowsTheCandidatesBelowTheCaretWithTheirRevision) {

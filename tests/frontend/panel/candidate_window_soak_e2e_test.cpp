@@ -86,8 +86,7 @@ class CandidateWindowSoak : public testing::PrivateDisplaySuite {
           gdk_window_get_origin(native, &where.x, &where.y);
           where.width = gdk_window_get_width(native);
           where.height = gdk_window_get_height(native);
-          return where.x == std::lround(frame.x) &&
-                 where.y == std::lround(-(frame.y + frame.height)) &&
+          return where.x == std::lround(frame.x) && where.y == std::lround(frame.y) &&
                  where.height == std::lround(frame.height);
         },
         std::chrono::seconds(3));

@@ -50,7 +50,7 @@ const std::string& TestConfigPath() {
 }
 
 CandidateScreen TestScreen(double scale) {
-  return {1, pointRectFromTopLeft(0, 0, 1000, 800), pointRectFromTopLeft(0, 30, 1000, 770), scale};
+  return {1, {0, 0, 1000, 800}, {0, 30, 1000, 770}, scale};
 }
 
 }  // namespace tolvane::frontend::testing

@@ -46,8 +46,7 @@ class FakePanelWindow : public CandidatePanelWindow {
   }
   const std::vector<TolvaneCandidateButton>& candidateButtons() const override { return buttons_; }
   void setContentSize(const PointSize& size) override {
-    const double top = frame_.y + frame_.height;
-    frame_ = {frame_.x, top - size.height, size.width, size.height};
+    frame_ = {frame_.x, frame_.y, size.width, size.height};
   }
   void setFrameOrigin(const PointLocation& origin) override {
     frame_.x = origin.x;
@@ -76,9 +75,8 @@ class FakePanelWindow : public CandidatePanelWindow {
     queuedLayout = std::move(layout);
   }
 
-  // The frame's top edge in desktop coordinates (y downward).
-  double top() const { return -(frame_.y + frame_.height); }
-  double bottom() const { return -frame_.y; }
+  double top() const { return frame_.y; }
+  double bottom() const { return frame_.y + frame_.height; }
 };
 
 class FakeSession : public TolvaneDocumentSession {

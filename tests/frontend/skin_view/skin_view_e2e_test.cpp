@@ -90,7 +90,7 @@ TEST_F(SkinViewE2E, TheDefaultSkinDrawsAndTakesClicksInARealWindow) {
     const PointSize size = view.layoutRaw(u"qitong", kCandidates, 9, false, 17);
     panel.setContentView(&view);
     panel.setContentSize(size);
-    panel.setFrameOrigin({200, -(150 + size.height)});
+    panel.setFrameOrigin({200, 150});
     panel.orderFront();
 
     GtkWidget* window = static_cast<GtkWidget*>(panel.nativeWindow());
@@ -168,7 +168,7 @@ TEST_F(SkinViewE2E, TheWindowExposesTheContentsItemsAndTooltips) {
   EXPECT_EQ(atk_object_get_n_accessible_children(area), 0);
   panel.setContentView(&view);
   panel.setContentSize(size);
-  panel.setFrameOrigin({200, -(150 + size.height)});
+  panel.setFrameOrigin({200, 150});
   panel.orderFront();
 
   const std::size_t count = view.accessibleChildCount();
