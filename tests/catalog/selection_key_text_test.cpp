@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/table/keys/virtual_keys.h"
 #include "core/table/settings/selection_bindings_text.h"
 
 namespace tolvane::catalog {
@@ -40,10 +41,10 @@ TEST(SelectionKeyText, TokensAndTheirWrittenForm) {
   EXPECT_EQ(TLSelectionToken("F24"), 135);
   EXPECT_EQ(TLSelectionToken("A"), 0);
   // Named tokens come first, then single characters.
-  EXPECT_EQ(TLSelectionTokenForKey(32), "Space");
-  EXPECT_EQ(TLSelectionTokenForKey(91), "LCmd");
-  EXPECT_EQ(TLSelectionTokenForKey(48), "0");
-  EXPECT_EQ(TLSelectionTokenForKey(220), "\\");
+  EXPECT_EQ(TLSelectionTokenForKey(core::kVirtualKeySpace), "Space");
+  EXPECT_EQ(TLSelectionTokenForKey(core::kVirtualKeyLeftWindows), "LCmd");
+  EXPECT_EQ(TLSelectionTokenForKey(core::kVirtualKey0), "0");
+  EXPECT_EQ(TLSelectionTokenForKey(core::kVirtualKeyBackslash), "\\");
   EXPECT_FALSE(TLSelectionTokenForKey(3));
 }
 

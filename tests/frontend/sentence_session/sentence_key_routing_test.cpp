@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/sentence_session/sentence_session.h"
+#include "platform/key_codes.h"
 #include "sentence_session_fixture.h"
 
 namespace tolvane::frontend::testing {
@@ -22,14 +23,14 @@ TEST_F(SentenceKeyRoutingTest, KeysThatBelongToTheApplication) {
   } cases[] = {
       {"Return without a composition", u"", CodeKey(kReturnCode), false, u""},
       {"Return after the letters it follows", u"ab", CodeKey(kReturnCode), true, u"ab"},
-      {"Left during a composition", u"ab", CodeKey(123), false, u""},
-      {"Right during a composition", u"ab", CodeKey(124), false, u""},
-      {"Page Down with bracket paging", u"ab", CodeKey(121), false, u""},
+      {"Left during a composition", u"ab", CodeKey(platform::kKeyCodeLeftArrow), false, u""},
+      {"Right during a composition", u"ab", CodeKey(platform::kKeyCodeRightArrow), false, u""},
+      {"Page Down with bracket paging", u"ab", CodeKey(platform::kKeyCodePageDown), false, u""},
       {"digit with nothing composed", u"", CharacterKey(u'1'), false, u""},
       {"Control chord during a composition", u"ab", CharacterKey(u'c', platform::kModifierControl),
        false, u""},
       {"capital letter with nothing composed", u"", CharacterKey(u'A'), false, u""},
-      {"Space with nothing composed", u"", CodeKey(49), false, u""},
+      {"Space with nothing composed", u"", CodeKey(platform::kKeyCodeSpace), false, u""},
   };
   for (const auto& test : cases) {
     SentenceDocument document;
@@ -100,7 +101,8 @@ TEST_F(SentenceKeyRoutingTest, BackspaceAfterACommitDeletesTheElementBeforeTheCa
     const auto session = makeSession(test.document);
     gate_->close();
     for (const platform::KeyEvent& event :
-         {CharacterKey(u'a'), CharacterKey(u'b'), CodeKey(49), CodeKey(kDeleteCode)}) {
+         {CharacterKey(u'a'), CharacterKey(u'b'), CodeKey(platform::kKeyCodeSpace),
+          CodeKey(kDeleteCode)}) {
       ASSERT_TRUE(session->handleEvent(event, test.document)) << test.name;
     }
     gate_->open();
@@ -124,7 +126,8 @@ TEST_F(SentenceKeyRoutingTest, UnreadableTextBeforeTheCaretEndsTheHostAfterThree
   UnreadableDocument document;
   const auto session = makeSession(document);
   gate_->close();
-  for (const platform::KeyEvent& event : {CharacterKey(u'a'), CodeKey(49), CodeKey(kDeleteCode)})
+  for (const platform::KeyEvent& event :
+       {CharacterKey(u'a'), CodeKey(platform::kKeyCodeSpace), CodeKey(kDeleteCode)})
     ASSERT_TRUE(session->handleEvent(event, document));
   gate_->open();
   ASSERT_TRUE(pumpUntil([&] { return !notices_.empty(); }));
