@@ -155,7 +155,7 @@ void SessionInstaller::installPreparedScheme(const std::string& name,
   }
   document.session = session;
   if (AsSentenceSession(session))
-    installSentenceHandlers(session);
+    installSentenceHandlers(session, *catalog);
   session->recordCommittedText(recentText);
   appliedInputOptions_ = sessionOptions();
   appliedLexiconGeneration_ = catalog->lexiconGeneration(name);
@@ -183,9 +183,10 @@ void SessionInstaller::installFallbackSession() {
   }
 }
 
-void SessionInstaller::installSentenceHandlers(const SessionPointer& session) {
+void SessionInstaller::installSentenceHandlers(const SessionPointer& session,
+                                               catalog::TolvaneSchemaCatalog& catalog) {
   auto* sentence = AsSentenceSession(session);
-  ControllerCatalog()->trackPendingInput(std::static_pointer_cast<TolvaneSentenceSession>(session));
+  catalog.trackPendingInput(std::static_pointer_cast<TolvaneSentenceSession>(session));
   WeakControllerParts weak = parts_.anchor;
   sentence->setInputNotice([weak](const std::string& text) {
     if (auto anchor = weak.lock())

@@ -55,7 +55,8 @@ class SessionInstaller {
   SessionPointer makeRimeSession(const std::string& name);
   SessionPointer makeSentenceSession(const std::string& name);
   // The handler blocks an installed session receives.
-  void installSentenceHandlers(const SessionPointer& session);
+  void installSentenceHandlers(const SessionPointer& session,
+                               catalog::TolvaneSchemaCatalog& catalog);
   void installSessionHandlers(const SessionPointer& session, bool rimeSchema);
   bool adjustCandidate(const std::weak_ptr<TolvaneDocumentSession>& session,
                        const std::u16string& operation, const std::u16string& code,
