@@ -46,7 +46,7 @@ CandidateSessionKind SessionKind(const ControllerParts& parts,
 ControllerPanel::ControllerPanel(ControllerParts& parts,
                                  std::shared_ptr<CandidatePanelWindow> window)
     : parts_(parts), inputNotice_(std::make_unique<TLInputNotice>()) {
-  attachWindowHandlers(*window);
+  attachWindowHandlers(window.get());
   presenter_ = std::make_unique<CandidatePanelPresenter>(std::move(window), presenterServices());
 }
 
@@ -80,8 +80,8 @@ CandidatePanelServices ControllerPanel::presenterServices() const {
   return services;
 }
 
-void ControllerPanel::attachWindowHandlers(CandidatePanelWindow& window) const {
-  auto* panel = dynamic_cast<TolvaneCandidatePanel*>(&window);
+void ControllerPanel::attachWindowHandlers(CandidatePanelWindow* window) const {
+  auto* panel = dynamic_cast<TolvaneCandidatePanel*>(window);
   if (!panel)
     return;
   const auto with = WhileAlive(parts_.anchor);

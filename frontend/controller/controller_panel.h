@@ -61,7 +61,7 @@ class ControllerPanel {
  private:
   bool showsContent(std::uint64_t contentRevision) const;
   CandidatePanelServices presenterServices() const;
-  void attachWindowHandlers(CandidatePanelWindow& window) const;
+  void attachWindowHandlers(CandidatePanelWindow* window) const;
   // Redraws the preview at the caret the panel was last placed for.
   void refreshAtPresentedCaret();
 
