@@ -67,8 +67,8 @@ TEST(SelectionKeyText, ExportThenImportKeepsTheText) {
 
 TEST(SelectionKeyText, ImportDropsRepeatsAndPairsTheLeftCommand) {
   core::SelectionBindings bindings = core::DefaultSelectionBindings();
-  bindings[1] = {91};
-  bindings[3] = {91, 51};
+  bindings[1] = {core::kVirtualKeyLeftWindows};
+  bindings[3] = {core::kVirtualKeyLeftWindows, '3'};
   platform::Error error;
   EXPECT_EQ(TLImportSelectionText(u"\uFEFF" + core::BuildSelectionFileText(bindings), &error),
             "LCmd|RCmd 2 3 4 5 6 7 8 9 0");

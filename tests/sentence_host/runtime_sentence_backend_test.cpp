@@ -86,7 +86,7 @@ SentenceKey Key(int virtualKey, bool punctuation = false) {
   return key;
 }
 SentenceKey Letter(char16_t letter) {
-  return Key(65 + (letter - u'a'));
+  return Key(core::kVirtualKeyA + (letter - u'a'));
 }
 SentenceKey Selection(int index) {
   SentenceKey key;

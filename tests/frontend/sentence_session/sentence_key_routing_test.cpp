@@ -7,10 +7,6 @@
 namespace tolvane::frontend::testing {
 namespace {
 
-constexpr std::uint16_t kCapsLockCode = 57;
-constexpr std::uint16_t kReturnCode = 36;
-constexpr std::uint16_t kDeleteCode = 51;
-
 using SentenceKeyRoutingTest = SentenceSessionTest;
 
 TEST_F(SentenceKeyRoutingTest, KeysThatBelongToTheApplication) {
@@ -21,8 +17,9 @@ TEST_F(SentenceKeyRoutingTest, KeysThatBelongToTheApplication) {
     bool consumed;
     std::u16string committed;
   } cases[] = {
-      {"Return without a composition", u"", CodeKey(kReturnCode), false, u""},
-      {"Return after the letters it follows", u"ab", CodeKey(kReturnCode), true, u"ab"},
+      {"Return without a composition", u"", CodeKey(platform::kKeyCodeReturn), false, u""},
+      {"Return after the letters it follows", u"ab", CodeKey(platform::kKeyCodeReturn), true,
+       u"ab"},
       {"Left during a composition", u"ab", CodeKey(platform::kKeyCodeLeftArrow), false, u""},
       {"Right during a composition", u"ab", CodeKey(platform::kKeyCodeRightArrow), false, u""},
       {"Page Down with bracket paging", u"ab", CodeKey(platform::kKeyCodePageDown), false, u""},
@@ -50,7 +47,7 @@ TEST_F(SentenceKeyRoutingTest, ReturnGoesToTheApplicationWhenUpdatesAreLate) {
   ASSERT_TRUE(settle());
   gate_->close();
   ASSERT_TRUE(type(u"c"));
-  EXPECT_FALSE(key(CodeKey(kReturnCode))) << "the letter before it never arrived";
+  EXPECT_FALSE(key(CodeKey(platform::kKeyCodeReturn))) << "the letter before it never arrived";
   gate_->open();
   ASSERT_TRUE(settle());
   EXPECT_EQ(client_.markedText(), u"abc");
@@ -59,11 +56,12 @@ TEST_F(SentenceKeyRoutingTest, ReturnGoesToTheApplicationWhenUpdatesAreLate) {
 
 TEST_F(SentenceKeyRoutingTest, CapsLockCommitsTheCompositionOnce) {
   ASSERT_TRUE(type(u"ab"));
-  EXPECT_FALSE(key(FlagsKey(kCapsLockCode, platform::kModifierCapsLock)));
+  EXPECT_FALSE(key(FlagsKey(platform::kKeyCodeCapsLock, platform::kModifierCapsLock)));
   EXPECT_EQ(client_.committed(), u"ab") << "delivered before the key returns";
   ASSERT_TRUE(type(u"cd"));
   ASSERT_TRUE(settle());
-  EXPECT_FALSE(key(FlagsKey(kCapsLockCode, platform::kModifierCapsLock))) << "no change";
+  EXPECT_FALSE(key(FlagsKey(platform::kKeyCodeCapsLock, platform::kModifierCapsLock)))
+      << "no change";
   ASSERT_TRUE(settle());
   EXPECT_EQ(client_.committed(), u"ab");
   EXPECT_EQ(client_.markedText(), u"cd");
@@ -102,7 +100,7 @@ TEST_F(SentenceKeyRoutingTest, BackspaceAfterACommitDeletesTheElementBeforeTheCa
     gate_->close();
     for (const platform::KeyEvent& event :
          {CharacterKey(u'a'), CharacterKey(u'b'), CodeKey(platform::kKeyCodeSpace),
-          CodeKey(kDeleteCode)}) {
+          CodeKey(platform::kKeyCodeDelete)}) {
       ASSERT_TRUE(session->handleEvent(event, test.document)) << test.name;
     }
     gate_->open();
@@ -127,7 +125,7 @@ TEST_F(SentenceKeyRoutingTest, UnreadableTextBeforeTheCaretEndsTheHostAfterThree
   const auto session = makeSession(document);
   gate_->close();
   for (const platform::KeyEvent& event :
-       {CharacterKey(u'a'), CodeKey(platform::kKeyCodeSpace), CodeKey(kDeleteCode)})
+       {CharacterKey(u'a'), CodeKey(platform::kKeyCodeSpace), CodeKey(platform::kKeyCodeDelete)})
     ASSERT_TRUE(session->handleEvent(event, document));
   gate_->open();
   ASSERT_TRUE(pumpUntil([&] { return !notices_.empty(); }));

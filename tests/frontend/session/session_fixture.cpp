@@ -123,7 +123,7 @@ platform::KeyEvent CodeKey(std::uint16_t keyCode, std::uint32_t flags) {
   event.type = platform::KeyEventType::kKeyDown;
   event.keyCode = keyCode;
   event.modifierFlags = flags;
-  if (keyCode == 49) {
+  if (keyCode == platform::kKeyCodeSpace) {
     event.characters = event.charactersIgnoringModifiers = u" ";
   } else if (keyCode >= 123 && keyCode <= 126) {
     event.characters = event.charactersIgnoringModifiers =
