@@ -114,11 +114,8 @@ int runService(const fs::path& resources, const fs::path& dataRoot, bool reclaim
   return kExitSuccess;
 }
 
-int run(int argc, char** argv) {
-  // What the program creates holds or describes the user's typing, the Rime engine's own files
-  // among it: readable by the user alone, wherever the data folder is.
-  ::umask(077);
-  const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+// Help and arguments the program does not take are answered before anything starts.
+std::optional<int> answerAtOnce(const CommandLine& line) {
   if (line.mode == ProgramMode::kUnsupported) {
     std::fputs(kUnsupportedArgumentsText, stderr);
     return kExitUnsupported;
@@ -127,18 +124,12 @@ int run(int argc, char** argv) {
     std::fputs(kHelpText, stdout);
     return kExitSuccess;
   }
-  if (line.mode == ProgramMode::kService) {
-    platform::InputMethodServer::PrepareProcess();
-    platform::CopySystemLogToStandardError();
-  }
-  // The service runs in a child of a keeper that starts it again should it die; before any
-  // thread starts.
-  const platform::KeptService kept =
-      line.mode == ProgramMode::kService ? platform::KeepServiceAlive() : platform::KeptService{};
-  // A request to end that arrives while the program starts ends it once started, after the
-  // waits of its ordinary end.
-  platform::QuitMainLoopOnTermination();
-  const fs::path resources = platform::BundleResourcesPath();
+  return std::nullopt;
+}
+
+// The modes that need no catalog; for the others, the earlier layout is moved and the skin
+// library configured.
+std::optional<int> runWithoutCatalog(const CommandLine& line, const fs::path& resources) {
   if (line.mode == ProgramMode::kPrepareData)
     return prepareData(resources, line.folder);
   // An installation of the earlier layout is moved before anything looks for its files.
@@ -151,22 +142,27 @@ int run(int argc, char** argv) {
     return VerifyController(resources);
   if (line.mode == ProgramMode::kVerifyResources)
     return VerifyResources(resources);
+  return std::nullopt;
+}
 
-  const fs::path configuration = frontend::TLActiveConfiguration();
-  const fs::path dataRoot = configuration.parent_path();
-  if (const auto failed = CheckInstallReceipts(configuration))
-    return *failed;
-  const std::string requestKey = frontend::TLSettingsRequestKey(configuration);
+// Whether a running copy took the request: the settings, any other URL and the manual go to it,
+// as one program serves them all.
+bool forwardedToRunningCopy(const CommandLine& line, const std::string& requestKey) {
   const bool settingsRequest =
       line.mode == ProgramMode::kSettings ||
       (line.mode == ProgramMode::kURL && line.request->action == "settings");
   if (settingsRequest && frontend::ForwardSettingsToService(requestKey))
-    return kExitSuccess;
-  // Any other URL and the manual go to a running copy too: one program serves them all.
-  if (const std::optional<std::string> url = ForwardedURL(line);
-      url && frontend::ForwardURLToService(requestKey, *url))
-    return kExitSuccess;
+    return true;
+  const std::optional<std::string> url = ForwardedURL(line);
+  return url && frontend::ForwardURLToService(requestKey, *url);
+}
 
+// The data folder, the catalog, the display and the settings port, then the service or the
+// window mode until the process ends; answers only a data folder that cannot be prepared.
+int runProgram(int& argc, char**& argv, const CommandLine& line, const fs::path& resources,
+               const fs::path& configuration, const std::string& requestKey,
+               const platform::KeptService& kept) {
+  const fs::path dataRoot = configuration.parent_path();
   const bool service = line.mode == ProgramMode::kService;
   if (const auto failed = PrepareDataDirectory(resources, configuration))
     return *failed;
@@ -188,6 +184,37 @@ int run(int argc, char** argv) {
     platform::LogToSystem("Tolvane: settings port unavailable: " + portError);
   endProcess(service ? runService(resources, dataRoot, kept.restarted && kept.predecessorServed)
                      : RunWindowMode(line));
+}
+
+int run(int argc, char** argv) {
+  // What the program creates holds or describes the user's typing, the Rime engine's own files
+  // among it: readable by the user alone, wherever the data folder is.
+  ::umask(077);
+  const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (const auto answered = answerAtOnce(line))
+    return *answered;
+  if (line.mode == ProgramMode::kService) {
+    platform::InputMethodServer::PrepareProcess();
+    platform::CopySystemLogToStandardError();
+  }
+  // The service runs in a child of a keeper that starts it again should it die; before any
+  // thread starts.
+  const platform::KeptService kept =
+      line.mode == ProgramMode::kService ? platform::KeepServiceAlive() : platform::KeptService{};
+  // A request to end that arrives while the program starts ends it once started, after the
+  // waits of its ordinary end.
+  platform::QuitMainLoopOnTermination();
+  const fs::path resources = platform::BundleResourcesPath();
+  if (const auto done = runWithoutCatalog(line, resources))
+    return *done;
+
+  const fs::path configuration = frontend::TLActiveConfiguration();
+  if (const auto failed = CheckInstallReceipts(configuration))
+    return *failed;
+  const std::string requestKey = frontend::TLSettingsRequestKey(configuration);
+  if (forwardedToRunningCopy(line, requestKey))
+    return kExitSuccess;
+  return runProgram(argc, argv, line, resources, configuration, requestKey, kept);
 }
 
 }  // namespace

@@ -241,75 +241,117 @@ void chooseRimeOption(MenuTarget& controller, const MenuItem& item) {
     controller.chooseRimeOption(*choice);
 }
 
-}  // namespace
-
-void TLPerformMenuItem(const MenuItem& item) {
-  if (const std::shared_ptr<MenuTarget> target = item.target.lock())
-    TLPerformMenuAction(*target, item);
-}
-
-void TLPerformMenuAction(MenuTarget& controller, const MenuItem& item) {
-  const MenuServices& services = TLMenuServices();
+// The actions on schemas, tables and the user's words; false for an action of another group.
+bool performSchemaAction(MenuTarget& controller, const MenuItem& item) {
   switch (item.action) {
     case MenuAction::kNone:
-      return;
+      return true;
     case MenuAction::kChooseScheme:
       if (const std::string* name = RepresentedText(item))
         controller.chooseScheme(*name);
-      return;
+      return true;
     case MenuAction::kOpenTablesFolder:
-      return showFolder("tables-folder");
+      showFolder("tables-folder");
+      return true;
     case MenuAction::kExportCurrentTable:
-      return exportCurrentTable(controller);
+      exportCurrentTable(controller);
+      return true;
     case MenuAction::kReloadCurrentTable:
-      return reloadCurrentTable(controller, item);
+      reloadCurrentTable(controller, item);
+      return true;
     case MenuAction::kAddUserWord:
-      return addUserWord(controller);
+      addUserWord(controller);
+      return true;
     case MenuAction::kChooseContextCharacterSet:
-      return chooseContextCharacterSet(controller, item);
-    case MenuAction::kChooseRimeOption:
-      return chooseRimeOption(controller, item);
+      chooseContextCharacterSet(controller, item);
+      return true;
+    case MenuAction::kRetryNativePreparation:
+      retryNativePreparation(item);
+      return true;
+    case MenuAction::kRefreshNativeSchemas:
+      TLMenuCatalog().refreshNativeSchemas();
+      return true;
+    case MenuAction::kImportNativeSchema:
+      TLImportNativeSchema(controller);
+      return true;
+    case MenuAction::kUndoLearning:
+      undoLearning(controller);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The actions on the candidate window's look: skins, themes, layout and font size.
+bool performAppearanceAction(MenuTarget& controller, const MenuItem& item) {
+  switch (item.action) {
     case MenuAction::kChooseBuiltinTheme:
-      return chooseBuiltinTheme(controller, item);
+      chooseBuiltinTheme(controller, item);
+      return true;
     case MenuAction::kChooseSkin:
-      return chooseSkin(controller, item);
+      chooseSkin(controller, item);
+      return true;
     case MenuAction::kOpenSkinDirectory:
-      return showFolder("skin-folder");
+      showFolder("skin-folder");
+      return true;
     case MenuAction::kRefreshSkins:
-      return TLMenuCatalog().forceRefreshSkinLibrary();
+      TLMenuCatalog().forceRefreshSkinLibrary();
+      return true;
     case MenuAction::kShowSkinResources:
-      return call(services.showSkinResources);
+      call(TLMenuServices().showSkinResources);
+      return true;
     case MenuAction::kChooseLayoutPreset:
-      return chooseLayoutPreset(controller, item);
+      chooseLayoutPreset(controller, item);
+      return true;
+    case MenuAction::kChooseFontSize:
+      chooseFontSize(controller, item);
+      return true;
+    case MenuAction::kToggleLayout:
+      toggleLayout(controller);
+      return true;
+    case MenuAction::kCopyCandidateImage:
+      copyCandidateImage(item);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The program's windows, the desktop's menu commands and the Rime engine's actions.
+void performProgramAction(MenuTarget& controller, const MenuItem& item) {
+  const MenuServices& services = TLMenuServices();
+  switch (item.action) {
     case MenuAction::kShowSettings:
       return call(services.showSettings);
     case MenuAction::kShowManual:
       return call(services.showManual);
-    case MenuAction::kCopyCandidateImage:
-      return copyCandidateImage(item);
     case MenuAction::kPerformSystemMenuCommand:
       return TLPerformSystemMenuCommand(item);
+    case MenuAction::kChooseRimeOption:
+      return chooseRimeOption(controller, item);
     case MenuAction::kSyncRimeUserData:
       return maintainRime(controller, "暂时无法同步 Rime 用户词典", &MenuCatalog::syncRimeUserData);
     case MenuAction::kOpenRimeSyncDirectory:
       return openRimeSyncDirectory();
     case MenuAction::kRestartRime:
       return maintainRime(controller, "暂时无法重启 Rime", &MenuCatalog::restartRime);
-    case MenuAction::kChooseFontSize:
-      return chooseFontSize(controller, item);
-    case MenuAction::kToggleLayout:
-      return toggleLayout(controller);
-    case MenuAction::kRetryNativePreparation:
-      return retryNativePreparation(item);
-    case MenuAction::kRefreshNativeSchemas:
-      return TLMenuCatalog().refreshNativeSchemas();
-    case MenuAction::kImportNativeSchema:
-      return TLImportNativeSchema(controller);
-    case MenuAction::kUndoLearning:
-      return undoLearning(controller);
     case MenuAction::kDeleteRimeCandidateLearning:
       return deleteRimeCandidateLearning(controller, item);
+    default:
+      return;
   }
+}
+
+}  // namespace
+
+void TLPerformMenuAction(MenuTarget& controller, const MenuItem& item) {
+  if (!performSchemaAction(controller, item) && !performAppearanceAction(controller, item))
+    performProgramAction(controller, item);
+}
+
+void TLPerformMenuItem(const MenuItem& item) {
+  if (const std::shared_ptr<MenuTarget> target = item.target.lock())
+    TLPerformMenuAction(*target, item);
 }
 
 bool TLCandidateCycle(MenuTarget& controller) {

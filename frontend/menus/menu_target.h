@@ -1,9 +1,10 @@
 #pragma once
 
 // What the menus need of the input controller: the state they read when a menu is built and the
-// controller operations their actions call. TolvaneInputController implements it; menu items
-// hold their target weakly, so a menu that outlives its controller does nothing. A controller
-// usually hands out `std::shared_ptr<MenuTarget>(this, [](MenuTarget*) {})`, dropped on close.
+// controller operations their actions call. The input controller's ControllerMenus implements it;
+// menu items hold their target weakly, so a menu that outlives its controller does nothing. A
+// controller usually hands out `std::shared_ptr<MenuTarget>(this, [](MenuTarget*) {})`, dropped on
+// close.
 
 #include <cstddef>
 #include <cstdint>

@@ -158,6 +158,12 @@ class TolvaneSentenceSession : public TolvaneDocumentSession,
                    DocumentWrite& write);
   bool stillDelivering(const std::shared_ptr<sentence_host::SentenceHost>& host,
                        std::uint64_t sequence);
+  // After the document took an update: the host's acknowledgement and the session's state.
+  void acknowledgeWrite(const std::shared_ptr<sentence_host::SentenceHost>& host,
+                        const sentence_host::SentenceUpdate& update,
+                        const std::u16string& displayed,
+                        const std::optional<std::u16string>& action,
+                        const std::u16string* committed, const DocumentWrite& write);
   void adoptPresentation(const sentence_host::SentenceUpdate& update,
                          const std::u16string& displayed);
   void finishCommit(const sentence_host::SentenceUpdate& update,

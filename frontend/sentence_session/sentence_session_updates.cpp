@@ -156,6 +156,14 @@ void TolvaneSentenceSession::writeUpdate(const std::shared_ptr<sentence_host::Se
     consumeTermination();
     return;
   }
+  acknowledgeWrite(host, update, displayed, action, write.committed ? &commit : nullptr, write);
+}
+
+void TolvaneSentenceSession::acknowledgeWrite(
+    const std::shared_ptr<sentence_host::SentenceHost>& host,
+    const sentence_host::SentenceUpdate& update, const std::u16string& displayed,
+    const std::optional<std::u16string>& action, const std::u16string* committed,
+    const DocumentWrite& write) {
   if (host_ != host || retired_)
     return;
   if (!host->Acknowledge(update.sequence, true)) {
@@ -169,7 +177,7 @@ void TolvaneSentenceSession::writeUpdate(const std::shared_ptr<sentence_host::Se
   if (!update.refresh)
     afterTextCommit_ = write.committed && update.raw.empty();
   adoptPresentation(update, displayed);
-  finishCommit(update, action, write.committed ? &commit : nullptr);
+  finishCommit(update, action, committed);
 }
 
 void TolvaneSentenceSession::deleteBeforeCaret(platform::TextClient& client, DocumentWrite& write) {

@@ -29,6 +29,8 @@ namespace tolvane::core {
 class CompactLexicon;
 struct SchemaLexicon;
 struct CandidatePage;
+struct OutputContext;
+struct PostProcessResult;
 }  // namespace tolvane::core
 
 namespace tolvane::frontend {
@@ -189,6 +191,16 @@ class TolvaneDocumentSession : public std::enable_shared_from_this<TolvaneDocume
   bool adjustCandidate(const platform::KeyEvent& event, std::int32_t key);
   bool finishHandledKey(std::int32_t key, bool shifted, Working& work, const std::u16string& text,
                         bool wasComposing);
+  // The steps of processKey on the key's working copy.
+  static core::OutputContext keyOutputContext(Working& work);
+  std::optional<core::PostProcessResult> selectByModifier(int key, Working& work,
+                                                          core::OutputContext& context);
+  std::optional<core::PostProcessResult> commitOnCapsLock(Working& work,
+                                                          core::OutputContext& context);
+  std::optional<core::PostProcessResult> composeKey(int key, bool shifted, Working& work,
+                                                    core::OutputContext& context);
+  std::optional<std::u16string> chineseSymbol(int key, bool shifted, Working& work);
+  bool passKeyThrough(int key, bool shifted, Working& work);
   void clearCompositions();
   void installCommonSchema(SchemaPointer common, bool resetPage);
   void schemaChanged();

@@ -239,9 +239,32 @@ bool TolvaneDocumentSession::processKey(int key, bool shifted, bool modifierSele
     work.history.singleReverted = false;
     work.history.doubleReverted = false;
   }
-  const core::SchemaLexicon& schema = *t.schema;
-  const core::CompactLexicon& pinyinLexicon = *t.pinyinLexicon;
-  const core::OrdinarySettings& settings = t.settings;
+  core::OutputContext context = keyOutputContext(work);
+  const bool wasComposing = work.composing();
+
+  std::optional<core::PostProcessResult> result;
+  if (modifierSelection) {
+    result = selectByModifier(key, work, context);
+    if (!result) {
+      return false;
+    }
+  } else if (key == core::kVirtualKeyCapsLock) {
+    result = commitOnCapsLock(work, context);
+  } else {
+    result = composeKey(key, shifted, work, context);
+  }
+  if ((!result || !result->handled) && !work.composing()) {
+    if (std::optional<std::u16string> symbol = chineseSymbol(key, shifted, work)) {
+      result = handledWith(std::move(*symbol));
+    }
+  }
+  if (!result || !result->handled) {
+    return passKeyThrough(key, shifted, work);
+  }
+  return finishHandledKey(key, shifted, work, result->commit, wasComposing);
+}
+
+core::OutputContext TolvaneDocumentSession::keyOutputContext(Working& work) {
   core::OutputContext context;
   context.afterDigit = work.output.endsWithDigit;
   context.lastText = work.output.lastText;
@@ -249,118 +272,142 @@ bool TolvaneDocumentSession::processKey(int key, bool shifted, bool modifierSele
     return count == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, count - 1)(work.random);
   };
   context.clock = TLNativeOutputClock;
-  const bool wasComposing = work.composing();
+  return context;
+}
+
+// A selection by modifier key or mouse button: the chosen candidate of the page, or none.
+std::optional<core::PostProcessResult> TolvaneDocumentSession::selectByModifier(
+    int key, Working& work, core::OutputContext& context) {
+  TableState& t = *table_;
+  const core::CandidatePage page = work.page(t.schema.get(), *t.pinyinLexicon, t.settings);
+  std::u16string text;
+  if (key < 0) {
+    // selectCandidate passes a candidate index as its complement.
+    const std::size_t index = ~static_cast<std::size_t>(key);
+    if (index < page.candidates.size()) {
+      text = core::CandidateOutputText(page.candidates[index], context);
+    }
+  } else {
+    const core::SelectionOutcome outcome = t.selection.Select(key, page.candidates, context);
+    if (outcome.handled) {
+      text = outcome.text;
+    }
+  }
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  if (work.mixedActive()) {
+    text = work.mixed->Decoded().ComposeChinese(text, u"");
+  }
+  work.clearTyped();
+  return handledWith(std::move(text));
+}
+
+// Caps Lock commits the first candidate of what is typed, or the typed code itself.
+std::optional<core::PostProcessResult> TolvaneDocumentSession::commitOnCapsLock(
+    Working& work, core::OutputContext& context) {
+  TableState& t = *table_;
+  std::u16string source = work.upperActive()    ? work.upper->Buffer()
+                          : work.mixedActive()  ? work.mixed->Decoded().openCode
+                          : work.pinyinActive() ? work.pinyin.Code()
+                                                : work.composition.Code();
+  const bool pinyin = !work.upperActive() && !work.mixedActive() && work.pinyinActive();
+  std::u16string_view code = source;
+  if (pinyin && !code.empty() && code.front() == core::PinyinComposition::kMarker) {
+    code.remove_prefix(1);
+  }
+  const core::CandidatePage first =
+      core::ReadCandidatePage(pinyin ? *t.pinyinLexicon : t.schema->lexicon, code, 0, 1);
+  std::u16string text =
+      first.candidates.empty() ? source : core::CandidateOutputText(first.candidates[0], context);
+  if (work.mixedActive()) {
+    text = work.mixed->Decoded().ComposeChinese(text, u"");
+  }
+  work.clearTyped();
+  work.upper->Clear();
+  return handledWith(std::move(text));
+}
+
+// The key for the composition that is active, or the one it starts.
+std::optional<core::PostProcessResult> TolvaneDocumentSession::composeKey(
+    int key, bool shifted, Working& work, core::OutputContext& context) {
+  TableState& t = *table_;
+  const core::SchemaLexicon& schema = *t.schema;
+  const core::CompactLexicon& pinyinLexicon = *t.pinyinLexicon;
+  const core::OrdinarySettings& settings = t.settings;
   auto commitThenSymbol = [&](std::int32_t symbolKey, bool symbolShift,
                               const std::u16string& candidate) {
     return core::CommitCandidateThenSymbol(symbolKey, symbolShift, candidate, work.composition,
                                            work.pinyin, schema, pinyinLexicon, settings,
                                            t.backQuery, work.output, context, u"", false);
   };
-
-  std::optional<core::PostProcessResult> result;
-  if (modifierSelection) {
-    const core::CandidatePage page = work.page(&schema, pinyinLexicon, settings);
-    std::u16string text;
-    if (key < 0) {
-      // selectCandidate passes a candidate index as its complement.
-      const std::size_t index = ~static_cast<std::size_t>(key);
-      if (index < page.candidates.size()) {
-        text = core::CandidateOutputText(page.candidates[index], context);
-      }
-    } else {
-      const core::SelectionOutcome outcome = t.selection.Select(key, page.candidates, context);
-      if (outcome.handled) {
-        text = outcome.text;
-      }
-    }
-    if (text.empty()) {
-      return false;
-    }
-    if (work.mixedActive()) {
-      text = work.mixed->Decoded().ComposeChinese(text, u"");
-    }
-    work.clearTyped();
-    result = handledWith(std::move(text));
-  } else if (key == core::kVirtualKeyCapsLock) {
-    std::u16string source = work.upperActive()    ? work.upper->Buffer()
-                            : work.mixedActive()  ? work.mixed->Decoded().openCode
-                            : work.pinyinActive() ? work.pinyin.Code()
-                                                  : work.composition.Code();
-    const bool pinyin = !work.upperActive() && !work.mixedActive() && work.pinyinActive();
-    std::u16string_view code = source;
-    if (pinyin && !code.empty() && code.front() == core::PinyinComposition::kMarker) {
-      code.remove_prefix(1);
-    }
-    const core::CandidatePage first =
-        core::ReadCandidatePage(pinyin ? pinyinLexicon : schema.lexicon, code, 0, 1);
-    std::u16string text =
-        first.candidates.empty() ? source : core::CandidateOutputText(first.candidates[0], context);
-    if (work.mixedActive()) {
-      text = work.mixed->Decoded().ComposeChinese(text, u"");
-    }
-    work.clearTyped();
-    work.upper->Clear();
-    result = handledWith(std::move(text));
-  } else if (work.upperActive()) {
-    result = work.upper->KeyDown(key, shifted, settings.tabClear);
-  } else if (!work.typed() && shifted && core::IsLetterVirtualKey(key)) {
-    result = work.upper->Start(static_cast<char16_t>(key));
-  } else if (work.mixedActive()) {
-    result = work.mixed->KeyDown(key, shifted, schema, pinyinLexicon, settings,
-                                 settings.mixedDecoderEpoch, t.selection, work.composition,
-                                 work.pinyin, t.backQuery, work.output, work.history, context);
-  } else if (work.composition.Code().empty() && !work.pinyinActive() && settings.mixedInput &&
-             !shifted && core::IsLetterVirtualKey(key)) {
+  if (work.upperActive()) {
+    return work.upper->KeyDown(key, shifted, settings.tabClear);
+  }
+  if (!work.typed() && shifted && core::IsLetterVirtualKey(key)) {
+    return work.upper->Start(static_cast<char16_t>(key));
+  }
+  if (work.mixedActive()) {
+    return work.mixed->KeyDown(key, shifted, schema, pinyinLexicon, settings,
+                               settings.mixedDecoderEpoch, t.selection, work.composition,
+                               work.pinyin, t.backQuery, work.output, work.history, context);
+  }
+  if (work.composition.Code().empty() && !work.pinyinActive() && settings.mixedInput && !shifted &&
+      core::IsLetterVirtualKey(key)) {
     work.mixed->Start(static_cast<char16_t>(key - 'A' + 'a'), settings.maxCodeLength,
                       settings.mixedDecoderEpoch);
-    result = handledWith(u"");
-  } else if (work.pinyinActive()) {
-    result = work.pinyin.KeyDown(key, shifted, t.backQuery, pinyinLexicon, settings, t.selection,
-                                 work.output, work.history, commitThenSymbol, context);
-  } else if (key == core::kVirtualKeyGrave && work.composition.Code().empty() && !shifted &&
-             t.backQuery && pinyinLexicon.CodeCount() > 0) {
-    result = work.composition.StartShortSymbol(key, false, schema, settings, context);
+    return handledWith(u"");
+  }
+  if (work.pinyinActive()) {
+    return work.pinyin.KeyDown(key, shifted, t.backQuery, pinyinLexicon, settings, t.selection,
+                               work.output, work.history, commitThenSymbol, context);
+  }
+  if (key == core::kVirtualKeyGrave && work.composition.Code().empty() && !shifted && t.backQuery &&
+      pinyinLexicon.CodeCount() > 0) {
+    std::optional<core::PostProcessResult> result =
+        work.composition.StartShortSymbol(key, false, schema, settings, context);
     if (!result) {
       result = work.pinyin.Start();
     }
+    return result;
+  }
+  std::optional<core::PostProcessResult> result = work.composition.KeyDown(
+      key, shifted, schema, settings, t.selection, work.output, work.history, context);
+  if (!result && key == core::kVirtualKeyGrave && !work.composition.Code().empty()) {
+    const core::CandidatePage page = work.composition.Page(schema, settings);
+    result = commitThenSymbol(core::kVirtualKeyGrave, shifted,
+                              page.candidates.empty() ? u"" : page.candidates[0]);
+  }
+  return result;
+}
+
+// The punctuation a key no composition took stands for, when nothing is typed.
+std::optional<std::u16string> TolvaneDocumentSession::chineseSymbol(int key, bool shifted,
+                                                                    Working& work) {
+  const core::OrdinarySettings& settings = table_->settings;
+  if (key == core::kVirtualKeyQuote) {
+    return work.history.EmitQuote(shifted);
+  }
+  if (shifted) {
+    return core::ResolveShiftChineseSymbol(key, settings.englishPunctuation);
+  }
+  return core::ResolveChineseSymbol(key, settings.englishPunctuation, settings.slashIsDunhao,
+                                    work.output);
+}
+
+// A key no one took goes to the application; the output state and send history still see it.
+bool TolvaneDocumentSession::passKeyThrough(int key, bool shifted, Working& work) {
+  TableState& t = *table_;
+  work.output.Observe(key, true, false, u"", shifted, false, false, false);
+  if (key == core::kVirtualKeyBackspace) {
+    work.history.Backspace();
   } else {
-    result = work.composition.KeyDown(key, shifted, schema, settings, t.selection, work.output,
-                                      work.history, context);
-    if (!result && key == core::kVirtualKeyGrave && !work.composition.Code().empty()) {
-      const core::CandidatePage page = work.composition.Page(schema, settings);
-      result = commitThenSymbol(core::kVirtualKeyGrave, shifted,
-                                page.candidates.empty() ? u"" : page.candidates[0]);
-    }
+    work.history.AppendPassThrough(key, shifted, false, false, false, false);
   }
-
-  if ((!result || !result->handled) && !work.composing()) {
-    std::optional<std::u16string> symbol;
-    if (key == core::kVirtualKeyQuote) {
-      symbol = work.history.EmitQuote(shifted);
-    } else if (shifted) {
-      symbol = core::ResolveShiftChineseSymbol(key, settings.englishPunctuation);
-    } else {
-      symbol = core::ResolveChineseSymbol(key, settings.englishPunctuation, settings.slashIsDunhao,
-                                          work.output);
-    }
-    if (symbol) {
-      result = handledWith(std::move(*symbol));
-    }
-  }
-
-  if (!result || !result->handled) {
-    work.output.Observe(key, true, false, u"", shifted, false, false, false);
-    if (key == core::kVirtualKeyBackspace) {
-      work.history.Backspace();
-    } else {
-      work.history.AppendPassThrough(key, shifted, false, false, false, false);
-    }
-    boundHistory(work.history);
-    t.work.output = std::move(work.output);
-    t.work.history = std::move(work.history);
-    return false;
-  }
-  return finishHandledKey(key, shifted, work, result->commit, wasComposing);
+  boundHistory(work.history);
+  t.work.output = std::move(work.output);
+  t.work.history = std::move(work.history);
+  return false;
 }
 
 bool TolvaneDocumentSession::finishHandledKey(std::int32_t key, bool shifted, Working& work,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/table/keys/virtual_keys.h"
 #include "core/table/settings/selection_bindings_text.h"
 
 namespace tolvane::catalog {
@@ -40,10 +41,10 @@ TEST(SelectionKeyText, TokensAndTheirWrittenForm) {
   EXPECT_EQ(TLSelectionToken("F24"), 135);
   EXPECT_EQ(TLSelectionToken("A"), 0);
   // Named tokens come first, then single characters.
-  EXPECT_EQ(TLSelectionTokenForKey(32), "Space");
-  EXPECT_EQ(TLSelectionTokenForKey(91), "LCmd");
-  EXPECT_EQ(TLSelectionTokenForKey(48), "0");
-  EXPECT_EQ(TLSelectionTokenForKey(220), "\\");
+  EXPECT_EQ(TLSelectionTokenForKey(core::kVirtualKeySpace), "Space");
+  EXPECT_EQ(TLSelectionTokenForKey(core::kVirtualKeyLeftWindows), "LCmd");
+  EXPECT_EQ(TLSelectionTokenForKey(core::kVirtualKey0), "0");
+  EXPECT_EQ(TLSelectionTokenForKey(core::kVirtualKeyBackslash), "\\");
   EXPECT_FALSE(TLSelectionTokenForKey(3));
 }
 
@@ -66,8 +67,8 @@ TEST(SelectionKeyText, ExportThenImportKeepsTheText) {
 
 TEST(SelectionKeyText, ImportDropsRepeatsAndPairsTheLeftCommand) {
   core::SelectionBindings bindings = core::DefaultSelectionBindings();
-  bindings[1] = {91};
-  bindings[3] = {91, 51};
+  bindings[1] = {core::kVirtualKeyLeftWindows};
+  bindings[3] = {core::kVirtualKeyLeftWindows, '3'};
   platform::Error error;
   EXPECT_EQ(TLImportSelectionText(u"\uFEFF" + core::BuildSelectionFileText(bindings), &error),
             "LCmd|RCmd 2 3 4 5 6 7 8 9 0");

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "platform/key_codes.h"
+#include "platform/key_symbols.h"
+
 namespace tolvane::platform {
 namespace {
 
@@ -29,26 +32,33 @@ TEST(KeyTranslation, KeysMapToMacKeyCodesAndCharacters) {
     std::uint32_t flags;
   };
   const std::vector<Case> cases = {
-      {"letter", press(kLetterA, 'a', 0, U'a'), 0, u"a", u"a", 0},
-      {"shifted digit", press(3, '@', kDesktopShiftMask, U'@'), 19, u"@", u"@", kModifierShift},
-      {"control letter", press(kLetterA, 'a', kDesktopControlMask, U'a'), 0, u"\x01", u"a",
+      {"letter", press(kLetterA, 'a', 0, U'a'), kKeyCodeA, u"a", u"a", 0},
+      {"shifted digit", press(3, '@', kDesktopShiftMask, U'@'), kKeyCode2, u"@", u"@",
+       kModifierShift},
+      {"control letter", press(kLetterA, 'a', kDesktopControlMask, U'a'), kKeyCodeA, u"\x01", u"a",
        kModifierControl},
-      {"super is command", press(46, 'c', kDesktopMod4Mask, U'c'), 8, u"c", u"c", kModifierCommand},
-      {"space", press(57, ' ', 0, U' '), 49, u" ", u" ", 0},
-      {"return", press(28, 0xff0d, 0, U'\r'), 36, u"\r", u"\r", 0},
-      {"keypad enter", press(96, 0xff8d, 0, U'\r'), 76, u"\x03", u"\x03", kModifierNumericPad},
-      {"keypad five", press(76, 0xffb5, 0, U'5'), 87, u"5", u"5", kModifierNumericPad},
-      {"backspace", press(14, 0xff08, 0, 8), 51, u"\x7f", u"\x7f", 0},
-      {"escape", press(1, 0xff1b, 0, 27), 53, u"\x1b", u"\x1b", 0},
-      {"up arrow", press(103, 0xff52, 0), 126, u"\uF700", u"\uF700",
+      {"super is command", press(46, 'c', kDesktopMod4Mask, U'c'), kKeyCodeC, u"c", u"c",
+       kModifierCommand},
+      {"space", press(57, ' ', 0, U' '), kKeyCodeSpace, u" ", u" ", 0},
+      {"return", press(28, kKeySymReturn, 0, U'\r'), kKeyCodeReturn, u"\r", u"\r", 0},
+      {"keypad enter", press(96, kKeySymKeypadEnter, 0, U'\r'), kKeyCodeKeypadEnter, u"\x03",
+       u"\x03", kModifierNumericPad},
+      {"keypad five", press(76, kKeySymKeypad5, 0, U'5'), kKeyCodeKeypad5, u"5", u"5",
+       kModifierNumericPad},
+      {"backspace", press(14, kKeySymBackSpace, 0, 8), kKeyCodeDelete, u"\x7f", u"\x7f", 0},
+      {"escape", press(1, kKeySymEscape, 0, 27), kKeyCodeEscape, u"\x1b", u"\x1b", 0},
+      {"up arrow", press(103, kKeySymUp, 0), kKeyCodeUpArrow, u"\uF700", u"\uF700",
        kModifierNumericPad | kModifierFunction},
-      {"F1", press(59, 0xffbe, 0), 122, u"\uF704", u"\uF704", kModifierFunction},
-      {"F13", press(183, 0xffca, 0), 105, u"\uF710", u"\uF710", kModifierFunction},
-      {"page down", press(109, 0xff56, 0), 121, u"\uF72D", u"\uF72D", kModifierFunction},
-      {"forward delete", press(111, 0xffff, 0), 117, u"\uF728", u"\uF728", kModifierFunction},
-      {"caps lock held in state", press(kLetterA, 'A', kDesktopLockMask, U'A'), 0, u"A", u"A",
-       kModifierCapsLock},
-      {"astral character", press(kLetterA, 0x0101F600, 0, U'\U0001F600'), 0, u"\U0001F600",
+      {"F1", press(59, kKeySymF1, 0), kKeyCodeF1, u"\uF704", u"\uF704", kModifierFunction},
+      {"F13", press(183, FunctionKeySym(13), 0), kKeyCodeF13, u"\uF710", u"\uF710",
+       kModifierFunction},
+      {"page down", press(109, kKeySymPageDown, 0), kKeyCodePageDown, u"\uF72D", u"\uF72D",
+       kModifierFunction},
+      {"forward delete", press(111, kKeySymDelete, 0), kKeyCodeForwardDelete, u"\uF728", u"\uF728",
+       kModifierFunction},
+      {"caps lock held in state", press(kLetterA, 'A', kDesktopLockMask, U'A'), kKeyCodeA, u"A",
+       u"A", kModifierCapsLock},
+      {"astral character", press(kLetterA, 0x0101F600, 0, U'\U0001F600'), kKeyCodeA, u"\U0001F600",
        u"\U0001F600", 0},
   };
   for (const Case& c : cases) {
@@ -76,25 +86,27 @@ TEST(KeyTranslation, RemappedKeysAreReadByWhatTheyMean) {
     std::uint32_t flags;
   };
   const std::vector<Case> cases = {
-      {"caps:swapescape, the Caps Lock key", press(kCapsLock, 0xff1b, 0, 27),
-       KeyEventType::kKeyDown, 53, u"\x1b", 0},
-      {"caps:swapescape, the Escape key", press(kEscapeKey, 0xffe5, 0), KeyEventType::kFlagsChanged,
-       57, u"", kModifierCapsLock},
+      {"caps:swapescape, the Caps Lock key", press(kCapsLock, kKeySymEscape, 0, 27),
+       KeyEventType::kKeyDown, kKeyCodeEscape, u"\x1b", 0},
+      {"caps:swapescape, the Escape key", press(kEscapeKey, kKeySymCapsLock, 0),
+       KeyEventType::kFlagsChanged, kKeyCodeCapsLock, u"", kModifierCapsLock},
       {"caps:swapescape, Escape key turning the lock off",
-       press(kEscapeKey, 0xffe5, kDesktopLockMask), KeyEventType::kFlagsChanged, 57, u"", 0},
-      {"caps:backspace", press(kCapsLock, 0xff08, 0, 8), KeyEventType::kKeyDown, 51, u"\x7f", 0},
-      {"ctrl:nocaps", press(kCapsLock, 0xffe3, 0), KeyEventType::kFlagsChanged, 59, u"",
-       kModifierControl | kDeviceLeftControl},
-      {"Return on the menu key", press(kMenuKey, 0xff0d, 0, U'\r'), KeyEventType::kKeyDown, 36,
-       u"\r", 0},
+       press(kEscapeKey, kKeySymCapsLock, kDesktopLockMask), KeyEventType::kFlagsChanged,
+       kKeyCodeCapsLock, u"", 0},
+      {"caps:backspace", press(kCapsLock, kKeySymBackSpace, 0, 8), KeyEventType::kKeyDown,
+       kKeyCodeDelete, u"\x7f", 0},
+      {"ctrl:nocaps", press(kCapsLock, kKeySymControlL, 0), KeyEventType::kFlagsChanged,
+       kKeyCodeControl, u"", kModifierControl | kDeviceLeftControl},
+      {"Return on the menu key", press(kMenuKey, kKeySymReturn, 0, U'\r'), KeyEventType::kKeyDown,
+       kKeyCodeReturn, u"\r", 0},
       {"a letter where Escape sits", press(kEscapeKey, 'a', 0, U'a'), KeyEventType::kKeyDown,
        0xFFFF, u"a", 0},
       {"another layout's letter keeps its place", press(kLetterS, 'o', 0, U'o'),
-       KeyEventType::kKeyDown, 1, u"o", 0},
+       KeyEventType::kKeyDown, kKeyCodeS, u"o", 0},
       {"dead key where a character key sits", press(kApostrophe, 0xfe51, 0), KeyEventType::kKeyDown,
-       39, u"", 0},
-      {"F22 without a key code", press(192, 0xffd3, 0), KeyEventType::kKeyDown, 0xFFFF, u"\uF719",
-       kModifierFunction},
+       kKeyCodeQuote, u"", 0},
+      {"F22 without a key code", press(192, FunctionKeySym(22), 0), KeyEventType::kKeyDown, 0xFFFF,
+       u"\uF719", kModifierFunction},
       {"Compose on the Caps Lock key", press(kCapsLock, 0xff20, 0), std::nullopt, 0, u"", 0},
       {"level three on the right Alt key", press(100, 0xfe03, 0), std::nullopt, 0, u"", 0},
   };
@@ -132,19 +144,19 @@ TEST(KeyTranslation, ModifierKeysCarryTheStateAfterTheEvent) {
   };
   // X11 reports the state before each event; the flags must read as after it.
   const std::vector<Step> steps = {
-      {press(kLeftShift, 0xffe1, 0), kModifierShift | kDeviceLeftShift},
-      {press(kLeftShift, 0xffe1, kDesktopShiftMask), std::nullopt},  // auto-repeat
-      {press(kRightShift, 0xffe2, kDesktopShiftMask),
+      {press(kLeftShift, kKeySymShiftL, 0), kModifierShift | kDeviceLeftShift},
+      {press(kLeftShift, kKeySymShiftL, kDesktopShiftMask), std::nullopt},  // auto-repeat
+      {press(kRightShift, kKeySymShiftR, kDesktopShiftMask),
        kModifierShift | kDeviceLeftShift | kDeviceRightShift},
-      {release(kLeftShift, 0xffe1, kDesktopShiftMask), kModifierShift | kDeviceRightShift},
-      {release(kRightShift, 0xffe2, kDesktopShiftMask), 0},
-      {press(kLeftControl, 0xffe3, 0), kModifierControl | kDeviceLeftControl},
-      {release(kLeftControl, 0xffe3, kDesktopControlMask), 0},
-      {press(kLeftMeta, 0xffeb, 0), kModifierCommand | kDeviceLeftCommand},
-      {release(kLeftMeta, 0xffeb, kDesktopMod4Mask), 0},
-      {press(kCapsLock, 0xffe5, 0), kModifierCapsLock},
-      {release(kCapsLock, 0xffe5, kDesktopLockMask), std::nullopt},
-      {press(kCapsLock, 0xffe5, kDesktopLockMask), 0},
+      {release(kLeftShift, kKeySymShiftL, kDesktopShiftMask), kModifierShift | kDeviceRightShift},
+      {release(kRightShift, kKeySymShiftR, kDesktopShiftMask), 0},
+      {press(kLeftControl, kKeySymControlL, 0), kModifierControl | kDeviceLeftControl},
+      {release(kLeftControl, kKeySymControlL, kDesktopControlMask), 0},
+      {press(kLeftMeta, kKeySymSuperL, 0), kModifierCommand | kDeviceLeftCommand},
+      {release(kLeftMeta, kKeySymSuperL, kDesktopMod4Mask), 0},
+      {press(kCapsLock, kKeySymCapsLock, 0), kModifierCapsLock},
+      {release(kCapsLock, kKeySymCapsLock, kDesktopLockMask), std::nullopt},
+      {press(kCapsLock, kKeySymCapsLock, kDesktopLockMask), 0},
   };
   KeyTranslator translator;
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -159,7 +171,7 @@ TEST(KeyTranslation, ModifierKeysCarryTheStateAfterTheEvent) {
 
 TEST(KeyTranslation, SideBitsForgetAModifierReleasedElsewhere) {
   KeyTranslator translator;
-  translator.translate(press(kLeftShift, 0xffe1, 0));
+  translator.translate(press(kLeftShift, kKeySymShiftL, 0));
   // The Shift key-up went to another window: the state no longer holds Shift.
   const auto event = translator.translate(press(kLetterA, 'a', 0, U'a'));
   EXPECT_EQ(event->modifierFlags, 0u);
@@ -173,8 +185,8 @@ TEST(KeyTranslation, KeysWithoutCodeOrCharacterAreNotEvents) {
   KeyTranslator translator;
   EXPECT_FALSE(translator.translate(press(240, 0x1008ff02, 0)));
   EXPECT_FALSE(MacKeyCodeForEvdev(0));
-  EXPECT_EQ(MacKeyCodeForEvdev(kLeftShift), 56);
-  EXPECT_EQ(MacKeyCodeForEvdev(126), 54);  // right Super → right Command
+  EXPECT_EQ(MacKeyCodeForEvdev(kLeftShift), kKeyCodeShift);
+  EXPECT_EQ(MacKeyCodeForEvdev(126), kKeyCodeRightCommand);  // right Super → right Command
 }
 
 }  // namespace

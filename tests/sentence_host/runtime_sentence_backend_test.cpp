@@ -23,6 +23,7 @@
 
 #include "core/learning/learning_text.h"
 #include "core/sentence/runtime_sentence_settings.h"
+#include "core/table/keys/virtual_keys.h"
 #include "core/table/lexicon/schema_lexicon.h"
 #include "core/table/settings/config_defaults.h"
 #include "core/table/text/utf8.h"
@@ -85,16 +86,16 @@ SentenceKey Key(int virtualKey, bool punctuation = false) {
   return key;
 }
 SentenceKey Letter(char16_t letter) {
-  return Key(65 + (letter - u'a'));
+  return Key(core::kVirtualKeyA + (letter - u'a'));
 }
 SentenceKey Selection(int index) {
   SentenceKey key;
   key.selection = index;
   return key;
 }
-const SentenceKey kSpace = Key(32);
-const SentenceKey kTab = Key(9);
-const SentenceKey kSemicolon = Key(186, true);
+const SentenceKey kSpace = Key(core::kVirtualKeySpace);
+const SentenceKey kTab = Key(core::kVirtualKeyTab);
+const SentenceKey kSemicolon = Key(core::kVirtualKeySemicolon, true);
 
 // The session's side of a host: pushes keys and writes every update into its document.
 class Typist {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/key_codes.h"
+
 namespace tolvane::settings_window {
 namespace {
 
@@ -63,18 +65,18 @@ TEST(SelectionRecordingToken, KeysGiveTheirTokens) {
     platform::KeyEvent event;
     std::optional<std::string> token;
   } cases[] = {
-      {Key(0, u"a"), "a"},
-      {Key(0, u"A", shift), "a"},
-      {Key(19, u"@", shift), "2"},  // Shift+2 gives 2
-      {Key(19, u"2", control), std::nullopt},
-      {Key(87, u"5"), "N5"},  // keypad 5
-      {Key(105, u"\uF710"), "F13"},
-      {Key(76, u"\x03"), "Enter"},  // keypad Enter
-      {Key(53, u"\x1b"), "Escape"},
-      {Key(116, u"\uF72C"), "PageUp"},
-      {Key(41, u";"), ";"},
-      {Key(39, u"\"", shift), "'"},
-      {Key(0, u"a", 0, true), std::nullopt},  // a repeat
+      {Key(platform::kKeyCodeA, u"a"), "a"},
+      {Key(platform::kKeyCodeA, u"A", shift), "a"},
+      {Key(platform::kKeyCode2, u"@", shift), "2"},  // Shift+2 gives 2
+      {Key(platform::kKeyCode2, u"2", control), std::nullopt},
+      {Key(platform::kKeyCodeKeypad5, u"5"), "N5"},  // keypad 5
+      {Key(platform::kKeyCodeF13, u"\uF710"), "F13"},
+      {Key(platform::kKeyCodeKeypadEnter, u"\x03"), "Enter"},  // keypad Enter
+      {Key(platform::kKeyCodeEscape, u"\x1b"), "Escape"},
+      {Key(platform::kKeyCodePageUp, u"\uF72C"), "PageUp"},
+      {Key(platform::kKeyCodeSemicolon, u";"), ";"},
+      {Key(platform::kKeyCodeQuote, u"\"", shift), "'"},
+      {Key(platform::kKeyCodeA, u"a", 0, true), std::nullopt},  // a repeat
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.event.keyCode);

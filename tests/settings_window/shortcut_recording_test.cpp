@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog/settings/shortcut_rules.h"
+#include "platform/key_codes.h"
 #include "settings_window/model/settings_draft.h"
 #include "settings_window/model/shortcut_sheet.h"
 
@@ -28,19 +29,19 @@ TEST(ShortcutRecording, CombinationsAreRecordedOrRefused) {
     platform::KeyEvent event;
     std::optional<std::string> label;  // nothing: refused
   } cases[] = {
-      {Key(38, u"j", kControlFlag | kShiftFlag), "Ctrl+Shift+J"},
-      {Key(40, u"k", kOptionFlag | kCommandFlag), "Alt+Super+K"},
-      {Key(18, u"1", kControlFlag), std::nullopt},
-      {Key(18, u"!", kControlFlag | kShiftFlag), std::nullopt},
-      {Key(85, u"3", kOptionFlag), std::nullopt},  // keypad 3
-      {Key(18, u"!", kOptionFlag | kShiftFlag), "Alt+Shift+!"},
-      {Key(18, u"1", kControlFlag | kOptionFlag), "Ctrl+Alt+1"},
-      {Key(18, u"1", kCommandFlag), "Super+1"},
-      {Key(0, u"A", kShiftFlag), std::nullopt},
-      {Key(0, u"a", 0), std::nullopt},
-      {Key(49, u" ", kControlFlag), "Ctrl+Space"},
-      {Key(87, u"5", kControlFlag | kOptionFlag), "Ctrl+Alt+小键盘 5"},
-      {Key(36, u"\r", kControlFlag), "Ctrl+键 36"},
+      {Key(platform::kKeyCodeJ, u"j", kControlFlag | kShiftFlag), "Ctrl+Shift+J"},
+      {Key(platform::kKeyCodeK, u"k", kOptionFlag | kCommandFlag), "Alt+Super+K"},
+      {Key(platform::kKeyCode1, u"1", kControlFlag), std::nullopt},
+      {Key(platform::kKeyCode1, u"!", kControlFlag | kShiftFlag), std::nullopt},
+      {Key(platform::kKeyCodeKeypad3, u"3", kOptionFlag), std::nullopt},  // keypad 3
+      {Key(platform::kKeyCode1, u"!", kOptionFlag | kShiftFlag), "Alt+Shift+!"},
+      {Key(platform::kKeyCode1, u"1", kControlFlag | kOptionFlag), "Ctrl+Alt+1"},
+      {Key(platform::kKeyCode1, u"1", kCommandFlag), "Super+1"},
+      {Key(platform::kKeyCodeA, u"A", kShiftFlag), std::nullopt},
+      {Key(platform::kKeyCodeA, u"a", 0), std::nullopt},
+      {Key(platform::kKeyCodeSpace, u" ", kControlFlag), "Ctrl+Space"},
+      {Key(platform::kKeyCodeKeypad5, u"5", kControlFlag | kOptionFlag), "Ctrl+Alt+小键盘 5"},
+      {Key(platform::kKeyCodeReturn, u"\r", kControlFlag), "Ctrl+键 36"},
   };
   const catalog::SettingsDocument current = {{"enabled", true}};
   for (const auto& c : cases) {
@@ -59,15 +60,15 @@ TEST(ShortcutRecording, CombinationsAreRecordedOrRefused) {
 }
 
 TEST(ShortcutRecording, KeepsABindingEnabledByTheNumberOne) {
-  const ShortcutRecording result =
-      TLRecordShortcut(Key(38, u"j", kControlFlag), {{"enabled", 1}, {"code", 40}});
+  const ShortcutRecording result = TLRecordShortcut(Key(platform::kKeyCodeJ, u"j", kControlFlag),
+                                                    {{"enabled", 1}, {"code", 40}});
   ASSERT_TRUE(std::holds_alternative<catalog::SettingsDocument>(result));
   EXPECT_EQ(std::get<catalog::SettingsDocument>(result)["enabled"], true);
 }
 
 TEST(ShortcutRecording, EscapeCancelsAndF22KeepsItsCode) {
   EXPECT_TRUE(std::holds_alternative<ShortcutCancelled>(
-      TLRecordShortcut(Key(53, u"\x1b", kControlFlag), {})));
+      TLRecordShortcut(Key(platform::kKeyCodeEscape, u"\x1b", kControlFlag), {})));
   // F22: a key beyond F20 known by its function-key character.
   const ShortcutRecording f22 = TLRecordShortcut(Key(0x7F, u"\uF719", kControlFlag), {});
   ASSERT_TRUE(std::holds_alternative<catalog::SettingsDocument>(f22));

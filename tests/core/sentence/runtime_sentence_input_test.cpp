@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/table/keys/virtual_keys.h"
 #include "sentence_model_fixture.h"
 
 namespace tolvane::core {
@@ -93,7 +94,7 @@ TEST_F(RuntimeSentenceInputTest, ChoosingAnotherSentenceStagesItsCorrection) {
   ASSERT_GE(list.size(), 2u);
   const std::u16string first = list[0].text.String();
   const std::u16string second = list[1].text.String();
-  ASSERT_TRUE(input->KeyDown(9, false).handled);
+  ASSERT_TRUE(input->KeyDown(core::kVirtualKeyTab, false).handled);
   const auto space = input->KeyDown(kSpace, false);
   ASSERT_EQ(space.commit, second);
   const auto events = input->session.learning.Take(second);
@@ -155,7 +156,7 @@ TEST_F(RuntimeSentenceInputTest, CodeFirstBackspaceDeletesTheLastWordUnitByUnitT
   auto input = Input(settings);
   Type(*input, u"aabbcc");
   for (std::u16string_view expected : {u"aabbc", u"aabb", u"aa"}) {
-    ASSERT_TRUE(input->KeyDown(8, false).handled);
+    ASSERT_TRUE(input->KeyDown(core::kVirtualKeyBackspace, false).handled);
     EXPECT_EQ(input->session.context.raw, expected);
   }
 }
@@ -258,7 +259,7 @@ TEST_F(RuntimeSentenceInputTest, AnAttachedServiceRanksInItsCurrentEpoch) {
 
   // A new code is sent again; a destroyed driver leaves no work behind.
   Type(*input, u"a");
-  ASSERT_TRUE(input->KeyDown(8, false).handled);
+  ASSERT_TRUE(input->KeyDown(core::kVirtualKeyBackspace, false).handled);
   input->EnsureCurrent();
   ASSERT_TRUE(input->NeuralPending());
   ASSERT_FALSE(service.WaitIdle(0ms));
@@ -272,7 +273,7 @@ TEST_F(RuntimeSentenceInputTest, DeletingIntoACodeWithoutCandidatesEchoesTheLong
   input->Schedule();
   input->EnsureCurrent();
   ASSERT_TRUE(input->session.VisibleList().empty());
-  ASSERT_TRUE(input->KeyDown(8, false).handled);
+  ASSERT_TRUE(input->KeyDown(core::kVirtualKeyBackspace, false).handled);
   input->EnsureCurrent();
   EXPECT_TRUE(input->session.Echoing());
   EXPECT_EQ(input->session.echo.code, u"aa");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/table/keys/virtual_keys.h"
 #include "sentence_composition_fixture.h"
 
 namespace tolvane::core {
@@ -144,8 +145,8 @@ TEST(SentenceCompositionSession, ControlKeysWaitForTheCurrentResult) {
     EXPECT_TRUE(r.handled && r.needsCurrent) << key;
   }
   ASSERT_TRUE(Deliver(session, Seven()));
-  ASSERT_TRUE(session.ControlKey(40, false, 5, false, true).handled);
-  const auto space = session.ControlKey(32, false, 5, false, true);
+  ASSERT_TRUE(session.ControlKey(core::kVirtualKeyDown, false, 5, false, true).handled);
+  const auto space = session.ControlKey(core::kVirtualKeySpace, false, 5, false, true);
   EXPECT_EQ(space.commit, Seven()[1].text);
   EXPECT_TRUE(session.context.raw.empty());
   EXPECT_FALSE(session.FinishSelected(u"").has_value()) << "nothing current to finish";
@@ -197,7 +198,8 @@ TEST(SentenceCompositionSession, KeepsTheLastListVisibleWhileALongerCodeHasNone)
   ASSERT_TRUE(Deliver(session, {}));
   EXPECT_TRUE(session.Echoing());
   EXPECT_EQ(session.PublishedCandidates(0, 5), (std::vector<std::u16string>{u"你", u"泥"}));
-  ASSERT_TRUE(session.ControlKey(9, false, 5, false, true).handled);  // choose 泥 there
+  ASSERT_TRUE(
+      session.ControlKey(core::kVirtualKeyTab, false, 5, false, true).handled);  // choose 泥 there
 
   session.Backspace(false);
   ASSERT_TRUE(Deliver(session, {SentenceOf({{u"ni", u"你"}}), SentenceOf({{u"ni", u"泥"}})}));
@@ -211,7 +213,7 @@ TEST(SentenceCompositionSession, TypingOnAfterMovingTheHighlightAcceptsThatSente
     session.ConfigureLearning(nullptr, u"policy");
     ASSERT_TRUE(Deliver(session, {SentenceOf({{u"ab", u"甲"}, {u"cd", u"乙"}}),
                                   SentenceOf({{u"ab", u"丙"}, {u"cd", u"丁"}})}));
-    ASSERT_TRUE(session.ControlKey(9, false, 5, false, true).handled);
+    ASSERT_TRUE(session.ControlKey(core::kVirtualKeyTab, false, 5, false, true).handled);
     const auto committed = session.AppendWithAutoCommit(u'e', autoCommit, 0, nullptr, nullptr);
     ASSERT_EQ(session.lockedPrefixes.size(), 1u);
     EXPECT_EQ(session.lockedPrefixes.back()->code, u"abcd");
@@ -251,7 +253,7 @@ TEST(SentenceCompositionSession, BrowsingBeforeTypingOnStillLearnsTheLaterChoice
     ASSERT_TRUE(Deliver(session, {SentenceOf({{u"ab", u"甲"}, {u"cd", u"乙"}, {u"ef", u"戊"}}),
                                   SentenceOf({{u"ab", u"丙"}, {u"cd", u"丁"}, {u"ef", u"己"}})}));
     ASSERT_TRUE(session.ControlKey(browse.key, browse.shift, 5, false, true).handled);
-    EXPECT_EQ(session.ControlKey(32, false, 5, false, true).commit, u"丙丁己");
+    EXPECT_EQ(session.ControlKey(core::kVirtualKeySpace, false, 5, false, true).commit, u"丙丁己");
     EXPECT_EQ(session.learning.Take(u"丙丁己").size(), 3u);
   }
 }
@@ -259,7 +261,7 @@ TEST(SentenceCompositionSession, BrowsingBeforeTypingOnStillLearnsTheLaterChoice
 TEST(SentenceCompositionSession, BareBackquoteRestoresTheSessionAsBefore) {
   auto session = Typed(u"ni");
   ASSERT_TRUE(Deliver(session, {SentenceOf({{u"ni", u"你"}}), SentenceOf({{u"ni", u"泥"}})}));
-  ASSERT_TRUE(session.ControlKey(9, false, 5, false, true).handled);
+  ASSERT_TRUE(session.ControlKey(core::kVirtualKeyTab, false, 5, false, true).handled);
   TypeUnits(session, u"`");
   ASSERT_EQ(session.context.raw, u"ni`");
   ASSERT_FALSE(session.Current());
@@ -328,7 +330,7 @@ TEST(SentenceCompositionSession, AChoiceOnTheEchoListCommitsButLearnsNothing) {
   ASSERT_TRUE(Deliver(session, {}));
   ASSERT_TRUE(session.Echoing());
   ASSERT_TRUE(session.Select(1));
-  const auto r = session.ControlKey(32, false, 5, false, true);
+  const auto r = session.ControlKey(core::kVirtualKeySpace, false, 5, false, true);
   EXPECT_EQ(r.commit, u"丙丁");
   EXPECT_TRUE(session.learning.staged.empty() && session.learning.ready.empty());
   EXPECT_FALSE(session.learning.firstChoice.has_value());

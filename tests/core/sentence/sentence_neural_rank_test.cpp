@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/sentence/input/sentence_composition_session.h"
+#include "core/table/keys/virtual_keys.h"
 #include "sentence_composition_fixture.h"
 
 namespace tolvane::core {
@@ -79,7 +80,7 @@ TEST(SentenceCompositionSession, AppliesOneRerankPerGeneration) {
   for (int i = 0; i < 7; ++i)
     list.push_back(Scored({static_cast<char16_t>(u'一' + i)}, -i));
   ASSERT_TRUE(Deliver(session, list));
-  ASSERT_TRUE(session.ControlKey(40, false, 5, false, true).handled);
+  ASSERT_TRUE(session.ControlKey(core::kVirtualKeyDown, false, 5, false, true).handled);
   EXPECT_FALSE(session.NeuralRequest()) << "the user moved the highlight";
 
   SentenceCompositionSession fresh;

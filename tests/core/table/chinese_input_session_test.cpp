@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "composition_fixture.h"
+#include "core/table/keys/virtual_keys.h"
 
 namespace tolvane::core::testing {
 namespace {
@@ -44,20 +45,20 @@ TEST_F(ChineseInputSessionTest, SentenceSuffixes) {
 }
 
 TEST_F(ChineseInputSessionTest, CommitsAreShapedWithTheSessionsOwnState) {
-  Press(65);
-  EXPECT_EQ(Press(32).commit, u"你");
-  Press(67);
-  EXPECT_EQ(Press(32).commit, u"你") << "the repeat macro sees the last commit";
+  Press(core::kVirtualKeyA);
+  EXPECT_EQ(Press(core::kVirtualKeySpace).commit, u"你");
+  Press('C');
+  EXPECT_EQ(Press(core::kVirtualKeySpace).commit, u"你") << "the repeat macro sees the last commit";
 
-  Press(74);
-  const PostProcessResult action = Press(32);
+  Press('J');
+  const PostProcessResult action = Press(core::kVirtualKeySpace);
   EXPECT_EQ(action.action, kOutputAddWord);
   EXPECT_TRUE(action.commit.empty());
 
   External(51, u"3");
-  EXPECT_EQ(Press(190).commit, u".");
+  EXPECT_EQ(Press(core::kVirtualKeyPeriod).commit, u".");
   session.Composition().Clear();
-  EXPECT_EQ(Press(190).commit, u"。") << "history and state outlive Clear";
+  EXPECT_EQ(Press(core::kVirtualKeyPeriod).commit, u"。") << "history and state outlive Clear";
 }
 
 }  // namespace

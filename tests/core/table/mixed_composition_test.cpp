@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "composition_fixture.h"
+#include "core/table/keys/virtual_keys.h"
 
 namespace tolvane::core::testing {
 namespace {
@@ -189,15 +190,16 @@ TEST_F(MixedCompositionTest, ReplacingTheDecoderKeepsThePage) {
 TEST_F(MixedCompositionTest, OtherKeysStayWithTheInput) {
   Press(u"abcde");
   const auto before = mixed.Revision();
-  const auto result = mixed.KeyDown(112, false, *schema, pinyin, settings, epoch, keys, ordinary,
-                                    pinyinComposition, true, state, history, context);
+  const auto result =
+      mixed.KeyDown(core::kVirtualKeyF1, false, *schema, pinyin, settings, epoch, keys, ordinary,
+                    pinyinComposition, true, state, history, context);
   ASSERT_TRUE(result);
   EXPECT_FALSE(result->handled);
   EXPECT_EQ(mixed.Raw(), u"abcde");
   EXPECT_EQ(mixed.Revision(), before);
   mixed.Clear();
-  EXPECT_FALSE(mixed.KeyDown(65, false, *schema, pinyin, settings, epoch, keys, ordinary,
-                             pinyinComposition, true, state, history, context));
+  EXPECT_FALSE(mixed.KeyDown(core::kVirtualKeyA, false, *schema, pinyin, settings, epoch, keys,
+                             ordinary, pinyinComposition, true, state, history, context));
 }
 
 }  // namespace

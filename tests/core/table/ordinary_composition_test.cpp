@@ -6,6 +6,7 @@
 
 #include "composition_fixture.h"
 #include "core/table/composition/candidate_transition.h"
+#include "core/table/keys/virtual_keys.h"
 
 namespace tolvane::core::testing {
 namespace {
@@ -137,15 +138,18 @@ TEST(OrdinaryComposition, DirectCalls) {
 
   OrdinaryComposition ordinary;
   EXPECT_THROW(ordinary.AppendLetter(u'A', *schema, settings, context), std::invalid_argument);
-  EXPECT_FALSE(ordinary.KeyDown(65, true, *schema, settings, keys, state, history, context));
+  EXPECT_FALSE(
+      ordinary.KeyDown(core::kVirtualKeyA, true, *schema, settings, keys, state, history, context));
 
   ordinary.Import(u"ab");
-  EXPECT_FALSE(ordinary.KeyDown(192, false, *schema, settings, keys, state, history, context));
+  EXPECT_FALSE(ordinary.KeyDown(core::kVirtualKeyGrave, false, *schema, settings, keys, state,
+                                history, context));
   EXPECT_EQ(ordinary.Code(), u"ab");
 
   OrdinarySettings keepTab = settings;
   keepTab.tabClear = false;
-  const auto tab = ordinary.KeyDown(9, false, *schema, keepTab, keys, state, history, context);
+  const auto tab = ordinary.KeyDown(core::kVirtualKeyTab, false, *schema, keepTab, keys, state,
+                                    history, context);
   ASSERT_TRUE(tab);
   EXPECT_FALSE(tab->handled);
   EXPECT_EQ(ordinary.Code(), u"ab");

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "core/table/keys/virtual_keys.h"
 #include "core/table/settings/action_shortcuts.h"
 #include "core/table/settings/config_defaults.h"
 
@@ -201,7 +202,7 @@ TEST(ActionShortcutsTest, HeldKeysAndLatchedRecentSwitch) {
   EXPECT_EQ(down(77), kRecentSchemaSwitched);
   EXPECT_EQ(down(77), kRecentSchemaLatched);
   EXPECT_EQ(down(187), kRecentSchemaLatched);  // any shortcut while latched
-  detector.ReleaseKey(77);
+  detector.ReleaseKey('M');
   detector.ReleaseModifiers(17, false, true, false, false);  // Control still held: stays latched
   EXPECT_EQ(down(77), kRecentSchemaLatched);
   detector.ReleaseModifiers(17, false, false, false, false);
@@ -209,26 +210,31 @@ TEST(ActionShortcutsTest, HeldKeysAndLatchedRecentSwitch) {
   EXPECT_EQ(switches, 2);
 
   ActionShortcuts adding;
-  EXPECT_EQ(adding.KeyDown(187, false, true, false, false, addWord, recent, switchRecent),
+  EXPECT_EQ(adding.KeyDown(core::kVirtualKeyEquals, false, true, false, false, addWord, recent,
+                           switchRecent),
             kAddWordShortcut);
-  EXPECT_EQ(adding.KeyDown(187, false, true, false, false, addWord, recent, switchRecent),
+  EXPECT_EQ(adding.KeyDown(core::kVirtualKeyEquals, false, true, false, false, addWord, recent,
+                           switchRecent),
             kAddWordRepeated);
-  adding.ReleaseKey(187);
-  EXPECT_EQ(adding.KeyDown(187, false, true, false, false, addWord, recent, switchRecent),
+  adding.ReleaseKey(core::kVirtualKeyEquals);
+  EXPECT_EQ(adding.KeyDown(core::kVirtualKeyEquals, false, true, false, false, addWord, recent,
+                           switchRecent),
             kAddWordShortcut);
-  EXPECT_EQ(adding.KeyDown(187, false, true, false, true, addWord, recent, switchRecent),
+  EXPECT_EQ(adding.KeyDown(core::kVirtualKeyEquals, false, true, false, true, addWord, recent,
+                           switchRecent),
             kNoActionShortcut);
-  EXPECT_EQ(adding.KeyDown(187, false, false, false, false, addWord, recent, switchRecent),
+  EXPECT_EQ(adding.KeyDown(core::kVirtualKeyEquals, false, false, false, false, addWord, recent,
+                           switchRecent),
             kNoActionShortcut);
 
   // A refused switch fires nothing and latches nothing.
   ActionShortcuts refused;
   allowSwitch = false;
-  EXPECT_EQ(refused.KeyDown(77, false, true, false, false, addWord, recent, switchRecent),
+  EXPECT_EQ(refused.KeyDown('M', false, true, false, false, addWord, recent, switchRecent),
             kNoActionShortcut);
   EXPECT_FALSE(refused.recentLatched);
   EXPECT_EQ(refused.heldKey, 0);
-  EXPECT_THROW(refused.KeyDown(77, false, true, false, false, addWord, recent, nullptr),
+  EXPECT_THROW(refused.KeyDown('M', false, true, false, false, addWord, recent, nullptr),
                std::logic_error);
 }
 

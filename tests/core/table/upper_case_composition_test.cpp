@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "composition_fixture.h"
+#include "core/table/keys/virtual_keys.h"
 #include "core/table/output/upper_case_command.h"
 
 namespace tolvane::core {
@@ -107,7 +108,7 @@ TEST(UpperCaseCompositionTest, Refusals) {
   EXPECT_THROW(MakeUpperCaseServices(nullptr), std::invalid_argument);
   EXPECT_THROW(MakeUpperCaseServices(nullptr, noop), std::invalid_argument);
   UpperCaseComposition composition{MakeUpperCaseServices(noop)};
-  EXPECT_THROW(composition.KeyDown(65, false, true), std::logic_error);
+  EXPECT_THROW(composition.KeyDown(core::kVirtualKeyA, false, true), std::logic_error);
   EXPECT_THROW(composition.Start(u'a'), std::invalid_argument);
   EXPECT_THROW(composition.Start(u'@'), std::invalid_argument);
   EXPECT_FALSE(composition.Active());

@@ -11,6 +11,7 @@
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "controller_fixture.h"
 #include "frontend/session/document_session.h"
+#include "platform/key_codes.h"
 #include "platform/key_trace.h"
 #include "platform/main_loop.h"
 #include "platform/notification_center.h"
@@ -261,7 +262,7 @@ TEST_F(InputControllerTest, SchemaNotReadyLeavesTheOldSessionUntilItIs) {
 
   ASSERT_TRUE(catalog_->saveSelection(kCustom));
   ASSERT_FALSE(catalog_->isReady(kCustom));
-  const KeyEvent control = testing::FlagsKey(59, platform::kModifierControl);
+  const KeyEvent control = testing::FlagsKey(platform::kKeyCodeControl, platform::kModifierControl);
   c->handleEvent(control, client);
   EXPECT_EQ(c->session(), old);
   EXPECT_EQ(c->schemeName(), kSingle);
@@ -276,7 +277,7 @@ TEST_F(InputControllerTest, SchemaNotReadyLeavesTheOldSessionUntilItIs) {
 
   c->selectCandidate(ContentRevision(c), 0);
   ASSERT_EQ(client.committed(), u"工");
-  c->handleEvent(testing::FlagsKey(59, 0), client);
+  c->handleEvent(testing::FlagsKey(platform::kKeyCodeControl, 0), client);
   EXPECT_EQ(c->schemeName(), kCustom);
   EXPECT_NE(c->session(), old);
   EXPECT_TRUE(old->retired() || !old->active());

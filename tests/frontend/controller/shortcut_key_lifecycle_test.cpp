@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "catalog/settings/shortcut_rules.h"
+#include "platform/key_codes.h"
+
 namespace tolvane::frontend {
 namespace {
 
@@ -25,14 +28,15 @@ TEST(ShortcutEventKey, GivesLateFunctionKeysTheirOwnIndexes) {
     std::uint16_t index;
   };
   const Case cases[] = {
-      {Key(38, 0, u"j"), 38},
-      {Key(127), 127},
+      {Key(platform::kKeyCodeJ, 0, u"j"), platform::kKeyCodeJ},
+      {Key(platform::kKeyCodeLast), platform::kKeyCodeLast},
       {Key(128), kNoShortcutKey},
-      {Key(0xB0, 0, u"\uF718"), 128},                   // F21 on a code above 127
-      {Key(0x0A, 0, u"\uF71B"), 131},                   // F24
-      {Key(0x7A, 0, u"\uF718"), 0x7A},                  // F1's code wins over an F21 character
-      {Key(0x40, 0, u"\uF71B"), 0x40},                  // and so does F17's
-      {Key(0x90, 0, u"\uF718\uF719"), kNoShortcutKey},  // not a single character
+      {Key(0xB0, 0, u"\uF718"), catalog::kShortcutKeyF21},  // F21 on a code above 127
+      {Key(platform::kKeyCodeSection, 0, u"\uF71B"), catalog::kShortcutKeyF24},  // F24
+      {Key(platform::kKeyCodeF1, 0, u"\uF718"),
+       platform::kKeyCodeF1},  // F1's code wins over an F21 character
+      {Key(platform::kKeyCodeF17, 0, u"\uF71B"), platform::kKeyCodeF17},  // and so does F17's
+      {Key(0x90, 0, u"\uF718\uF719"), kNoShortcutKey},                    // not a single character
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event.keyCode);
@@ -57,19 +61,20 @@ TEST(ShortcutMatches, NeedsTheExactModifiersOfAnEnabledBinding) {
     bool matches;
   };
   const Case cases[] = {
-      {"Control+J", Key(38, 0x40000), control, true},
-      {"device bits are ignored", Key(38, 0x40000 | 0x1 | 0x800000), control, true},
-      {"Control+Shift+J", Key(38, 0x60000), control, false},
-      {"no modifier", Key(38), control, false},
-      {"Caps Lock on", Key(38, 0x50000), control, false},
-      {"key-up", Key(38, 0x40000, u"", KeyEventType::kKeyUp), control, false},
-      {"disabled", Key(38, 0x40000), disabled, false},
-      {"enabled 1", Key(38, 0x40000), one, true},
-      {"enabled 1.0", Key(38, 0x40000), oneFloat, true},
-      {"enabled 0", Key(38, 0x40000), zero, false},
-      {"enabled 2 is not true", Key(38, 0x40000), two, false},
-      {"enabled as text", Key(38, 0x40000), text, false},
-      {"another key", Key(40, 0x40000), control, false},
+      {"Control+J", Key(platform::kKeyCodeJ, 0x40000), control, true},
+      {"device bits are ignored", Key(platform::kKeyCodeJ, 0x40000 | 0x1 | 0x800000), control,
+       true},
+      {"Control+Shift+J", Key(platform::kKeyCodeJ, 0x60000), control, false},
+      {"no modifier", Key(platform::kKeyCodeJ), control, false},
+      {"Caps Lock on", Key(platform::kKeyCodeJ, 0x50000), control, false},
+      {"key-up", Key(platform::kKeyCodeJ, 0x40000, u"", KeyEventType::kKeyUp), control, false},
+      {"disabled", Key(platform::kKeyCodeJ, 0x40000), disabled, false},
+      {"enabled 1", Key(platform::kKeyCodeJ, 0x40000), one, true},
+      {"enabled 1.0", Key(platform::kKeyCodeJ, 0x40000), oneFloat, true},
+      {"enabled 0", Key(platform::kKeyCodeJ, 0x40000), zero, false},
+      {"enabled 2 is not true", Key(platform::kKeyCodeJ, 0x40000), two, false},
+      {"enabled as text", Key(platform::kKeyCodeJ, 0x40000), text, false},
+      {"another key", Key(platform::kKeyCodeK, 0x40000), control, false},
       {"Command+F22", Key(0xB1, 0x100000, u"\uF719"), f22, true},
       {"a code above 127 is no F22", Key(129, 0x100000), f22, false},
   };
@@ -82,10 +87,10 @@ TEST(ShortcutMatches, NeedsTheExactModifiersOfAnEnabledBinding) {
 TEST(ShortcutKeyLifecycle, SwallowsRepeatsAndKeyUpOfAHeldKeyOnly) {
   using Verdict = ShortcutKeyLifecycle::Verdict;
   ShortcutKeyLifecycle keys;
-  const KeyEvent down = Key(38, 0x40000);
-  const KeyEvent repeat = Key(38, 0x40000, u"", KeyEventType::kKeyDown, true);
-  const KeyEvent up = Key(38, 0, u"", KeyEventType::kKeyUp);
-  const KeyEvent other = Key(40, 0, u"", KeyEventType::kKeyUp);
+  const KeyEvent down = Key(platform::kKeyCodeJ, 0x40000);
+  const KeyEvent repeat = Key(platform::kKeyCodeJ, 0x40000, u"", KeyEventType::kKeyDown, true);
+  const KeyEvent up = Key(platform::kKeyCodeJ, 0, u"", KeyEventType::kKeyUp);
+  const KeyEvent other = Key(platform::kKeyCodeK, 0, u"", KeyEventType::kKeyUp);
 
   EXPECT_EQ(keys.filter(up), Verdict::kPass);  // never held
   keys.hold(down);

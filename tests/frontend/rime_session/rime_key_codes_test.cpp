@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "frontend/rime_session/rime_candidate_labels.h"
+#include "platform/key_codes.h"
 #include "platform/key_event.h"
+#include "platform/key_symbols.h"
 
 namespace tolvane::frontend {
 namespace {
@@ -19,20 +21,21 @@ TEST(RimeKeyCodes, MapFunctionKeypadAndNamedKeys) {
     int named;
   };
   const Case cases[] = {
-      {122, 0, 0xFFBE, 0, 0},       // F1 by key code
-      {90, 0, 0xFFD1, 0, 0},        // F20 by key code, not a keypad key
-      {0, 0xF71B, 0xFFD5, 0, 0},    // F24 by its character
-      {0, 0xF71C, 0, 0, 0},         // beyond F24
-      {65, 0, 0, 0xFFAE, 0},        // keypad decimal
-      {76, 0, 0, 0xFF8D, 0},        // keypad Enter
-      {92, 0, 0, 0xFFB9, 0},        // keypad 9
-      {95, 0, 0, 0xFFAC, 0},        // keypad separator
-      {66, 0, 0, 0, 0},             // a gap of the keypad table
-      {96, 0, 0xFFC2, 0, 0},        // F5 just above the keypad
-      {51, 0, 0, 0, 0xFF08},        // Delete is BackSpace
-      {117, 0, 0, 0, 0xFFFF},       // forward Delete
-      {126, 0xF700, 0, 0, 0xFF52},  // Up
-      {49, u' ', 0, 0, 0},          // Space goes as its character
+      {platform::kKeyCodeF1, 0, platform::kKeySymF1, 0, 0},            // F1 by key code
+      {platform::kKeyCodeF20, 0, platform::FunctionKeySym(20), 0, 0},  // F20, not a keypad key
+      {0, 0xF71B, platform::kKeySymF24, 0, 0},                         // F24 by its character
+      {0, 0xF71C, 0, 0, 0},                                            // beyond F24
+      {platform::kKeyCodeKeypadDecimal, 0, 0, platform::kKeySymKeypadDecimal, 0},  // keypad decimal
+      {platform::kKeyCodeKeypadEnter, 0, 0, platform::kKeySymKeypadEnter, 0},      // keypad Enter
+      {platform::kKeyCodeKeypad9, 0, 0, platform::kKeySymKeypad9, 0},              // keypad 9
+      // keypad separator
+      {platform::kKeyCodeKeypadComma, 0, 0, platform::kKeySymKeypadSeparator, 0},
+      {66, 0, 0, 0, 0},                                                 // a gap of the keypad table
+      {platform::kKeyCodeF5, 0, platform::FunctionKeySym(5), 0, 0},     // F5 just above the keypad
+      {platform::kKeyCodeDelete, 0, 0, 0, platform::kKeySymBackSpace},  // Delete is BackSpace
+      {platform::kKeyCodeForwardDelete, 0, 0, 0, platform::kKeySymDelete},  // forward Delete
+      {platform::kKeyCodeUpArrow, 0xF700, 0, 0, platform::kKeySymUp},       // Up
+      {platform::kKeyCodeSpace, u' ', 0, 0, 0},  // Space goes as its character
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TLRimeFunctionKey(c.keyCode, c.character), c.function) << c.keyCode;

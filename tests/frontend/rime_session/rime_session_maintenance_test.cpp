@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "frontend/session/document_session.h"
+#include "platform/key_codes.h"
 #include "platform/main_loop.h"
 #include "rime/rime_bridge.h"
 #include "rime/rime_schema_catalog.h"
@@ -73,7 +74,8 @@ TEST_F(RimeSessionMaintenanceTest, ComposingOrSwitchingRefusesMaintenanceUntilDo
     const char* what;
     platform::KeyEvent start;
   };
-  const Case busy[] = {{"composing", CharacterKey(u'n')}, {"schema switcher", CodeKey(118)}};
+  const Case busy[] = {{"composing", CharacterKey(u'n')},
+                       {"schema switcher", CodeKey(platform::kKeyCodeF4)}};
   for (const Case& c : busy) {
     ASSERT_TRUE(session_->handleEvent(c.start, client_)) << c.what;
     std::string error;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/key_codes.h"
 #include "rime_engine_fixture.h"
 #include "rime_session_fixture.h"
 
@@ -109,8 +110,10 @@ TEST_F(RimeSessionTest, OnlyAQuickLoneShiftTapReachesTheEngine) {
       session_->handleEvent(KeyUp(letter), client_);
     }
     if (gesture.bothSides) {
-      session_->handleEvent(FlagsKey(60, kBoth), client_);
-      session_->handleEvent(FlagsKey(60, kModifierShift | platform::kDeviceLeftShift), client_);
+      session_->handleEvent(FlagsKey(platform::kKeyCodeRightShift, kBoth), client_);
+      session_->handleEvent(
+          FlagsKey(platform::kKeyCodeRightShift, kModifierShift | platform::kDeviceLeftShift),
+          client_);
     }
     now_ += gesture.held;
     EXPECT_FALSE(session_->handleEvent(LeftShift(false), client_)) << gesture.what;
@@ -120,10 +123,11 @@ TEST_F(RimeSessionTest, OnlyAQuickLoneShiftTapReachesTheEngine) {
 }
 
 TEST_F(RimeSessionTest, CapsLockPassesKeysToTheApplication) {
-  EXPECT_FALSE(session_->handleEvent(FlagsKey(57, kModifierCapsLock), client_));
+  EXPECT_FALSE(
+      session_->handleEvent(FlagsKey(platform::kKeyCodeCapsLock, kModifierCapsLock), client_));
   EXPECT_FALSE(session_->handleEvent(CharacterKey(u'n', kModifierCapsLock), client_));
   EXPECT_TRUE(session_->raw().empty());
-  EXPECT_FALSE(session_->handleEvent(FlagsKey(57, 0), client_));
+  EXPECT_FALSE(session_->handleEvent(FlagsKey(platform::kKeyCodeCapsLock, 0), client_));
   EXPECT_EQ(typeKeys(u"n"), 1);
   EXPECT_EQ(session_->raw(), u"n");
 }
@@ -139,7 +143,7 @@ TEST_F(RimeSessionTest, TheEngineSwitcherOpensByHotKeyAndReportsAChosenSchemaOnc
   std::vector<std::string> changes;
   session_->setSchemaChangedHandler([&](const std::string& id) { changes.push_back(id); });
   for (const platform::KeyEvent& hotKey :
-       {CodeKey(118), CharacterKey(u'`', platform::kModifierControl)}) {
+       {CodeKey(platform::kKeyCodeF4), CharacterKey(u'`', platform::kModifierControl)}) {
     session_->handleEvent(hotKey, client_);
     ASSERT_TRUE(session_->compositionMenuActive());
     EXPECT_FALSE(session_->candidateStrings().empty());
@@ -147,7 +151,7 @@ TEST_F(RimeSessionTest, TheEngineSwitcherOpensByHotKeyAndReportsAChosenSchemaOnc
     session_->commitRaw(client_);
     EXPECT_FALSE(session_->compositionMenuActive());
   }
-  session_->handleEvent(CodeKey(118), client_);
+  session_->handleEvent(CodeKey(platform::kKeyCodeF4), client_);
   const std::vector<std::u16string> schemas = session_->candidateStrings();
   const auto tung = std::find(schemas.begin(), schemas.end(), u"桐码");
   ASSERT_NE(tung, schemas.end());
@@ -207,7 +211,7 @@ TEST_F(RimeSessionTest, UnlearningRemovesTheChosenCandidateNotTheHighlightedOne)
 
   ASSERT_TRUE(session_->requestCandidateDeletion(1, session_->revision(), client_));
   EXPECT_FALSE(session_->requestCandidateDeletion(99, session_->revision(), client_));
-  EXPECT_TRUE(session_->handleEvent(CodeKey(53), client_));
+  EXPECT_TRUE(session_->handleEvent(CodeKey(platform::kKeyCodeEscape), client_));
   ASSERT_EQ(typeKeys(u"ni"), 2);
   EXPECT_EQ(session_->candidateStrings().at(0), learned[1]);
   EXPECT_NE(session_->candidateStrings().at(1), learned[0]);

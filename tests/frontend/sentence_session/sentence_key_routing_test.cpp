@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "frontend/sentence_session/sentence_session.h"
+#include "platform/key_codes.h"
 #include "sentence_session_fixture.h"
 
 namespace tolvane::frontend::testing {
 namespace {
-
-constexpr std::uint16_t kCapsLockCode = 57;
-constexpr std::uint16_t kReturnCode = 36;
-constexpr std::uint16_t kDeleteCode = 51;
 
 using SentenceKeyRoutingTest = SentenceSessionTest;
 
@@ -20,16 +17,17 @@ TEST_F(SentenceKeyRoutingTest, KeysThatBelongToTheApplication) {
     bool consumed;
     std::u16string committed;
   } cases[] = {
-      {"Return without a composition", u"", CodeKey(kReturnCode), false, u""},
-      {"Return after the letters it follows", u"ab", CodeKey(kReturnCode), true, u"ab"},
-      {"Left during a composition", u"ab", CodeKey(123), false, u""},
-      {"Right during a composition", u"ab", CodeKey(124), false, u""},
-      {"Page Down with bracket paging", u"ab", CodeKey(121), false, u""},
+      {"Return without a composition", u"", CodeKey(platform::kKeyCodeReturn), false, u""},
+      {"Return after the letters it follows", u"ab", CodeKey(platform::kKeyCodeReturn), true,
+       u"ab"},
+      {"Left during a composition", u"ab", CodeKey(platform::kKeyCodeLeftArrow), false, u""},
+      {"Right during a composition", u"ab", CodeKey(platform::kKeyCodeRightArrow), false, u""},
+      {"Page Down with bracket paging", u"ab", CodeKey(platform::kKeyCodePageDown), false, u""},
       {"digit with nothing composed", u"", CharacterKey(u'1'), false, u""},
       {"Control chord during a composition", u"ab", CharacterKey(u'c', platform::kModifierControl),
        false, u""},
       {"capital letter with nothing composed", u"", CharacterKey(u'A'), false, u""},
-      {"Space with nothing composed", u"", CodeKey(49), false, u""},
+      {"Space with nothing composed", u"", CodeKey(platform::kKeyCodeSpace), false, u""},
   };
   for (const auto& test : cases) {
     SentenceDocument document;
@@ -49,7 +47,7 @@ TEST_F(SentenceKeyRoutingTest, ReturnGoesToTheApplicationWhenUpdatesAreLate) {
   ASSERT_TRUE(settle());
   gate_->close();
   ASSERT_TRUE(type(u"c"));
-  EXPECT_FALSE(key(CodeKey(kReturnCode))) << "the letter before it never arrived";
+  EXPECT_FALSE(key(CodeKey(platform::kKeyCodeReturn))) << "the letter before it never arrived";
   gate_->open();
   ASSERT_TRUE(settle());
   EXPECT_EQ(client_.markedText(), u"abc");
@@ -58,11 +56,12 @@ TEST_F(SentenceKeyRoutingTest, ReturnGoesToTheApplicationWhenUpdatesAreLate) {
 
 TEST_F(SentenceKeyRoutingTest, CapsLockCommitsTheCompositionOnce) {
   ASSERT_TRUE(type(u"ab"));
-  EXPECT_FALSE(key(FlagsKey(kCapsLockCode, platform::kModifierCapsLock)));
+  EXPECT_FALSE(key(FlagsKey(platform::kKeyCodeCapsLock, platform::kModifierCapsLock)));
   EXPECT_EQ(client_.committed(), u"ab") << "delivered before the key returns";
   ASSERT_TRUE(type(u"cd"));
   ASSERT_TRUE(settle());
-  EXPECT_FALSE(key(FlagsKey(kCapsLockCode, platform::kModifierCapsLock))) << "no change";
+  EXPECT_FALSE(key(FlagsKey(platform::kKeyCodeCapsLock, platform::kModifierCapsLock)))
+      << "no change";
   ASSERT_TRUE(settle());
   EXPECT_EQ(client_.committed(), u"ab");
   EXPECT_EQ(client_.markedText(), u"cd");
@@ -100,7 +99,8 @@ TEST_F(SentenceKeyRoutingTest, BackspaceAfterACommitDeletesTheElementBeforeTheCa
     const auto session = makeSession(test.document);
     gate_->close();
     for (const platform::KeyEvent& event :
-         {CharacterKey(u'a'), CharacterKey(u'b'), CodeKey(49), CodeKey(kDeleteCode)}) {
+         {CharacterKey(u'a'), CharacterKey(u'b'), CodeKey(platform::kKeyCodeSpace),
+          CodeKey(platform::kKeyCodeDelete)}) {
       ASSERT_TRUE(session->handleEvent(event, test.document)) << test.name;
     }
     gate_->open();
@@ -124,7 +124,8 @@ TEST_F(SentenceKeyRoutingTest, UnreadableTextBeforeTheCaretEndsTheHostAfterThree
   UnreadableDocument document;
   const auto session = makeSession(document);
   gate_->close();
-  for (const platform::KeyEvent& event : {CharacterKey(u'a'), CodeKey(49), CodeKey(kDeleteCode)})
+  for (const platform::KeyEvent& event :
+       {CharacterKey(u'a'), CodeKey(platform::kKeyCodeSpace), CodeKey(platform::kKeyCodeDelete)})
     ASSERT_TRUE(session->handleEvent(event, document));
   gate_->open();
   ASSERT_TRUE(pumpUntil([&] { return !notices_.empty(); }));

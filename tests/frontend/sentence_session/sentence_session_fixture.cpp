@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "catalog/settings/input_option_definitions.h"
+#include "platform/key_codes.h"
 #include "platform/main_loop.h"
 
 namespace tolvane::frontend::testing {
@@ -172,7 +173,7 @@ std::shared_ptr<TolvaneSentenceSession> SentenceSessionTest::makeSession(
 bool SentenceSessionTest::type(std::u16string_view text) {
   bool consumed = true;
   for (char16_t c : text)
-    consumed = key(c == u' ' ? CodeKey(49) : CharacterKey(c)) && consumed;
+    consumed = key(c == u' ' ? CodeKey(platform::kKeyCodeSpace) : CharacterKey(c)) && consumed;
   return consumed;
 }
 

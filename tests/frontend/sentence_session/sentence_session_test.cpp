@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/key_codes.h"
 #include "sentence_session_fixture.h"
 
 namespace tolvane::frontend::testing {
 namespace {
-
-constexpr std::uint16_t kSpaceCode = 49;
-constexpr std::uint16_t kEscapeCode = 53;
 
 TEST_F(SentenceSessionTest, BurstThenSpaceCommitsOnceInOrder) {
   gate_->close();  // the worker holds the first key; the rest of the burst queues behind it
@@ -48,10 +46,10 @@ TEST_F(SentenceSessionTest, EscapeAbandonsACommitInProgress) {
   ASSERT_EQ(client_.markedText(), u"ab");
 
   gate_->close();
-  ASSERT_TRUE(key(CodeKey(kSpaceCode)));
+  ASSERT_TRUE(key(CodeKey(platform::kKeyCodeSpace)));
   ASSERT_TRUE(pumpUntil([&] { return gate_->waiting(); })) << "the commit is being computed";
   const std::uint64_t revision = session_->revision();
-  EXPECT_TRUE(key(CodeKey(kEscapeCode)));
+  EXPECT_TRUE(key(CodeKey(platform::kKeyCodeEscape)));
   EXPECT_GT(session_->revision(), revision);
 
   ASSERT_TRUE(settle());
@@ -83,7 +81,7 @@ TEST_F(SentenceSessionTest, HostFailureShowsTheNoticeOnceAndTheNextKeyWorks) {
   ASSERT_TRUE(type(u"ab"));
   ASSERT_TRUE(settle());
   client_.failNextWrites(1);  // the commit of "[ab]" fails half-way: the host must go
-  ASSERT_TRUE(key(CodeKey(kSpaceCode)));
+  ASSERT_TRUE(key(CodeKey(platform::kKeyCodeSpace)));
   ASSERT_TRUE(pumpUntil([&] { return !notices_.empty(); }));
   ASSERT_TRUE(settle());
   EXPECT_EQ(notices_, std::vector<std::string>{kLostInputNotice});
@@ -201,7 +199,8 @@ TEST_F(SentenceSessionTest, ForeignClientIsRefused) {
   };
   const Case cases[] = {
       {"key", [](auto& s, auto& c) { return s.handleEvent(CharacterKey(u'c'), c); }},
-      {"space", [](auto& s, auto& c) { return s.handleEvent(CodeKey(kSpaceCode), c); }},
+      {"space",
+       [](auto& s, auto& c) { return s.handleEvent(CodeKey(platform::kKeyCodeSpace), c); }},
       {"select", [=](auto& s, auto& c) { return s.selectCandidate(0, revision, c); }},
       {"page", [=](auto& s, auto& c) { return s.changePageBackward(false, revision, c); }},
       {"mode", [](auto& s, auto& c) { return s.setChinese(false, c); }},
@@ -250,7 +249,7 @@ TEST_F(SentenceSessionTest, FailedFirstMarkLeavesNoWriteInProgress) {
   ASSERT_TRUE(type(u"ab"));
   ASSERT_TRUE(settle());
   client_.failNextWrites(1);
-  ASSERT_TRUE(key(CodeKey(kSpaceCode)));
+  ASSERT_TRUE(key(CodeKey(platform::kKeyCodeSpace)));
   ASSERT_TRUE(pumpUntil([&] { return !notices_.empty(); }));
   ASSERT_TRUE(settle());
 

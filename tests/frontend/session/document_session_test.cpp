@@ -6,6 +6,7 @@
 
 #include "catalog/settings/input_option_definitions.h"
 #include "core/table/composition/candidate_pages.h"
+#include "platform/key_codes.h"
 #include "session_fixture.h"
 
 namespace tolvane::frontend {
@@ -222,13 +223,13 @@ TEST_F(SessionTest, PunctuationWithNothingTypedGoesThroughTheSendHistory) {
   EXPECT_TRUE(press(CharacterKey(u'"')));
   EXPECT_TRUE(press(CharacterKey(u'"')));
   EXPECT_EQ(client_.committed(), u"，“”");
-  EXPECT_FALSE(press(CodeKey(51)));   // Backspace passes to the application
-  EXPECT_FALSE(press(CodeKey(123)));  // so does an arrow
+  EXPECT_FALSE(press(CodeKey(platform::kKeyCodeDelete)));     // Backspace passes to the application
+  EXPECT_FALSE(press(CodeKey(platform::kKeyCodeLeftArrow)));  // so does an arrow
 }
 
 TEST_F(SessionTest, KeysWithoutAVirtualKeyPassWhileTheCodeStays) {
   Type(*session_, client_, u"a");
-  EXPECT_FALSE(press(CodeKey(125)));
+  EXPECT_FALSE(press(CodeKey(platform::kKeyCodeDownArrow)));
   EXPECT_FALSE(press(CharacterKey(u'a', platform::kModifierCommand)));
   EXPECT_EQ(session_->raw(), u"a");
   EXPECT_EQ(client_.markedText(), u"a");
@@ -236,7 +237,8 @@ TEST_F(SessionTest, KeysWithoutAVirtualKeyPassWhileTheCodeStays) {
 
 TEST_F(SessionTest, CapsLockCommitsTheFirstCandidateOncePerChange) {
   Type(*session_, client_, u"a");
-  const platform::KeyEvent on = testing::FlagsKey(57, platform::kModifierCapsLock);
+  const platform::KeyEvent on =
+      testing::FlagsKey(platform::kKeyCodeCapsLock, platform::kModifierCapsLock);
   EXPECT_TRUE(press(on));
   EXPECT_EQ(client_.committed(), u"工");
   Type(*session_, client_, u"a");
@@ -316,8 +318,9 @@ TEST_F(SessionTest, ShiftTapTogglesUnlessUsedWithAnotherKey) {
       {"two taps", {LeftShift(true), LeftShift(false), LeftShift(true), LeftShift(false)}, true},
       {"with a letter", {LeftShift(true), CharacterKey(u'A'), LeftShift(false)}, true},
       {"with Control",
-       {LeftShift(true), FlagsKey(59, withControl),
-        FlagsKey(56, platform::kModifierControl | platform::kDeviceLeftControl)},
+       {LeftShift(true), FlagsKey(platform::kKeyCodeControl, withControl),
+        FlagsKey(platform::kKeyCodeShift,
+                 platform::kModifierControl | platform::kDeviceLeftControl)},
        true},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "frontend/session/document_session.h"
+#include "platform/key_codes.h"
 #include "platform/main_loop.h"
 #include "session_fixture.h"
 
@@ -41,7 +42,7 @@ TEST_F(SessionCatalogTest, EveryWriteHoldsBackNewInputOptions) {
   client_.setWriteObserver(
       [&] { publishable.push_back(catalog::TLCatalog->canPublishInputOptions()); });
   testing::Type(*session_, client_, u"a");
-  session_->handleEvent(testing::CodeKey(49), client_);
+  session_->handleEvent(testing::CodeKey(platform::kKeyCodeSpace), client_);
   testing::Type(*session_, client_, u"a");
   session_->setChinese(false, client_);
   // Marks, the commit and its cleared mark, a mark and the literal code.

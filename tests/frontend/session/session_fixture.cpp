@@ -5,6 +5,7 @@
 
 #include "core/table/lexicon/lexicon_metadata.h"
 #include "frontend/session/document_session.h"
+#include "platform/key_codes.h"
 
 namespace tolvane::frontend::testing {
 
@@ -122,7 +123,7 @@ platform::KeyEvent CodeKey(std::uint16_t keyCode, std::uint32_t flags) {
   event.type = platform::KeyEventType::kKeyDown;
   event.keyCode = keyCode;
   event.modifierFlags = flags;
-  if (keyCode == 49) {
+  if (keyCode == platform::kKeyCodeSpace) {
     event.characters = event.charactersIgnoringModifiers = u" ";
   } else if (keyCode >= 123 && keyCode <= 126) {
     event.characters = event.charactersIgnoringModifiers =
@@ -149,7 +150,8 @@ platform::KeyEvent FlagsKey(std::uint16_t keyCode, std::uint32_t flags) {
 }
 
 platform::KeyEvent LeftShift(bool down) {
-  return FlagsKey(56, down ? platform::kModifierShift | platform::kDeviceLeftShift : 0);
+  return FlagsKey(platform::kKeyCodeShift,
+                  down ? platform::kModifierShift | platform::kDeviceLeftShift : 0);
 }
 
 int Type(TolvaneDocumentSession& session, platform::TextClient& client, std::u16string_view typed) {

@@ -74,8 +74,8 @@ using TempFolder = test_support::TemporaryFolder;
 // A key-down of one character of a US keyboard ("a", "A", "1", "!", ",", ...) with its macOS key
 // code, Shift set for upper-case letters and shifted symbols; `extraFlags` adds modifiers.
 platform::KeyEvent CharacterKey(char16_t character, std::uint32_t extraFlags = 0);
-// A key-down of a key without a character: Return 36, Tab 48, Space 49, Delete 51, Escape 53,
-// Page Up 116, Page Down 121, arrows 123 to 126.
+// A key-down of a key without a character (Return, Tab, Space, Delete, Escape, Page Up and Down,
+// the arrows), by its macOS key code (platform/key_codes.h).
 platform::KeyEvent CodeKey(std::uint16_t keyCode, std::uint32_t flags = 0);
 // The matching key-up.
 platform::KeyEvent KeyUp(const platform::KeyEvent& down);

@@ -5,11 +5,13 @@
 #include <set>
 #include <vector>
 
+#include "core/table/keys/virtual_keys.h"
 #include "frontend/session/document_session.h"
 #include "frontend/session/native_input_key.h"
 #include "frontend/session/native_output_clock.h"
 #include "frontend/session/native_output_context.h"
 #include "frontend/session/selection_modifiers.h"
+#include "platform/key_codes.h"
 #include "session_fixture.h"
 #include "user_words/candidate_row.h"
 
@@ -29,16 +31,26 @@ TEST(NativeInputKeyTest, NamesThePhysicalKeyOfTheUsLayout) {
   platform::KeyEvent twoUnits = CharacterKey(u'a');
   twoUnits.charactersIgnoringModifiers = u"ab";
   const Case cases[] = {
-      {CodeKey(36), 13},         {CodeKey(76), 13},
-      {CodeKey(48), 9},          {CodeKey(49), 32},
-      {CodeKey(51), 8},          {CodeKey(53), 27},
-      {CodeKey(116), 33},        {CodeKey(121), 34},
-      {CharacterKey(u'a'), 65},  {CharacterKey(u'Z'), 90},
-      {CharacterKey(u'7'), 55},  {CharacterKey(u'!'), 49},
-      {CharacterKey(u'"'), 222}, {CharacterKey(u'~'), 192},
-      {CharacterKey(u';'), 186}, {CharacterKey(u'/'), 191},
-      {CharacterKey(u'}'), 221}, {CharacterKey(u'é'), 0},
-      {CodeKey(123), 0},         {twoUnits, 0},
+      {CodeKey(platform::kKeyCodeReturn), core::kVirtualKeyReturn},
+      {CodeKey(platform::kKeyCodeKeypadEnter), core::kVirtualKeyReturn},
+      {CodeKey(platform::kKeyCodeTab), core::kVirtualKeyTab},
+      {CodeKey(platform::kKeyCodeSpace), core::kVirtualKeySpace},
+      {CodeKey(platform::kKeyCodeDelete), core::kVirtualKeyBackspace},
+      {CodeKey(platform::kKeyCodeEscape), core::kVirtualKeyEscape},
+      {CodeKey(platform::kKeyCodePageUp), core::kVirtualKeyPageUp},
+      {CodeKey(platform::kKeyCodePageDown), core::kVirtualKeyPageDown},
+      {CharacterKey(u'a'), 'A'},
+      {CharacterKey(u'Z'), 'Z'},
+      {CharacterKey(u'7'), '7'},
+      {CharacterKey(u'!'), '1'},
+      {CharacterKey(u'"'), core::kVirtualKeyQuote},
+      {CharacterKey(u'~'), core::kVirtualKeyGrave},
+      {CharacterKey(u';'), core::kVirtualKeySemicolon},
+      {CharacterKey(u'/'), core::kVirtualKeySlash},
+      {CharacterKey(u'}'), core::kVirtualKeyRightBracket},
+      {CharacterKey(u'é'), 0},
+      {CodeKey(platform::kKeyCodeLeftArrow), 0},
+      {twoUnits, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TLNativeInputKey(c.event), c.key) << c.event.keyCode;
@@ -56,10 +68,24 @@ TEST(NativeSelectionVirtualKeyTest, CoversFunctionKeypadAndNavigationKeys) {
     std::int32_t key;
   };
   const Case cases[] = {
-      {122, 0, 112}, {111, 0, 123}, {90, 0, 131},      {0, u'\uF704', 112}, {0, u'\uF71B', 135},
-      {82, 0, 96},   {89, 0, 103},  {91, 0, 104},      {92, 0, 105},        {65, 0, 110},
-      {67, 0, 106},  {75, 0, 111},  {116, 0, 33},      {126, 0, 38},        {117, 0, 46},
-      {0, u'a', 0},  {49, 0, 0},    {0, u'\uF700', 0},
+      {platform::kKeyCodeF1, 0, core::kVirtualKeyF1},
+      {platform::kKeyCodeF12, 0, core::kVirtualKeyF1 + 11},
+      {platform::kKeyCodeF20, 0, core::kVirtualKeyF20},
+      {0, u'\uF704', core::kVirtualKeyF1},
+      {0, u'\uF71B', core::kVirtualKeyF24},
+      {platform::kKeyCodeKeypad0, 0, core::kVirtualKeyNumpad0},
+      {platform::kKeyCodeKeypad7, 0, core::kVirtualKeyNumpad0 + 7},
+      {platform::kKeyCodeKeypad8, 0, core::kVirtualKeyNumpad0 + 8},
+      {platform::kKeyCodeKeypad9, 0, core::kVirtualKeyNumpad9},
+      {platform::kKeyCodeKeypadDecimal, 0, core::kVirtualKeyDecimal},
+      {platform::kKeyCodeKeypadMultiply, 0, core::kVirtualKeyMultiply},
+      {platform::kKeyCodeKeypadDivide, 0, core::kVirtualKeyDivide},
+      {platform::kKeyCodePageUp, 0, core::kVirtualKeyPageUp},
+      {platform::kKeyCodeUpArrow, 0, core::kVirtualKeyUp},
+      {platform::kKeyCodeForwardDelete, 0, core::kVirtualKeyDelete},
+      {0, u'a', 0},
+      {platform::kKeyCodeSpace, 0, 0},
+      {0, u'\uF700', 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TLNativeSelectionVirtualKey(c.keyCode, c.character), c.key) << c.keyCode;
@@ -74,14 +100,19 @@ TEST(SelectionModifiersTest, FollowsEachSideThroughFlagChanges) {
     ModifierEvent expected;
   };
   const Step steps[] = {
-      {FlagsKey(56, platform::kModifierShift | platform::kDeviceLeftShift), {160, true, true, 0}},
-      {FlagsKey(60, bothShifts), {161, true, true, 0}},
-      {FlagsKey(60, bothShifts), {161, true, false, 0}},
+      {FlagsKey(platform::kKeyCodeShift, platform::kModifierShift | platform::kDeviceLeftShift),
+       {core::kVirtualKeyLeftShift, true, true, 0}},
+      {FlagsKey(platform::kKeyCodeRightShift, bothShifts),
+       {core::kVirtualKeyRightShift, true, true, 0}},
+      {FlagsKey(platform::kKeyCodeRightShift, bothShifts),
+       {core::kVirtualKeyRightShift, true, false, 0}},
       // A release that shows neither side held releases the other side too.
-      {FlagsKey(60, 0), {161, false, true, 160}},
+      {FlagsKey(platform::kKeyCodeRightShift, 0),
+       {core::kVirtualKeyRightShift, false, true, core::kVirtualKeyLeftShift}},
       // Without device bits the family flag decides.
-      {FlagsKey(59, platform::kModifierControl), {162, true, true, 0}},
-      {FlagsKey(59, 0), {162, false, true, 0}},
+      {FlagsKey(platform::kKeyCodeControl, platform::kModifierControl),
+       {core::kVirtualKeyLeftControl, true, true, 0}},
+      {FlagsKey(platform::kKeyCodeControl, 0), {core::kVirtualKeyLeftControl, false, true, 0}},
       {CharacterKey(u'a'), {0, false, false, 0}},
   };
   TLSelectionModifiers modifiers;

@@ -9,6 +9,7 @@
 #include "catalog/settings/input_option_definitions.h"
 #include "frontend/session/document_session.h"
 #include "frontend/session/timer_reminder.h"
+#include "platform/key_codes.h"
 #include "platform/main_loop.h"
 #include "session_fixture.h"
 #include "tests/frontend/notice/display_fixture.h"
@@ -40,7 +41,7 @@ TEST(TimerReminderE2E, TheReminderShowsWithoutStoppingInput) {
   session->activate(client);
   testing::Type(*session, client, u"Ds5");
   ASSERT_EQ(session->raw(), u"Ds5");
-  EXPECT_TRUE(session->handleEvent(testing::CodeKey(49), client));
+  EXPECT_TRUE(session->handleEvent(testing::CodeKey(platform::kKeyCodeSpace), client));
   EXPECT_TRUE(session->raw().empty());
   EXPECT_TRUE(client.committed().empty());  // a timer command types nothing
   EXPECT_FALSE(ReminderShown());            // scheduled, not yet due
@@ -48,7 +49,7 @@ TEST(TimerReminderE2E, TheReminderShowsWithoutStoppingInput) {
   TLShowTimerReminder();  // returns at once; the alert stays open
   ASSERT_TRUE(platform::RunMainLoopUntil(ReminderShown, kPatience));
   testing::Type(*session, client, u"a");
-  EXPECT_TRUE(session->handleEvent(testing::CodeKey(49), client));
+  EXPECT_TRUE(session->handleEvent(testing::CodeKey(platform::kKeyCodeSpace), client));
   EXPECT_EQ(client.committed(), u"工");
   EXPECT_TRUE(ReminderShown());
 }

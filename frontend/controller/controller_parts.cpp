@@ -1,0 +1,21 @@
+#include "frontend/controller/controller_parts.h"
+
+#include <utility>
+
+namespace tolvane::frontend {
+
+ControllerParts::ControllerParts(TolvaneInputController& owner,
+                                 std::shared_ptr<CandidatePanelWindow> window,
+                                 ControllerServices given)
+    : controller(owner),
+      services(std::move(given)),
+      anchor(std::make_shared<ControllerParts*>(this)),
+      menus(*this),
+      panel(*this, std::move(window)),
+      installer(*this),
+      switcher(*this),
+      keys(*this),
+      activation(*this),
+      notifications(*this) {}
+
+}  // namespace tolvane::frontend
