@@ -411,6 +411,21 @@ double ApplyLearningByPoints(const SentenceBeamState& state, std::u16string_view
   return *ApplyLearning(state, text, 0, next, edge, learning, raw);
 }
 
+// What the language model in transition form makes of a word after the state's tokens: the
+// sum of each token's log-probability plus the token bonus.
+double TransitionModel(const SentenceBeamState& state, const SentenceLexiconCandidate& word,
+                       const SentenceTransition& transition, double tokenBonus) {
+  double model = 0;
+  std::u16string_view older = state.olderToken;
+  std::u16string_view last = state.lastToken;
+  for (const std::u16string& token : word.tokens) {
+    model += transition(older, last, token) + tokenBonus;
+    older = last;
+    last = token;
+  }
+  return model;
+}
+
 }  // namespace
 
 SentenceBeamState MakeSentenceStartState(const SentenceHistoryTransition* history) {
@@ -422,36 +437,47 @@ SentenceBeamState MakeSentenceStartState(const SentenceHistoryTransition* histor
   return start;
 }
 
+SentenceWordModel SentenceWordModelOf(const SentenceLmHistory& begin,
+                                      const SentenceLexiconCandidate& word,
+                                      const SentenceHistoryTransition& history, double tokenBonus) {
+  SentenceWordModel result{0, begin};
+  for (const std::u16string& token : word.tokens)
+    result.model += history.step(result.history, token) + tokenBonus;
+  return result;
+}
+
 SentenceBeamGrowth GrowSentenceBeam(const SentenceBeamState& state, const SentenceEdge& edge,
                                     const SentenceTransition& transition, double rankCostWeight,
                                     double tokenBonus, double wholeWordBonus,
                                     const SentenceSupplementStep& supplement,
                                     const SentenceHistoryTransition* history,
                                     double optimalCodeWeight, SentenceLearningQuery* learning,
-                                    std::u16string_view raw) {
+                                    std::u16string_view raw, const SentenceWordModel* known) {
   if (!transition || edge.candidate == nullptr) {
     throw std::invalid_argument("Sentence edge and transition are required");
   }
   const SentenceLexiconCandidate& word = *edge.candidate;
   SentenceBeamGrowth next;
-  next.lmHistory = state.lmHistory;
   next.supplementState = state.supplementState;
   next.confidenceBonus = state.confidenceBonus;
   double model = 0;
+  if (history != nullptr) {
+    const SentenceWordModel scored =
+        known != nullptr ? *known
+                         : SentenceWordModelOf(state.lmHistory, word, *history, tokenBonus);
+    model = scored.model;
+    next.lmHistory = scored.history;
+  } else {
+    next.lmHistory = state.lmHistory;
+    model = TransitionModel(state, word, transition, tokenBonus);
+  }
   double supplementSum = 0;
-  std::u16string_view older = state.olderToken;
-  std::u16string_view last = state.lastToken;
-  for (const std::u16string& token : word.tokens) {
-    const double lp =
-        history != nullptr ? history->step(next.lmHistory, token) : transition(older, last, token);
-    model += lp + tokenBonus;
-    if (supplement) {
+  if (supplement) {
+    for (const std::u16string& token : word.tokens) {
       const auto [matcherState, value] = supplement(next.supplementState, token);
       next.supplementState = matcherState;
       supplementSum += value;
     }
-    older = last;
-    last = token;
   }
   double bonus = 0;
   if (edge.rank == 0) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/sentence/sentence_beam_pending_bucket.h"
+#include "core/sentence/sentence_beam_word_models.h"
 #include "core/sentence/sentence_boundary_arena.h"
 #include "core/sentence/sentence_edges.h"
 #include "core/sentence/sentence_lexical_prior.h"
@@ -101,6 +102,7 @@ struct PendingScratch {
   std::vector<SentencePendingBucket> pending;
   std::vector<SentencePendingBucket> spare;
   std::vector<std::uint64_t> textHashes;
+  SentenceBeamWordModels wordModels;
 
   // Empties the buckets of the last decode, also one that ended by an exception.
   void Recycle() {
@@ -154,16 +156,16 @@ class LatticeDecode {
   SentenceBeamState Finish(SentenceBeamState state);
   void FinishList(std::vector<SentenceBeamState>& list);
   void KeepBestComposed(std::vector<SentenceBeamState>& list) const;
-  SentenceBeamGrowth Grow(const SentenceBeamState& state, const SentenceEdge& edge) const {
+  SentenceBeamGrowth Grow(const SentenceBeamState& state, const SentenceEdge& edge,
+                          const SentenceWordModel* known = nullptr) const {
     return GrowSentenceBeam(state, edge, transition_, settings_.rankCostWeight,
                             settings_.tokenBonus, settings_.wholeWordBonus, supplement_, history_,
-                            settings_.optimalCodeWeight, learning_, raw_);
+                            settings_.optimalCodeWeight, learning_, raw_, known);
   }
-  SentenceBeamState Advance(const SentenceBeamState& state, const SentenceEdge& edge) const {
-    return AdvanceSentenceBeam(state, edge, transition_, settings_.rankCostWeight,
-                               settings_.tokenBonus, settings_.wholeWordBonus, supplement_,
-                               history_, settings_.optimalCodeWeight,
-                               settings_.longWordIsolationFactor, learning_, raw_);
+  SentenceBeamState Advance(const SentenceBeamState& state, const SentenceEdge& edge,
+                            const SentenceWordModel* known = nullptr) const {
+    return GrownSentenceBeamState(state, edge, Grow(state, edge, known),
+                                  settings_.longWordIsolationFactor);
   }
 
   const SentenceLexicon& lexicon_;
@@ -190,6 +192,7 @@ class LatticeDecode {
   std::vector<SentencePendingBucket>& pending_ = scratch_.pending;
   std::vector<SentencePendingBucket>& spare_ = scratch_.spare;
   std::vector<std::uint64_t>& textHashes_ = scratch_.textHashes;
+  SentenceBeamWordModels& wordModels_ = scratch_.wordModels;
   std::uint64_t expansions_ = 0;
   // With a non-empty snapshot: the smallest end of a learned step from each position.
   bool tracksLearning_ = false;
@@ -374,6 +377,8 @@ void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
     textHashes_.clear();
     for (const SentenceBeamState& state : bucket->states)
       textHashes_.push_back(state.TextHash());
+    if (history_ != nullptr)
+      wordModels_.Bind(bucket->states, edges.size());
     for (std::size_t group = 0; group < edges.size();) {
       std::size_t groupEnd = group;
       while (groupEnd < edges.size() && edges[groupEnd].codeLength == edges[group].codeLength)
@@ -389,6 +394,9 @@ void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
         for (std::size_t e = group; e < groupEnd; ++e) {
           ThrowIfStopped(stop_);
           const SentenceEdge& edge = edges[e];
+          const SentenceWordModel* known =
+              history_ != nullptr ? &wordModels_.Of(s, e, edge, *history_, settings_.tokenBonus)
+                                  : nullptr;
           const bool usedBefore = tracksLearning_ && learning_->used;
           if (tracksLearning_)
             learning_->used = false;
@@ -397,12 +405,12 @@ void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
             if (s + kPrefetchStates < textHashes_.size())
               pending->Prefetch(textHashes_[s + kPrefetchStates], edge);
             pending->truncated = pending->truncated || bucket->truncated;
-            pending->Add(state, textHashes_[s], edge, Grow(state, edge));
+            pending->Add(state, textHashes_[s], edge, Grow(state, edge, known));
           } else {
             SentenceHistoryBucket& target = buckets_[edge.end];
             if (bucket->truncated)
               target.Write().truncated = true;
-            target.Add(Advance(state, edge));
+            target.Add(Advance(state, edge, known));
           }
           ++expansions_;
           if (tracksLearning_)
