@@ -1,6 +1,7 @@
 #include "core/sentence/sentence_beam_pending_bucket.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -52,6 +53,59 @@ bool SameJoined(std::u16string_view a1, std::u16string_view a2, std::u16string_v
   return SameSentenceText(a1, b1.substr(0, a1.size())) &&
          SameSentenceText(a2.substr(0, overlap), b1.substr(a1.size())) &&
          SameSentenceText(a2.substr(overlap), b2);
+}
+
+// Below this many keys a comparison sort is faster than counting.
+constexpr std::size_t kRadixMinimum = 64;
+
+// Sorts `keys` (with fields first and second) by `before`, an order by first, then second, then
+// `tie`, which is total over them: a stable least-significant-digit radix sort by the bytes of
+// second and then of first, skipping bytes that all keys share, followed by `tie` within each
+// run of keys equal in both. A total order has one sorted sequence, so this is what std::sort
+// gives, without its mispredicted branches.
+template <class Key, class Before, class Tie>
+void SortByKeys(Key* keys, std::size_t count, std::vector<Key>& scratch, const Before& before,
+                const Tie& tie) {
+  if (count < kRadixMinimum) {
+    std::sort(keys, keys + count, before);
+    return;
+  }
+  const auto field = [](const Key& key, int word) { return word == 0 ? key.second : key.first; };
+  // The byte counts do not depend on the order, so one pass counts them all.
+  std::array<std::array<std::uint32_t, 256>, 16> counts{};
+  for (std::size_t i = 0; i < count; ++i) {
+    for (int word = 0; word < 2; ++word) {
+      const std::uint64_t value = field(keys[i], word);
+      for (int byte = 0; byte < 8; ++byte)
+        ++counts[static_cast<std::size_t>(word * 8 + byte)][(value >> (8 * byte)) & 0xFF];
+    }
+  }
+  scratch.resize(count);
+  Key* from = keys;
+  Key* to = scratch.data();
+  for (int digit = 0; digit < 16; ++digit) {
+    const int word = digit / 8;
+    const int shift = 8 * (digit % 8);
+    auto& histogram = counts[static_cast<std::size_t>(digit)];
+    if (histogram[(field(from[0], word) >> shift) & 0xFF] == count)
+      continue;  // every key has this byte
+    std::uint32_t offset = 0;
+    for (std::uint32_t& n : histogram)
+      offset += std::exchange(n, offset);
+    for (std::size_t i = 0; i < count; ++i)
+      to[histogram[(field(from[i], word) >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != keys)
+    std::copy(from, from + count, keys);
+  for (std::size_t i = 0; i < count;) {
+    std::size_t j = i + 1;
+    while (j < count && keys[j].first == keys[i].first && keys[j].second == keys[i].second)
+      ++j;
+    if (j - i > 1)
+      std::sort(keys + i, keys + j, tie);
+    i = j;
+  }
 }
 
 }  // namespace
@@ -119,6 +173,42 @@ void SentencePendingBucket::Clear() {
   truncated = false;
 }
 
+std::size_t SentencePendingBucket::OrderSurvivors(std::size_t w, bool byScore, bool extras) {
+  const auto before = [&](const SortKey& a, const SortKey& b) {
+    if (a.first != b.first)
+      return a.first < b.first;
+    if (a.second != b.second)
+      return a.second < b.second;
+    return TextBefore(entries_[a.entry], entries_[b.entry]);
+  };
+  const auto textBefore = [&](const SortKey& a, const SortKey& b) {
+    return TextBefore(entries_[a.entry], entries_[b.entry]);
+  };
+  order_.clear();
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const std::uint64_t score = SentenceScoreOrderKey(entries_[i].score);
+    const std::uint64_t rank = entries_[i].maxRank;
+    order_.push_back(
+        {byScore ? score : rank, byScore ? rank : score, static_cast<std::uint32_t>(i)});
+  }
+  if (order_.size() <= w) {
+    SortByKeys(order_.data(), order_.size(), sortScratch_, before, textBefore);
+    return order_.size();
+  }
+  // The order is total, so selecting and then sorting gives what a partial sort would.
+  const auto middle = order_.begin() + static_cast<std::ptrdiff_t>(w);
+  std::nth_element(order_.begin(), middle, order_.end(), before);
+  SortByKeys(order_.data(), w, sortScratch_, before, textBefore);
+  std::size_t kept = w;
+  if (extras) {
+    const std::size_t more = std::min<std::size_t>(kSentenceLearnedExtras, order_.size() - w);
+    std::partial_sort(middle, middle + static_cast<std::ptrdiff_t>(more), order_.end(), before);
+    while (kept < w + more && entries_[order_[kept].entry].prefixLearnedScore > 0)
+      ++kept;
+  }
+  return kept;
+}
+
 void SentencePendingBucket::LimitInto(SentenceBeamBucket& bucket, std::uint64_t width, bool byScore,
                                       bool keepLearnedExtras, double longWordIsolationFactor) {
   // Builds the full state of an entry at the end of the bucket, in place.
@@ -140,41 +230,12 @@ void SentencePendingBucket::LimitInto(SentenceBeamBucket& bucket, std::uint64_t 
     Clear();
     return;
   }
-  const auto before = [&](const SortKey& a, const SortKey& b) {
-    if (a.first != b.first)
-      return a.first < b.first;
-    if (a.second != b.second)
-      return a.second < b.second;
-    return TextBefore(entries_[a.entry], entries_[b.entry]);
-  };
   const std::size_t w = static_cast<std::size_t>(std::max<std::uint64_t>(width, 1));
   const bool cut = entries_.size() > w;
   const bool extras =
       cut && keepLearnedExtras &&
       width <= std::numeric_limits<std::uint64_t>::max() - kSentenceLearnedExtras - 1;
-  order_.clear();
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const std::uint64_t score = SentenceScoreOrderKey(entries_[i].score);
-    const std::uint64_t rank = entries_[i].maxRank;
-    order_.push_back(
-        {byScore ? score : rank, byScore ? rank : score, static_cast<std::uint32_t>(i)});
-  }
-  std::size_t kept = order_.size();
-  if (!cut) {
-    std::sort(order_.begin(), order_.end(), before);
-  } else {
-    // The order is total, so selecting and then sorting gives what a partial sort would.
-    const auto middle = order_.begin() + static_cast<std::ptrdiff_t>(w);
-    std::nth_element(order_.begin(), middle, order_.end(), before);
-    std::sort(order_.begin(), middle, before);
-    kept = w;
-    if (extras) {
-      const std::size_t more = std::min<std::size_t>(kSentenceLearnedExtras, order_.size() - w);
-      std::partial_sort(middle, middle + static_cast<std::ptrdiff_t>(more), order_.end(), before);
-      while (kept < w + more && entries_[order_[kept].entry].prefixLearnedScore > 0)
-        ++kept;
-    }
-  }
+  const std::size_t kept = OrderSurvivors(w, byScore, extras);
   bucket.states.reserve(bucket.states.size() + kept);
   for (std::size_t i = 0; i < kept; ++i)
     build(entries_[order_[i].entry]);
