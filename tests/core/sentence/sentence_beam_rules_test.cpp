@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -57,6 +58,7 @@ TEST(SentenceBeamRulesTest, PendingTrimMatchesTheFullBucket) {
       SCOPED_TRACE(testing::Message() << "byScore " << byScore << " width " << width);
       SentencePendingBucket pending;
       SentenceBeamBucket full;
+      std::vector<SentenceBeamState> sorted;  // by comparison, none learned: no extras
       for (std::size_t i = 0; i < words.size(); ++i) {
         const SentenceEdge edge{&words[i], 2, 0, false, 2, false};
         SentenceBeamGrowth growth =
@@ -66,13 +68,20 @@ TEST(SentenceBeamRulesTest, PendingTrimMatchesTheFullBucket) {
         pending.Add(parent, ExtendSentenceTextHash(kSentenceTextHashSeed, parent.text), edge,
                     growth);
         full.Add(GrownSentenceBeamState(parent, edge, growth, 1.0));
+        sorted.push_back(GrownSentenceBeamState(parent, edge, growth, 1.0));
       }
+      std::sort(sorted.begin(), sorted.end(),
+                byScore ? SentenceBeforeByScore : SentenceBeforeByRank);
+      sorted.resize(std::min<std::size_t>(sorted.size(), width));
       SentenceBeamBucket trimmed;
       pending.LimitInto(trimmed, width, byScore, true, 1.0);
       full.Limit(width, byScore, true);
       ASSERT_EQ(trimmed.states.size(), full.states.size());
-      for (std::size_t i = 0; i < full.states.size(); ++i)
+      ASSERT_EQ(full.states.size(), sorted.size());
+      for (std::size_t i = 0; i < full.states.size(); ++i) {
         EXPECT_EQ(trimmed.states[i].text, full.states[i].text) << i;
+        EXPECT_EQ(full.states[i].text, sorted[i].text) << i;
+      }
       EXPECT_EQ(trimmed.truncated, full.truncated);
     }
   }
