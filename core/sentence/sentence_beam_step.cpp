@@ -426,6 +426,33 @@ double TransitionModel(const SentenceBeamState& state, const SentenceLexiconCand
   return model;
 }
 
+// The supplement phrases' score of the word's tokens, advancing the matcher `state`.
+double SupplementSum(const SentenceLexiconCandidate& word, const SentenceSupplementStep& supplement,
+                     std::int32_t& state) {
+  double sum = 0;
+  if (!supplement)
+    return sum;
+  for (const std::u16string& token : word.tokens) {
+    const auto [next, value] = supplement(state, token);
+    state = next;
+    sum += value;
+  }
+  return sum;
+}
+
+// The best learned sum of the state's text followed by `word`, raising the prefix score and
+// confidence bonus of `next`; the state's own without a non-empty snapshot.
+double LearnedThrough(const SentenceBeamState& state, std::u16string_view word,
+                      SentenceBeamGrowth& next, const SentenceEdge& edge,
+                      SentenceLearningQuery* learning, std::u16string_view raw) {
+  if (learning == nullptr || !learning->snapshot || learning->snapshot->empty())
+    return state.learnedScore;
+  thread_local TextSurrogates surrogates;
+  if (HasSurrogate(word) || surrogates.Of(state))
+    return ApplyLearningByPoints(state, word, next, edge, *learning, raw);
+  return ApplyLearningByUnits(state, word, next, edge, *learning, raw);
+}
+
 }  // namespace
 
 SentenceBeamState MakeSentenceStartState(const SentenceHistoryTransition* history) {
@@ -471,14 +498,7 @@ SentenceBeamGrowth GrowSentenceBeam(const SentenceBeamState& state, const Senten
     next.lmHistory = state.lmHistory;
     model = TransitionModel(state, word, transition, tokenBonus);
   }
-  double supplementSum = 0;
-  if (supplement) {
-    for (const std::u16string& token : word.tokens) {
-      const auto [matcherState, value] = supplement(next.supplementState, token);
-      next.supplementState = matcherState;
-      supplementSum += value;
-    }
-  }
+  const double supplementSum = SupplementSum(word, supplement, next.supplementState);
   double bonus = 0;
   if (edge.rank == 0) {
     model -= rankCostWeight * word.lexicalCost;
@@ -486,15 +506,7 @@ SentenceBeamGrowth GrowSentenceBeam(const SentenceBeamState& state, const Senten
       bonus = wholeWordBonus;
     }
   }
-  double learned = state.learnedScore;
-  if (learning != nullptr && learning->snapshot && !learning->snapshot->empty()) {
-    thread_local TextSurrogates surrogates;
-    if (HasSurrogate(word.text) || surrogates.Of(state)) {
-      learned = ApplyLearningByPoints(state, word.text, next, edge, *learning, raw);
-    } else {
-      learned = ApplyLearningByUnits(state, word.text, next, edge, *learning, raw);
-    }
-  }
+  const double learned = LearnedThrough(state, word.text, next, edge, learning, raw);
   next.learnedScore = learned;
   next.score = state.score + model + supplementSum + bonus + (learned - state.learnedScore);
   next.modelScore = state.modelScore + model;

@@ -156,6 +156,7 @@ class LatticeDecode {
   SentenceBeamState Finish(SentenceBeamState state);
   void FinishList(std::vector<SentenceBeamState>& list);
   void KeepBestComposed(std::vector<SentenceBeamState>& list) const;
+  void FinishCandidates(std::vector<SentenceBeamState> direct, SentenceLatticeResult& result);
   SentenceBeamGrowth Grow(const SentenceBeamState& state, const SentenceEdge& edge,
                           const SentenceWordModel* known = nullptr) const {
     return GrowSentenceBeam(state, edge, transition_, settings_.rankCostWeight,
@@ -456,6 +457,7 @@ void LatticeDecode::FinishList(std::vector<SentenceBeamState>& list) {
       list[i].score += list[i].priorScore;
     }
     SentenceBeamBucket rebuilt;
+    rebuilt.states.reserve(list.size());
     for (SentenceBeamState& state : list) {
       ThrowIfStopped(stop_);
       rebuilt.Add(std::move(state));
@@ -488,6 +490,39 @@ void LatticeDecode::KeepBestComposed(std::vector<SentenceBeamState>& list) const
   list = std::move(kept);
 }
 
+// Fills the result's finals, top states and candidates from the last position and the direct
+// readings of the whole code.
+void LatticeDecode::FinishCandidates(std::vector<SentenceBeamState> direct,
+                                     SentenceLatticeResult& result) {
+  const auto* last = Trim(raw_.size(), ByScoreAtPosition());
+  result.truncated = last != nullptr && last->truncated;
+  result.learned = learning_ != nullptr && learning_->used;
+  SentenceBeamBucket candidates;
+  if (last != nullptr) {
+    result.finals.reserve(last->states.size());
+    candidates.states.reserve(last->states.size());
+    for (const SentenceBeamState& state : last->states) {
+      result.finals.push_back(Finish(state));
+      candidates.Add(result.finals.back());
+    }
+  }
+  result.top = TopStates(candidates, settings_.topCount, scoreOrder_);
+  for (SentenceBeamState& state : direct) {
+    const bool reached =
+        last != nullptr &&
+        std::any_of(last->states.begin(), last->states.end(), [&](const SentenceBeamState& s) {
+          return s.IsDirect() && s.text == state.text;
+        });
+    if (!reached)
+      candidates.Add(Finish(std::move(state)));
+  }
+  candidates.Limit(kAll, scoreOrder_, false);
+  result.candidates = std::move(candidates.states);
+  FinishList(result.top);
+  FinishList(result.candidates);
+  KeepBestComposed(result.candidates);
+}
+
 SentenceLatticeResult LatticeDecode::Run(std::u16string raw, const SentenceLatticeResult* previous,
                                          const SentenceLockedPrefix* locked) {
   raw_ = std::move(raw);
@@ -518,33 +553,7 @@ SentenceLatticeResult LatticeDecode::Run(std::u16string raw, const SentenceLatti
   if (expand_)
     Expand(expandFrom_, raw_.size());
 
-  const auto* last = Trim(raw_.size(), ByScoreAtPosition());
-  result.truncated = last != nullptr && last->truncated;
-  result.learned = learning_ != nullptr && learning_->used;
-  SentenceBeamBucket candidates;
-  if (last != nullptr) {
-    result.finals.reserve(last->states.size());
-    candidates.states.reserve(last->states.size());
-    for (const SentenceBeamState& state : last->states) {
-      result.finals.push_back(Finish(state));
-      candidates.Add(result.finals.back());
-    }
-  }
-  result.top = TopStates(candidates, settings_.topCount, scoreOrder_);
-  for (SentenceBeamState& state : direct) {
-    const bool reached =
-        last != nullptr &&
-        std::any_of(last->states.begin(), last->states.end(), [&](const SentenceBeamState& s) {
-          return s.IsDirect() && s.text == state.text;
-        });
-    if (!reached)
-      candidates.Add(Finish(std::move(state)));
-  }
-  candidates.Limit(kAll, scoreOrder_, false);
-  result.candidates = std::move(candidates.states);
-  FinishList(result.top);
-  FinishList(result.candidates);
-  KeepBestComposed(result.candidates);
+  FinishCandidates(std::move(direct), result);
   if (result.candidates.size() >
       static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw std::length_error("Sentence candidate count exceeds protocol capacity");
