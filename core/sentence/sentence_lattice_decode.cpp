@@ -21,9 +21,6 @@ namespace {
 constexpr std::uint64_t kAll = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t kFirstPriorStates = 5;
 constexpr std::size_t kPrefetchStates = 4;
-// A position of fewer edges scores each growth's words itself: indexing its states' histories
-// would cost more than it saves.
-constexpr std::size_t kMemoisedEdges = 4;
 
 void ThrowIfStopped(const std::stop_token& stop) {
   if (stop.stop_requested())
@@ -381,8 +378,7 @@ void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
     textHashes_.clear();
     for (const SentenceBeamState& state : bucket->states)
       textHashes_.push_back(state.TextHash());
-    const bool modelMemo = history_ != nullptr && edges.size() >= kMemoisedEdges;
-    if (modelMemo)
+    if (history_ != nullptr)
       wordModels_.Bind(bucket->states, edges.size());
     for (std::size_t group = 0; group < edges.size();) {
       std::size_t groupEnd = group;
@@ -400,7 +396,8 @@ void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
           ThrowIfStopped(stop_);
           const SentenceEdge& edge = edges[e];
           const SentenceWordModel* known =
-              modelMemo ? &wordModels_.Of(s, e, edge, *history_, settings_.tokenBonus) : nullptr;
+              history_ != nullptr ? &wordModels_.Of(s, e, edge, *history_, settings_.tokenBonus)
+                                  : nullptr;
           const bool usedBefore = tracksLearning_ && learning_->used;
           if (tracksLearning_)
             learning_->used = false;
