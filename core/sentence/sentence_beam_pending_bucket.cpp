@@ -67,8 +67,12 @@ bool SentencePendingBucket::SameText(const Entry& a, const SentenceBeamState& pa
 }
 
 bool SentencePendingBucket::TextBefore(const Entry& a, const Entry& b) {
-  return CompareJoined(ParentText(a.parent), a.edge.candidate->text, ParentText(b.parent),
-                       b.edge.candidate->text) < 0;
+  const std::u16string_view aParent = ParentText(a.parent);
+  const std::u16string_view bParent = ParentText(b.parent);
+  // Growths of one parent text, which ties mostly are, differ in their words alone.
+  if (aParent.data() == bParent.data() && aParent.size() == bParent.size())
+    return a.edge.candidate->text < b.edge.candidate->text;
+  return CompareJoined(aParent, a.edge.candidate->text, bParent, b.edge.candidate->text) < 0;
 }
 
 void SentencePendingBucket::Grow() {
