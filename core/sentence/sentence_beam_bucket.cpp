@@ -4,14 +4,12 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
-#include <numeric>
 
 #include "core/sentence/sentence_beam_rules.h"
+#include "core/sentence/sentence_beam_sort.h"
 
 namespace tolvane::core {
 namespace {
-
-using Order = bool (*)(const SentenceBeamState&, const SentenceBeamState&);
 
 // The width extended over up to kSentenceLearnedExtras following states with a learned prefix.
 std::size_t WidthWithExtras(const std::vector<SentenceBeamState>& states, std::size_t width) {
@@ -23,27 +21,46 @@ std::size_t WidthWithExtras(const std::vector<SentenceBeamState>& states, std::s
   return kept;
 }
 
-// Puts the best `count` states from position `from` on in order at its front, moving each
-// state once: the order is found on positions, not on the large states. The states after them
-// keep no order and are dropped unless `keepRest`.
+// The beam order's keys of one state, at `position` of its bucket.
+struct StateKey {
+  std::uint64_t first;
+  std::uint64_t second;
+  std::size_t position;
+};
+
+// Puts the best `count` states from position `from` on in the beam order (by score or by rank)
+// at its front, moving each state once: the order is found on keys, not on the large states.
+// The states after them keep no order and are dropped unless `keepRest`.
 void OrderFront(std::vector<SentenceBeamState>& states, std::size_t from, std::size_t count,
-                Order order, bool keepRest) {
+                bool byScore, bool keepRest) {
   const std::size_t size = states.size() - from;
   count = std::min(count, size);
-  std::vector<std::size_t> positions(size);
-  std::iota(positions.begin(), positions.end(), from);
-  const auto before = [&](std::size_t a, std::size_t b) { return order(states[a], states[b]); };
-  const auto middle = positions.begin() + static_cast<std::ptrdiff_t>(count);
-  if (count == size) {
-    std::sort(positions.begin(), positions.end(), before);
-  } else {
-    std::partial_sort(positions.begin(), middle, positions.end(), before);
+  thread_local std::vector<StateKey> keys;
+  thread_local std::vector<StateKey> scratch;
+  keys.clear();
+  for (std::size_t i = from; i < states.size(); ++i) {
+    const std::uint64_t score = SentenceScoreOrderKey(states[i].score);
+    const std::uint64_t rank = states[i].maxRank;
+    keys.push_back({byScore ? score : rank, byScore ? rank : score, i});
   }
+  const auto tie = [&](const StateKey& a, const StateKey& b) {
+    return states[a.position].text < states[b.position].text;
+  };
+  const auto before = [&](const StateKey& a, const StateKey& b) {
+    if (a.first != b.first)
+      return a.first < b.first;
+    if (a.second != b.second)
+      return a.second < b.second;
+    return tie(a, b);
+  };
+  if (count < size)
+    std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count), keys.end(),
+                     before);
+  SortSentenceKeys(keys.data(), count, scratch, before, tie);
   std::vector<SentenceBeamState> arranged;
   arranged.reserve(keepRest ? size : count);
-  for (auto it = positions.begin(); it != (keepRest ? positions.end() : middle); ++it) {
-    arranged.push_back(std::move(states[*it]));
-  }
+  for (std::size_t i = 0; i < (keepRest ? size : count); ++i)
+    arranged.push_back(std::move(states[keys[i].position]));
   states.resize(from);
   std::move(arranged.begin(), arranged.end(), std::back_inserter(states));
 }
@@ -137,7 +154,6 @@ SentenceBeamBucket& SentenceBeamBucket::Limit(std::uint64_t width, bool byScore,
                                               bool keepLearnedExtras) {
   if (limited)
     return *this;
-  const Order order = byScore ? SentenceBeforeByScore : SentenceBeforeByRank;
   const std::size_t w = static_cast<std::size_t>(std::max<std::uint64_t>(width, 1));
   const bool cut = states.size() > w;
   const bool extras =
@@ -148,16 +164,16 @@ SentenceBeamBucket& SentenceBeamBucket::Limit(std::uint64_t width, bool byScore,
   const bool anyDirect =
       std::any_of(states.begin(), states.end(), [](const auto& s) { return s.IsDirect(); });
   if (anyLearned && anyDirect) {
-    OrderFront(states, 0, states.size(), order, true);
+    OrderFront(states, 0, states.size(), byScore, true);
     ApplySentenceDirectRankOrdering(states, false);
   } else {
-    OrderFront(states, 0, w, order, extras);
+    OrderFront(states, 0, w, byScore, extras);
   }
   if (cut) {
     // Only the states that may survive as learned extras need their order beyond the width.
     std::size_t kept = w;
     if (extras) {
-      OrderFront(states, w, kSentenceLearnedExtras, order, false);
+      OrderFront(states, w, kSentenceLearnedExtras, byScore, false);
       kept = WidthWithExtras(states, w);
     }
     states.erase(states.begin() + static_cast<std::ptrdiff_t>(kept), states.end());

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/sentence/sentence_beam_rules.h"
+#include "core/sentence/sentence_beam_sort.h"
 
 namespace tolvane::core {
 namespace {
@@ -66,8 +67,12 @@ bool SentencePendingBucket::SameText(const Entry& a, const SentenceBeamState& pa
 }
 
 bool SentencePendingBucket::TextBefore(const Entry& a, const Entry& b) {
-  return CompareJoined(ParentText(a.parent), a.edge.candidate->text, ParentText(b.parent),
-                       b.edge.candidate->text) < 0;
+  const std::u16string_view aParent = ParentText(a.parent);
+  const std::u16string_view bParent = ParentText(b.parent);
+  // Growths of one parent text, which ties mostly are, differ in their words alone.
+  if (aParent.data() == bParent.data() && aParent.size() == bParent.size())
+    return a.edge.candidate->text < b.edge.candidate->text;
+  return CompareJoined(aParent, a.edge.candidate->text, bParent, b.edge.candidate->text) < 0;
 }
 
 void SentencePendingBucket::Grow() {
@@ -119,6 +124,42 @@ void SentencePendingBucket::Clear() {
   truncated = false;
 }
 
+std::size_t SentencePendingBucket::OrderSurvivors(std::size_t w, bool byScore, bool extras) {
+  const auto before = [&](const SortKey& a, const SortKey& b) {
+    if (a.first != b.first)
+      return a.first < b.first;
+    if (a.second != b.second)
+      return a.second < b.second;
+    return TextBefore(entries_[a.entry], entries_[b.entry]);
+  };
+  const auto textBefore = [&](const SortKey& a, const SortKey& b) {
+    return TextBefore(entries_[a.entry], entries_[b.entry]);
+  };
+  order_.clear();
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const std::uint64_t score = SentenceScoreOrderKey(entries_[i].score);
+    const std::uint64_t rank = entries_[i].maxRank;
+    order_.push_back(
+        {byScore ? score : rank, byScore ? rank : score, static_cast<std::uint32_t>(i)});
+  }
+  if (order_.size() <= w) {
+    SortSentenceKeys(order_.data(), order_.size(), sortScratch_, before, textBefore);
+    return order_.size();
+  }
+  // The order is total, so selecting and then sorting gives what a partial sort would.
+  const auto middle = order_.begin() + static_cast<std::ptrdiff_t>(w);
+  std::nth_element(order_.begin(), middle, order_.end(), before);
+  SortSentenceKeys(order_.data(), w, sortScratch_, before, textBefore);
+  std::size_t kept = w;
+  if (extras) {
+    const std::size_t more = std::min<std::size_t>(kSentenceLearnedExtras, order_.size() - w);
+    std::partial_sort(middle, middle + static_cast<std::ptrdiff_t>(more), order_.end(), before);
+    while (kept < w + more && entries_[order_[kept].entry].prefixLearnedScore > 0)
+      ++kept;
+  }
+  return kept;
+}
+
 void SentencePendingBucket::LimitInto(SentenceBeamBucket& bucket, std::uint64_t width, bool byScore,
                                       bool keepLearnedExtras, double longWordIsolationFactor) {
   // Builds the full state of an entry at the end of the bucket, in place.
@@ -140,41 +181,12 @@ void SentencePendingBucket::LimitInto(SentenceBeamBucket& bucket, std::uint64_t 
     Clear();
     return;
   }
-  const auto before = [&](const SortKey& a, const SortKey& b) {
-    if (a.first != b.first)
-      return a.first < b.first;
-    if (a.second != b.second)
-      return a.second < b.second;
-    return TextBefore(entries_[a.entry], entries_[b.entry]);
-  };
   const std::size_t w = static_cast<std::size_t>(std::max<std::uint64_t>(width, 1));
   const bool cut = entries_.size() > w;
   const bool extras =
       cut && keepLearnedExtras &&
       width <= std::numeric_limits<std::uint64_t>::max() - kSentenceLearnedExtras - 1;
-  order_.clear();
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const std::uint64_t score = SentenceScoreOrderKey(entries_[i].score);
-    const std::uint64_t rank = entries_[i].maxRank;
-    order_.push_back(
-        {byScore ? score : rank, byScore ? rank : score, static_cast<std::uint32_t>(i)});
-  }
-  std::size_t kept = order_.size();
-  if (!cut) {
-    std::sort(order_.begin(), order_.end(), before);
-  } else {
-    // The order is total, so selecting and then sorting gives what a partial sort would.
-    const auto middle = order_.begin() + static_cast<std::ptrdiff_t>(w);
-    std::nth_element(order_.begin(), middle, order_.end(), before);
-    std::sort(order_.begin(), middle, before);
-    kept = w;
-    if (extras) {
-      const std::size_t more = std::min<std::size_t>(kSentenceLearnedExtras, order_.size() - w);
-      std::partial_sort(middle, middle + static_cast<std::ptrdiff_t>(more), order_.end(), before);
-      while (kept < w + more && entries_[order_[kept].entry].prefixLearnedScore > 0)
-        ++kept;
-    }
-  }
+  const std::size_t kept = OrderSurvivors(w, byScore, extras);
   bucket.states.reserve(bucket.states.size() + kept);
   for (std::size_t i = 0; i < kept; ++i)
     build(entries_[order_[i].entry]);

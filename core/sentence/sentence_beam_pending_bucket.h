@@ -78,7 +78,12 @@ class SentencePendingBucket {
     std::uint64_t second;
     std::uint32_t entry;
   };
-  std::vector<SortKey> order_;  // scratch of the trim
+  // Fills order_ with the entries in the beam order, the survivors of a trim to `w` (and the
+  // learned extras when `extras`) first and sorted; returns how many survive.
+  std::size_t OrderSurvivors(std::size_t w, bool byScore, bool extras);
+
+  std::vector<SortKey> order_;        // scratch of the trim
+  std::vector<SortKey> sortScratch_;  // scratch of its sort
 };
 
 }  // namespace tolvane::core

@@ -411,6 +411,48 @@ double ApplyLearningByPoints(const SentenceBeamState& state, std::u16string_view
   return *ApplyLearning(state, text, 0, next, edge, learning, raw);
 }
 
+// What the language model in transition form makes of a word after the state's tokens: the
+// sum of each token's log-probability plus the token bonus.
+double TransitionModel(const SentenceBeamState& state, const SentenceLexiconCandidate& word,
+                       const SentenceTransition& transition, double tokenBonus) {
+  double model = 0;
+  std::u16string_view older = state.olderToken;
+  std::u16string_view last = state.lastToken;
+  for (const std::u16string& token : word.tokens) {
+    model += transition(older, last, token) + tokenBonus;
+    older = last;
+    last = token;
+  }
+  return model;
+}
+
+// The supplement phrases' score of the word's tokens, advancing the matcher `state`.
+double SupplementSum(const SentenceLexiconCandidate& word, const SentenceSupplementStep& supplement,
+                     std::int32_t& state) {
+  double sum = 0;
+  if (!supplement)
+    return sum;
+  for (const std::u16string& token : word.tokens) {
+    const auto [next, value] = supplement(state, token);
+    state = next;
+    sum += value;
+  }
+  return sum;
+}
+
+// The best learned sum of the state's text followed by `word`, raising the prefix score and
+// confidence bonus of `next`; the state's own without a non-empty snapshot.
+double LearnedThrough(const SentenceBeamState& state, std::u16string_view word,
+                      SentenceBeamGrowth& next, const SentenceEdge& edge,
+                      SentenceLearningQuery* learning, std::u16string_view raw) {
+  if (learning == nullptr || !learning->snapshot || learning->snapshot->empty())
+    return state.learnedScore;
+  thread_local TextSurrogates surrogates;
+  if (HasSurrogate(word) || surrogates.Of(state))
+    return ApplyLearningByPoints(state, word, next, edge, *learning, raw);
+  return ApplyLearningByUnits(state, word, next, edge, *learning, raw);
+}
+
 }  // namespace
 
 SentenceBeamState MakeSentenceStartState(const SentenceHistoryTransition* history) {
@@ -422,37 +464,41 @@ SentenceBeamState MakeSentenceStartState(const SentenceHistoryTransition* histor
   return start;
 }
 
+SentenceWordModel SentenceWordModelOf(const SentenceLmHistory& begin,
+                                      const SentenceLexiconCandidate& word,
+                                      const SentenceHistoryTransition& history, double tokenBonus) {
+  SentenceWordModel result{0, begin};
+  for (const std::u16string& token : word.tokens)
+    result.model += history.step(result.history, token) + tokenBonus;
+  return result;
+}
+
 SentenceBeamGrowth GrowSentenceBeam(const SentenceBeamState& state, const SentenceEdge& edge,
                                     const SentenceTransition& transition, double rankCostWeight,
                                     double tokenBonus, double wholeWordBonus,
                                     const SentenceSupplementStep& supplement,
                                     const SentenceHistoryTransition* history,
                                     double optimalCodeWeight, SentenceLearningQuery* learning,
-                                    std::u16string_view raw) {
+                                    std::u16string_view raw, const SentenceWordModel* known) {
   if (!transition || edge.candidate == nullptr) {
     throw std::invalid_argument("Sentence edge and transition are required");
   }
   const SentenceLexiconCandidate& word = *edge.candidate;
   SentenceBeamGrowth next;
-  next.lmHistory = state.lmHistory;
   next.supplementState = state.supplementState;
   next.confidenceBonus = state.confidenceBonus;
   double model = 0;
-  double supplementSum = 0;
-  std::u16string_view older = state.olderToken;
-  std::u16string_view last = state.lastToken;
-  for (const std::u16string& token : word.tokens) {
-    const double lp =
-        history != nullptr ? history->step(next.lmHistory, token) : transition(older, last, token);
-    model += lp + tokenBonus;
-    if (supplement) {
-      const auto [matcherState, value] = supplement(next.supplementState, token);
-      next.supplementState = matcherState;
-      supplementSum += value;
-    }
-    older = last;
-    last = token;
+  if (history != nullptr) {
+    const SentenceWordModel scored =
+        known != nullptr ? *known
+                         : SentenceWordModelOf(state.lmHistory, word, *history, tokenBonus);
+    model = scored.model;
+    next.lmHistory = scored.history;
+  } else {
+    next.lmHistory = state.lmHistory;
+    model = TransitionModel(state, word, transition, tokenBonus);
   }
+  const double supplementSum = SupplementSum(word, supplement, next.supplementState);
   double bonus = 0;
   if (edge.rank == 0) {
     model -= rankCostWeight * word.lexicalCost;
@@ -460,15 +506,7 @@ SentenceBeamGrowth GrowSentenceBeam(const SentenceBeamState& state, const Senten
       bonus = wholeWordBonus;
     }
   }
-  double learned = state.learnedScore;
-  if (learning != nullptr && learning->snapshot && !learning->snapshot->empty()) {
-    thread_local TextSurrogates surrogates;
-    if (HasSurrogate(word.text) || surrogates.Of(state)) {
-      learned = ApplyLearningByPoints(state, word.text, next, edge, *learning, raw);
-    } else {
-      learned = ApplyLearningByUnits(state, word.text, next, edge, *learning, raw);
-    }
-  }
+  const double learned = LearnedThrough(state, word.text, next, edge, learning, raw);
   next.learnedScore = learned;
   next.score = state.score + model + supplementSum + bonus + (learned - state.learnedScore);
   next.modelScore = state.modelScore + model;

@@ -65,15 +65,27 @@ struct SentenceBeamGrowth {
   bool IsDirect() const { return (kind & SentenceBeamState::kDirect) != 0; }
 };
 
+// What the language model in history form makes of a word after `begin`: the sum of each
+// token's log-probability plus the token bonus, and the history after the last token.
+struct SentenceWordModel {
+  double model = 0;
+  SentenceLmHistory history;
+};
+SentenceWordModel SentenceWordModelOf(const SentenceLmHistory& begin,
+                                      const SentenceLexiconCandidate& word,
+                                      const SentenceHistoryTransition& history, double tokenBonus);
+
 // The scores of appending the edge's word to `state`; AdvanceSentenceBeam is this followed by
-// GrownSentenceBeamState. Same arguments, errors and learning side effects.
+// GrownSentenceBeamState. Same arguments, errors and learning side effects. With a history,
+// `known` may give SentenceWordModelOf(state.lmHistory, word, *history, tokenBonus) already.
 SentenceBeamGrowth GrowSentenceBeam(const SentenceBeamState& state, const SentenceEdge& edge,
                                     const SentenceTransition& transition, double rankCostWeight,
                                     double tokenBonus, double wholeWordBonus,
                                     const SentenceSupplementStep& supplement,
                                     const SentenceHistoryTransition* history,
                                     double optimalCodeWeight, SentenceLearningQuery* learning,
-                                    std::u16string_view raw);
+                                    std::u16string_view raw,
+                                    const SentenceWordModel* known = nullptr);
 
 // The full state of a growth of `state` along `edge`: its text, model tokens and new word end.
 SentenceBeamState GrownSentenceBeamState(const SentenceBeamState& state, const SentenceEdge& edge,

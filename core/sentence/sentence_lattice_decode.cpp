@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/sentence/sentence_beam_pending_bucket.h"
+#include "core/sentence/sentence_beam_word_models.h"
 #include "core/sentence/sentence_boundary_arena.h"
 #include "core/sentence/sentence_edges.h"
 #include "core/sentence/sentence_lexical_prior.h"
@@ -101,6 +102,7 @@ struct PendingScratch {
   std::vector<SentencePendingBucket> pending;
   std::vector<SentencePendingBucket> spare;
   std::vector<std::uint64_t> textHashes;
+  SentenceBeamWordModels wordModels;
 
   // Empties the buckets of the last decode, also one that ended by an exception.
   void Recycle() {
@@ -154,16 +156,17 @@ class LatticeDecode {
   SentenceBeamState Finish(SentenceBeamState state);
   void FinishList(std::vector<SentenceBeamState>& list);
   void KeepBestComposed(std::vector<SentenceBeamState>& list) const;
-  SentenceBeamGrowth Grow(const SentenceBeamState& state, const SentenceEdge& edge) const {
+  void FinishCandidates(std::vector<SentenceBeamState> direct, SentenceLatticeResult& result);
+  SentenceBeamGrowth Grow(const SentenceBeamState& state, const SentenceEdge& edge,
+                          const SentenceWordModel* known = nullptr) const {
     return GrowSentenceBeam(state, edge, transition_, settings_.rankCostWeight,
                             settings_.tokenBonus, settings_.wholeWordBonus, supplement_, history_,
-                            settings_.optimalCodeWeight, learning_, raw_);
+                            settings_.optimalCodeWeight, learning_, raw_, known);
   }
-  SentenceBeamState Advance(const SentenceBeamState& state, const SentenceEdge& edge) const {
-    return AdvanceSentenceBeam(state, edge, transition_, settings_.rankCostWeight,
-                               settings_.tokenBonus, settings_.wholeWordBonus, supplement_,
-                               history_, settings_.optimalCodeWeight,
-                               settings_.longWordIsolationFactor, learning_, raw_);
+  SentenceBeamState Advance(const SentenceBeamState& state, const SentenceEdge& edge,
+                            const SentenceWordModel* known = nullptr) const {
+    return GrownSentenceBeamState(state, edge, Grow(state, edge, known),
+                                  settings_.longWordIsolationFactor);
   }
 
   const SentenceLexicon& lexicon_;
@@ -190,6 +193,7 @@ class LatticeDecode {
   std::vector<SentencePendingBucket>& pending_ = scratch_.pending;
   std::vector<SentencePendingBucket>& spare_ = scratch_.spare;
   std::vector<std::uint64_t>& textHashes_ = scratch_.textHashes;
+  SentenceBeamWordModels& wordModels_ = scratch_.wordModels;
   std::uint64_t expansions_ = 0;
   // With a non-empty snapshot: the smallest end of a learned step from each position.
   bool tracksLearning_ = false;
@@ -374,6 +378,8 @@ void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
     textHashes_.clear();
     for (const SentenceBeamState& state : bucket->states)
       textHashes_.push_back(state.TextHash());
+    if (history_ != nullptr)
+      wordModels_.Bind(bucket->states, edges.size());
     for (std::size_t group = 0; group < edges.size();) {
       std::size_t groupEnd = group;
       while (groupEnd < edges.size() && edges[groupEnd].codeLength == edges[group].codeLength)
@@ -389,6 +395,9 @@ void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
         for (std::size_t e = group; e < groupEnd; ++e) {
           ThrowIfStopped(stop_);
           const SentenceEdge& edge = edges[e];
+          const SentenceWordModel* known =
+              history_ != nullptr ? &wordModels_.Of(s, e, edge, *history_, settings_.tokenBonus)
+                                  : nullptr;
           const bool usedBefore = tracksLearning_ && learning_->used;
           if (tracksLearning_)
             learning_->used = false;
@@ -397,12 +406,12 @@ void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
             if (s + kPrefetchStates < textHashes_.size())
               pending->Prefetch(textHashes_[s + kPrefetchStates], edge);
             pending->truncated = pending->truncated || bucket->truncated;
-            pending->Add(state, textHashes_[s], edge, Grow(state, edge));
+            pending->Add(state, textHashes_[s], edge, Grow(state, edge, known));
           } else {
             SentenceHistoryBucket& target = buckets_[edge.end];
             if (bucket->truncated)
               target.Write().truncated = true;
-            target.Add(Advance(state, edge));
+            target.Add(Advance(state, edge, known));
           }
           ++expansions_;
           if (tracksLearning_)
@@ -448,6 +457,7 @@ void LatticeDecode::FinishList(std::vector<SentenceBeamState>& list) {
       list[i].score += list[i].priorScore;
     }
     SentenceBeamBucket rebuilt;
+    rebuilt.states.reserve(list.size());
     for (SentenceBeamState& state : list) {
       ThrowIfStopped(stop_);
       rebuilt.Add(std::move(state));
@@ -480,6 +490,39 @@ void LatticeDecode::KeepBestComposed(std::vector<SentenceBeamState>& list) const
   list = std::move(kept);
 }
 
+// Fills the result's finals, top states and candidates from the last position and the direct
+// readings of the whole code.
+void LatticeDecode::FinishCandidates(std::vector<SentenceBeamState> direct,
+                                     SentenceLatticeResult& result) {
+  const auto* last = Trim(raw_.size(), ByScoreAtPosition());
+  result.truncated = last != nullptr && last->truncated;
+  result.learned = learning_ != nullptr && learning_->used;
+  SentenceBeamBucket candidates;
+  if (last != nullptr) {
+    result.finals.reserve(last->states.size());
+    candidates.states.reserve(last->states.size());
+    for (const SentenceBeamState& state : last->states) {
+      result.finals.push_back(Finish(state));
+      candidates.Add(result.finals.back());
+    }
+  }
+  result.top = TopStates(candidates, settings_.topCount, scoreOrder_);
+  for (SentenceBeamState& state : direct) {
+    const bool reached =
+        last != nullptr &&
+        std::any_of(last->states.begin(), last->states.end(), [&](const SentenceBeamState& s) {
+          return s.IsDirect() && s.text == state.text;
+        });
+    if (!reached)
+      candidates.Add(Finish(std::move(state)));
+  }
+  candidates.Limit(kAll, scoreOrder_, false);
+  result.candidates = std::move(candidates.states);
+  FinishList(result.top);
+  FinishList(result.candidates);
+  KeepBestComposed(result.candidates);
+}
+
 SentenceLatticeResult LatticeDecode::Run(std::u16string raw, const SentenceLatticeResult* previous,
                                          const SentenceLockedPrefix* locked) {
   raw_ = std::move(raw);
@@ -510,33 +553,7 @@ SentenceLatticeResult LatticeDecode::Run(std::u16string raw, const SentenceLatti
   if (expand_)
     Expand(expandFrom_, raw_.size());
 
-  const auto* last = Trim(raw_.size(), ByScoreAtPosition());
-  result.truncated = last != nullptr && last->truncated;
-  result.learned = learning_ != nullptr && learning_->used;
-  SentenceBeamBucket candidates;
-  if (last != nullptr) {
-    result.finals.reserve(last->states.size());
-    candidates.states.reserve(last->states.size());
-    for (const SentenceBeamState& state : last->states) {
-      result.finals.push_back(Finish(state));
-      candidates.Add(result.finals.back());
-    }
-  }
-  result.top = TopStates(candidates, settings_.topCount, scoreOrder_);
-  for (SentenceBeamState& state : direct) {
-    const bool reached =
-        last != nullptr &&
-        std::any_of(last->states.begin(), last->states.end(), [&](const SentenceBeamState& s) {
-          return s.IsDirect() && s.text == state.text;
-        });
-    if (!reached)
-      candidates.Add(Finish(std::move(state)));
-  }
-  candidates.Limit(kAll, scoreOrder_, false);
-  result.candidates = std::move(candidates.states);
-  FinishList(result.top);
-  FinishList(result.candidates);
-  KeepBestComposed(result.candidates);
+  FinishCandidates(std::move(direct), result);
   if (result.candidates.size() >
       static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw std::length_error("Sentence candidate count exceeds protocol capacity");

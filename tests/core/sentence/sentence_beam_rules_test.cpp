@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -40,10 +41,11 @@ double FlatTransition(std::u16string_view, std::u16string_view, std::u16string_v
 }
 
 // A pending bucket trims its growths exactly as a full bucket trims the states they make, also
-// for NaN, infinite and signed-zero scores and ties broken by maxRank and text.
+// for NaN, infinite and signed-zero scores and ties broken by maxRank and text, and for
+// buckets both below and above the size from which it sorts by counting.
 TEST(SentenceBeamRulesTest, PendingTrimMatchesTheFullBucket) {
   std::vector<SentenceLexiconCandidate> words;
-  for (std::size_t i = 0; i < kScores.size() * 2; ++i) {
+  for (std::size_t i = 0; i < kScores.size() * 8; ++i) {
     SentenceLexiconCandidate word;
     word.text = std::u16string(1, static_cast<char16_t>(u'甲' + i));
     word.tokens = {word.text};
@@ -52,26 +54,34 @@ TEST(SentenceBeamRulesTest, PendingTrimMatchesTheFullBucket) {
   }
   const SentenceBeamState parent = MakeSentenceStartState(nullptr);
   for (const bool byScore : {true, false}) {
-    for (const std::uint64_t width : {1u, 5u, 100u}) {
+    for (const std::uint64_t width : {1u, 5u, 20u, 70u, 1000u}) {
       SCOPED_TRACE(testing::Message() << "byScore " << byScore << " width " << width);
       SentencePendingBucket pending;
       SentenceBeamBucket full;
+      std::vector<SentenceBeamState> sorted;  // by comparison, none learned: no extras
       for (std::size_t i = 0; i < words.size(); ++i) {
         const SentenceEdge edge{&words[i], 2, 0, false, 2, false};
         SentenceBeamGrowth growth =
             GrowSentenceBeam(parent, edge, FlatTransition, 0, 0, 0, {}, nullptr, 0, nullptr, u"ab");
         growth.score = kScores[i % kScores.size()];
-        growth.maxRank = 1 + i / kScores.size();
+        growth.maxRank = 1 + i / kScores.size() % 3;
         pending.Add(parent, ExtendSentenceTextHash(kSentenceTextHashSeed, parent.text), edge,
                     growth);
         full.Add(GrownSentenceBeamState(parent, edge, growth, 1.0));
+        sorted.push_back(GrownSentenceBeamState(parent, edge, growth, 1.0));
       }
+      std::sort(sorted.begin(), sorted.end(),
+                byScore ? SentenceBeforeByScore : SentenceBeforeByRank);
+      sorted.resize(std::min<std::size_t>(sorted.size(), width));
       SentenceBeamBucket trimmed;
       pending.LimitInto(trimmed, width, byScore, true, 1.0);
       full.Limit(width, byScore, true);
       ASSERT_EQ(trimmed.states.size(), full.states.size());
-      for (std::size_t i = 0; i < full.states.size(); ++i)
+      ASSERT_EQ(full.states.size(), sorted.size());
+      for (std::size_t i = 0; i < full.states.size(); ++i) {
         EXPECT_EQ(trimmed.states[i].text, full.states[i].text) << i;
+        EXPECT_EQ(full.states[i].text, sorted[i].text) << i;
+      }
       EXPECT_EQ(trimmed.truncated, full.truncated);
     }
   }
