@@ -10,6 +10,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "catalog/data_directory/unusable_data_file.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/text/regular_file.h"
 #include "platform/dispatch.h"
@@ -455,6 +456,24 @@ std::optional<std::string> TLRestoreSkin(const fs::path& removedFile, platform::
   }
   PublishSkinLibraryChange();
   return identifier;
+}
+
+std::optional<fs::path> TLSetAsideUndrawableSkin(const fs::path& file) {
+  const fs::path skins = TLUserSkinDirectory();
+  std::error_code code;
+  if (skins.empty() || !inside(file, skins) || !fs::is_regular_file(fs::symlink_status(file, code)))
+    return std::nullopt;
+  return catalog::TLSetAsideDataFile(file, "皮肤", "无法绘制");
+}
+
+SkinPreparationHandle TLPrepareLibrarySkinAsync(const std::optional<fs::path>& file,
+                                                PreparedSkinCompletion completion) {
+  return TLPrepareSkinAsync(file.value_or(fs::path()),
+                            [file, completion = std::move(completion)](PreparedSkinPointer skin) {
+                              if (!skin && file)
+                                TLSetAsideUndrawableSkin(*file);
+                              completion(std::move(skin));
+                            });
 }
 
 }  // namespace tolvane::skin
