@@ -148,10 +148,10 @@ void TLCatalogUserWords::queueWrite(const std::string& schema, PreparedChange ch
                                     bool adjustment, WriteCompletion saved) {
   ++queued_[schema].pending;
   QueueAppendRecords(std::move(change.file), std::move(change.records),
-                     [weak = std::weak_ptr(anchor_), schema, adjustment,
+                     [alive = std::weak_ptr<bool>(alive_), this, schema, adjustment,
                       saved = std::move(saved)](const std::optional<platform::Error>& failure) {
-                       if (const auto self = weak.lock()) {
-                         (*self)->writeFinished(schema, failure, adjustment);
+                       if (alive.lock()) {
+                         writeFinished(schema, failure, adjustment);
                        }
                        if (saved) {
                          saved(failure);
