@@ -136,7 +136,7 @@ class Preparation {
     std::error_code code;
     std::optional<std::string> bytes = TLReadWholeFile(resources_ / kManifestName, code);
     if (!bytes)
-      return TLSystemFail(error_, code);
+      return platform::FailPosix(error_, code);
     manifestBytes_ = std::move(*bytes);
     return true;
   }
@@ -282,9 +282,9 @@ class Preparation {
     if (!bytes || platform::Sha256Hex(*bytes) != digest)
       return TLDataLayoutFail(error_, "随包文件校验失败：" + source);
     if (std::error_code made = core::CreatePrivateFolders(target.parent_path()))
-      return TLSystemFail(error_, made);
+      return platform::FailPosix(error_, made);
     if (!core::WriteFileAtomically(target, *bytes))
-      return TLSystemFail(error_, {errno, std::generic_category()});
+      return platform::FailPosix(error_, {errno, std::generic_category()});
     baseline_[destination] = digest;
     return true;
   }
@@ -294,7 +294,7 @@ class Preparation {
     fs::path hidden = root_ / ".tolvane";
     if (!core::WriteFileAtomically(hidden / "baseline.json", baseline_.dump()) ||
         !core::WriteFileAtomically(hidden / "editable-resources.version", stamp_))
-      return TLSystemFail(error_, {errno, std::generic_category()});
+      return platform::FailPosix(error_, {errno, std::generic_category()});
     return true;
   }
 

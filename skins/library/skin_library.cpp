@@ -113,8 +113,7 @@ bool regularFile(const fs::path& path, std::uintmax_t* size = nullptr) {
 }
 
 void fail(platform::Error* error, std::string domain, int code, std::string message) {
-  if (error)
-    *error = {std::move(domain), code, std::move(message)};
+  platform::Fail(error, domain, std::move(message), code);
 }
 
 void failSkin(platform::Error* error, int code, std::string message) {

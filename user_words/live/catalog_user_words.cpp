@@ -366,10 +366,7 @@ bool TLCatalogUserWords::exportUserWords(const std::string& schema, const fs::pa
   const fs::path resolved = Resolved(target);
   if (target.empty() || !target.is_absolute() || IsWithin(resolved, Resolved(scope_.DataRoot())) ||
       IsWithin(resolved, Resolved(catalog_.bundledTablesDirectory()))) {
-    if (error) {
-      *error = {std::string(kLexiconErrorDomain), 2, kExportRefused};
-    }
-    return false;
+    return platform::Fail(error, kLexiconErrorDomain, kExportRefused, 2);
   }
   const std::optional<Bytes> bytes = TLUserWordBackup(scope_, schema, error);
   if (!bytes) {
