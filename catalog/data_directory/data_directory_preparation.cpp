@@ -27,6 +27,7 @@
 #include "core/table/settings/private_folders.h"
 #include "platform/file_lock.h"
 #include "platform/property_list.h"
+#include "platform/set_aside_file.h"
 #include "platform/sha256.h"
 #include "platform/system_log.h"
 
@@ -151,7 +152,7 @@ class Preparation {
     if (!parsed.is_object()) {
       // Without a baseline every resource that differs counts as the user's and is kept, so a
       // damaged one is set aside and the start goes on; the next record writes it afresh.
-      if (!TLSetFileAside(file))
+      if (!platform::SetFileAside(file))
         return TLDataLayoutFail(error_, "数据资源基线无法读取。");
       platform::LogToSystem("栖桐数据资源基线无法读取，已移开并重新记录。");
       return true;

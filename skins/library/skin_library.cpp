@@ -10,11 +10,11 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "catalog/data_directory/unusable_data_file.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/text/regular_file.h"
 #include "platform/dispatch.h"
 #include "platform/exclusive_file.h"
+#include "platform/set_aside_file.h"
 #include "skins/library/skin_library_watch.h"
 #include "skins/prepare/prepared_skin.h"
 
@@ -462,7 +462,7 @@ std::optional<fs::path> TLSetAsideUndrawableSkin(const fs::path& file) {
   std::error_code code;
   if (skins.empty() || !inside(file, skins) || !fs::is_regular_file(fs::symlink_status(file, code)))
     return std::nullopt;
-  return catalog::TLSetAsideDataFile(file, "皮肤", "无法绘制");
+  return platform::SetAsideForUser(file, "皮肤", "无法绘制");
 }
 
 SkinPreparationHandle TLPrepareLibrarySkinAsync(const std::optional<fs::path>& file,
