@@ -41,10 +41,7 @@ std::optional<std::filesystem::path> File(const UserWordScope& scope, std::strin
 }
 
 bool Fail(platform::Error* error, std::string_view message) {
-  if (error != nullptr) {
-    *error = {std::string(kLexiconErrorDomain), 1, std::string(message)};
-  }
-  return false;
+  return platform::Fail(error, kLexiconErrorDomain, std::string(message));
 }
 
 std::filesystem::path LockPathOf(const std::filesystem::path& file) {

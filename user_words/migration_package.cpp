@@ -131,10 +131,7 @@ bool StageSchema(const UserWordScope& scope, const std::string& name, Staging& s
 }  // namespace
 
 bool MigrationFailure(platform::Error* error, std::string_view message) {
-  if (error != nullptr) {
-    *error = {std::string(kMigrationErrorDomain), 1, std::string(message)};
-  }
-  return false;
+  return platform::Fail(error, kMigrationErrorDomain, std::string(message));
 }
 
 std::optional<std::filesystem::path> TLExportUserWordMigration(

@@ -102,6 +102,7 @@ platform::InputControllerFactory ControllerFactory() {
     services.panel.skinViewFactory = frontend::TolvaneSkinViewFactory(
         [window = panel.get()] { return frontend::PanelSkinViewHost(*window); });
     services.panel.skinFile = listedSkinFile;
+    services.panel.prepareSkin = skin::TLPrepareLibrarySkinAsync;
     services.makeRimeSession = frontend::TLMakeRimeSession;
     services.panel.pauseAfterKeys = kPanelPauseAfterKeys;
     services.adjustWord = [](const std::u16string& word, const std::u16string& code,

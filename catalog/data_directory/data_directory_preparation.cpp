@@ -27,6 +27,7 @@
 #include "core/table/settings/private_folders.h"
 #include "platform/file_lock.h"
 #include "platform/property_list.h"
+#include "platform/set_aside_file.h"
 #include "platform/sha256.h"
 #include "platform/system_log.h"
 
@@ -136,7 +137,7 @@ class Preparation {
     std::error_code code;
     std::optional<std::string> bytes = TLReadWholeFile(resources_ / kManifestName, code);
     if (!bytes)
-      return TLSystemFail(error_, code);
+      return platform::FailPosix(error_, code);
     manifestBytes_ = std::move(*bytes);
     return true;
   }
@@ -151,7 +152,7 @@ class Preparation {
     if (!parsed.is_object()) {
       // Without a baseline every resource that differs counts as the user's and is kept, so a
       // damaged one is set aside and the start goes on; the next record writes it afresh.
-      if (!TLSetFileAside(file))
+      if (!platform::SetFileAside(file))
         return TLDataLayoutFail(error_, "数据资源基线无法读取。");
       platform::LogToSystem("栖桐数据资源基线无法读取，已移开并重新记录。");
       return true;
@@ -282,9 +283,9 @@ class Preparation {
     if (!bytes || platform::Sha256Hex(*bytes) != digest)
       return TLDataLayoutFail(error_, "随包文件校验失败：" + source);
     if (std::error_code made = core::CreatePrivateFolders(target.parent_path()))
-      return TLSystemFail(error_, made);
+      return platform::FailPosix(error_, made);
     if (!core::WriteFileAtomically(target, *bytes))
-      return TLSystemFail(error_, {errno, std::generic_category()});
+      return platform::FailPosix(error_, {errno, std::generic_category()});
     baseline_[destination] = digest;
     return true;
   }
@@ -294,7 +295,7 @@ class Preparation {
     fs::path hidden = root_ / ".tolvane";
     if (!core::WriteFileAtomically(hidden / "baseline.json", baseline_.dump()) ||
         !core::WriteFileAtomically(hidden / "editable-resources.version", stamp_))
-      return TLSystemFail(error_, {errno, std::generic_category()});
+      return platform::FailPosix(error_, {errno, std::generic_category()});
     return true;
   }
 

@@ -6,15 +6,7 @@
 namespace tolvane::catalog {
 
 bool TLDataLayoutFail(platform::Error* error, std::string message) {
-  if (error)
-    *error = {std::string(kDataLayoutErrorDomain), 1, std::move(message)};
-  return false;
-}
-
-bool TLSystemFail(platform::Error* error, std::error_code code) {
-  if (error)
-    *error = {"posix", code.value(), code.message()};
-  return false;
+  return platform::Fail(error, kDataLayoutErrorDomain, std::move(message));
 }
 
 std::optional<std::string> TLReadWholeFile(const std::filesystem::path& file,

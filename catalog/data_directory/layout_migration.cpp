@@ -38,9 +38,9 @@ bool SetAside(const fs::path& item, const fs::path& backup, platform::Error* err
   if (!fs::exists(fs::symlink_status(item, status)))
     return true;
   if (std::error_code made = core::CreatePrivateFolders(backup))
-    return TLSystemFail(error, made);
+    return platform::FailPosix(error, made);
   if (std::error_code moved = platform::RenameExclusively(item, backup / item.filename()))
-    return TLSystemFail(error, moved);
+    return platform::FailPosix(error, moved);
   return true;
 }
 
@@ -63,7 +63,7 @@ bool MergeOlderSettings(const fs::path& older, const fs::path& configuration,
 bool CopyThroughStaging(const fs::path& source, const fs::path& destination,
                         platform::Error* error) {
   if (std::error_code made = core::CreatePrivateFolders(destination.parent_path()))
-    return TLSystemFail(error, made);
+    return platform::FailPosix(error, made);
   fs::path staging = destination.parent_path() / (".transfer-" + platform::RandomUuidString());
   std::error_code failure;
   fs::copy(source, staging, fs::copy_options::recursive | fs::copy_options::copy_symlinks, failure);
@@ -72,7 +72,7 @@ bool CopyThroughStaging(const fs::path& source, const fs::path& destination,
   if (failure) {
     std::error_code ignored;
     fs::remove_all(staging, ignored);
-    return TLSystemFail(error, failure);
+    return platform::FailPosix(error, failure);
   }
   return true;
 }
@@ -93,13 +93,13 @@ bool TLMergeLayoutItem(const fs::path& source, const fs::path& destination,
   if (to.type() == fs::file_type::not_found)
     return CopyThroughStaging(source, destination, error);
   if (code)
-    return TLSystemFail(error, code);
+    return platform::FailPosix(error, code);
   bool userDictionary = source.filename().string().ends_with(".userdb");
   if (!fs::is_directory(from) || !fs::is_directory(to) || userDictionary)
     return true;
   fs::directory_iterator entries(source, code);
   if (code)
-    return TLSystemFail(error, code);
+    return platform::FailPosix(error, code);
   for (const fs::directory_entry& entry : entries)
     if (!TLMergeLayoutItem(entry.path(), destination / entry.path().filename(), error))
       return false;

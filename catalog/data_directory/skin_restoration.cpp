@@ -52,10 +52,10 @@ bool RestoreSkin(const fs::path& resources, const fs::path& root, const std::str
   if (!bytes || !digest.is_string() || platform::Sha256Hex(*bytes) != digest.get<std::string>())
     return TLDataLayoutFail(error, "随包皮肤校验失败。");
   if (std::error_code made = core::CreatePrivateFolders(target.parent_path()))
-    return TLSystemFail(error, made);
+    return platform::FailPosix(error, made);
   fs::path staging = target.parent_path() / (".skin-" + platform::RandomUuidString());
   if (!core::WriteFileAtomically(staging, *bytes))
-    return TLSystemFail(error, {errno, std::generic_category()});
+    return platform::FailPosix(error, {errno, std::generic_category()});
   std::error_code renamed = platform::RenameExclusively(staging, target);
   if (!renamed)
     return true;
@@ -72,7 +72,7 @@ bool TLRestoreMissingSkins(const fs::path& resources, const fs::path& dataRoot,
   std::error_code code;
   std::optional<std::string> bytes = TLReadWholeFile(resources / "editable-resources.json", code);
   if (!bytes)
-    return TLSystemFail(error, code);
+    return platform::FailPosix(error, code);
   json manifest = json::parse(*bytes, nullptr, false);
   if (!manifest.is_object())
     return TLDataLayoutFail(error, "随包资源清单无效。");

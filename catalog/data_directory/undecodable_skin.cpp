@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "catalog/data_directory/unusable_data_file.h"
 #include "core/table/text/regular_file.h"
+#include "platform/set_aside_file.h"
 
 namespace tolvane::catalog {
 
@@ -18,7 +18,7 @@ std::optional<std::filesystem::path> TLSetAsideUndecodableSkin(const std::filesy
   for (const std::string_view form : kForms)
     if (head == form)
       return std::nullopt;
-  return TLSetAsideDataFile(file, "皮肤", "不是皮肤包");
+  return platform::SetAsideForUser(file, "皮肤", "不是皮肤包");
 }
 
 }  // namespace tolvane::catalog

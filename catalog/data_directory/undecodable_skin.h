@@ -2,8 +2,9 @@
 
 // A skin of the data folder whose first bytes begin neither form of a skin archive (the "Skin"
 // container, a ZIP member) is no skin at all: it is set aside for the user, and the data folder's
-// preparation installs the built-in skin again. A skin that is an archive stays, however it
-// fails to draw; the candidate window then draws its built-in theme.
+// preparation installs the built-in skin again. A skin that is an archive stays here, since
+// only drawing it tells whether it draws: one that does not is set aside when the candidate
+// window first tries it (skin::TLSetAsideUndrawableSkin), which then draws its built-in theme.
 
 #include <filesystem>
 #include <optional>

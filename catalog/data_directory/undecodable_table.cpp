@@ -6,10 +6,10 @@
 #include <string>
 
 #include "catalog/data_directory/data_layout_support.h"
-#include "catalog/data_directory/unusable_data_file.h"
 #include "core/table/lexicon/lexicon_text_format.h"
 #include "core/table/lexicon/user_adjustment.h"
 #include "core/table/text/regular_file.h"
+#include "platform/set_aside_file.h"
 
 namespace tolvane::catalog {
 namespace {
@@ -75,13 +75,13 @@ bool Undecodable(const fs::path& file, const std::function<bool(std::u16string_v
 std::optional<fs::path> TLSetAsideUndecodableTable(const fs::path& file) {
   if (!Undecodable(file, [&file](std::u16string_view text) { return HasCodedRow(text, file); }))
     return std::nullopt;
-  return TLSetAsideDataFile(file, "码表", "不是可读的文本，也没有编码词条");
+  return platform::SetAsideForUser(file, "码表", "不是可读的文本，也没有编码词条");
 }
 
 std::optional<fs::path> TLSetAsideUndecodableAdjustments(const fs::path& file) {
   if (!Undecodable(file, HasAdjustmentRecord))
     return std::nullopt;
-  return TLSetAsideDataFile(file, "用户调整文件", "不是可读的文本，也没有调整记录");
+  return platform::SetAsideForUser(file, "用户调整文件", "不是可读的文本，也没有调整记录");
 }
 
 }  // namespace tolvane::catalog

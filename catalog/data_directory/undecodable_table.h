@@ -12,7 +12,8 @@
 namespace tolvane::catalog {
 
 // When `file` is such a table: renames it "<name>.无法读取-<UTC time>" beside it and tells the
-// user where it went (TLSetAsideDataFile); the new path. Nothing for any other file. Any thread.
+// user where it went (platform::SetAsideForUser); the new path. Nothing for any other file. Any
+// thread.
 std::optional<std::filesystem::path> TLSetAsideUndecodableTable(const std::filesystem::path& file);
 
 // The same for a schema's user adjustments ("用户调整.txt") that are no text and hold no record

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "catalog/profile/unreadable_profile.h"
 #include "core/table/text/regular_file.h"
+#include "platform/set_aside_file.h"
 #include "platform/user_notices.h"
 
 namespace tolvane::catalog {
@@ -48,16 +48,8 @@ std::optional<fs::path> TLSetAsideUnreadableFile(const fs::path& file, std::stri
   } else if (opened.failure() != core::RegularFileFailure::kOpen) {
     return std::nullopt;
   }
-  return TLSetAsideDataFile(file, kind, std::string("无法读取（") + std::strerror(number) + "）");
-}
-
-std::optional<fs::path> TLSetAsideDataFile(const fs::path& file, std::string_view kind,
-                                           std::string_view reason) {
-  std::optional<fs::path> aside = TLSetFileAside(file);
-  if (aside)
-    platform::NoticeToUser("栖桐" + std::string(kind) + std::string(reason) + "，已移至 " +
-                           aside->string() + "：" + file.string());
-  return aside;
+  return platform::SetAsideForUser(file, kind,
+                                   std::string("无法读取（") + std::strerror(number) + "）");
 }
 
 }  // namespace tolvane::catalog

@@ -21,10 +21,4 @@ bool TLPassOverIrregularFile(const std::filesystem::path& file);
 std::optional<std::filesystem::path> TLSetAsideUnreadableFile(const std::filesystem::path& file,
                                                               std::string_view kind);
 
-// Renames `file` aside, as above, and tells the user why (`reason`: "不是可读的文本…"); the
-// new path, or nothing when the rename failed.
-std::optional<std::filesystem::path> TLSetAsideDataFile(const std::filesystem::path& file,
-                                                        std::string_view kind,
-                                                        std::string_view reason);
-
 }  // namespace tolvane::catalog

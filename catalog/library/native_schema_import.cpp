@@ -16,15 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool ImportFailure(platform::Error* error, std::string message) {
-  if (error)
-    *error = {std::string(kNativeImportErrorDomain), 1, std::move(message)};
-  return false;
-}
-
-bool SystemFailure(platform::Error* error, const std::error_code& code) {
-  if (error)
-    *error = {"posix", code.value(), code.message()};
-  return false;
+  return platform::Fail(error, kNativeImportErrorDomain, std::move(message));
 }
 
 // Only plain folders and files, at most 4096 entries and 256 MiB in all.
@@ -97,19 +89,19 @@ std::optional<fs::path> Import(const fs::path& source, const fs::path& settingsF
   }
   fs::create_directories(library, code);
   if (code) {
-    SystemFailure(error, code);
+    platform::FailPosix(error, code);
     return std::nullopt;
   }
   fs::path stagingPath = library / (".import-" + platform::RandomUuidString());
   if (!fs::create_directory(stagingPath, code)) {
-    SystemFailure(error, code ? code : std::make_error_code(std::errc::file_exists));
+    platform::FailPosix(error, code ? code : std::make_error_code(std::errc::file_exists));
     return std::nullopt;
   }
   StagingFolder staging{stagingPath};
   fs::path copy = stagingPath / source.filename();
   fs::copy(source, copy, fs::copy_options::recursive, code);
   if (code) {
-    SystemFailure(error, code);
+    platform::FailPosix(error, code);
     return std::nullopt;
   }
   if (!ValidateTree(copy, error))

@@ -9,6 +9,7 @@
 #include "catalog/library/native_schema_library.h"
 #include "core/learning/sentence_learning_store.h"
 #include "core/table/text/regular_file.h"
+#include "platform/set_aside_file.h"
 
 namespace tolvane::catalog {
 namespace {
@@ -29,7 +30,8 @@ void CheckLearningJournal(const fs::path& file) {
   try {
     core::SentenceLearningStore::parse(read.bytes, true);
   } catch (const std::exception& failure) {
-    TLSetAsideDataFile(file, kJournalKind, std::string("无法解析（") + failure.what() + "）");
+    platform::SetAsideForUser(file, kJournalKind,
+                              std::string("无法解析（") + failure.what() + "）");
   }
 }
 

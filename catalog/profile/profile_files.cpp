@@ -47,15 +47,7 @@ void Observe(std::string_view step) {
 }
 
 bool Bad(platform::Error* error, std::string message) {
-  if (error)
-    *error = {std::string(kProfileErrorDomain), 1, std::move(message)};
-  return false;
-}
-
-bool SystemFailure(platform::Error* error, int number) {
-  if (error)
-    *error = {"posix", number, std::strerror(number)};
-  return false;
+  return platform::Fail(error, kProfileErrorDomain, std::move(message));
 }
 
 path File(const path& configuration, std::string_view name) {
@@ -75,7 +67,7 @@ std::optional<std::string> Bytes(const path& file, platform::Error* error) {
       Bad(error, "配置超过 4 MiB。");
       return std::nullopt;
     default:
-      SystemFailure(error, read.number);
+      platform::FailPosix(error, read.number);
       return std::nullopt;
   }
 }
@@ -88,8 +80,7 @@ std::optional<json> Object(std::string_view data, platform::Error* error) {
   try {
     value = json::parse(data);
   } catch (const json::parse_error& failure) {
-    if (error)
-      *error = {"json", failure.id, failure.what()};
+    platform::Fail(error, "json", failure.what(), failure.id);
     return std::nullopt;
   }
   if (!value.is_object()) {
@@ -140,7 +131,7 @@ std::optional<GroupTexts> Pending(const path& configuration, platform::Error* er
 bool Publish(const path& configuration, const GroupTexts& files, platform::Error* error) {
   for (const auto& [name, text] : files) {
     if (!core::WriteFileAtomically(File(configuration, name), text, core::NewFile::kPrivate))
-      return SystemFailure(error, errno);
+      return platform::FailPosix(error, errno);
     Observe(name);
   }
   if (files.empty())
@@ -148,7 +139,7 @@ bool Publish(const path& configuration, const GroupTexts& files, platform::Error
   std::error_code removal;
   std::filesystem::remove(File(configuration, kProfileJournalName), removal);
   if (removal)
-    return SystemFailure(error, removal.value());
+    return platform::FailPosix(error, removal.value());
   Observe("done");
   return true;
 }
@@ -738,7 +729,7 @@ bool WriteGroup(const path& configuration, const SettingsDocument& document,
     pending[name] = text;
   if (!core::WriteFileAtomically(File(configuration, kProfileJournalName), Json(pending),
                                  core::NewFile::kPrivate))
-    return SystemFailure(error, errno);
+    return platform::FailPosix(error, errno);
   Observe("journal");
   return Publish(configuration, plan.texts, error);
 }
@@ -777,7 +768,7 @@ bool TLWriteProfile(const path& configuration, const SettingsDocument& document,
                     platform::Error* error) {
   if (configuration.filename() != path(std::u8string(u8"config.txt"))) {
     if (!core::WriteFileAtomically(configuration, document.dump(2) + "\n", core::NewFile::kPrivate))
-      return SystemFailure(error, errno);
+      return platform::FailPosix(error, errno);
     return true;
   }
   return WriteGroup(configuration, document, error);

@@ -1,11 +1,11 @@
 #include "catalog/profile/unreadable_profile.h"
 
-#include <ctime>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "catalog/profile/profile_files.h"
+#include "platform/set_aside_file.h"
 
 namespace tolvane::catalog {
 namespace {
@@ -17,15 +17,6 @@ std::vector<std::string>& Notices() {
   return notices;
 }
 
-std::string UtcStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
-  return text;
-}
-
 bool Reads(const fs::path& configuration, std::string* message) {
   platform::Error error;
   const bool read = TLReadProfile(configuration, &error).has_value();
@@ -35,18 +26,6 @@ bool Reads(const fs::path& configuration, std::string* message) {
 }
 
 }  // namespace
-
-std::optional<fs::path> TLSetFileAside(const fs::path& file) {
-  const std::string base = file.filename().string() + ".无法读取-" + UtcStamp();
-  fs::path aside = file.parent_path() / base;
-  std::error_code code;
-  for (int n = 2; fs::exists(fs::symlink_status(aside, code)); ++n)
-    aside = file.parent_path() / (base + "-" + std::to_string(n));
-  fs::rename(file, aside, code);
-  if (code)
-    return std::nullopt;
-  return aside;
-}
 
 std::optional<std::string> TLSetAsideUnreadableProfile(const fs::path& configuration) {
   std::string reason;
@@ -65,7 +44,7 @@ std::optional<std::string> TLSetAsideUnreadableProfile(const fs::path& configura
     std::error_code code;
     if (!fs::is_regular_file(fs::symlink_status(file, code)))
       continue;
-    const std::optional<fs::path> aside = TLSetFileAside(file);
+    const std::optional<fs::path> aside = platform::SetFileAside(file);
     if (!aside)
       continue;
     moved += (moved.empty() ? "" : "、") + aside->filename().string();

@@ -12,8 +12,7 @@ namespace {
 constexpr std::string_view kDefaultKeys = "1234567890";
 
 std::nullopt_t Fail(platform::Error* error, std::string message) {
-  if (error)
-    *error = {std::string(kSelectionStoreErrorDomain), 1, std::move(message)};
+  platform::Fail(error, kSelectionStoreErrorDomain, std::move(message));
   return std::nullopt;
 }
 
@@ -72,8 +71,7 @@ std::optional<std::string> TLSaveSelectionKeysAtURL(const ProfileAccess& profile
     return TLReadSelectionKeysAtURL(profile, configuration, error);
   const std::error_code folderError = core::CreatePrivateFolders(configuration.parent_path());
   if (folderError) {
-    if (error)
-      *error = {"posix", folderError.value(), folderError.message()};
+    platform::FailPosix(error, folderError);
     return std::nullopt;
   }
   std::optional<platform::FileLock> lock = Lock(configuration, wait, error);

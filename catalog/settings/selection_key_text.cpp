@@ -108,8 +108,7 @@ std::string Join(const SelectionKeyGroups& groups) {
 
 template <typename T>
 std::optional<T> Fail(platform::Error* error, std::string_view domain, std::string message) {
-  if (error)
-    *error = {std::string(domain), 1, std::move(message)};
+  platform::Fail(error, domain, std::move(message));
   return std::nullopt;
 }
 

@@ -55,8 +55,7 @@ std::string Format(std::string_view pattern, std::string_view argument) {
 }
 
 void Fill(platform::Error* error, std::string_view domain, std::string message) {
-  if (error)
-    *error = {std::string(domain), 1, std::move(message)};
+  platform::Fail(error, domain, std::move(message));
 }
 
 // Strict decoding of BOM-led UTF-16; nothing for an odd length or a lone surrogate.

@@ -24,15 +24,7 @@ namespace {
 constexpr const char* kLicenceFiles[] = {"OFL.txt", "LICENSE", "LICENSE.txt"};
 
 bool FontFailure(platform::Error* error, const char* message) {
-  if (error)
-    *error = {kFontErrorDomain, 1, message};
-  return false;
-}
-
-bool SystemFailure(platform::Error* error, const std::error_code& code) {
-  if (error)
-    *error = {"posix", code.value(), code.message()};
-  return false;
+  return platform::Fail(error, kFontErrorDomain, message);
 }
 
 fs::path Resolved(const fs::path& path) {
@@ -72,7 +64,8 @@ bool AskOnMain(const FontBatchProgress& progress, std::uint64_t done, std::uint6
 bool CheckedFontBytes(const fs::path& file, std::vector<std::byte>& bytes, platform::Error* error) {
   std::optional<std::vector<std::byte>> data = ReadFontFile(file);
   if (!data)
-    return SystemFailure(error, std::error_code(errno ? errno : EIO, std::generic_category()));
+    return platform::FailPosix(error,
+                               std::error_code(errno ? errno : EIO, std::generic_category()));
   bool decodes = catalog::HasCollectionExtension(file.filename().string())
                      ? CollectionDescriptors(*data, file).has_value()
                      : DecodeFont(*data, file).has_value();
@@ -88,17 +81,17 @@ bool Stage(const fs::path& staging, const fs::path& source, const std::vector<st
   std::error_code code;
   fs::create_directories(staging, code);
   if (code)
-    return SystemFailure(error, code);
+    return platform::FailPosix(error, code);
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!core::WriteFileAtomically(staging / source.filename(), text))
-    return SystemFailure(error, std::error_code(errno, std::generic_category()));
+    return platform::FailPosix(error, std::error_code(errno, std::generic_category()));
   for (const char* licence : kLicenceFiles) {
     const fs::path beside = source.parent_path() / licence;
     if (!fs::exists(beside, code))
       continue;
     fs::copy_file(beside, staging / licence, code);
     if (code)
-      return SystemFailure(error, code);
+      return platform::FailPosix(error, code);
   }
   return true;
 }
@@ -133,7 +126,7 @@ std::optional<std::string> TLImportFont(const fs::path& file, platform::Error* e
       staged ? platform::RenameExclusively(staging, folder / uuid) : std::error_code();
   if (!staged || renamed) {
     if (renamed)
-      SystemFailure(error, renamed);
+      platform::FailPosix(error, renamed);
     fs::remove_all(staging, code);
     return std::nullopt;
   }
@@ -194,7 +187,7 @@ std::optional<fs::path> TLExportFontPackage(const std::string& name, const fs::p
     return std::nullopt;
   }
   if (!fs::create_directory(staging, code) || code) {
-    SystemFailure(error, code ? code : std::make_error_code(std::errc::file_exists));
+    platform::FailPosix(error, code ? code : std::make_error_code(std::errc::file_exists));
     return std::nullopt;
   }
   for (const fs::path& item : items) {
@@ -205,7 +198,7 @@ std::optional<fs::path> TLExportFontPackage(const std::string& name, const fs::p
   if (!code)
     code = platform::RenameExclusively(staging, package);
   if (code) {
-    SystemFailure(error, code);
+    platform::FailPosix(error, code);
     std::error_code ignored;
     fs::remove_all(staging, ignored);
     return std::nullopt;
@@ -287,9 +280,9 @@ bool TLSetFontArchived(const std::string& name, bool archived, platform::Error* 
   std::error_code code;
   fs::create_directories(target.parent_path(), code);
   if (code)
-    return SystemFailure(error, code);
+    return platform::FailPosix(error, code);
   if (std::error_code moved = platform::RenameExclusively(source, target))
-    return SystemFailure(error, moved);
+    return platform::FailPosix(error, moved);
   PublishFontLibraryChange();
   return true;
 }

@@ -119,11 +119,8 @@ std::vector<std::string> CatalogMenuSource::fontSequence() const {
 
 bool CatalogMenuSource::commitChanges(const catalog::SettingsDocument& changes,
                                       platform::Error* error) {
-  if (!current()) {
-    if (error)
-      *error = {"Tolvane.Settings", 1, ""};
-    return false;
-  }
+  if (!current())
+    return platform::Fail(error, "Tolvane.Settings", "");
   return current()->commitChanges(changes, error);
 }
 

@@ -158,11 +158,8 @@ bool TLOpenDesktopFolder(std::string_view action, const std::optional<std::strin
   const fs::path folder = relative->empty() ? base : base / *relative;
   std::error_code failure;
   fs::create_directories(folder, failure);
-  if (failure) {
-    if (error)
-      *error = {"POSIX", failure.value(), failure.message()};
-    return false;
-  }
+  if (failure)
+    return platform::Fail(error, "POSIX", failure.message(), failure.value());
   if (action == "skin-folder" &&
       !catalog::TLRestoreMissingSkins(platform::BundleResourcesPath(), base, error))
     return false;

@@ -54,8 +54,7 @@ auto AtBoundary(platform::Error* error, const char* domain, const char* fallback
   } catch (...) {
     message = exceptionText;
   }
-  if (error)
-    *error = platform::Error{domain, 1, message};
+  platform::Fail(error, domain, message);
   return std::nullopt;
 }
 template <typename Tool>

@@ -16,7 +16,7 @@ constexpr char kSaved[] = "设置已保存";
 
 SettingsWindowModel::SettingsWindowModel(catalog::TolvaneSchemaCatalog* catalog,
                                          SettingsWindowHost& host)
-    : catalog_(catalog), host_(host), alive_(std::make_shared<SettingsWindowModel*>(this)) {}
+    : catalog_(catalog), host_(host) {}
 
 DirtyState SettingsWindowModel::dirtyState() const {
   const bool changed = !draft_.changes().empty();
@@ -109,22 +109,20 @@ void SettingsWindowModel::save(bool close) {
   busy_ = true;
   host_.redraw();
   status(kSaving);
-  std::weak_ptr<SettingsWindowModel*> alive = alive_;
+  std::weak_ptr<bool> alive = alive_;
   catalog_->commitChangesAsync(
       plan.changes, draft_.original(),
-      [alive, schema = plan.schema, close](bool ok, std::optional<platform::Error> error) {
-        auto self = alive.lock();
-        if (!self)
+      [alive, this, schema = plan.schema, close](bool ok, std::optional<platform::Error> error) {
+        if (!alive.lock())
           return;
-        SettingsWindowModel& model = **self;
         if (!ok) {
-          model.finishSave(false, error ? error->message : std::string(), false);
+          finishSave(false, error ? error->message : std::string(), false);
         } else if (!schema) {
-          model.finishSave(true, {}, close);
+          finishSave(true, {}, close);
         } else {
-          model.draft_.reset(model.catalog_->settingsSnapshot());
-          model.draft_.set("schema", *schema);
-          model.prepareScheme(*schema, close);
+          draft_.reset(catalog_->settingsSnapshot());
+          draft_.set("schema", *schema);
+          prepareScheme(*schema, close);
         }
       });
 }
@@ -136,19 +134,17 @@ void SettingsWindowModel::prepareScheme(const std::string& schema, bool close) {
   }
   status("正在准备所选方案…");
   if (catalog_->isRime(schema)) {
-    std::weak_ptr<SettingsWindowModel*> alive = alive_;
+    std::weak_ptr<bool> alive = alive_;
     std::string refusal;
     const bool started = rime::TLPrepareRimeSchema(
         schema,
-        [alive, schema, close](bool ok, const std::string& message) {
-          auto self = alive.lock();
-          if (!self)
+        [alive, this, schema, close](bool ok, const std::string& message) {
+          if (!alive.lock())
             return;
           if (ok)
-            (**self).publishScheme(schema, close);
+            publishScheme(schema, close);
           else
-            (**self).finishSave(false, message.empty() ? "方案准备失败，已保留草稿。" : message,
-                                false);
+            finishSave(false, message.empty() ? "方案准备失败，已保留草稿。" : message, false);
         },
         &refusal);
     if (!started)
@@ -174,12 +170,11 @@ void SettingsWindowModel::waitForNativeScheme(const std::string& schema, Clock::
 }
 
 void SettingsWindowModel::publishScheme(const std::string& schema, bool close) {
-  std::weak_ptr<SettingsWindowModel*> alive = alive_;
+  std::weak_ptr<bool> alive = alive_;
   catalog_->commitChangesAsync(Settings{{"schema", schema}}, draft_.original(),
-                               [alive, close](bool ok, std::optional<platform::Error> error) {
-                                 if (auto self = alive.lock())
-                                   (**self).finishSave(ok, error ? error->message : std::string(),
-                                                       close);
+                               [alive, this, close](bool ok, std::optional<platform::Error> error) {
+                                 if (alive.lock())
+                                   finishSave(ok, error ? error->message : std::string(), close);
                                });
 }
 

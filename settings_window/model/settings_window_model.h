@@ -109,7 +109,7 @@ class SettingsWindowModel {
   bool retryApply_ = false;
   std::uint64_t applyObservation_ = 0;
   platform::Timer poll_;
-  std::shared_ptr<SettingsWindowModel*> alive_;  // cleared on destruction; held weakly by blocks
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // held weakly by blocks
 };
 
 }  // namespace tolvane::settings_window

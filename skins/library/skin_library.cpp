@@ -14,6 +14,7 @@
 #include "core/table/text/regular_file.h"
 #include "platform/dispatch.h"
 #include "platform/exclusive_file.h"
+#include "platform/set_aside_file.h"
 #include "skins/library/skin_library_watch.h"
 #include "skins/prepare/prepared_skin.h"
 
@@ -112,8 +113,7 @@ bool regularFile(const fs::path& path, std::uintmax_t* size = nullptr) {
 }
 
 void fail(platform::Error* error, std::string domain, int code, std::string message) {
-  if (error)
-    *error = {std::move(domain), code, std::move(message)};
+  platform::Fail(error, domain, std::move(message), code);
 }
 
 void failSkin(platform::Error* error, int code, std::string message) {
@@ -455,6 +455,24 @@ std::optional<std::string> TLRestoreSkin(const fs::path& removedFile, platform::
   }
   PublishSkinLibraryChange();
   return identifier;
+}
+
+std::optional<fs::path> TLSetAsideUndrawableSkin(const fs::path& file) {
+  const fs::path skins = TLUserSkinDirectory();
+  std::error_code code;
+  if (skins.empty() || !inside(file, skins) || !fs::is_regular_file(fs::symlink_status(file, code)))
+    return std::nullopt;
+  return platform::SetAsideForUser(file, "皮肤", "无法绘制");
+}
+
+SkinPreparationHandle TLPrepareLibrarySkinAsync(const std::optional<fs::path>& file,
+                                                PreparedSkinCompletion completion) {
+  return TLPrepareSkinAsync(file.value_or(fs::path()),
+                            [file, completion = std::move(completion)](PreparedSkinPointer skin) {
+                              if (!skin && file)
+                                TLSetAsideUndrawableSkin(*file);
+                              completion(std::move(skin));
+                            });
 }
 
 }  // namespace tolvane::skin

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "skins/prepare/skin_preparation.h"
 
 namespace tolvane::skin {
 
@@ -70,5 +71,16 @@ bool TLExportSkin(const std::string& name, const std::filesystem::path& destinat
 // Puts a removed skin back under its old name; never overwrites and keeps the removed copy.
 std::optional<std::string> TLRestoreSkin(const std::filesystem::path& removedFile,
                                          platform::Error* error);
+
+// A skin of the user skin directory that did not prepare (its definition or an image fails, or
+// it is past the budgets) would fail at every later try: renames it "<name>.无法读取-<UTC time>"
+// beside it, kept for the user, and tells them; the new path. Nothing for a file outside the user
+// skin directory (the bundle's skins are not the user's to move) or that is no regular file.
+std::optional<std::filesystem::path> TLSetAsideUndrawableSkin(const std::filesystem::path& file);
+
+// Prepares `file` as TLPrepareSkinAsync does, and sets a skin that did not prepare aside (as
+// above) before `completion` hears of it. Main thread.
+SkinPreparationHandle TLPrepareLibrarySkinAsync(const std::optional<std::filesystem::path>& file,
+                                                PreparedSkinCompletion completion);
 
 }  // namespace tolvane::skin

@@ -598,7 +598,8 @@ std::optional<std::string> NoticeAfter(const std::string& log, const std::string
 // its user adjustments or the learning journal of the sentence schema. As the superuser the
 // file without permissions still reads. The user is told of the rest, in the notice the program
 // also copies to its log: a folder or FIFO is passed over, and garbage is set aside beside it,
-// kept for the user, or (a skin) gives way to the built-in theme.
+// kept for the user, or (a skin) gives way to the built-in theme; garbage that begins as an
+// archive does too, a skin once the candidate window has tried to draw it.
 TEST_F(CrashKillE2E, ADamagedFileInTheDataFolderLeavesTheRestWorking) {
   if (rerunInsideSession())
     return;
@@ -606,6 +607,7 @@ TEST_F(CrashKillE2E, ADamagedFileInTheDataFolderLeavesTheRestWorking) {
   constexpr char kSetAside[] = "，已移至 ";
   // A whole line: a journal ignores a last line without its end, torn by a crash.
   const std::string garbage("\0\1\2\3\xff\n", 6);
+  const std::string archive = std::string("PK\3\4", 4) + garbage;
   const std::string passedOver = "栖桐数据文件不是普通文件，已跳过：";
   const std::string skinFailed = "栖桐皮肤无法使用，已改用内置主题：";
   const struct {
@@ -613,15 +615,19 @@ TEST_F(CrashKillE2E, ADamagedFileInTheDataFolderLeavesTheRestWorking) {
     const char* schema;
     std::string irregularNotice;  // how the notice of a folder or FIFO there begins
     std::string garbageNotice;    // and that of the file holding garbage
+    std::string archiveNotice;    // and that of garbage that begins as an archive
   } files[] = {
       {DataRoot() / "码表" / kTableSchema / (std::string(kTableSchema) + ".txt"), kTableSchema,
-       passedOver, "栖桐码表不是可读的文本，也没有编码词条"},
-      {DataRoot() / "Skins/简约/简约-白绒缝边.ssf", kTableSchema, skinFailed, "栖桐皮肤不是皮肤包"},
-      {AdjustmentFile(), kTableSchema, passedOver,
+       passedOver, "栖桐码表不是可读的文本，也没有编码词条",
+       "栖桐码表不是可读的文本，也没有编码词条"},
+      {DataRoot() / "Skins/简约/简约-白绒缝边.ssf", kTableSchema, skinFailed, "栖桐皮肤不是皮肤包",
+       "栖桐皮肤无法绘制"},
+      {AdjustmentFile(), kTableSchema, passedOver, "栖桐用户调整文件不是可读的文本，也没有调整记录",
        "栖桐用户调整文件不是可读的文本，也没有调整记录"},
-      {LearningJournal(), kSentenceSchema, passedOver, "栖桐自学习记录无法解析（"},
+      {LearningJournal(), kSentenceSchema, passedOver, "栖桐自学习记录无法解析（",
+       "栖桐自学习记录无法解析（"},
   };
-  enum class Told { kNothing, kIrregular, kGarbage };
+  enum class Told { kNothing, kIrregular, kGarbage, kArchive };
   const struct {
     const char* name;
     std::function<void(const fs::path&)> make;
@@ -640,8 +646,10 @@ TEST_F(CrashKillE2E, ADamagedFileInTheDataFolderLeavesTheRestWorking) {
       {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
        Told::kIrregular},
       {"garbage", [&](const fs::path& file) { WriteText(file, garbage); }, Told::kGarbage},
+      {"an archive's garbage", [&](const fs::path& file) { WriteText(file, archive); },
+       Told::kArchive},
   };
-  for (const auto& [file, schema, irregularNotice, garbageNotice] : files) {
+  for (const auto& [file, schema, irregularNotice, garbageNotice, archiveNotice] : files) {
     for (const auto& [damage, make, told] : damages) {
       SCOPED_TRACE(file.filename().string() + ", " + damage);
       SelectSchema(schema);
@@ -661,7 +669,9 @@ TEST_F(CrashKillE2E, ADamagedFileInTheDataFolderLeavesTheRestWorking) {
       EXPECT_TRUE(typed) << ReadText(log_);
       // The notice comes once the file is found, which may be after the first keys: the
       // schemas not selected load in the background.
-      const std::string expected = told == Told::kGarbage ? garbageNotice : irregularNotice;
+      const std::string expected = told == Told::kGarbage   ? garbageNotice
+                                   : told == Told::kArchive ? archiveNotice
+                                                            : irregularNotice;
       std::optional<std::string> notice;
       if (told != Told::kNothing) {
         EXPECT_TRUE(platform::RunMainLoopUntil(
@@ -678,7 +688,7 @@ TEST_F(CrashKillE2E, ADamagedFileInTheDataFolderLeavesTheRestWorking) {
         const std::size_t start = setAside + std::strlen(kSetAside);
         const fs::path aside = notice->substr(start, notice->find("：", start) - start);
         EXPECT_EQ(aside.parent_path(), file.parent_path()) << *notice;
-        EXPECT_EQ(ReadText(aside), garbage);
+        EXPECT_EQ(ReadText(aside), told == Told::kArchive ? archive : garbage);
         fs::remove(aside);
       }
       // The built-in file is put back, as an installation would.

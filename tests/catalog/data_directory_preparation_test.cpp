@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <map>
 
 #include "catalog/data_directory/data_layout_support.h"
@@ -20,6 +21,7 @@
 #include "platform/system_log.h"
 #include "platform/user_notices.h"
 #include "profile_fixture.h"
+#include "tests/support/ordinary_account.h"
 
 namespace tolvane::catalog {
 namespace {
@@ -262,6 +264,29 @@ TEST_F(DataDirectory, ABuiltInFileOfNoUseIsSetAsideAndInstalledAgain) {
     }
     WriteText(Data(file), installed);
   }
+}
+
+// A built-in file its user may not read is set aside at the next start, kept for them, and the
+// built-in file installed again. Tried as an ordinary account: the superuser reads it anyway.
+TEST_F(DataDirectory, ABuiltInFileNobodyMayReadIsSetAsideAndInstalledAgain) {
+  PrepareOk();
+  const std::string installed = ReadText(Data(kTable));
+  test_support::HandOverToOrdinaryAccount(folder.path());
+  const auto start = [&] {
+    fs::permissions(Data(kTable), fs::perms::none);
+    platform::TakeUserNotices();
+    PrepareOk();
+    EXPECT_EQ(ReadText(Data(kTable)), installed);
+    const std::vector<std::string> notices = platform::TakeUserNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    const std::string told =
+        "栖桐数据文件无法读取（" + std::string(std::strerror(EACCES)) + "），已移至 ";
+    ASSERT_TRUE(notices[0].starts_with(told)) << notices[0];
+    const fs::path aside = notices[0].substr(told.size(), notices[0].find("：") - told.size());
+    EXPECT_EQ(aside.parent_path(), Data(kTable).parent_path());
+    EXPECT_EQ(fs::status(aside).permissions(), fs::perms::none);
+  };
+  EXPECT_TRUE(test_support::RunAsOrdinaryAccount(start));
 }
 
 TEST_F(DataDirectory, UnsafeManifestPathsAreRefused) {

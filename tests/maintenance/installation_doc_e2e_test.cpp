@@ -1,10 +1,9 @@
 // Every command of docs/installation.md, run as the page gives it: the build step in the build
-// folder, the rest in a login-like session of its own (login_session_fixture.h), from a folder
-// laid out as a clone with its "build/". Only "scripts/install" is not run: it refuses the
-// superuser, and as any other account it builds the whole project in a build folder of its own
-// (it cannot write the tests' build folder, whose CMake cache pins its path), before it runs
-// these same commands. With every Debian and npm package present it needs neither sudo nor the
-// network.
+// folder and "scripts/install" from the source folder, by the build folder's owner, the rest in
+// a login-like session of its own (login_session_fixture.h), from a folder laid out as a clone
+// with its "build/". "scripts/install" is given a home of its own (--home), whose owner
+// installs: the superuser may build but not install, and no other account may write the build
+// folder. With every Debian and npm package present it needs neither sudo nor the network.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "login_session_fixture.h"
@@ -50,8 +50,13 @@ std::vector<std::string> DocumentedCommands(const std::string& page) {
 bool builds(const std::string& command) {
   return command.starts_with("cmake ");
 }
-bool needsRoot(const std::string& command) {
-  return command.starts_with("scripts/install");
+constexpr std::string_view kInstall = "scripts/install";
+bool installs(const std::string& command) {
+  return command.starts_with(kInstall);
+}
+// The same command for the account that owns `home`, installing there.
+std::string forHome(const std::string& command, const std::string& home) {
+  return std::string(kInstall) + " --home '" + home + "'" + command.substr(kInstall.size());
 }
 
 // A clone's layout whose "build/" holds what the commands use: copies (the tool refuses a path
@@ -71,7 +76,8 @@ std::string clone(const std::string& folder,
 
 // A command of the page as a line of the script; a window it opens is awaited, then closed.
 std::string scriptLine(const std::string& command) {
-  if (command.find("TolvaneInstaller") == std::string::npos)
+  if (command.find("TolvaneInstaller") == std::string::npos &&
+      command.find("--wizard") == std::string::npos)
     return command + "\n";
   return "{ " + command.substr(0, command.find('#')) +
          "& } ; window=$!\n"
@@ -95,6 +101,27 @@ TEST_F(InstallationDocE2E, EveryCommandOfThePageRunsAsWritten) {
       const ToolRun built = RunCommand({"bash", "-ec", "cd '" + root + "'; " + command}, {}, true);
       EXPECT_EQ(built.exitCode, 0) << command << "\n" << built.err;
     }
+    // scripts/install, on a display of its own that the home's owner may use.
+    const test_support::TemporaryFolder home("/tmp");
+    HandOver(home.path().string());
+    std::string script = "set -e\ncd '" + std::string(TOLVANE_SOURCE_DIR) +
+                         "'\nexport TOLVANE_BUILD='" + TOLVANE_BUILD_DIR + "'\n";
+    int run = 0;
+    for (const std::string& command : commands) {
+      if (!installs(command))
+        continue;
+      script += scriptLine(forHome(command, home.path().string()));
+      ++run;
+    }
+    const ToolRun installed = RunCommand(
+        {"xvfb-run", "-a", "-s", "-ac -screen 0 1280x800x24", "bash", "-c", script}, {}, true);
+    EXPECT_EQ(installed.exitCode, 0) << script << "\n" << installed.err;
+    EXPECT_EQ(run, 2);
+    const ToolRun status =
+        RunCommand({"env", "HOME=" + home.path().string(), kTool, "component", "status"});
+    const Json report = Json::parse(status.out, nullptr, false);
+    EXPECT_EQ(report["base"].value("installed", false), true) << status.out << status.err;
+    EXPECT_EQ(report["base"].value("intact", false), true) << status.out;
   }
   if (LoginSessionTest::rerunInsideSession({kPackage, kTool, kPage}, 900))
     return;
@@ -106,7 +133,7 @@ TEST_F(InstallationDocE2E, EveryCommandOfThePageRunsAsWritten) {
   std::string script = "set -e\ncd '" + root + "'\n";
   int run = 0;
   for (const std::string& command : DocumentedCommands(Carried(kPage))) {
-    if (builds(command) || needsRoot(command))
+    if (builds(command) || installs(command))
       continue;
     script += "echo " + std::to_string(++run) + " >&2\n" + scriptLine(command);
   }

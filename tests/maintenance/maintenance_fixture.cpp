@@ -1,6 +1,5 @@
 #include "maintenance_fixture.h"
 
-#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,23 +13,13 @@
 #include "maintenance/tool/bundle_manifest.h"
 #include "maintenance/tool/transaction.h"
 #include "platform/sha256.h"
+#include "tests/support/ordinary_account.h"
 
 extern char** environ;
 
 namespace tolvane::maintenance::test {
 namespace fs = std::filesystem;
 namespace {
-
-constexpr uid_t kOrdinaryUid = 65534;  // nobody
-constexpr gid_t kOrdinaryGid = 65534;
-
-void dropPrivileges() {
-  if (geteuid() != 0)
-    return;
-  if (setgroups(0, nullptr) != 0 || setgid(kOrdinaryGid) != 0 || setuid(kOrdinaryUid) != 0) {
-    _exit(121);
-  }
-}
 
 // Reads both descriptors to their ends without letting either pipe fill up.
 void drain(int outFd, int errFd, std::string& out, std::string& err) {
@@ -72,15 +61,7 @@ void TestHome::handOver() const {
 }
 
 void HandOver(const std::string& folder) {
-  if (geteuid() != 0)
-    return;
-  if (lchown(folder.c_str(), kOrdinaryUid, kOrdinaryGid) != 0)
-    throw std::runtime_error("chown");
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (lchown(entry.path().c_str(), kOrdinaryUid, kOrdinaryGid) != 0) {
-      throw std::runtime_error("chown");
-    }
-  }
+  test_support::HandOverToOrdinaryAccount(folder);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -165,7 +146,7 @@ Outcome AsUser(const std::function<Json()>& body) {
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
-    dropPrivileges();
+    test_support::BecomeOrdinaryAccount();
     Json result;
     try {
       result = {{"ok", true}, {"report", body()}};
@@ -220,7 +201,7 @@ ToolRun RunCommand(const std::vector<std::string>& words,
     close(out[0]);
     close(err[0]);
     if (!asRoot)
-      dropPrivileges();
+      test_support::BecomeOrdinaryAccount();
     std::vector<char*> argv, envp;
     for (auto& word : copy)
       argv.push_back(word.data());

@@ -7,6 +7,8 @@
 
 #include "platform/main_loop.h"
 #include "platform/notification_center.h"
+#include "platform/user_notices.h"
+#include "prepare_fixture.h"
 #include "skin_fixture.h"
 #include "skin_library_fixture.h"
 #include "skins/library/skin_library_watch.h"
@@ -204,6 +206,47 @@ TEST_F(SkinLibraryTest, ChangesInOneTurnGiveOneLocalNotice) {
   while (platform::RunPendingEvents()) {
   }
   EXPECT_EQ(notices, 1);
+}
+
+// A user's skin that reads as an archive but cannot draw (a picture that does not decode, a
+// definition naming a picture the archive lacks) is set aside with word to the user, kept
+// beside it; a skin that draws, and the bundle's skins, stay where they are.
+TEST_F(SkinLibraryTest, AUserSkinThatCannotDrawIsSetAside) {
+  const Bytes undecodable = test::zipSkin(test::kMinimalIni, {{"bg.png", test::bytesOf("png?")}});
+  const Bytes pictureless = test::zipSkin(test::kMinimalIni, {});
+  const struct {
+    fs::path file;
+    Bytes bytes;
+    bool draws, setAside;
+  } cases[] = {
+      {folders_.skins() / "坏图.ssf", undecodable, false, true},
+      {folders_.skins() / "D/缺图.ssf", pictureless, false, true},
+      {folders_.skins() / "好.ssf", test::validSkin(), true, false},
+      {folders_.resources() / "Skins/简约/坏图.ssf", undecodable, false, false},
+  };
+  platform::TakeUserNotices();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    test::writeFile(c.file, c.bytes);
+    std::optional<PreparedSkinPointer> prepared;
+    const auto handle =
+        TLPrepareLibrarySkinAsync(c.file, [&](PreparedSkinPointer skin) { prepared = skin; });
+    ASSERT_TRUE(platform::RunMainLoopUntil([&] { return prepared.has_value(); }, 20s));
+    EXPECT_EQ(*prepared != nullptr, c.draws);
+    const std::vector<std::string> notices = platform::TakeUserNotices();
+    EXPECT_EQ(fs::exists(c.file), !c.setAside);
+    if (!c.setAside) {
+      EXPECT_TRUE(notices.empty());
+      continue;
+    }
+    ASSERT_EQ(notices.size(), 1u);
+    const std::string told = "栖桐皮肤无法绘制，已移至 ";
+    ASSERT_TRUE(notices[0].starts_with(told)) << notices[0];
+    const fs::path aside = notices[0].substr(told.size(), notices[0].find("：") - told.size());
+    EXPECT_EQ(aside.parent_path(), c.file.parent_path());
+    EXPECT_EQ(test::readFile(aside), c.bytes);
+    EXPECT_TRUE(notices[0].ends_with("：" + c.file.string())) << notices[0];
+  }
 }
 
 }  // namespace

@@ -148,10 +148,10 @@ void TLCatalogUserWords::queueWrite(const std::string& schema, PreparedChange ch
                                     bool adjustment, WriteCompletion saved) {
   ++queued_[schema].pending;
   QueueAppendRecords(std::move(change.file), std::move(change.records),
-                     [weak = std::weak_ptr(anchor_), schema, adjustment,
+                     [alive = std::weak_ptr<bool>(alive_), this, schema, adjustment,
                       saved = std::move(saved)](const std::optional<platform::Error>& failure) {
-                       if (const auto self = weak.lock()) {
-                         (*self)->writeFinished(schema, failure, adjustment);
+                       if (alive.lock()) {
+                         writeFinished(schema, failure, adjustment);
                        }
                        if (saved) {
                          saved(failure);
@@ -366,10 +366,7 @@ bool TLCatalogUserWords::exportUserWords(const std::string& schema, const fs::pa
   const fs::path resolved = Resolved(target);
   if (target.empty() || !target.is_absolute() || IsWithin(resolved, Resolved(scope_.DataRoot())) ||
       IsWithin(resolved, Resolved(catalog_.bundledTablesDirectory()))) {
-    if (error) {
-      *error = {std::string(kLexiconErrorDomain), 2, kExportRefused};
-    }
-    return false;
+    return platform::Fail(error, kLexiconErrorDomain, kExportRefused, 2);
   }
   const std::optional<Bytes> bytes = TLUserWordBackup(scope_, schema, error);
   if (!bytes) {

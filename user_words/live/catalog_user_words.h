@@ -121,7 +121,7 @@ class TLCatalogUserWords {
   UserWordScope scope_;
   std::map<std::string, QueuedWrites> queued_;
   // Lets a completion that outlives this object do nothing.
-  std::shared_ptr<TLCatalogUserWords*> anchor_ = std::make_shared<TLCatalogUserWords*>(this);
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The program's one user-word interface over TLCatalog, set by the program entry after the

@@ -79,7 +79,7 @@ TLUserLexiconWatch::TLUserLexiconWatch(fs::path root, std::vector<std::string> s
 }
 
 TLUserLexiconWatch::~TLUserLexiconWatch() {
-  *alive_ = false;
+  alive_.reset();
   stop();
 }
 
@@ -114,8 +114,7 @@ void TLUserLexiconWatch::events(const std::vector<fs::path>& paths) {
   queued_ = true;
   std::weak_ptr<bool> alive = alive_;
   platform::AsyncMain([this, alive] {
-    const std::shared_ptr<bool> living = alive.lock();
-    if (!living || !*living) {
+    if (!alive.lock()) {
       return;
     }
     queued_ = false;

@@ -10,13 +10,6 @@ platform::Error PosixError(int number) {
   return {"posix", number, std::strerror(number)};
 }
 
-bool FailPosix(platform::Error* error, int number) {
-  if (error != nullptr) {
-    *error = PosixError(number);
-  }
-  return false;
-}
-
 std::optional<Bytes> ReadFileBytes(const std::filesystem::path& path, platform::Error* error,
                                    bool absentIsEmpty, std::size_t limit) {
   core::RegularFileRead read = core::TryReadRegularFile(path, limit);

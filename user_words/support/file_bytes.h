@@ -21,7 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 platform::Error PosixError(int number);
 
 // Fills `error` (when given) with PosixError(number); returns false.
-bool FailPosix(platform::Error* error, int number);
+using platform::FailPosix;
 
 // The whole regular file's bytes (links followed). Nothing at `path` gives empty bytes when
 // `absentIsEmpty`, else the ENOENT error. A file longer than `limit` fails with EFBIG; a FIFO,

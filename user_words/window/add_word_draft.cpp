@@ -62,7 +62,7 @@ TLAddWordDraft::TLAddWordDraft(AddWordServices services, std::function<void()> c
 }
 
 TLAddWordDraft::~TLAddWordDraft() {
-  *alive_ = false;
+  alive_.reset();
   timer_.Cancel();
 }
 
@@ -178,7 +178,7 @@ void TLAddWordDraft::scheduleSuggestion() {
   }
   std::weak_ptr<bool> alive = alive_;
   timer_ = services_.startTimer(kSuggestionDelay, [this, alive] {
-    if (const auto living = alive.lock(); living && *living) {
+    if (alive.lock()) {
       generateCode();
       if (changed_) {
         changed_();
@@ -201,8 +201,7 @@ void TLAddWordDraft::generateCode() {
   services_.suggestCode(word_, schema_,
                         [this, alive, generation](const std::u16string& code,
                                                   const std::optional<std::string>& message) {
-                          const auto living = alive.lock();
-                          if (!living || !*living || generation != suggestGeneration_) {
+                          if (!alive.lock() || generation != suggestGeneration_) {
                             return;
                           }
                           code_ = code;

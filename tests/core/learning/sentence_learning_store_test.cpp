@@ -8,6 +8,7 @@
 
 #include "learning_fixture.h"
 #include "tests/support/error_of.h"
+#include "tests/support/ordinary_account.h"
 
 namespace tolvane::core {
 namespace {
@@ -71,16 +72,20 @@ TEST_F(LearningStoreTest, FirstConfirmWritesHeaderAndRowsPrivately) {
 
 // Reading shares the lock and creates nothing, so a journal in a folder the program may not
 // write to still gives its learning; a FIFO in the journal's place is refused, not waited on.
+// The reader runs as an ordinary account, whom the folder's permissions hold.
 TEST_F(LearningStoreTest, ReadingNeedsNoWriteAccess) {
   seed(std::string(SentenceLearningStore::header()) + row(a));
   const fs::path lock = fs::path(journal()) += ".lock";
-  SentenceLearningStore reader(journal());
-  if (::geteuid() != 0)
+  test_support::HandOverToOrdinaryAccount(folder.path());
+  const auto read = [&] {
+    SentenceLearningStore reader(journal());
     fs::permissions(journal().parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-  reader.refresh();
-  fs::permissions(journal().parent_path(), fs::perms::owner_all);
-  EXPECT_EQ(score(reader, u"khlg", u"中国"), 9);
-  EXPECT_FALSE(fs::exists(lock)) << "a reader creates no lock file";
+    reader.refresh();
+    fs::permissions(journal().parent_path(), fs::perms::owner_all);
+    EXPECT_EQ(score(reader, u"khlg", u"中国"), 9);
+    EXPECT_FALSE(fs::exists(lock)) << "a reader creates no lock file";
+  };
+  EXPECT_TRUE(test_support::RunAsOrdinaryAccount(read));
 
   fs::remove(journal());
   ASSERT_EQ(::mkfifo(journal().c_str(), 0600), 0);
