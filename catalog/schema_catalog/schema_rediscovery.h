@@ -60,8 +60,8 @@ class SchemaRediscovery {
   SchemaReloads& reloads_;
   std::vector<std::string> nativeNames_;
   std::map<std::string, std::string> nativeSourceStamps_;
-  std::unique_ptr<TLNativeSchemaWatch> nativeSourceWatch_;
   std::unique_ptr<UserLexiconWatch> userLexiconWatch_;
+  std::unique_ptr<TLNativeSchemaWatch> nativeSourceWatch_;
   bool refreshingNative_ = false;
   bool refreshNativeAgain_ = false;
 };
