@@ -1,5 +1,16 @@
 include(GoogleTest)
 
+# The include root of the code that only tests, benchmarks and fuzz targets compile:
+# build/include/tolvane_test_code/{tests,bench,fuzz}, linked to those folders. Those targets see
+# it and the roots of the targets they link, never the whole source folder, so an include of a
+# product target they do not link fails to build as it does in the product.
+set(TOLVANE_TEST_CODE_ROOT "${CMAKE_BINARY_DIR}/include/tolvane_test_code")
+file(REMOVE_RECURSE "${TOLVANE_TEST_CODE_ROOT}")
+file(MAKE_DIRECTORY "${TOLVANE_TEST_CODE_ROOT}")
+foreach(folder tests bench fuzz)
+  file(CREATE_LINK "${CMAKE_SOURCE_DIR}/${folder}" "${TOLVANE_TEST_CODE_ROOT}/${folder}" SYMBOLIC)
+endforeach()
+
 # tolvane_add_tests(LINK lib...): one GoogleTest program per *_test.cpp in the calling folder,
 # labelled with the folder's last name (tests/core/table -> "table"). Tests that go through a
 # real desktop session are named *_e2e_test.cpp and carry the label "e2e" as well. SERIAL keeps the
@@ -27,7 +38,7 @@ function(tolvane_add_tests)
     add_executable(${target} ${source} ${fixtures})
     target_link_libraries(${target} PRIVATE ${ARG_LINK} tolvane_test_support GTest::gtest
       GTest::gtest_main GTest::gmock)
-    target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    target_include_directories(${target} PRIVATE "${TOLVANE_TEST_CODE_ROOT}" "${CMAKE_CURRENT_SOURCE_DIR}")
     target_compile_definitions(${target} PRIVATE
       TOLVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       TOLVANE_BUNDLE_RESOURCES="${TOLVANE_BUNDLE_RESOURCES}")

@@ -66,27 +66,56 @@ bool Inside(const fs::path& inner, const fs::path& outer) {
   return a == b || a.starts_with(b + "/");
 }
 
-std::optional<fs::path> Import(const fs::path& source, const fs::path& settingsFile,
-                               platform::Error* error) {
+// Refuses a source that may not become `destination` in `library`.
+bool AcceptableSource(const fs::path& source, const fs::path& library, const fs::path& destination,
+                      platform::Error* error) {
   std::u8string utf8 = source.filename().u8string();
   std::string name(utf8.begin(), utf8.end());
   if (!TLValidNativeSchemaName(name)) {
     ImportFailure(error, "方案目录名无效。");
-    return std::nullopt;
+    return false;
   }
   if (!ValidateTree(source, error))
-    return std::nullopt;
-  fs::path library = TLNativeSchemaLibrary(settingsFile);
-  fs::path destination = library / source.filename();
+    return false;
   std::error_code code;
   if (Inside(fs::weakly_canonical(library, code), fs::weakly_canonical(source, code))) {
     ImportFailure(error, "不能导入包含目标方案库的上层目录，请选择单个方案子目录。");
-    return std::nullopt;
+    return false;
   }
   if (fs::exists(fs::symlink_status(destination, code))) {
     ImportFailure(error, "已有同名自定义方案，未覆盖。请先为待导入目录设置不同名称。");
-    return std::nullopt;
+    return false;
   }
+  return true;
+}
+
+// Whether the staged `copy` is a schema with a table source and at least one code.
+bool UsableCopy(const fs::path& copy, platform::Error* error) {
+  if (!ValidateTree(copy, error))
+    return false;
+  if (!TLNativeSchemaHasSource(copy)) {
+    ImportFailure(error, "目录只有辅助文件或没有码表源，未导入。");
+    return false;
+  }
+  try {
+    if (core::LoadSchemaLexicon(copy, TLLexiconCollation()).lexicon.CodeCount() == 0) {
+      ImportFailure(error, "此目录没有可用编码词条，未加入方案库。");
+      return false;
+    }
+  } catch (const std::exception&) {
+    ImportFailure(error, "码表校验失败，未加入方案库，请检查文件格式与编码。");
+    return false;
+  }
+  return true;
+}
+
+std::optional<fs::path> Import(const fs::path& source, const fs::path& settingsFile,
+                               platform::Error* error) {
+  fs::path library = TLNativeSchemaLibrary(settingsFile);
+  fs::path destination = library / source.filename();
+  if (!AcceptableSource(source, library, destination, error))
+    return std::nullopt;
+  std::error_code code;
   fs::create_directories(library, code);
   if (code) {
     platform::FailPosix(error, code);
@@ -104,21 +133,8 @@ std::optional<fs::path> Import(const fs::path& source, const fs::path& settingsF
     platform::FailPosix(error, code);
     return std::nullopt;
   }
-  if (!ValidateTree(copy, error))
+  if (!UsableCopy(copy, error))
     return std::nullopt;
-  if (!TLNativeSchemaHasSource(copy)) {
-    ImportFailure(error, "目录只有辅助文件或没有码表源，未导入。");
-    return std::nullopt;
-  }
-  try {
-    if (core::LoadSchemaLexicon(copy, TLLexiconCollation()).lexicon.CodeCount() == 0) {
-      ImportFailure(error, "此目录没有可用编码词条，未加入方案库。");
-      return std::nullopt;
-    }
-  } catch (const std::exception&) {
-    ImportFailure(error, "码表校验失败，未加入方案库，请检查文件格式与编码。");
-    return std::nullopt;
-  }
   if (std::error_code moved = platform::RenameExclusively(copy, destination)) {
     if (moved == std::errc::file_exists)
       ImportFailure(error, "已有同名方案，未覆盖。请换一个目录名称。");

@@ -11,32 +11,38 @@
 //
 // Construction loads the start-up schema on the calling thread and, in service mode, starts the
 // pinyin load, the sentence preparations and the other tables in the background.
+//
+// The catalog is a facade over the collaborators below, one for each part of its work; they
+// share its files and services (CatalogShared) and its loaded data (LoadedSchemas).
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "catalog/library/native_schema_watch.h"
+#include "catalog/schema_catalog/applied_settings.h"
+#include "catalog/schema_catalog/catalog_commits.h"
 #include "catalog/schema_catalog/catalog_services.h"
+#include "catalog/schema_catalog/catalog_shared.h"
+#include "catalog/schema_catalog/loaded_schemas.h"
+#include "catalog/schema_catalog/schema_preparation.h"
+#include "catalog/schema_catalog/schema_queries.h"
+#include "catalog/schema_catalog/schema_rediscovery.h"
+#include "catalog/schema_catalog/schema_reloads.h"
+#include "catalog/schema_catalog/sentence_model_policy.h"
 #include "catalog/schema_catalog/settings_commit.h"
+#include "catalog/schema_catalog/settings_publication.h"
 #include "catalog/settings/settings_document.h"
-#include "core/sentence/runtime_sentence_decoder.h"
 #include "core/table/lexicon/compact_lexicon.h"
 #include "core/table/lexicon/schema_lexicon.h"
 #include "platform/dispatch.h"
 #include "platform/error.h"
 #include "platform/notification_center.h"
-#include "platform/timer.h"
 #include "sentence_host/sentence_index_cache.h"
 
 namespace tolvane::catalog {
@@ -49,28 +55,12 @@ inline constexpr char kModelsChangedDistributed[] = "org.tolvane.ModelsChanged";
 inline constexpr char kSettingsChangedDistributed[] = "org.tolvane.SettingsChanged";
 
 inline constexpr char kConstructionQueueLabel[] = "org.tolvane.construction";
-inline constexpr char kRimePlaceholderName[] = "Rime · 拼音";
-inline constexpr char kDefaultSchemaName[] = "桐码单字";
-
-using PreparedSentence = core::RuntimeSentenceDecoder::PreparedLexicon;
-using SentenceFuture = std::shared_future<std::shared_ptr<const PreparedSentence>>;
-
-// The catalog's record of one sentence schema's preparation.
-struct TLSentencePreparation {
-  SentenceFuture future;
-  std::weak_ptr<sentence_host::SentenceIndexCache>
-      indexes;  // the cache handed out for this preparation
-};
 
 // Word-construction maps of the code suggestion, per schema with the generation they were built
 // from; touched only on the construction queue.
 using ConstructionMap = core::ConstructCodeMap;
 using ConstructionMaps =
     std::map<std::string, std::pair<std::uint64_t, std::shared_ptr<const ConstructionMap>>>;
-
-// A new empty index cache whose last release destroys it on the utility queue, never on the
-// releasing thread.
-std::shared_ptr<sentence_host::SentenceIndexCache> NewSentenceIndexes();
 
 class TolvaneSchemaCatalog {
  public:
@@ -85,158 +75,198 @@ class TolvaneSchemaCatalog {
   TolvaneSchemaCatalog& operator=(const TolvaneSchemaCatalog&) = delete;
 
   // Schema list and kinds (names are display texts).
-  std::vector<std::string> names() const;
-  bool isRime(std::string_view name) const;
-  bool isSentence(std::string_view name) const;
-  bool usesSentenceEngine(std::string_view name) const;
+  std::vector<std::string> names() const { return queries_.names(); }
+  bool isRime(std::string_view name) const { return queries_.isRime(name); }
+  bool isSentence(std::string_view name) const { return queries_.isSentence(name); }
+  bool usesSentenceEngine(std::string_view name) const { return queries_.usesSentenceEngine(name); }
 
   // Loaded data.
-  std::shared_ptr<const core::SchemaLexicon> schema(std::string_view name) const;
-  SentenceFuture sentence(std::string_view name);
+  std::shared_ptr<const core::SchemaLexicon> schema(std::string_view name) const {
+    return loaded_.lexicon(name);
+  }
+  SentenceFuture sentence(std::string_view name) { return loaded_.sentence(name, nullptr); }
   // As sentence(name), also handing out the schema's index cache in `indexes` (null without a
   // preparation entry); the cache handed out last is kept alive by the catalog.
   SentenceFuture sentence(std::string_view name,
-                          std::shared_ptr<sentence_host::SentenceIndexCache>* indexes);
-  std::shared_ptr<const core::CompactLexicon> pinyinLexicon() const { return pinyinLexicon_; }
-  std::uint64_t lexiconGeneration(std::string_view name) const;
+                          std::shared_ptr<sentence_host::SentenceIndexCache>* indexes) {
+    return loaded_.sentence(name, indexes);
+  }
+  std::shared_ptr<const core::CompactLexicon> pinyinLexicon() const { return loaded_.pinyin(); }
+  std::uint64_t lexiconGeneration(std::string_view name) const { return loaded_.generation(name); }
   // The published input options; for a sentence schema also "learningJournalPath".
-  InputOptions sentenceSessionOptions(std::string_view name) const;
+  InputOptions sentenceSessionOptions(std::string_view name) const {
+    return queries_.sentenceSessionOptions(name);
+  }
 
   // Readiness. None of these blocks.
-  bool isReady(std::string_view name);
-  bool isPreparing(std::string_view name) const;
-  std::string preparationStatus(std::string_view name);
-  bool retryPreparation(std::string_view name);
+  bool isReady(std::string_view name) { return queries_.isReady(name); }
+  bool isPreparing(std::string_view name) const { return reloads_.isPreparing(name); }
+  std::string preparationStatus(std::string_view name) { return queries_.preparationStatus(name); }
+  bool retryPreparation(std::string_view name) { return reloads_.retryPreparation(name); }
 
   // Reloads and library changes.
-  void reloadUserSchema(std::string_view name);
-  void forgetSentencePreparation(std::string_view name);
-  void externalLexiconChanged(const nlohmann::json& userInfo);
+  void reloadUserSchema(std::string_view name) { reloads_.reloadUserSchema(name); }
+  void forgetSentencePreparation(std::string_view name) { loaded_.forgetPreparation(name); }
+  void externalLexiconChanged(const nlohmann::json& userInfo) {
+    reloads_.externalLexiconChanged(userInfo);
+  }
   // Also looks again at the pinyin reverse-lookup tables (see refreshPinyinLexicon).
-  void refreshNativeSchemas();
-  void refreshUserLexicons();
+  void refreshNativeSchemas() { library_.refreshNativeSchemas(); }
+  void refreshUserLexicons() { library_.refreshUserLexicons(); }
   // Rereads the pinyin tables in the background when their files changed since the last load;
   // the new lexicon replaces the old one for the sessions, and the sentence schemas prepared
   // with the old one load again.
-  void refreshPinyinLexicon();
-  using ImportCompletion =
-      std::function<void(std::optional<std::filesystem::path>, std::optional<platform::Error>)>;
+  void refreshPinyinLexicon() { reloads_.refreshPinyinLexicon(); }
+  using ImportCompletion = SchemaImportCompletion;
   void importNativeSchemaDirectory(const std::filesystem::path& folder,
-                                   ImportCompletion completion);
+                                   ImportCompletion completion) {
+    library_.importNativeSchemaDirectory(folder, std::move(completion));
+  }
 
   // Folders and name lists.
-  std::filesystem::path nativeSchemaLibrary() const;
-  const std::filesystem::path& bundledTablesDirectory() const { return tables_; }
+  std::filesystem::path nativeSchemaLibrary() const { return shared_.libraryFolder(); }
+  const std::filesystem::path& bundledTablesDirectory() const { return shared_.tables; }
   std::optional<std::filesystem::path> tableDirectory(std::string_view name,
-                                                      bool userAdjustments) const;
-  std::vector<std::string> learningSchemaNames() const;
-  std::vector<std::string> userWordSchemaNames() const;
+                                                      bool userAdjustments) const {
+    return queries_.tableDirectory(name, userAdjustments);
+  }
+  std::vector<std::string> learningSchemaNames() const { return queries_.learningSchemaNames(); }
+  std::vector<std::string> userWordSchemaNames() const { return queries_.userWordSchemaNames(); }
 
   // Stored values.
   const std::optional<std::string>& settingsReadDiagnostic() const {
-    return settingsReadDiagnostic_;
+    return applied_.settingsReadDiagnostic();
   }
   // The read diagnostic when it has not been handed out yet, for the input notice: the user
   // hears of each problem of the settings file once, not at every activation.
-  std::optional<std::string> takeSettingsNotice() {
-    if (!settingsReadDiagnostic_ || settingsReadDiagnostic_ == announcedDiagnostic_)
-      return std::nullopt;
-    announcedDiagnostic_ = settingsReadDiagnostic_;
-    return settingsReadDiagnostic_;
+  std::optional<std::string> takeSettingsNotice() { return applied_.takeSettingsNotice(); }
+  const std::string& selectedName() const { return choices().selectedName; }
+  std::string selectionRevision() const { return choices().selectionRevision.value_or(""); }
+  const std::string& lastOrdinaryName() const { return choices().lastOrdinaryName; }
+  std::string previousSchemeName() const { return choices().previousSchemeName.value_or(""); }
+  const SettingsDocument& shortcuts() const { return publication_.shortcuts(); }
+  const std::string& skinName() const { return choices().skinName; }
+  bool vertical() const { return choices().vertical; }
+  bool showAnnotations() const { return choices().showAnnotations; }
+  double fontSize() const { return choices().fontSize; }
+  const std::vector<std::string>& fontSequence() const { return choices().fontSequence; }
+  const std::optional<std::string>& settingsApplyError() const {
+    return applied_.settingsApplyError();
   }
-  const std::string& selectedName() const { return selectedName_; }
-  std::string selectionRevision() const { return selectionRevision_.value_or(""); }
-  const std::string& lastOrdinaryName() const { return lastOrdinaryName_; }
-  std::string previousSchemeName() const { return previousSchemeName_.value_or(""); }
-  const SettingsDocument& shortcuts() const { return shortcuts_; }
-  const std::string& skinName() const { return skinName_; }
-  bool vertical() const { return vertical_; }
-  bool showAnnotations() const { return showAnnotations_; }
-  double fontSize() const { return fontSize_; }
-  const std::vector<std::string>& fontSequence() const { return fontSequence_; }
-  const std::optional<std::string>& settingsApplyError() const { return settingsApplyError_; }
   void setSettingsApplyError(std::optional<std::string> error) {
-    settingsApplyError_ = std::move(error);
+    applied_.setSettingsApplyError(std::move(error));
   }
 
   // Sentence model and re-ranker policy. The model is unusable while the sentence receipt
   // names it with another format than 1; the re-ranker is resident only while
   // neuralResidencyReason gives none.
-  void readModelFormat();
-  bool sentenceModelAvailable() const;
+  void readModelFormat() { modelPolicy_.readModelFormat(); }
+  bool sentenceModelAvailable() const { return modelPolicy_.sentenceModelAvailable(); }
   // The maintenance tool changed the sentence extension: once input is idle (retried every
   // 0.25 s until then), drops the re-ranker and every sentence preparation and takes the model
   // in use anew; in service mode the sentence schemas are prepared again.
-  void installedModelChanged();
-  std::optional<std::string> neuralResidencyReason() const;
-  void refreshNeuralPolicy();
+  void installedModelChanged() { modelPolicy_.installedModelChanged(); }
+  std::optional<std::string> neuralResidencyReason() const {
+    return modelPolicy_.neuralResidencyReason();
+  }
+  void refreshNeuralPolicy() { modelPolicy_.refreshNeuralPolicy(); }
 
   // Settings reading and publication. Saved options and shortcuts are published only while no
   // document write runs and every tracked sentence session is idle; until then only the display
   // options are, and a 50 ms poll publishes the rest once input has settled.
-  const InputOptions& inputOptions() const { return inputOptions_; }
+  const InputOptions& inputOptions() const { return publication_.inputOptions(); }
   // Every saved input option plus "previousSchema", "schema", "skin", "vertical",
   // "showAnnotations", "fontSize", "fontSequence" and "shortcuts" (saved): an editor's baseline.
-  SettingsSnapshot settingsSnapshot() const;
+  SettingsSnapshot settingsSnapshot() const { return applied_.settingsSnapshot(); }
   // Re-reads the settings files and applies them; posts nothing (callers do).
-  void reloadPreferences();
-  std::optional<std::string> readSelectionKeys(platform::Error* error) const;
-  void trackPendingInput(const std::shared_ptr<TLSettingsPendingInput>& source);
-  void beginSynchronousInput();
-  void endSynchronousInput();
-  bool canPublishInputOptions() const;
-  bool hasUnpublishedInputSettings() const;
+  void reloadPreferences() { applied_.reloadPreferences(); }
+  std::optional<std::string> readSelectionKeys(platform::Error* error) const {
+    return applied_.readSelectionKeys(error);
+  }
+  void trackPendingInput(const std::shared_ptr<TLSettingsPendingInput>& source) {
+    publication_.trackPendingInput(source);
+  }
+  void beginSynchronousInput() { publication_.beginSynchronousInput(); }
+  void endSynchronousInput() { publication_.endSynchronousInput(); }
+  bool canPublishInputOptions() const { return publication_.canPublishInputOptions(); }
+  bool hasUnpublishedInputSettings() const { return publication_.hasUnpublishedInputSettings(); }
   // A session's common-character preparation started (pending) or ended; held weakly.
-  void trackCharacterPreparation(const std::shared_ptr<const void>& preparation, bool pending);
+  void trackCharacterPreparation(const std::shared_ptr<const void>& preparation, bool pending) {
+    publication_.trackCharacterPreparation(preparation, pending);
+  }
   // Unpublished settings or a pending character preparation: a save has not taken effect yet.
-  bool settingsAwaitingApplication() const;
+  bool settingsAwaitingApplication() const { return publication_.settingsAwaitingApplication(); }
   // Clears the apply error, re-reads the settings and posts "TolvaneSettingsChanged".
-  void retrySavedSettings();
+  void retrySavedSettings() { applied_.retrySavedSettings(); }
   // Arms the publication poll when something is unpublished.
-  void checkPendingSettings();
-  void loadInputOptions(const SettingsDocument& settings);
+  void checkPendingSettings() { publication_.checkPendingSettings(); }
+  void loadInputOptions(const SettingsDocument& settings) {
+    publication_.loadInputOptions(settings);
+  }
 
   // Settings commits. Each takes the settings lock (background commits wait for it up to 2 s,
   // the others try once), re-reads the files, merges, validates and writes, then applies the
   // result and posts "TolvaneSettingsChanged" and, to other processes,
   // "org.tolvane.SettingsChanged". Errors have the domain "TolvaneSettings" (codes 2 invalid, 3
   // lock busy, 4 refused) or pass on the reader's, writer's and merges' own.
-  bool commitChanges(const SettingsChanges& changes, platform::Error* error);
+  bool commitChanges(const SettingsChanges& changes, platform::Error* error) {
+    return commits_.commitChanges(changes, error);
+  }
   // `selectionBaseline`: the selection keys the editor started from, for their merge.
   bool commitChangesWithSelectionBaseline(const SettingsChanges& changes,
                                           const std::optional<std::string>& selectionBaseline,
-                                          platform::Error* error);
+                                          platform::Error* error) {
+    return commits_.commitChangesWithSelectionBaseline(changes, selectionBaseline, error);
+  }
   bool commitChangesWithSettingsBaseline(const SettingsChanges& changes,
-                                         const SettingsSnapshot* baseline, platform::Error* error);
+                                         const SettingsSnapshot* baseline, platform::Error* error) {
+    return commits_.commitChangesWithSettingsBaseline(changes, baseline, error);
+  }
   bool saveChanges(const SettingsChanges& changes, bool toggleHidden,
-                   const SettingsSnapshot* baseline, platform::Error* error);
+                   const SettingsSnapshot* baseline, platform::Error* error) {
+    return commits_.saveChanges(changes, toggleHidden, baseline, error);
+  }
   // The settings window's commit: the work runs on the utility queue, the completion on the
   // main queue.
-  using CommitCompletion = std::function<void(bool, std::optional<platform::Error>)>;
+  using CommitCompletion = SettingsCommitCompletion;
   void commitChangesAsync(const SettingsChanges& changes, std::optional<SettingsSnapshot> baseline,
-                          CommitCompletion completion);
+                          CommitCompletion completion) {
+    commits_.commitChangesAsync(changes, std::move(baseline), std::move(completion));
+  }
   // Hides the candidates ("仅编码" layout) or shows them again ("竖排无编码").
-  bool toggleHiddenCandidates(platform::Error* error);
-  bool saveAppearance(const std::string& skin, bool vertical, double fontSize);
+  bool toggleHiddenCandidates(platform::Error* error) {
+    return commits_.toggleHiddenCandidates(error);
+  }
+  bool saveAppearance(const std::string& skin, bool vertical, double fontSize) {
+    return commits_.saveAppearance(skin, vertical, fontSize);
+  }
   // Commits {"schema": name}.
-  bool saveSelection(const std::string& name);
+  bool saveSelection(const std::string& name) { return commits_.saveSelection(name); }
   // The guarded switch: succeeds only while the selection on disk is still `expected` (and its
   // revision `revision` when given); `retire` clears the caller's composition after the files
   // are written, and when it fails the selection file is put back as it was.
-  using RetireBlock = std::function<bool()>;
+  using RetireBlock = SelectionRetireBlock;
   bool saveSelection(const std::string& name, const std::string& expected,
                      const std::optional<std::string>& revision, const RetireBlock& retire,
-                     platform::Error* error);
+                     platform::Error* error) {
+    return commits_.saveSelection(name, expected, revision, retire, error);
+  }
   bool saveSelection(const std::string& name, const std::string& expected,
-                     const RetireBlock& retire, platform::Error* error);
+                     const RetireBlock& retire, platform::Error* error) {
+    return commits_.saveSelection(name, expected, std::nullopt, retire, error);
+  }
   // Saves `keys` against `baseline`, or reads the saved keys when `keys` is nothing; on the
   // utility queue, the completion on the main queue.
-  using SelectionKeysCompletion =
-      std::function<void(std::optional<std::string>, std::optional<platform::Error>)>;
+  using SelectionKeysCompletion = SelectionKeysTransferCompletion;
   void transferSelectionKeys(std::optional<std::string> keys, std::string baseline,
-                             SelectionKeysCompletion completion);
+                             SelectionKeysCompletion completion) {
+    commits_.transferSelectionKeys(std::move(keys), std::move(baseline), std::move(completion));
+  }
   // Removes an imported skin unless it is the one in use; the archived file.
-  std::optional<std::filesystem::path> archiveSkin(const std::string& name, platform::Error* error);
+  std::optional<std::filesystem::path> archiveSkin(const std::string& name,
+                                                   platform::Error* error) {
+    return commits_.archiveSkin(name, error);
+  }
 
   // The serial queue of word-construction work (code suggestion) and its maps.
   platform::SerialQueue& constructionQueue() { return *constructionQueue_; }
@@ -244,99 +274,29 @@ class TolvaneSchemaCatalog {
 
   // For the user-word service: installs `lexicon` for `name` and raises its generation.
   void installAdjustedLexicon(std::string_view name,
-                              std::shared_ptr<const core::SchemaLexicon> lexicon);
+                              std::shared_ptr<const core::SchemaLexicon> lexicon) {
+    reloads_.installAdjustedLexicon(name, std::move(lexicon));
+  }
 
  private:
-  struct LoadResult;
-
-  // Runs `work` on the main queue unless `catalog` is gone by then (`alive` expired).
-  static void OnMain(std::weak_ptr<bool> alive, TolvaneSchemaCatalog* catalog,
-                     std::function<void(TolvaneSchemaCatalog&)> work);
-
-  // The steps of construction.
+  const StoredChoices& choices() const { return applied_.choices(); }
+  // Other processes' notices of a changed sentence model and of changed words.
   void observeOtherProcesses();
-  void readSettings();
-  // The notices of settings files moved aside so far, taken over from the profile.
-  const std::vector<std::string>& profileNotices();
-  void startWatches();
-  void applySettings(const SettingsDocument& settings);
-  void applyAppearanceFlags(const SettingsDocument& settings);
-  void loadStartupSchema();
-  void startBackgroundPreparation();
-  void startSentencePreparation(const std::string& name);
-  void checkCommonPreload(const std::string& name,
-                          const std::shared_ptr<sentence_host::SentenceIndexCache>& cache,
-                          const std::shared_ptr<const PreparedSentence>& prepared);
-  void installConstructionLoad(const std::string& name,
-                               std::shared_ptr<const core::SchemaLexicon> lexicon);
-  void finishReload(LoadResult result);
-  void failReload(const std::string& name, std::uint64_t epoch);
-  void finishRediscovery(std::optional<std::vector<std::string>> discovered,
-                         std::optional<std::map<std::string, std::string>> stamps);
-  void replaceUserLexiconWatch(const std::vector<std::string>& names);
-  bool acceptableSchemaSetting(const nlohmann::json& value) const;
-  void publishPendingSettings();
-  bool commitLocked(const SettingsChanges& changes, bool toggleHidden,
-                    const SettingsSnapshot* baseline, platform::Error* error);
-  void applyCommitted(const SettingsDocument& committed);
-  void postSettingsChanged();
-  CommitContext commitContext() const;
-  void modelChangeRun();
-  std::filesystem::path libraryFolder() const;
-  std::uint64_t epoch(std::string_view name) const;
-  void post(const char* name, nlohmann::json userInfo = nlohmann::json::object());
 
-  // Weakly held by every block bound for the main queue; reset first on destruction.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  CatalogServices services_;
-  std::vector<platform::ObserverToken> distributedObservers_;
-
-  std::shared_ptr<const core::CompactLexicon> pinyinLexicon_;
-  std::unique_ptr<UserLexiconWatch> userLexiconWatch_;
-  std::vector<std::string> nativeNames_;
-  bool refreshingNative_ = false;
-  bool refreshingPinyin_ = false;
-  bool refreshNativeAgain_ = false;
-  std::unique_ptr<TLNativeSchemaWatch> nativeSourceWatch_;
-  std::map<std::string, std::string> nativeSourceStamps_;
-  std::set<std::string> preparingSchemas_;
-  std::map<std::string, std::string> preparationErrors_;
-  std::filesystem::path preferences_;
-  std::filesystem::path tables_;
-  std::filesystem::path model_;
+  // Collaborators refer to each other; each one's constructor only keeps the references.
+  CatalogShared shared_;
+  LoadedSchemas loaded_;
+  SettingsPublication publication_;
+  AppliedSettings applied_;
+  SchemaRediscovery library_;
+  SchemaReloads reloads_;
+  SentenceModelPolicy modelPolicy_;
+  SchemaQueries queries_;
+  SchemaPreparation preparation_;
+  CatalogCommits commits_;
   std::unique_ptr<platform::SerialQueue> constructionQueue_;
   ConstructionMaps constructionMaps_;
-  std::map<std::string, std::uint64_t> lexiconEpochs_;
-  std::map<std::string, std::uint64_t> lexiconGenerations_;
-  InputOptions inputOptions_;
-  InputOptions savedInputOptions_;
-  std::vector<std::weak_ptr<TLSettingsPendingInput>> inputSources_;
-  std::uint64_t synchronousInputDepth_ = 0;
-  bool checkingPendingSettings_ = false;
-  std::vector<std::weak_ptr<const void>> characterPreparations_;
-  platform::Timer settingsPoll_;      // the 50 ms publication poll while input is busy
-  platform::Timer modelChangeRetry_;  // the 0.25 s retry of a model change while input is busy
-  SettingsDocument shortcuts_;
-  SettingsDocument savedShortcuts_;
-  std::vector<std::string> fontSequence_;
-  std::optional<std::string> selectionRevision_;
-  std::optional<std::string> modelIssue_;
-  std::optional<std::string> settingsReadDiagnostic_;
-  std::optional<std::string> announcedDiagnostic_;
-  std::vector<std::string> profileNotices_;  // settings files moved aside in this process
-  std::string selectedName_;
-  std::string lastOrdinaryName_;
-  std::string skinName_;
-  std::optional<std::string> previousSchemeName_;
-  bool prepareModels_ = false;
-  bool stagingSelection_ = false;
-  bool vertical_ = true;
-  bool showAnnotations_ = true;
-  double fontSize_ = 20;
-  std::map<std::string, std::shared_ptr<const core::SchemaLexicon>> schemas_;
-  std::map<std::string, TLSentencePreparation> futures_;
-  std::shared_ptr<sentence_host::SentenceIndexCache> recentSentenceIndexes_;
-  std::optional<std::string> settingsApplyError_;
+  std::vector<platform::ObserverToken> distributedObservers_;
 };
 
 // The program's one catalog, set by the program entry and read on the main thread.

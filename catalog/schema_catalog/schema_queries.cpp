@@ -1,4 +1,6 @@
 // Schema queries, readiness and status texts of the catalog.
+#include "catalog/schema_catalog/schema_queries.h"
+
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -8,6 +10,9 @@
 #include "catalog/profile/rime_schema_names.h"
 #include "catalog/schema_catalog/option_values.h"
 #include "catalog/schema_catalog/schema_catalog.h"
+#include "catalog/schema_catalog/schema_rediscovery.h"
+#include "catalog/schema_catalog/schema_reloads.h"
+#include "catalog/schema_catalog/sentence_model_policy.h"
 
 namespace tolvane::catalog {
 
@@ -47,14 +52,24 @@ std::vector<std::string> LibraryEntriesWith(const fs::path& library, const char*
 
 }  // namespace
 
-std::vector<std::string> TolvaneSchemaCatalog::names() const {
+SchemaQueries::SchemaQueries(const TolvaneSchemaCatalog& catalog, const CatalogShared& shared,
+                             LoadedSchemas& loaded, const SchemaRediscovery& library,
+                             const SchemaReloads& reloads, const SentenceModelPolicy& model)
+    : catalog_(catalog),
+      shared_(shared),
+      loaded_(loaded),
+      library_(library),
+      reloads_(reloads),
+      model_(model) {}
+
+std::vector<std::string> SchemaQueries::names() const {
   std::vector<std::string> list = TLBuiltinNativeSchemas();
-  for (const std::string& name : nativeNames_) {
+  for (const std::string& name : library_.nativeNames()) {
     AppendOnce(list, name);
   }
   std::vector<std::string> rime;
-  if (services_.rime.schemaNames) {
-    rime = services_.rime.schemaNames();
+  if (shared_.services.rime.schemaNames) {
+    rime = shared_.services.rime.schemaNames();
   }
   if (rime.empty()) {
     rime.push_back(kRimePlaceholderName);
@@ -62,7 +77,7 @@ std::vector<std::string> TolvaneSchemaCatalog::names() const {
   for (const std::string& name : rime) {
     AppendOnce(list, name);
   }
-  for (const std::string& name : {selectedName_, previousSchemeName_.value_or("")}) {
+  for (const std::string& name : {catalog_.selectedName(), catalog_.previousSchemeName()}) {
     if (TLValidNativeSchemaName(name)) {
       AppendOnce(list, name);
     }
@@ -70,83 +85,42 @@ std::vector<std::string> TolvaneSchemaCatalog::names() const {
   return list;
 }
 
-bool TolvaneSchemaCatalog::isRime(std::string_view name) const {
+bool SchemaQueries::isRime(std::string_view name) const {
   return TLRimeSchemaIdentifier(name).has_value();
 }
 
-bool TolvaneSchemaCatalog::isSentence(std::string_view name) const {
+bool SchemaQueries::isSentence(std::string_view name) const {
   return TLValidNativeSchemaName(name) && name.find("整句") != std::string_view::npos;
 }
 
-bool TolvaneSchemaCatalog::usesSentenceEngine(std::string_view name) const {
-  return isSentence(name) && OptionTruth(inputOptions_, "sentenceAutomatic", true);
+bool SchemaQueries::usesSentenceEngine(std::string_view name) const {
+  return isSentence(name) && OptionTruth(catalog_.inputOptions(), "sentenceAutomatic", true);
 }
 
-std::shared_ptr<const core::SchemaLexicon> TolvaneSchemaCatalog::schema(
-    std::string_view name) const {
-  const auto it = schemas_.find(std::string(name));
-  return it == schemas_.end() ? nullptr : it->second;
-}
-
-SentenceFuture TolvaneSchemaCatalog::sentence(std::string_view name) {
-  return sentence(name, nullptr);
-}
-
-SentenceFuture TolvaneSchemaCatalog::sentence(
-    std::string_view name, std::shared_ptr<sentence_host::SentenceIndexCache>* indexes) {
-  if (indexes) {
-    indexes->reset();
-  }
-  const auto it = futures_.find(std::string(name));
-  if (it == futures_.end()) {
-    return {};
-  }
-  std::shared_ptr<sentence_host::SentenceIndexCache> cache = it->second.indexes.lock();
-  if (!cache) {
-    cache = NewSentenceIndexes();
-    it->second.indexes = cache;
-  }
-  recentSentenceIndexes_ = cache;
-  if (indexes) {
-    *indexes = cache;
-  }
-  return it->second.future;
-}
-
-std::uint64_t TolvaneSchemaCatalog::lexiconGeneration(std::string_view name) const {
-  const auto it = lexiconGenerations_.find(std::string(name));
-  return it == lexiconGenerations_.end() ? 0 : it->second;
-}
-
-std::uint64_t TolvaneSchemaCatalog::epoch(std::string_view name) const {
-  const auto it = lexiconEpochs_.find(std::string(name));
-  return it == lexiconEpochs_.end() ? 0 : it->second;
-}
-
-InputOptions TolvaneSchemaCatalog::sentenceSessionOptions(std::string_view name) const {
-  InputOptions options = inputOptions_;
+InputOptions SchemaQueries::sentenceSessionOptions(std::string_view name) const {
+  InputOptions options = catalog_.inputOptions();
   if (isSentence(name)) {
     options["learningJournalPath"] =
-        (libraryFolder() / std::string(name) / kLearningJournalName).string();
+        (shared_.libraryFolder() / std::string(name) / kLearningJournalName).string();
   }
   return options;
 }
 
-bool TolvaneSchemaCatalog::isReady(std::string_view name) {
+bool SchemaQueries::isReady(std::string_view name) {
   if (name.empty() || !Contains(names(), name)) {
     return false;
   }
   if (isRime(name)) {
-    return services_.rime.available && services_.rime.available(name);
+    return shared_.services.rime.available && shared_.services.rime.available(name);
   }
-  if (!Contains(nativeNames_, name)) {
+  if (!library_.lists(name)) {
     return false;
   }
   if (usesSentenceEngine(name)) {
-    if (!sentenceModelAvailable()) {
+    if (!model_.sentenceModelAvailable()) {
       return false;
     }
-    const SentenceFuture future = sentence(name);
+    const SentenceFuture future = loaded_.sentence(name, nullptr);
     if (!FutureReady(future)) {
       return false;
     }
@@ -156,46 +130,51 @@ bool TolvaneSchemaCatalog::isReady(std::string_view name) {
       return false;
     }
   }
-  return schemas_.contains(std::string(name));
+  return loaded_.hasLexicon(name);
 }
 
-bool TolvaneSchemaCatalog::isPreparing(std::string_view name) const {
-  return preparingSchemas_.contains(std::string(name));
-}
-
-std::string TolvaneSchemaCatalog::preparationStatus(std::string_view name) {
+std::string SchemaQueries::preparationStatus(std::string_view name) {
   if (name.empty() || !Contains(names(), name)) {
     return "未知方案";
   }
   if (isRime(name)) {
-    const auto& rime = services_.rime;
-    const bool ready = rime.ready && rime.ready();
-    if (!ready || (rime.available && rime.available(name))) {
-      return rime.status ? rime.status() : "Rime 尚未启动";
-    }
-    if (rime.canPrepare && rime.canPrepare(name)) {
-      return "方案源已发现，从输入菜单选择后首次准备";
-    }
-    return "方案未部署或已移除，请检查 Rime 数据目录后重新部署";
+    return rimeStatus(name);
   }
-  if (!Contains(nativeNames_, name)) {
+  if (!library_.lists(name)) {
     return "方案源目录已移除或没有可用码表，请恢复后刷新原生方案列表。";
   }
-  if (isPreparing(name)) {
+  if (reloads_.isPreparing(name)) {
     return "正在后台重新准备；原会话保留";
   }
-  if (const auto it = preparationErrors_.find(std::string(name)); it != preparationErrors_.end()) {
-    return it->second;
+  if (const std::string* error = reloads_.preparationError(name)) {
+    return *error;
   }
   const std::string ready =
       isSentence(name) && !usesSentenceEngine(name) ? "普通码表已就绪（自动整句关闭）" : kReadyText;
   if (!usesSentenceEngine(name)) {
-    return schemas_.contains(std::string(name)) ? ready : "码表尚未就绪，可重新准备";
+    return loaded_.hasLexicon(name) ? ready : "码表尚未就绪，可重新准备";
   }
-  if (!sentenceModelAvailable()) {
-    return modelIssue_ ? *modelIssue_ : "整句模型未就绪：" + model_.string();
+  return sentenceStatus(name, ready);
+}
+
+std::string SchemaQueries::rimeStatus(std::string_view name) const {
+  const auto& rime = shared_.services.rime;
+  const bool ready = rime.ready && rime.ready();
+  if (!ready || (rime.available && rime.available(name))) {
+    return rime.status ? rime.status() : "Rime 尚未启动";
   }
-  const SentenceFuture future = sentence(name);
+  if (rime.canPrepare && rime.canPrepare(name)) {
+    return "方案源已发现，从输入菜单选择后首次准备";
+  }
+  return "方案未部署或已移除，请检查 Rime 数据目录后重新部署";
+}
+
+std::string SchemaQueries::sentenceStatus(std::string_view name, const std::string& ready) {
+  if (!model_.sentenceModelAvailable()) {
+    return model_.modelIssue() ? *model_.modelIssue()
+                               : "整句模型未就绪：" + model_.model().string();
+  }
+  const SentenceFuture future = loaded_.sentence(name, nullptr);
   if (!future.valid()) {
     return "整句尚未准备，可重新准备";
   }
@@ -211,33 +190,26 @@ std::string TolvaneSchemaCatalog::preparationStatus(std::string_view name) {
   }
 }
 
-std::filesystem::path TolvaneSchemaCatalog::libraryFolder() const {
-  return TLNativeSchemaLibrary(preferences_);
-}
-
-std::filesystem::path TolvaneSchemaCatalog::nativeSchemaLibrary() const {
-  return libraryFolder();
-}
-
-std::optional<fs::path> TolvaneSchemaCatalog::tableDirectory(std::string_view name,
-                                                             bool userAdjustments) const {
+std::optional<fs::path> SchemaQueries::tableDirectory(std::string_view name,
+                                                      bool userAdjustments) const {
   if (name.empty() || !Contains(names(), name) || isRime(name)) {
     return std::nullopt;
   }
   if (userAdjustments) {
-    return libraryFolder() / std::string(name);
+    return shared_.libraryFolder() / std::string(name);
   }
-  return TLNativeSchemaDirectory(tables_, preferences_, name);
+  return TLNativeSchemaDirectory(shared_.tables, shared_.preferences, name);
 }
 
-std::vector<std::string> TolvaneSchemaCatalog::learningSchemaNames() const {
+std::vector<std::string> SchemaQueries::learningSchemaNames() const {
   std::vector<std::string> list = {"桐整句", "五笔86整句"};
   for (const std::string& name : names()) {
     if (isSentence(name)) {
       AppendOnce(list, name);
     }
   }
-  for (const std::string& name : LibraryEntriesWith(libraryFolder(), kLearningJournalName)) {
+  for (const std::string& name :
+       LibraryEntriesWith(shared_.libraryFolder(), kLearningJournalName)) {
     if (isSentence(name)) {
       AppendOnce(list, name);
     }
@@ -246,14 +218,14 @@ std::vector<std::string> TolvaneSchemaCatalog::learningSchemaNames() const {
   return list;
 }
 
-std::vector<std::string> TolvaneSchemaCatalog::userWordSchemaNames() const {
+std::vector<std::string> SchemaQueries::userWordSchemaNames() const {
   std::vector<std::string> list;
   for (const std::string& name : names()) {
     if (TLValidNativeSchemaName(name)) {
       list.push_back(name);
     }
   }
-  for (const std::string& name : LibraryEntriesWith(libraryFolder(), kAdjustmentFileName)) {
+  for (const std::string& name : LibraryEntriesWith(shared_.libraryFolder(), kAdjustmentFileName)) {
     if (TLValidNativeSchemaName(name)) {
       AppendOnce(list, name);
     }

@@ -20,65 +20,74 @@ struct Token {
   int key;
 };
 
+// The tokens with names of their own, first in writing order.
+std::vector<Token> NamedTokens() {
+  return {
+      {"Space", core::kVirtualKeySpace},
+      {"Tab", core::kVirtualKeyTab},
+      {"Enter", core::kVirtualKeyReturn},
+      {"Backspace", core::kVirtualKeyBackspace},
+      {"Escape", core::kVirtualKeyEscape},
+      {"CapsLock", core::kVirtualKeyCapsLock},
+      {"Shift", core::kVirtualKeyShift},
+      {"Ctrl", core::kVirtualKeyControl},
+      {"Alt", core::kVirtualKeyAlt},
+      {"LShift", core::kVirtualKeyLeftShift},
+      {"RShift", core::kVirtualKeyRightShift},
+      {"LCtrl", core::kVirtualKeyLeftControl},
+      {"RCtrl", core::kVirtualKeyRightControl},
+      {"LAlt", core::kVirtualKeyLeftAlt},
+      {"RAlt", core::kVirtualKeyRightAlt},
+      {"LCmd", core::kVirtualKeyLeftWindows},
+      {"RCmd", core::kVirtualKeyRightWindows},
+      {"LButton", core::kVirtualKeyLeftButton},
+      {"RButton", core::kVirtualKeyRightButton},
+      {"MButton", core::kVirtualKeyMiddleButton},
+      {"XButton1", core::kVirtualKeyXButton1},
+      {"XButton2", core::kVirtualKeyXButton2},
+      {"NMultiply", core::kVirtualKeyMultiply},
+      {"NAdd", core::kVirtualKeyAdd},
+      {"NSubtract", core::kVirtualKeySubtract},
+      {"NDecimal", core::kVirtualKeyDecimal},
+      {"NDivide", core::kVirtualKeyDivide},
+      {"Home", core::kVirtualKeyHome},
+      {"End", core::kVirtualKeyEnd},
+      {"PageUp", core::kVirtualKeyPageUp},
+      {"PageDown", core::kVirtualKeyPageDown},
+      {"Left", core::kVirtualKeyLeft},
+      {"Right", core::kVirtualKeyRight},
+      {"Up", core::kVirtualKeyUp},
+      {"Down", core::kVirtualKeyDown},
+      {"ForwardDelete", core::kVirtualKeyDelete},
+  };
+}
+
+// The digits, letters, punctuation marks, function keys and number-pad digits, in writing order.
+void AppendGeneratedTokens(std::vector<Token>& list) {
+  for (int digit = 0; digit <= 9; ++digit)
+    list.push_back({std::string(1, static_cast<char>('0' + digit)), core::kVirtualKey0 + digit});
+  for (int letter = 0; letter < 26; ++letter)
+    list.push_back({std::string(1, static_cast<char>('a' + letter)), core::kVirtualKeyA + letter});
+  const std::pair<char, int> punctuation[] = {
+      {';', core::kVirtualKeySemicolon},  {'=', core::kVirtualKeyEquals},
+      {',', core::kVirtualKeyComma},      {'-', core::kVirtualKeyMinus},
+      {'.', core::kVirtualKeyPeriod},     {'/', core::kVirtualKeySlash},
+      {'`', core::kVirtualKeyGrave},      {'[', core::kVirtualKeyLeftBracket},
+      {'\\', core::kVirtualKeyBackslash}, {']', core::kVirtualKeyRightBracket},
+      {'\'', core::kVirtualKeyQuote}};
+  for (auto [mark, key] : punctuation)
+    list.push_back({std::string(1, mark), key});
+  for (int f = 1; f <= 24; ++f)
+    list.push_back({"F" + std::to_string(f), core::kVirtualKeyF1 + f - 1});
+  for (int digit = 0; digit <= 9; ++digit)
+    list.push_back({"N" + std::to_string(digit), core::kVirtualKeyNumpad0 + digit});
+}
+
 // Every token in the order in which a key's token is chosen for writing.
 const std::vector<Token>& Tokens() {
   static const std::vector<Token> tokens = [] {
-    std::vector<Token> list = {
-        {"Space", core::kVirtualKeySpace},
-        {"Tab", core::kVirtualKeyTab},
-        {"Enter", core::kVirtualKeyReturn},
-        {"Backspace", core::kVirtualKeyBackspace},
-        {"Escape", core::kVirtualKeyEscape},
-        {"CapsLock", core::kVirtualKeyCapsLock},
-        {"Shift", core::kVirtualKeyShift},
-        {"Ctrl", core::kVirtualKeyControl},
-        {"Alt", core::kVirtualKeyAlt},
-        {"LShift", core::kVirtualKeyLeftShift},
-        {"RShift", core::kVirtualKeyRightShift},
-        {"LCtrl", core::kVirtualKeyLeftControl},
-        {"RCtrl", core::kVirtualKeyRightControl},
-        {"LAlt", core::kVirtualKeyLeftAlt},
-        {"RAlt", core::kVirtualKeyRightAlt},
-        {"LCmd", core::kVirtualKeyLeftWindows},
-        {"RCmd", core::kVirtualKeyRightWindows},
-        {"LButton", core::kVirtualKeyLeftButton},
-        {"RButton", core::kVirtualKeyRightButton},
-        {"MButton", core::kVirtualKeyMiddleButton},
-        {"XButton1", core::kVirtualKeyXButton1},
-        {"XButton2", core::kVirtualKeyXButton2},
-        {"NMultiply", core::kVirtualKeyMultiply},
-        {"NAdd", core::kVirtualKeyAdd},
-        {"NSubtract", core::kVirtualKeySubtract},
-        {"NDecimal", core::kVirtualKeyDecimal},
-        {"NDivide", core::kVirtualKeyDivide},
-        {"Home", core::kVirtualKeyHome},
-        {"End", core::kVirtualKeyEnd},
-        {"PageUp", core::kVirtualKeyPageUp},
-        {"PageDown", core::kVirtualKeyPageDown},
-        {"Left", core::kVirtualKeyLeft},
-        {"Right", core::kVirtualKeyRight},
-        {"Up", core::kVirtualKeyUp},
-        {"Down", core::kVirtualKeyDown},
-        {"ForwardDelete", core::kVirtualKeyDelete},
-    };
-    for (int digit = 0; digit <= 9; ++digit)
-      list.push_back({std::string(1, static_cast<char>('0' + digit)), core::kVirtualKey0 + digit});
-    for (int letter = 0; letter < 26; ++letter)
-      list.push_back(
-          {std::string(1, static_cast<char>('a' + letter)), core::kVirtualKeyA + letter});
-    const std::pair<char, int> punctuation[] = {
-        {';', core::kVirtualKeySemicolon},  {'=', core::kVirtualKeyEquals},
-        {',', core::kVirtualKeyComma},      {'-', core::kVirtualKeyMinus},
-        {'.', core::kVirtualKeyPeriod},     {'/', core::kVirtualKeySlash},
-        {'`', core::kVirtualKeyGrave},      {'[', core::kVirtualKeyLeftBracket},
-        {'\\', core::kVirtualKeyBackslash}, {']', core::kVirtualKeyRightBracket},
-        {'\'', core::kVirtualKeyQuote}};
-    for (auto [mark, key] : punctuation)
-      list.push_back({std::string(1, mark), key});
-    for (int f = 1; f <= 24; ++f)
-      list.push_back({"F" + std::to_string(f), core::kVirtualKeyF1 + f - 1});
-    for (int digit = 0; digit <= 9; ++digit)
-      list.push_back({"N" + std::to_string(digit), core::kVirtualKeyNumpad0 + digit});
+    std::vector<Token> list = NamedTokens();
+    AppendGeneratedTokens(list);
     return list;
   }();
   return tokens;

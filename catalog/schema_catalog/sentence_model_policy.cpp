@@ -1,9 +1,13 @@
 // The sentence model in use and the re-ranker policy of the catalog.
+#include "catalog/schema_catalog/sentence_model_policy.h"
+
 #include <chrono>
 #include <system_error>
 
 #include "catalog/schema_catalog/option_values.h"
 #include "catalog/schema_catalog/schema_catalog.h"
+#include "catalog/schema_catalog/schema_rediscovery.h"
+#include "catalog/schema_catalog/schema_reloads.h"
 #include "sentence_host/neural/neural_configuration.h"
 
 namespace tolvane::catalog {
@@ -29,13 +33,28 @@ bool IsFormatOne(const platform::PropertyValue& format) {
 
 }  // namespace
 
-void TolvaneSchemaCatalog::readModelFormat() {
+SentenceModelPolicy::SentenceModelPolicy(TolvaneSchemaCatalog& catalog, const CatalogShared& shared,
+                                         LoadedSchemas& loaded, SchemaReloads& reloads,
+                                         const SchemaRediscovery& library,
+                                         std::filesystem::path model)
+    : catalog_(catalog),
+      shared_(shared),
+      loaded_(loaded),
+      reloads_(reloads),
+      library_(library),
+      model_(std::move(model)) {}
+
+void SentenceModelPolicy::createReranker() {
+  sentence_host::TLConfigureNeural(model_.parent_path() / kRerankerModelName, false, std::nullopt);
+}
+
+void SentenceModelPolicy::readModelFormat() {
   modelIssue_.reset();
-  if (!services_.model.installReceipt) {
+  const ModelServices& services = shared_.services.model;
+  if (!services.installReceipt) {
     return;
   }
-  const std::optional<platform::PropertyDictionary> receipt =
-      services_.model.installReceipt("sentence");
+  const std::optional<platform::PropertyDictionary> receipt = services.installReceipt("sentence");
   if (!receipt) {
     return;
   }
@@ -51,14 +70,14 @@ void TolvaneSchemaCatalog::readModelFormat() {
   }
 }
 
-bool TolvaneSchemaCatalog::sentenceModelAvailable() const {
+bool SentenceModelPolicy::sentenceModelAvailable() const {
   return !modelIssue_ && IsRegularFile(model_);
 }
 
-void TolvaneSchemaCatalog::installedModelChanged() {
-  if (!canPublishInputOptions()) {
+void SentenceModelPolicy::installedModelChanged() {
+  if (!catalog_.canPublishInputOptions()) {
     // A burst of notices while the user types ends in one run once input is idle.
-    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<bool> alive = shared_.alive;
     modelChangeRetry_ = platform::Timer::OneShot(kModelChangeRetry, [alive, this] {
       if (alive.lock()) {
         installedModelChanged();
@@ -70,41 +89,42 @@ void TolvaneSchemaCatalog::installedModelChanged() {
   modelChangeRun();
 }
 
-void TolvaneSchemaCatalog::modelChangeRun() {
+void SentenceModelPolicy::modelChangeRun() {
   sentence_host::TLInvalidateNeuralModel();
-  if (services_.model.activeModel) {
-    model_ = services_.model.activeModel();
+  if (shared_.services.model.activeModel) {
+    model_ = shared_.services.model.activeModel();
   }
   readModelFormat();
-  const std::vector<std::string> snapshot = nativeNames_;
+  const std::vector<std::string> snapshot = library_.nativeNames();
   for (const std::string& name : snapshot) {
-    if (!isSentence(name)) {
+    if (!catalog_.isSentence(name)) {
       continue;
     }
-    lexiconEpochs_[name] = epoch(name) + 1;
-    forgetSentencePreparation(name);
-    preparationErrors_.erase(name);
-    preparingSchemas_.erase(name);
-    lexiconGenerations_[name] = lexiconGeneration(name) + 1;
-    if (prepareModels_ && sentenceModelAvailable()) {
-      reloadUserSchema(name);
+    loaded_.newEpoch(name);
+    loaded_.forgetPreparation(name);
+    reloads_.clearPreparationError(name);
+    reloads_.stopPreparing(name);
+    loaded_.raiseGeneration(name);
+    if (shared_.prepareModels && sentenceModelAvailable()) {
+      reloads_.reloadUserSchema(name);
     }
   }
   refreshNeuralPolicy();
-  post(kSettingsChangedNotification);
+  shared_.post(kSettingsChangedNotification);
 }
 
-std::optional<std::string> TolvaneSchemaCatalog::neuralResidencyReason() const {
+std::optional<std::string> SentenceModelPolicy::neuralResidencyReason() const {
   if (modelIssue_) {
     return modelIssue_;
   }
-  if (!OptionTruth(inputOptions_, "sentenceNeural", true)) {
+  const InputOptions& options = catalog_.inputOptions();
+  if (!OptionTruth(options, "sentenceNeural", true)) {
     return "已关闭";
   }
-  if (!OptionTruth(inputOptions_, "sentenceAutomatic", true)) {
+  if (!OptionTruth(options, "sentenceAutomatic", true)) {
     return "自动整句已关闭，使用普通码表输入";
   }
-  if (!isSentence(selectedName_)) {
+  if (!catalog_.isSentence(catalog_.selectedName())) {
     return "当前方案不使用，切换原生整句后加载";
   }
   if (!IsRegularFile(model_) || !IsRegularFile(model_.parent_path() / kRerankerModelName)) {
@@ -113,8 +133,8 @@ std::optional<std::string> TolvaneSchemaCatalog::neuralResidencyReason() const {
   return std::nullopt;
 }
 
-void TolvaneSchemaCatalog::refreshNeuralPolicy() {
-  if (!prepareModels_) {
+void SentenceModelPolicy::refreshNeuralPolicy() {
+  if (!shared_.prepareModels) {
     return;
   }
   const std::optional<std::string> reason = neuralResidencyReason();

@@ -1,13 +1,13 @@
 // Settings commits, schema selection and skin removal: every settings writer of the catalog,
 // serialised with the other processes of the data root on the settings lock.
-#include <cmath>
+#include "catalog/schema_catalog/catalog_commits.h"
+
 #include <system_error>
 
 #include "catalog/data_directory/data_layout_support.h"
 #include "catalog/profile/profile_files.h"
-#include "catalog/profile/profile_font_rules.h"
+#include "catalog/schema_catalog/applied_settings.h"
 #include "catalog/schema_catalog/schema_catalog.h"
-#include "catalog/schema_catalog/settings_reading.h"
 #include "catalog/settings/selection_key_store.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/settings/private_folders.h"
@@ -66,21 +66,26 @@ bool RestoreSelectionFile(const fs::path& file, const std::optional<std::string>
 
 }  // namespace
 
-CommitContext TolvaneSchemaCatalog::commitContext() const {
-  return {names(), selectedName_, lastOrdinaryName_, services_.skins.skinURL};
+CatalogCommits::CatalogCommits(TolvaneSchemaCatalog& catalog, const CatalogShared& shared,
+                               AppliedSettings& applied)
+    : catalog_(catalog), shared_(shared), applied_(applied) {}
+
+CommitContext CatalogCommits::commitContext() const {
+  return {catalog_.names(), catalog_.selectedName(), catalog_.lastOrdinaryName(),
+          shared_.services.skins.skinURL};
 }
 
-void TolvaneSchemaCatalog::postSettingsChanged() {
-  post(kSettingsChangedNotification);
+void CatalogCommits::postSettingsChanged() {
+  shared_.post(kSettingsChangedNotification);
   platform::DistributedNotificationCenter::Default().Post(
-      {kSettingsChangedDistributed, preferences_.string(), nlohmann::json::object()});
+      {kSettingsChangedDistributed, shared_.preferences.string(), nlohmann::json::object()});
 }
 
-bool TolvaneSchemaCatalog::commitChanges(const SettingsChanges& changes, platform::Error* error) {
+bool CatalogCommits::commitChanges(const SettingsChanges& changes, platform::Error* error) {
   return commitChangesWithSelectionBaseline(changes, std::nullopt, error);
 }
 
-bool TolvaneSchemaCatalog::commitChangesWithSelectionBaseline(
+bool CatalogCommits::commitChangesWithSelectionBaseline(
     const SettingsChanges& changes, const std::optional<std::string>& selectionBaseline,
     platform::Error* error) {
   if (!selectionBaseline) {
@@ -90,76 +95,42 @@ bool TolvaneSchemaCatalog::commitChangesWithSelectionBaseline(
   return commitChangesWithSettingsBaseline(changes, &baseline, error);
 }
 
-bool TolvaneSchemaCatalog::commitChangesWithSettingsBaseline(const SettingsChanges& changes,
-                                                             const SettingsSnapshot* baseline,
-                                                             platform::Error* error) {
+bool CatalogCommits::commitChangesWithSettingsBaseline(const SettingsChanges& changes,
+                                                       const SettingsSnapshot* baseline,
+                                                       platform::Error* error) {
   if (changes.empty()) {
     return true;
   }
   return saveChanges(changes, false, baseline, error);
 }
 
-bool TolvaneSchemaCatalog::saveChanges(const SettingsChanges& changes, bool toggleHidden,
-                                       const SettingsSnapshot* baseline, platform::Error* error) {
-  std::optional<platform::FileLock> lock = TrySettingsLock(preferences_);
+bool CatalogCommits::saveChanges(const SettingsChanges& changes, bool toggleHidden,
+                                 const SettingsSnapshot* baseline, platform::Error* error) {
+  std::optional<platform::FileLock> lock = TrySettingsLock(shared_.preferences);
   if (!lock) {
     return Refuse(error, kSettingsLockBusyCode, "设置正在由其他进程保存或无法写入，请稍后重试。");
   }
   return commitLocked(changes, toggleHidden, baseline, error);
 }
 
-bool TolvaneSchemaCatalog::commitLocked(const SettingsChanges& changes, bool toggleHidden,
-                                        const SettingsSnapshot* baseline, platform::Error* error) {
-  std::optional<SettingsDocument> committed =
-      CommitSettingsLocked(preferences_, changes, baseline, toggleHidden, commitContext(), error);
+bool CatalogCommits::commitLocked(const SettingsChanges& changes, bool toggleHidden,
+                                  const SettingsSnapshot* baseline, platform::Error* error) {
+  std::optional<SettingsDocument> committed = CommitSettingsLocked(
+      shared_.preferences, changes, baseline, toggleHidden, commitContext(), error);
   if (!committed) {
     return false;
   }
   // A switch being staged applies its result only once the composition has been retired.
   if (!stagingSelection_) {
-    applyCommitted(*committed);
+    applied_.applyCommitted(*committed);
+    postSettingsChanged();
   }
   return true;
 }
 
-void TolvaneSchemaCatalog::applyCommitted(const SettingsDocument& committed) {
-  // The commit keeps the lines the user must mend; they are still named.
-  ProfileRefusals refusals;
-  TLReadProfile(preferences_, nullptr, &refusals);
-  settingsReadDiagnostic_ =
-      SettingsReadDiagnostic(profileNotices(), refusals, ReadableSettings(committed).diagnostic);
-  loadInputOptions(committed);
-  if (auto it = committed.find("fontSequence");
-      it != committed.end() && TLProfileFontRules().validSequence(*it)) {
-    fontSequence_ = it->get<std::vector<std::string>>();
-  }
-  const auto revision = committed.find("selectionRevision");
-  selectionRevision_ =
-      revision != committed.end() && revision->is_string() ? revision->get<std::string>() : "";
-  if (auto it = committed.find("schema"); it != committed.end() && it->is_string()) {
-    selectedName_ = it->get<std::string>();
-  }
-  if (auto it = committed.find("ordinarySchema"); it != committed.end() && it->is_string()) {
-    lastOrdinaryName_ = it->get<std::string>();
-  }
-  const std::vector<std::string> listed = names();
-  const auto previous = committed.find("previousSchema");
-  previousSchemeName_ =
-      previous != committed.end() && previous->is_string() &&
-              std::find(listed.begin(), listed.end(), previous->get<std::string>()) != listed.end()
-          ? previous->get<std::string>()
-          : "";
-  applyAppearanceFlags(committed);
-  if (auto it = committed.find("fontSize"); it != committed.end() && ValidFontSize(*it)) {
-    fontSize_ = it->get<double>();
-  }
-  refreshNeuralPolicy();
-  postSettingsChanged();
-}
-
-void TolvaneSchemaCatalog::commitChangesAsync(const SettingsChanges& changes,
-                                              std::optional<SettingsSnapshot> baseline,
-                                              CommitCompletion completion) {
+void CatalogCommits::commitChangesAsync(const SettingsChanges& changes,
+                                        std::optional<SettingsSnapshot> baseline,
+                                        SettingsCommitCompletion completion) {
   if (changes.empty()) {
     platform::AsyncMain([completion = std::move(completion)] {
       if (completion) {
@@ -177,11 +148,11 @@ void TolvaneSchemaCatalog::commitChangesAsync(const SettingsChanges& changes,
       return asked == name ? file : std::nullopt;
     };
   }
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<bool> alive = shared_.alive;
   platform::AsyncGlobal(
       platform::QueueClass::kUtility,
       [alive, this, changes, baseline = std::move(baseline), context = std::move(context),
-       settings = preferences_, completion = std::move(completion)] {
+       settings = shared_.preferences, completion = std::move(completion)] {
         platform::Error error;
         std::optional<SettingsDocument> committed;
         const std::error_code created = core::CreatePrivateFolders(settings.parent_path());
@@ -197,10 +168,9 @@ void TolvaneSchemaCatalog::commitChangesAsync(const SettingsChanges& changes,
         const bool success = committed.has_value();
         platform::AsyncMain([alive, this, success, error, completion] {
           if (alive.lock() && success) {
-            TolvaneSchemaCatalog& catalog = *this;
-            catalog.settingsApplyError_.reset();
-            catalog.reloadPreferences();
-            catalog.postSettingsChanged();
+            applied_.setSettingsApplyError(std::nullopt);
+            applied_.reloadPreferences();
+            postSettingsChanged();
           }
           if (completion) {
             completion(success, success ? std::nullopt : std::optional<platform::Error>(error));
@@ -209,45 +179,42 @@ void TolvaneSchemaCatalog::commitChangesAsync(const SettingsChanges& changes,
       });
 }
 
-bool TolvaneSchemaCatalog::toggleHiddenCandidates(platform::Error* error) {
+bool CatalogCommits::toggleHiddenCandidates(platform::Error* error) {
   return saveChanges(SettingsChanges::object(), true, nullptr, error);
 }
 
-bool TolvaneSchemaCatalog::saveAppearance(const std::string& skin, bool vertical, double fontSize) {
+bool CatalogCommits::saveAppearance(const std::string& skin, bool vertical, double fontSize) {
   return commitChanges({{"skin", skin}, {"vertical", vertical}, {"fontSize", fontSize}}, nullptr);
 }
 
-bool TolvaneSchemaCatalog::saveSelection(const std::string& name) {
+bool CatalogCommits::saveSelection(const std::string& name) {
   return commitChanges({{"schema", name}}, nullptr);
 }
 
-bool TolvaneSchemaCatalog::saveSelection(const std::string& name, const std::string& expected,
-                                         const RetireBlock& retire, platform::Error* error) {
-  return saveSelection(name, expected, std::nullopt, retire, error);
-}
-
-bool TolvaneSchemaCatalog::saveSelection(const std::string& name, const std::string& expected,
-                                         const std::optional<std::string>& revision,
-                                         const RetireBlock& retire, platform::Error* error) {
+bool CatalogCommits::saveSelection(const std::string& name, const std::string& expected,
+                                   const std::optional<std::string>& revision,
+                                   const SelectionRetireBlock& retire, platform::Error* error) {
   if (!retire || stagingSelection_) {
     return Refuse(error, kSettingsRefusedCode, "方案切换正在进行。");
   }
-  std::optional<platform::FileLock> lock = TrySettingsLock(preferences_);
+  std::optional<platform::FileLock> lock = TrySettingsLock(shared_.preferences);
   if (!lock) {
     return Refuse(error, kSettingsRefusedCode, "设置正在保存，请稍后再切换。");
   }
-  const fs::path selection = SelectionFile(preferences_);
+  const fs::path selection = SelectionFile(shared_.preferences);
   std::optional<std::string> kept;
-  if (!CompletePendingGroup(preferences_, error) || !KeepSelectionFile(selection, kept, error)) {
+  if (!CompletePendingGroup(shared_.preferences, error) ||
+      !KeepSelectionFile(selection, kept, error)) {
     return false;
   }
-  std::optional<SettingsDocument> stored = TLReadProfile(preferences_, error);
+  std::optional<SettingsDocument> stored = TLReadProfile(shared_.preferences, error);
   if (!stored) {
     return false;
   }
   const auto schema = stored->find("schema");
-  const std::string current =
-      schema != stored->end() && schema->is_string() ? schema->get<std::string>() : selectedName_;
+  const std::string current = schema != stored->end() && schema->is_string()
+                                  ? schema->get<std::string>()
+                                  : catalog_.selectedName();
   if (current != expected) {
     return Refuse(error, kSettingsRefusedCode, "方案已被其他窗口修改，请重新选择。");
   }
@@ -266,7 +233,7 @@ bool TolvaneSchemaCatalog::saveSelection(const std::string& name, const std::str
   const bool retired = retire();
   stagingSelection_ = false;
   if (retired) {
-    reloadPreferences();
+    applied_.reloadPreferences();
     postSettingsChanged();
     return true;
   }
@@ -276,14 +243,13 @@ bool TolvaneSchemaCatalog::saveSelection(const std::string& name, const std::str
                     : "未能清除组字，且恢复方案设置失败。请检查设置文件后重新选择方案。");
 }
 
-void TolvaneSchemaCatalog::transferSelectionKeys(std::optional<std::string> keys,
-                                                 std::string baseline,
-                                                 SelectionKeysCompletion completion) {
-  std::weak_ptr<bool> alive = alive_;
+void CatalogCommits::transferSelectionKeys(std::optional<std::string> keys, std::string baseline,
+                                           SelectionKeysTransferCompletion completion) {
+  std::weak_ptr<bool> alive = shared_.alive;
   platform::AsyncGlobal(
       platform::QueueClass::kUtility,
-      [alive, this, keys = std::move(keys), baseline = std::move(baseline), settings = preferences_,
-       completion = std::move(completion)] {
+      [alive, this, keys = std::move(keys), baseline = std::move(baseline),
+       settings = shared_.preferences, completion = std::move(completion)] {
         platform::Error error;
         std::optional<std::string> result =
             keys ? TLSaveSelectionKeysAtURL(TLProfileAccess(), settings, *keys, baseline, &error)
@@ -291,7 +257,7 @@ void TolvaneSchemaCatalog::transferSelectionKeys(std::optional<std::string> keys
         const bool saved = keys && result;
         platform::AsyncMain([alive, this, saved, result, error, completion] {
           if (alive.lock() && saved) {
-            reloadPreferences();
+            applied_.reloadPreferences();
             postSettingsChanged();
           }
           if (completion) {
@@ -301,19 +267,19 @@ void TolvaneSchemaCatalog::transferSelectionKeys(std::optional<std::string> keys
       });
 }
 
-std::optional<fs::path> TolvaneSchemaCatalog::archiveSkin(const std::string& name,
-                                                          platform::Error* error) {
-  std::optional<platform::FileLock> lock = TrySettingsLock(preferences_);
+std::optional<fs::path> CatalogCommits::archiveSkin(const std::string& name,
+                                                    platform::Error* error) {
+  std::optional<platform::FileLock> lock = TrySettingsLock(shared_.preferences);
   if (!lock) {
     Refuse(error, kSettingsRefusedCode, "设置或皮肤正在由其他进程修改，请稍后重试。");
     return std::nullopt;
   }
-  std::optional<SettingsDocument> stored = TLReadProfile(preferences_, nullptr);
+  std::optional<SettingsDocument> stored = TLReadProfile(shared_.preferences, nullptr);
   if (!stored || !stored->is_object()) {
     Refuse(error, kSettingsRefusedCode, "配置文件损坏，无法确认正在使用的皮肤，未移除。");
     return std::nullopt;
   }
-  std::string inUse = skinName_;
+  std::string inUse = catalog_.skinName();
   if (auto skin = stored->find("skin"); skin != stored->end()) {
     if (!skin->is_string()) {
       Refuse(error, kSettingsRefusedCode, "皮肤配置无效，未移除。");
@@ -325,11 +291,11 @@ std::optional<fs::path> TolvaneSchemaCatalog::archiveSkin(const std::string& nam
     Refuse(error, kSettingsRefusedCode, "此皮肤正在使用，请先选择其他皮肤并保存。");
     return std::nullopt;
   }
-  if (!services_.skins.archiveSkin) {
+  if (!shared_.services.skins.archiveSkin) {
     Refuse(error, kSettingsRefusedCode, "皮肤库不可用，未移除。");
     return std::nullopt;
   }
-  return services_.skins.archiveSkin(name, error);
+  return shared_.services.skins.archiveSkin(name, error);
 }
 
 }  // namespace tolvane::catalog

@@ -1,15 +1,14 @@
-// Reading the settings into the catalog and publishing the saved input options and shortcuts:
-// only while no document write runs and every tracked sentence session is idle.
+// Publishing the saved input options and shortcuts: only while no document write runs and every
+// tracked sentence session is idle.
+#include "catalog/schema_catalog/settings_publication.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <string_view>
 
-#include "catalog/profile/profile_files.h"
 #include "catalog/schema_catalog/schema_catalog.h"
-#include "catalog/schema_catalog/settings_reading.h"
 #include "catalog/settings/input_option_definitions.h"
-#include "catalog/settings/selection_key_store.h"
 #include "catalog/settings/shortcut_rules.h"
 
 namespace tolvane::catalog {
@@ -31,23 +30,30 @@ void ForgetReleased(std::vector<std::weak_ptr<Held>>& held) {
 
 }  // namespace
 
-void TolvaneSchemaCatalog::trackPendingInput(
-    const std::shared_ptr<TLSettingsPendingInput>& source) {
+SettingsPublication::SettingsPublication(TolvaneSchemaCatalog& catalog, const CatalogShared& shared)
+    : catalog_(catalog),
+      shared_(shared),
+      inputOptions_(TLDefaultInputOptions()),
+      savedInputOptions_(inputOptions_),
+      shortcuts_(TLDefaultShortcuts()),
+      savedShortcuts_(shortcuts_) {}
+
+void SettingsPublication::trackPendingInput(const std::shared_ptr<TLSettingsPendingInput>& source) {
   ForgetReleased(inputSources_);
   inputSources_.push_back(source);
 }
 
-void TolvaneSchemaCatalog::beginSynchronousInput() {
+void SettingsPublication::beginSynchronousInput() {
   ++synchronousInputDepth_;
 }
 
-void TolvaneSchemaCatalog::endSynchronousInput() {
+void SettingsPublication::endSynchronousInput() {
   if (synchronousInputDepth_ > 0) {
     --synchronousInputDepth_;
   }
 }
 
-bool TolvaneSchemaCatalog::canPublishInputOptions() const {
+bool SettingsPublication::canPublishInputOptions() const {
   return synchronousInputDepth_ == 0 &&
          std::all_of(inputSources_.begin(), inputSources_.end(), [](const auto& held) {
            const auto source = held.lock();
@@ -55,12 +61,12 @@ bool TolvaneSchemaCatalog::canPublishInputOptions() const {
          });
 }
 
-bool TolvaneSchemaCatalog::hasUnpublishedInputSettings() const {
+bool SettingsPublication::hasUnpublishedInputSettings() const {
   return savedInputOptions_ != inputOptions_ || savedShortcuts_ != shortcuts_;
 }
 
-void TolvaneSchemaCatalog::trackCharacterPreparation(const std::shared_ptr<const void>& preparation,
-                                                     bool pending) {
+void SettingsPublication::trackCharacterPreparation(const std::shared_ptr<const void>& preparation,
+                                                    bool pending) {
   ForgetReleased(characterPreparations_);
   std::erase_if(characterPreparations_,
                 [&](const auto& held) { return held.lock() == preparation; });
@@ -69,13 +75,18 @@ void TolvaneSchemaCatalog::trackCharacterPreparation(const std::shared_ptr<const
   }
 }
 
-bool TolvaneSchemaCatalog::settingsAwaitingApplication() const {
+bool SettingsPublication::settingsAwaitingApplication() const {
   return hasUnpublishedInputSettings() ||
          std::any_of(characterPreparations_.begin(), characterPreparations_.end(),
                      [](const auto& held) { return !held.expired(); });
 }
 
-void TolvaneSchemaCatalog::loadInputOptions(const SettingsDocument& settings) {
+void SettingsPublication::publishSaved() {
+  inputOptions_ = savedInputOptions_;
+  shortcuts_ = savedShortcuts_;
+}
+
+void SettingsPublication::loadInputOptions(const SettingsDocument& settings) {
   InputOptions working = savedInputOptions_.is_object() ? savedInputOptions_ : inputOptions_;
   if (auto stored = settings.find("shortcuts");
       stored != settings.end() && TLValidShortcuts(*stored)) {
@@ -92,8 +103,7 @@ void TolvaneSchemaCatalog::loadInputOptions(const SettingsDocument& settings) {
   }
   savedInputOptions_ = working;
   if (canPublishInputOptions()) {
-    inputOptions_ = savedInputOptions_;
-    shortcuts_ = savedShortcuts_;
+    publishSaved();
     return;
   }
   InputOptions published = inputOptions_;
@@ -106,49 +116,12 @@ void TolvaneSchemaCatalog::loadInputOptions(const SettingsDocument& settings) {
   checkPendingSettings();
 }
 
-void TolvaneSchemaCatalog::reloadPreferences() {
-  platform::Error error;
-  ProfileRefusals refusals;
-  std::optional<SettingsDocument> document = ReadSettingsDocument(preferences_, &error, &refusals);
-  if (!document) {
-    settingsReadDiagnostic_ = "配置读取失败，保留已有有效设置；原文件未改写。" + error.message;
-    return;
-  }
-  ReadableSettingsResult readable = ReadableSettings(*document);
-  settingsReadDiagnostic_ = SettingsReadDiagnostic(profileNotices(), refusals, readable.diagnostic);
-  applySettings(readable.settings);
-  refreshNeuralPolicy();
-}
-
-SettingsSnapshot TolvaneSchemaCatalog::settingsSnapshot() const {
-  SettingsSnapshot snapshot = savedInputOptions_;
-  snapshot["previousSchema"] = previousSchemeName();
-  snapshot["schema"] = selectedName_;
-  snapshot["skin"] = skinName_;
-  snapshot["vertical"] = vertical_;
-  snapshot["showAnnotations"] = showAnnotations_;
-  snapshot["fontSize"] = fontSize_;
-  snapshot["fontSequence"] = fontSequence_;
-  snapshot["shortcuts"] = savedShortcuts_;
-  return snapshot;
-}
-
-std::optional<std::string> TolvaneSchemaCatalog::readSelectionKeys(platform::Error* error) const {
-  return TLReadSelectionKeysAtURL(TLProfileAccess(), preferences_, error);
-}
-
-void TolvaneSchemaCatalog::retrySavedSettings() {
-  settingsApplyError_.reset();
-  reloadPreferences();
-  post(kSettingsChangedNotification);
-}
-
-void TolvaneSchemaCatalog::checkPendingSettings() {
+void SettingsPublication::checkPendingSettings() {
   if (checkingPendingSettings_ || !hasUnpublishedInputSettings()) {
     return;
   }
   checkingPendingSettings_ = true;
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<bool> alive = shared_.alive;
   settingsPoll_ = platform::Timer::OneShot(kSettingsPollInterval, [alive, this] {
     if (alive.lock()) {
       publishPendingSettings();
@@ -156,7 +129,7 @@ void TolvaneSchemaCatalog::checkPendingSettings() {
   });
 }
 
-void TolvaneSchemaCatalog::publishPendingSettings() {
+void SettingsPublication::publishPendingSettings() {
   checkingPendingSettings_ = false;
   if (!hasUnpublishedInputSettings()) {
     return;
@@ -166,17 +139,16 @@ void TolvaneSchemaCatalog::publishPendingSettings() {
     return;
   }
   // Input is idle: the fresh read publishes through loadInputOptions.
-  reloadPreferences();
+  catalog_.reloadPreferences();
   if (hasUnpublishedInputSettings()) {
     if (!canPublishInputOptions()) {
       checkPendingSettings();
       return;
     }
-    inputOptions_ = savedInputOptions_;
-    shortcuts_ = savedShortcuts_;
-    refreshNeuralPolicy();
+    publishSaved();
+    catalog_.refreshNeuralPolicy();
   }
-  post(kSettingsChangedNotification);
+  shared_.post(kSettingsChangedNotification);
 }
 
 }  // namespace tolvane::catalog
