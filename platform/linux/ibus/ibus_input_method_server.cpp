@@ -72,6 +72,19 @@ bool WritesInOrder(const KeyEvent& event, const IBusTextClient& client) {
   return true;
 }
 
+// The composition a key leaves is shown once, when its handling ends, however often the
+// controller changed it on the way.
+class MarkedTextHold {
+ public:
+  explicit MarkedTextHold(IBusTextClient& client) : client_(client) { client_.holdMarkedText(); }
+  ~MarkedTextHold() { client_.releaseMarkedText(); }
+  MarkedTextHold(const MarkedTextHold&) = delete;
+  MarkedTextHold& operator=(const MarkedTextHold&) = delete;
+
+ private:
+  IBusTextClient& client_;
+};
+
 struct InputContext {
   std::string path;
   IBusTextClient client;
@@ -365,6 +378,7 @@ gboolean IBusInputMethodServer::onKey(IBusEngine* engine, guint keyval, guint ke
     return FALSE;
   bool consumed = false;
   server->withFocused([&](InputContext& c) {
+    const MarkedTextHold hold(c.client);
     consumed = true;  // a controller that throws has consumed the key
     consumed = c.controller->handleEvent(*event, c.client);
     // A client that leaves the code to the desktop's panel (an XIM terminal) keeps it on its
