@@ -37,6 +37,9 @@ using linux_glib::GObjectPtr;
 
 // Unfocused contexts kept with their controllers; the daemon never says when one closes.
 constexpr std::size_t kMaximumIdleContexts = 32;
+// Of the text around the caret, the code points kept on either side: more than any deletion,
+// replacement or selected word the controller makes of it.
+constexpr std::size_t kSurroundingReach = 1024;
 constexpr guint kPurposePassword = 8;
 constexpr guint kPurposePin = 9;
 // The client name of the daemon's own context, which holds the engine while no document does.
@@ -441,11 +444,8 @@ void IBusInputMethodServer::onCapabilities(IBusEngine*, guint caps, gpointer sel
 void IBusInputMethodServer::onSurrounding(IBusEngine*, IBusText* text, guint cursor, guint anchor,
                                           gpointer self) {
   static_cast<IBusInputMethodServer*>(self)->withFocused([&](InputContext& c) {
-    SurroundingText around;
-    around.text = Utf16FromUtf8(text != nullptr ? ibus_text_get_text(text) : "");
-    around.caret = UnitsForCodePoints(around.text, cursor);
-    around.anchor = UnitsForCodePoints(around.text, anchor);
-    c.client.setSurroundingText(std::move(around));
+    c.client.setSurroundingText(SurroundingNear(text != nullptr ? ibus_text_get_text(text) : "",
+                                                cursor, anchor, kSurroundingReach));
   });
 }
 
