@@ -32,6 +32,29 @@ TEST(CodePointOffsets, UnitsAndCodePointsConvertAroundSurrogatePairs) {
   EXPECT_EQ(CountCodePoints(u"\xD800x"), 2u) << "an unpaired surrogate counts once";
 }
 
+TEST(CodePointOffsets, SurroundingTextKeepsWhatLiesNearTheCaretAndTheAnchor) {
+  const std::string text = "ab\U0001F600中cd";  // six code points, the emoji two units
+  struct Case {
+    std::size_t caret, anchor, reach;
+    std::u16string near;
+    std::size_t nearCaret, nearAnchor;
+  };
+  const std::vector<Case> cases = {
+      {3, 3, 1, u"\U0001F600中", 2, 2},       // the emoji's two units count as one point
+      {0, 0, 2, u"ab", 0, 0},                 // clamped at the start
+      {6, 6, 2, u"cd", 2, 2},                 // and at the end
+      {5, 1, 0, u"b\U0001F600中c", 5, 0},     // a selection is kept whole
+      {2, 2, 99, u"ab\U0001F600中cd", 2, 2},  // a short text whole
+      {9, 9, 1, u"d", 1, 1},                  // a caret past the end stays at the end
+  };
+  for (const Case& c : cases) {
+    const SurroundingText near = linux_ibus::SurroundingNear(text, c.caret, c.anchor, c.reach);
+    EXPECT_EQ(near.text, c.near) << c.caret << " " << c.anchor << " " << c.reach;
+    EXPECT_EQ(near.caret, c.nearCaret) << c.caret;
+    EXPECT_EQ(near.anchor, c.nearAnchor) << c.anchor;
+  }
+}
+
 TEST(CodePointOffsets, Utf8RoundTrip) {
   const std::u16string text = u"栖桐\U0001F600 ok";
   EXPECT_EQ(linux_ibus::Utf16FromUtf8(linux_ibus::Utf8FromUtf16(text)), text);

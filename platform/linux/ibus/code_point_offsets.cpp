@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 #include "platform/linux/glib_ptr.h"
 
 namespace tolvane::platform::linux_ibus {
@@ -17,6 +19,17 @@ bool isLow(char16_t c) {
 // Length in units of the code point starting at `at`.
 std::size_t pointLength(std::u16string_view text, std::size_t at) {
   return isHigh(text[at]) && at + 1 < text.size() && isLow(text[at + 1]) ? 2 : 1;
+}
+
+// The byte offset `points` code points on from byte `from` of UTF-8 `text`, clamped to its end.
+std::size_t advanceCodePoints(std::string_view text, std::size_t from, std::size_t points) {
+  std::size_t at = from;
+  for (std::size_t i = 0; i < points && at < text.size(); ++i) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+      ++at;
+  }
+  return at;
 }
 
 }  // namespace
@@ -56,6 +69,24 @@ std::u16string Utf16FromUtf8(std::string_view text) {
   std::u16string out(reinterpret_cast<const char16_t*>(units), static_cast<std::size_t>(written));
   g_free(units);
   return out;
+}
+
+SurroundingText SurroundingNear(std::string_view text, std::size_t caret, std::size_t anchor,
+                                std::size_t reach) {
+  const auto points =
+      static_cast<std::size_t>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
+  caret = std::min(caret, points);
+  anchor = std::min(anchor, points);
+  const std::size_t low = std::min(caret, anchor);
+  const std::size_t high = std::max(caret, anchor);
+  const std::size_t first = low > reach ? low - reach : 0;
+  const std::size_t begin = advanceCodePoints(text, 0, first);
+  const std::size_t end = advanceCodePoints(text, begin, high - first + reach);
+  SurroundingText near;
+  near.text = Utf16FromUtf8(text.substr(begin, end - begin));
+  near.caret = UnitsForCodePoints(near.text, caret - first);
+  near.anchor = UnitsForCodePoints(near.text, anchor - first);
+  return near;
 }
 
 std::string Utf8FromUtf16(std::u16string_view text) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_client.h"
+
 namespace tolvane::platform::linux_ibus {
 
 // UTF-16 offset of code point `points` in `text`, clamped to its end.
@@ -21,6 +23,12 @@ std::optional<std::size_t> CodePointsForUnits(std::u16string_view text, std::siz
 std::size_t CountCodePoints(std::u16string_view text);
 
 std::u16string Utf16FromUtf8(std::string_view text);
+
+// The part of UTF-8 `text` that lies within `reach` code points of the caret and the anchor
+// (code points into `text`), with both in UTF-16 units into that part. A field's whole text
+// arrives after every commit; what the controller reads lies next to the caret.
+SurroundingText SurroundingNear(std::string_view text, std::size_t caret, std::size_t anchor,
+                                std::size_t reach);
 std::string Utf8FromUtf16(std::u16string_view text);
 
 }  // namespace tolvane::platform::linux_ibus

@@ -39,6 +39,9 @@ using linux_glib::GObjectPtr;
 
 // Unfocused contexts kept with their controllers; the daemon never says when one closes.
 constexpr std::size_t kMaximumIdleContexts = 32;
+// Of the text around the caret, the code points kept on either side: more than any deletion,
+// replacement or selected word the controller makes of it.
+constexpr std::size_t kSurroundingReach = 1024;
 constexpr guint kPurposePassword = 8;
 constexpr guint kPurposePin = 9;
 // The client name of the daemon's own context, which holds the engine while no document does.
@@ -75,6 +78,19 @@ bool WritesInOrder(const KeyEvent& event, const IBusTextClient& client) {
       return false;
   return true;
 }
+
+// The composition a key leaves is shown once, when its handling ends, however often the
+// controller changed it on the way.
+class MarkedTextHold {
+ public:
+  explicit MarkedTextHold(IBusTextClient& client) : client_(client) { client_.holdMarkedText(); }
+  ~MarkedTextHold() { client_.releaseMarkedText(); }
+  MarkedTextHold(const MarkedTextHold&) = delete;
+  MarkedTextHold& operator=(const MarkedTextHold&) = delete;
+
+ private:
+  IBusTextClient& client_;
+};
 
 struct InputContext {
   std::string path;
@@ -391,6 +407,7 @@ gboolean IBusInputMethodServer::onKey(IBusEngine* engine, guint keyval, guint ke
     return FALSE;
   bool consumed = false;
   server->withFocused([&](InputContext& c) {
+    const MarkedTextHold hold(c.client);
     consumed = true;  // a controller that throws has consumed the key
     consumed = c.controller->handleEvent(*event, c.client);
     // A client that leaves the code to the desktop's panel (an XIM terminal) keeps it on its
@@ -457,11 +474,8 @@ void IBusInputMethodServer::onCapabilities(IBusEngine*, guint caps, gpointer sel
 void IBusInputMethodServer::onSurrounding(IBusEngine*, IBusText* text, guint cursor, guint anchor,
                                           gpointer self) {
   static_cast<IBusInputMethodServer*>(self)->withFocused([&](InputContext& c) {
-    SurroundingText around;
-    around.text = Utf16FromUtf8(text != nullptr ? ibus_text_get_text(text) : "");
-    around.caret = UnitsForCodePoints(around.text, cursor);
-    around.anchor = UnitsForCodePoints(around.text, anchor);
-    c.client.setSurroundingText(std::move(around));
+    c.client.setSurroundingText(SurroundingNear(text != nullptr ? ibus_text_get_text(text) : "",
+                                                cursor, anchor, kSurroundingReach));
   });
 }
 

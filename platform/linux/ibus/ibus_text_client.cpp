@@ -13,6 +13,7 @@
 namespace tolvane::platform::linux_ibus {
 void IBusTextClient::attach(IBusEngine* engine) {
   engine_ = engine;
+  shown_ = ShownMarked{};  // the application cleared its copy when the focus left
   while (!pending_.empty() && engine_ != nullptr) {
     deliver(pending_.front());
     pending_.pop_front();
@@ -31,6 +32,7 @@ void IBusTextClient::requestSurroundingText() {
 
 void IBusTextClient::detach() {
   engine_ = nullptr;
+  shown_ = ShownMarked{};
 }
 
 void IBusTextClient::deliver(const Pending& write) {
@@ -38,7 +40,6 @@ void IBusTextClient::deliver(const Pending& write) {
     case Pending::Kind::kCommit:
       ibus_engine_commit_text(engine_,
                               ibus_text_new_from_string(Utf8FromUtf16(write.text).c_str()));
-      requestSurroundingText();
       break;
     case Pending::Kind::kDeleteSurrounding:
       ibus_engine_delete_surrounding_text(engine_, write.offset, static_cast<guint>(write.count));
@@ -54,36 +55,45 @@ void IBusTextClient::deliver(const Pending& write) {
 }
 
 void IBusTextClient::showMarkedText() {
-  if (engine_ == nullptr)
+  if (engine_ == nullptr || holdingMarked_)
     return;
   if (marked_.empty() || secure_) {
-    hideMarkedText();
+    updateShown({});
     return;
   }
-  IBusText* text = ibus_text_new_from_string(Utf8FromUtf16(marked_).c_str());
-  const auto length = static_cast<guint>(CountCodePoints(marked_));
-  ibus_text_append_attribute(text, IBUS_ATTR_TYPE_UNDERLINE, IBUS_ATTR_UNDERLINE_SINGLE, 0, length);
   const auto caret = CodePointsForUnits(marked_, std::min(markedCaret_, marked_.size()));
-  // The application only drops its copy on focus-out: what becomes of the composition is
-  // the controller's decision alone.
-  ibus_engine_update_preedit_text_with_mode(
-      engine_, text, static_cast<guint>(caret.value_or(length)), TRUE, IBUS_ENGINE_PREEDIT_CLEAR);
+  const auto length = static_cast<guint>(CountCodePoints(marked_));
+  updateShown({Utf8FromUtf16(marked_), static_cast<guint>(caret.value_or(length))});
 }
 
-void IBusTextClient::hideMarkedText() {
-  if (engine_ == nullptr)
+void IBusTextClient::updateShown(ShownMarked shown) {
+  if (shown_ == shown)
     return;
-  ibus_engine_update_preedit_text_with_mode(engine_, ibus_text_new_from_string(""), 0, FALSE,
+  IBusText* text = ibus_text_new_from_string(shown.text.c_str());
+  if (!shown.text.empty()) {
+    const auto length = static_cast<guint>(g_utf8_strlen(shown.text.c_str(), -1));
+    ibus_text_append_attribute(text, IBUS_ATTR_TYPE_UNDERLINE, IBUS_ATTR_UNDERLINE_SINGLE, 0,
+                               length);
+  }
+  // The application only drops its copy on focus-out: what becomes of the composition is
+  // the controller's decision alone.
+  ibus_engine_update_preedit_text_with_mode(engine_, text, shown.caret, !shown.text.empty(),
                                             IBUS_ENGINE_PREEDIT_CLEAR);
+  shown_ = std::move(shown);
+}
+
+void IBusTextClient::releaseMarkedText() {
+  holdingMarked_ = false;
+  showMarkedText();
 }
 
 void IBusTextClient::insertText(std::u16string_view text, TextRange replacementRange) {
   const KeyTraceStep trace("commit", text);
-  const bool hadMarked = !marked_.empty();
   marked_.clear();
   markedCaret_ = 0;
-  if (hadMarked)
-    hideMarkedText();
+  // The composition the application shows goes before the text arrives, never after it.
+  if (engine_ != nullptr && !shown_.text.empty())
+    updateShown({});
   if (replacementRange.location != kTextNotFound && surrounding_) {
     const std::u16string& around = surrounding_->text;
     const std::size_t end = replacementRange.location + replacementRange.length;

@@ -26,9 +26,14 @@ class IBusTextClient final : public TextClient {
   bool attached() const { return engine_ != nullptr; }
   // Commits and deletions made so far, delivered or waiting.
   std::uint64_t writeCount() const { return writes_; }
-  // Asks the application for the text around the caret, where it reports it: at each focus and
-  // after each commit, so that what the controller reads is the field's own.
+  // Asks the application for the text around the caret, where it reports it. Asked once at each
+  // focus, the application's input module then sends it again before every key that follows a
+  // change, so that what the controller reads is the field's own.
   void requestSurroundingText();
+  // While held (during one key), marked text is only recorded; the release shows the last of it,
+  // if the application does not show that already: one update a key at most.
+  void holdMarkedText() { holdingMarked_ = true; }
+  void releaseMarkedText();
 
   void setCaretRect(const ScreenRect& rect) { caret_ = rect; }
   void setSurroundingText(std::optional<SurroundingText> text) { surrounding_ = std::move(text); }
@@ -57,15 +62,24 @@ class IBusTextClient final : public TextClient {
     std::size_t count = 0;
   };
 
+  // What the application shows as the composition: its text and caret in code points.
+  struct ShownMarked {
+    std::string text;
+    guint caret = 0;
+    bool operator==(const ShownMarked&) const = default;
+  };
+
   void deliver(const Pending& write);
   void showMarkedText();
-  void hideMarkedText();
+  void updateShown(ShownMarked shown);
 
   std::uint64_t identifier_;
   IBusEngine* engine_ = nullptr;
   std::deque<Pending> pending_;
   std::u16string marked_;
   std::size_t markedCaret_ = 0;
+  ShownMarked shown_;
+  bool holdingMarked_ = false;
   std::optional<ScreenRect> caret_;
   std::optional<SurroundingText> surrounding_;
   std::optional<InputMenu> menu_;
