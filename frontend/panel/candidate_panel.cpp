@@ -247,13 +247,16 @@ void TolvaneCandidatePanel::place() {
     gdk_window_move_resize(native, target.x, target.y, target.width, target.height);
   }
   // Allocated at once, as GTK does for a pop-up it resizes, so that a paint never finds the
-  // window at another size than the server's.
+  // window at another size than the server's, nor unallocated: GTK holds a changed content's
+  // allocation back while it waits for the server to report a geometry it asked for, and a
+  // paint meanwhile draws nothing. An allocation that is current is left as it is.
   GtkAllocation allocation{};
   gtk_widget_get_allocation(window, &allocation);
-  if (allocation.width != target.width || allocation.height != target.height) {
-    gtk_widget_get_preferred_size(window, nullptr, nullptr);
-    GtkAllocation wanted{0, 0, target.width, target.height};
-    gtk_widget_size_allocate(window, &wanted);
+  const bool resized = allocation.width != target.width || allocation.height != target.height;
+  gtk_widget_get_preferred_size(window, nullptr, nullptr);
+  GtkAllocation wanted{0, 0, target.width, target.height};
+  gtk_widget_size_allocate(window, &wanted);
+  if (resized) {
     gtk_widget_queue_draw(window);
   }
 }
