@@ -18,7 +18,8 @@ ScreenRect lineAboveBaseline(int x, int baseline, int lineHeight) {
 
 std::optional<ScreenRect> TLCandidateReportedCaret(
     const std::optional<ScreenRect>& reported, int lineHeight,
-    const std::function<std::optional<ScreenRect>()>& focusedWindow) {
+    const std::function<std::optional<ScreenRect>()>& focusedWindow,
+    const std::function<std::optional<ScreenRect>(const ScreenRect& reported)>& windowTallCaret) {
   const auto window = [&]() -> std::optional<ScreenRect> {
     if (!focusedWindow)
       return std::nullopt;
@@ -42,8 +43,13 @@ std::optional<ScreenRect> TLCandidateReportedCaret(
   const std::optional<ScreenRect> frame = window();
   // As tall as the window the caret is in (GTK 4's module sends the window's height): only its
   // top-left corner is the caret's. So too for any such height when the window is unknown.
-  if ((frame && 4 * reported->height >= 3 * frame->height) || (tallerThanAnyLine && !frame))
+  if ((frame && 4 * reported->height >= 3 * frame->height) || (tallerThanAnyLine && !frame)) {
+    if (windowTallCaret) {
+      if (const std::optional<ScreenRect> caret = windowTallCaret(*reported))
+        return caret;
+    }
     return ScreenRect{reported->x, reported->y, 0, lineHeight};
+  }
   // A field's whole text area, whose one line is centred in it (GTK 3's entries send that).
   if (tallerThanAnyLine)
     return ScreenRect{reported->x, reported->y + (reported->height - lineHeight) / 2, 0,

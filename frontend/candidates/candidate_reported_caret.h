@@ -19,8 +19,12 @@ inline constexpr int kTallestCaretLines = 6;
 // The caret to place the candidate window at; nullopt when there is none (the window hides).
 // `lineHeight` is a nominal line in device pixels (> 0). `focusedWindow` answers the frame of
 // the window that has the keyboard, if any; it is asked only when the report needs it.
+// `windowTallCaret`, asked only for a report as tall as its window, may answer where in the
+// window the caret is; without an answer only the report's corner is used.
 std::optional<platform::ScreenRect> TLCandidateReportedCaret(
     const std::optional<platform::ScreenRect>& reported, int lineHeight,
-    const std::function<std::optional<platform::ScreenRect>()>& focusedWindow);
+    const std::function<std::optional<platform::ScreenRect>()>& focusedWindow,
+    const std::function<std::optional<platform::ScreenRect>(const platform::ScreenRect& reported)>&
+        windowTallCaret = {});
 
 }  // namespace tolvane

@@ -13,6 +13,7 @@
 #include "frontend/candidates/candidate_reported_caret.h"
 #include "frontend/panel/candidate_motion_ticker.h"
 #include "frontend/session/document_session.h"
+#include "platform/accessible_caret.h"
 #include "platform/focused_window.h"
 #include "platform/system_beep.h"
 #include "platform/user_notices.h"
@@ -110,6 +111,11 @@ CandidatePanelPresenter::CandidatePanelPresenter(std::shared_ptr<CandidatePanelW
     motion.uptimeMs = [uptime = services_.uptimeMs] { return uptime ? uptime() : MonotonicMs(); };
   }
   motion_ = std::make_unique<TLCandidateMotion>(panel_, std::move(motion));
+  // The focus moves before any caret is reported: the bus is followed from the start.
+  if (!services_.windowTallCaret) {
+    platform::FollowAccessibleFocus();
+    services_.windowTallCaret = platform::AccessibleCaretLine;
+  }
 }
 
 CandidatePanelPresenter::~CandidatePanelPresenter() {
@@ -138,7 +144,10 @@ std::optional<platform::ScreenRect> CandidatePanelPresenter::reportedCaret(
   const int lineHeight = std::max(1, static_cast<int>(std::lround(kNominalLinePoints * scale)));
   const std::function<std::optional<platform::ScreenRect>()> focusedWindow =
       services_.focusedWindow ? services_.focusedWindow : platform::FocusedWindowFrame;
-  return TLCandidateReportedCaret(client.caretRect(), lineHeight, focusedWindow);
+  return TLCandidateReportedCaret(client.caretRect(), lineHeight, focusedWindow,
+                                  [&](const platform::ScreenRect& reported) {
+                                    return services_.windowTallCaret(reported, lineHeight);
+                                  });
 }
 
 void CandidatePanelPresenter::hide() {

@@ -83,6 +83,10 @@ struct CandidatePanelServices {
   // The frame of the window that has the keyboard, for clients that report no usable caret;
   // platform::FocusedWindowFrame when empty.
   std::function<std::optional<platform::ScreenRect>()> focusedWindow;
+  // Where a caret reported as tall as its window lies in it (`lineHeight` tall), if known;
+  // platform::AccessibleCaretLine, following the accessibility bus from the start, when empty.
+  std::function<std::optional<platform::ScreenRect>(const platform::ScreenRect&, int lineHeight)>
+      windowTallCaret;
 };
 
 // The appearance of the last shown window; a move is animated only while it stays the same.

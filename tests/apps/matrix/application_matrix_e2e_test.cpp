@@ -280,13 +280,11 @@ const std::vector<Situation> kSituations{
 const std::set<std::string> kOpenFaults{};
 
 // Where the candidate panel cannot be placed at the caret, because the client does not say where
-// the caret is. GTK 4 through IBus 1.5.27's module: the text widget gives its caret's x, y 0 and
-// its own height, relative to itself (gtktext.c, update_im_cursor_location); the module adds the
-// origin of the window's frame and 32 pixels and sends 50 wide and as tall as the window
-// (client/gtk2/ibusimcontext.c, _set_cursor_location_internal: area.x = x - xwa.x + area.x;
-// area.height = xwa.height). Where the text widget lies in its window is lost: the panel shows
-// near the window's top, at the caret's x.
-const std::set<std::string> kOpenPlacementFaults{"GTK4.PanelAtCaret"};
+// the caret is. GTK 4 through IBus 1.5.27's module no longer: it gives its text widget's caret x
+// counted from the window's frame and as tall as the window (client/gtk2/ibusimcontext.c,
+// _set_cursor_location_internal), and the widget is found in its window on the accessibility
+// bus, which the session starts as a desktop does.
+const std::set<std::string> kOpenPlacementFaults{};
 
 // Runs `situation`; in an open fault its failures are shown as the reason of a skip.
 void RunSituation(const std::string& name, void (*situation)(Stage&), Stage& stage) {

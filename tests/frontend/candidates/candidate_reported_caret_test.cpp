@@ -62,5 +62,38 @@ TEST(CandidateReportedCaret, EveryKindOfReportBecomesAUsableCaret) {
             (ScreenRect{120, 210, 50, 90}));
 }
 
+// Only a report as tall as its window is asked after, and an answer stands for its corner.
+TEST(CandidateReportedCaret, AWindowTallCaretIsPlacedWhereTheWindowSaysItIs) {
+  const ScreenRect window{100, 200, 400, 300};
+  const ScreenRect inField{160, 290, 0, kLine};
+  struct Case {
+    const char* what;
+    ScreenRect reported;
+    std::optional<ScreenRect> answer;
+    ScreenRect caret;
+    bool asks;
+  };
+  const std::vector<Case> cases = {
+      {"known in the window", ScreenRect{139, 232, 50, 300}, inField, inField, true},
+      {"not known: its corner", ScreenRect{139, 232, 50, 300}, std::nullopt,
+       ScreenRect{139, 232, 0, kLine}, true},
+      {"a field's text area is not asked after", ScreenRect{150, 220, 0, 198}, inField,
+       ScreenRect{150, 309, 0, kLine}, false},
+      {"nor a caret", ScreenRect{150, 220, 0, 18}, inField, ScreenRect{150, 220, 0, 18}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<ScreenRect> asked;
+    const auto caret = TLCandidateReportedCaret(
+        c.reported, kLine, [&] { return std::optional<ScreenRect>(window); },
+        [&](const ScreenRect& reported) {
+          asked = reported;
+          return c.answer;
+        });
+    EXPECT_EQ(caret, c.caret);
+    EXPECT_EQ(asked, c.asks ? std::optional<ScreenRect>(c.reported) : std::nullopt);
+  }
+}
+
 }  // namespace
 }  // namespace tolvane
