@@ -90,7 +90,8 @@ void AddSentenceEntries(core::SourceDigest& digest, const core::SentenceLexicon&
       continue;
     for (const core::SentenceLexiconCandidate& candidate : *found) {
       digest.Add(candidate.text).Add(candidate.rank);
-      digest.Add(std::bit_cast<std::uint64_t>(candidate.lexicalCost)).Add(candidate.tokens.size());
+      digest.Add(std::bit_cast<std::uint64_t>(candidate.LexicalCost()))
+          .Add(candidate.tokens.size());
       for (const auto& token : candidate.tokens)
         digest.Add(token);
       digest.Add(candidate.shortestCode).Add(candidate.optimalCode).Add(candidate.frequentSingle);

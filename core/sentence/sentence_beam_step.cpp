@@ -501,7 +501,7 @@ SentenceBeamGrowth GrowSentenceBeam(const SentenceBeamState& state, const Senten
   const double supplementSum = SupplementSum(word, supplement, next.supplementState);
   double bonus = 0;
   if (edge.rank == 0) {
-    model -= rankCostWeight * word.lexicalCost;
+    model -= rankCostWeight * word.LexicalCost();
     if (edge.whole && word.tokens.size() == 1 && (word.shortestCode || !word.frequentSingle)) {
       bonus = wholeWordBonus;
     }

@@ -112,7 +112,6 @@ class PartBuilder {
     SentenceLexiconCandidate& candidate = part_.candidates.emplace_back();
     candidate.text = std::u16string(text);
     candidate.rank = rank;
-    candidate.lexicalCost = std::log(static_cast<double>(rank));
     const std::vector<std::uint64_t> ends = ClusterEnds(text);
     TokenRange range{part_.tokens.size(), 0};
     if (ends.size() > 1) {

@@ -6,6 +6,7 @@
 // by any number of decode threads without locks.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
@@ -112,17 +113,21 @@ class SentenceTokens {
   std::uint32_t size_ = 0;  // the count, and kOwnedFlag for owned strings
 };
 
+// 64 bytes: the flags lie in the tail of the tokens, and the lexical cost is worked out from the
+// rank, for the lexicons hold hundreds of thousands.
 struct SentenceLexiconCandidate {
   std::u16string text;
-  std::uint64_t rank = 1;       // place under its code, 1 for the first
-  double lexicalCost = 0;       // ln(rank)
-  SentenceTokens tokens;        // grapheme clusters, as the language model scores them
+  std::uint64_t rank = 1;  // place under its code, 1 for the first
+  // Grapheme clusters, as the language model scores them.
+  [[no_unique_address]] SentenceTokens tokens;
   bool shortestCode = false;    // one cluster, and this code is its shortest code
   bool optimalCode = false;     // one cluster, and this code is its optimal code
   bool frequentSingle = false;  // one cluster, frequent and not whitelisted
 
+  double LexicalCost() const { return std::log(static_cast<double>(rank)); }
   bool operator==(const SentenceLexiconCandidate&) const = default;
 };
+static_assert(sizeof(SentenceLexiconCandidate) <= 64);
 
 // The candidates of one code, in the lexicon's flat list.
 using SentenceLexiconCandidates = std::span<const SentenceLexiconCandidate>;

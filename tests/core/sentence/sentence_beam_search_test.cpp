@@ -197,7 +197,7 @@ class Exhaustive {
         next.tokens.push_back(token);
       }
       if (edge.rank == 0) {
-        next.score -= 0.03 * word.lexicalCost;
+        next.score -= 0.03 * word.LexicalCost();
         if (edge.whole && word.tokens.size() == 1)
           next.score += 5.0;
       }

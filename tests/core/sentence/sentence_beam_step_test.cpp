@@ -22,7 +22,6 @@ SentenceLexiconCandidate Candidate(std::u16string text, std::uint64_t rank,
   SentenceLexiconCandidate c;
   c.text = std::move(text);
   c.rank = rank;
-  c.lexicalCost = std::log(static_cast<double>(rank));
   c.tokens = std::move(tokens);
   return c;
 }

@@ -35,7 +35,7 @@ TEST(SentenceLexiconTest, RowsMergeByFoldedCodeAtFirstPosition) {
   EXPECT_EQ(TextsOf(lexicon, u"C"), (std::vector<std::u16string>{u"丙", u"丁"}));
   EXPECT_EQ(lexicon.TableEntries().size(), 2u);
   EXPECT_EQ(Only(lexicon, u"C", u"丁").rank, 2u);
-  EXPECT_DOUBLE_EQ(Only(lexicon, u"C", u"丁").lexicalCost, std::log(2.0));
+  EXPECT_DOUBLE_EQ(Only(lexicon, u"C", u"丁").LexicalCost(), std::log(2.0));
   EXPECT_EQ(lexicon.codeLengths, (std::vector<std::uint64_t>{1, 2}));
   EXPECT_TRUE(lexicon.prefixes.contains(std::u16string(u"A")));
   EXPECT_FALSE(lexicon.prefixes.contains(std::u16string(u"AB")));
