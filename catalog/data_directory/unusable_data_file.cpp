@@ -20,10 +20,11 @@ namespace fs = std::filesystem;
 // Whether the user has not heard yet, in this process, that `file` is passed over: it is found
 // again at every load of its schema.
 bool FirstPassOver(const fs::path& file) {
-  static std::mutex mutex;
-  static std::set<fs::path> told;
-  std::lock_guard lock(mutex);
-  return told.insert(file).second;
+  // Never destroyed: a background load may still be reading while the process exits.
+  static auto* mutex = new std::mutex;
+  static auto* told = new std::set<fs::path>;
+  std::lock_guard lock(*mutex);
+  return told->insert(file).second;
 }
 
 }  // namespace

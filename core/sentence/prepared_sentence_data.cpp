@@ -56,9 +56,10 @@ struct PreparedCache {
   std::vector<std::weak_ptr<const PreparedSentenceLexicon>> entries;
 };
 
+// Never destroyed: a background preparation may still be running while the process exits.
 PreparedCache& Cache() {
-  static PreparedCache cache;
-  return cache;
+  static auto* cache = new PreparedCache;
+  return *cache;
 }
 
 bool Matches(const PreparedSentenceLexicon& data,

@@ -79,9 +79,10 @@ struct SharedCache {
   std::map<fs::path, CacheEntry> entries;
 };
 
+// Never destroyed: a background load may still be running while the process exits.
 SharedCache& Cache() {
-  static SharedCache cache;
-  return cache;
+  static auto* cache = new SharedCache;
+  return *cache;
 }
 
 }  // namespace
