@@ -31,9 +31,10 @@ struct Pool {
   std::mutex mutex;
   std::vector<Entry> entries;
 
+  // Never destroyed: a background load may still be running while the process exits.
   static Pool& Instance() {
-    static Pool pool;
-    return pool;
+    static auto* pool = new Pool;
+    return *pool;
   }
 
   void ForgetUnheld() {
