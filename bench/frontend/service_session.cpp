@@ -21,7 +21,7 @@
 
 #include "bench/table/bench_measures.h"
 #include "core/table/lexicon/character_set.h"
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 #include "tests/platform/entry_window_fixture.h"
 #include "tests/support/temporary_folder.h"
 
@@ -198,7 +198,7 @@ std::vector<std::pair<std::string, std::string>> SingleCandidateCodes() {
   }
   std::vector<std::pair<std::string, std::string>> codes;
   for (const auto& [code, list] : words) {
-    const auto units = core::DecodeStrictUtf8(list.front());
+    const auto units = platform::DecodeStrictUtf8(list.front());
     if (list.size() == 1 && units && units->size() == 1 && shown->Allows(*units, false))
       codes.emplace_back(code, list.front());
   }
@@ -206,8 +206,8 @@ std::vector<std::pair<std::string, std::string>> SingleCandidateCodes() {
 }
 
 long LostOrDoubled(const std::string& expected, const std::string& seen) {
-  return bench::LostOrDoubled(core::DecodeStrictUtf8(expected).value_or(u""),
-                              core::DecodeStrictUtf8(seen).value_or(u""));
+  return bench::LostOrDoubled(platform::DecodeStrictUtf8(expected).value_or(u""),
+                              platform::DecodeStrictUtf8(seen).value_or(u""));
 }
 
 // The text after `before` in `after`; all of `after` if the entry was changed before it.

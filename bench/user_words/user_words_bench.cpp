@@ -16,8 +16,8 @@
 #include "bench/table/bench_measures.h"
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "core/table/text/text_primitives.h"
-#include "core/table/text/utf8.h"
 #include "platform/main_loop.h"
+#include "platform/text/utf8.h"
 #include "tests/support/temporary_folder.h"
 #include "user_words/adjustment_writer.h"
 #include "user_words/candidate_row.h"
@@ -39,7 +39,7 @@ std::string AdjustmentRecords(const core::CompactLexicon& lexicon) {
   std::string text;
   for (int index = 0; index < kRecords; ++index) {
     const auto code = lexicon.Code(static_cast<std::uint32_t>(index * 7) % lexicon.CodeCount());
-    text += "{添加}" + core::Utf8String(code) + "\t栖桐" + std::to_string(index) + "\r\n";
+    text += "{添加}" + platform::Utf8String(code) + "\t栖桐" + std::to_string(index) + "\r\n";
   }
   return text;
 }

@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "core/sentence/sentence_fivegram_model.h"
-#include "core/table/text/utf16_code_points.h"
-#include "core/table/text/utf8.h"
+#include "platform/text/utf16_code_points.h"
+#include "platform/text/utf8.h"
 #include "tools/fivegram_trainer/fivegram_file_writer.h"
 #include "tools/fivegram_trainer/kneser_ney_model.h"
 #include "tools/fivegram_trainer/training_corpus.h"
@@ -97,7 +97,7 @@ std::vector<std::vector<std::u16string>> HeldOutSentences(const std::string& tex
       }
       std::vector<std::u16string>& tokens = sentences.emplace_back();
       for (char32_t c : run) {
-        tolvane::core::AppendCodePoint(tokens.emplace_back(), c);
+        tolvane::platform::AppendCodePoint(tokens.emplace_back(), c);
       }
       tokens.emplace_back(u"\u0003");
     }
@@ -133,7 +133,7 @@ void CheckNormalised(const std::filesystem::path& model, const std::vector<std::
   std::vector<std::u16string> tokens;
   for (std::size_t id = 0; id < texts.size(); ++id) {
     if (id != kStartToken) {
-      tokens.push_back(tolvane::core::DecodeStrictUtf8(texts[id]).value());
+      tokens.push_back(tolvane::platform::DecodeStrictUtf8(texts[id]).value());
     }
   }
   for (std::size_t i = 0; i < sentences.size() && i < kHistories; ++i) {
