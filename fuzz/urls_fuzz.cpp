@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/table/text/utf8.h"
 #include "frontend/urls/desktop_request.h"
 #include "fuzz/fuzz_input.h"
+#include "platform/text/utf8.h"
 
 namespace {
 
@@ -17,7 +17,8 @@ using namespace tolvane::frontend;
 std::string SchemaURL(const std::string& action, const std::string& schema) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string url = std::string(kManagementScheme) + action + "/";
-  const std::optional<std::u16string> text = tolvane::core::DecodeStrictUtf8("native:" + schema);
+  const std::optional<std::u16string> text =
+      tolvane::platform::DecodeStrictUtf8("native:" + schema);
   fuzz::Check(text.has_value());
   for (const char16_t unit : *text)
     for (int shift = 12; shift >= 0; shift -= 4)

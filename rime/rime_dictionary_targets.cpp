@@ -3,7 +3,7 @@
 #include <cstring>
 #include <set>
 
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 #include "rime/rime_text.h"
 
 namespace tolvane::rime {
@@ -68,7 +68,7 @@ std::vector<RimeDictionaryTarget> TLRimeUserDictionaryTargetsForConfig(RimeApi* 
   try {
     for (int count = 0; count < kTranslatorLimit && api->config_next(&iterator); ++count) {
       auto item = ConfigString(api, config, iterator.path);
-      if (!item || !core::IsValidUtf8(*item))
+      if (!item || !platform::IsValidUtf8(*item))
         continue;
       auto target = TargetOf(api, config, *item);
       if (target && seen.insert(target->ns + "/" + target->dictionary).second) {

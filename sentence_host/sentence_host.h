@@ -78,6 +78,7 @@ class SentenceHost {
   bool Idle();
 
  private:
+  // Not the weak flag of the main thread's objects: the worker reads `host` under the mutex.
   struct LifeToken {
     std::mutex mutex;
     SentenceHost* host = nullptr;

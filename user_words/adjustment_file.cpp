@@ -10,7 +10,7 @@
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/settings/private_folders.h"
 #include "core/table/settings/utf8_text.h"
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 #include "user_words/support/file_bytes.h"
 #include "user_words/undo_history.h"
 
@@ -131,7 +131,7 @@ std::optional<LockedContents> OpenForAppend(const std::optional<std::filesystem:
     Fail(error, "用户词库已被修改，请刷新列表后重新生成；整批未保存。");
     return std::nullopt;
   }
-  std::optional<std::u16string> text = core::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
+  std::optional<std::u16string> text = platform::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
   if (!text) {
     FailPosix(error, EILSEQ);
     return std::nullopt;
@@ -155,7 +155,7 @@ std::optional<std::u16string> AppendedText(std::u16string_view current,
 }
 
 Bytes WithTail(Bytes bytes, std::u16string_view appended) {
-  const std::vector<std::uint8_t> tail = core::EncodeUtf8Text(appended, false);
+  const std::vector<std::uint8_t> tail = platform::EncodeUtf8Text(appended, false);
   bytes.insert(bytes.end(), tail.begin(), tail.end());
   return bytes;
 }

@@ -10,9 +10,9 @@
 #include <span>
 
 #include "core/table/settings/atomic_file_write.h"
-#include "core/table/text/utf8.h"
 #include "platform/exclusive_file.h"
 #include "platform/random_uuid.h"
+#include "platform/text/utf8.h"
 #include "user_words/support/file_bytes.h"
 #include "user_words/user_word_store.h"
 #include "user_words/word_import.h"
@@ -107,7 +107,7 @@ bool StageSchema(const UserWordScope& scope, const std::string& name, Staging& s
   if (bytes->size() > kMigrationFileLimit || total + bytes->size() > kMigrationTotalLimit) {
     return MigrationFailure(error, "用户调整备份超过每文件 32 MiB 或整批 128 MiB。");
   }
-  std::optional<std::u16string> text = core::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
+  std::optional<std::u16string> text = platform::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
   std::optional<std::u16string> records =
       TLValidateUserWordImport(text ? *text : std::u16string(), error);
   if (!records) {
@@ -265,7 +265,7 @@ bool ReadSchemaBackup(const std::filesystem::path& package, const std::string& n
   if (!bytes) {
     return false;
   }
-  std::optional<std::u16string> text = core::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
+  std::optional<std::u16string> text = platform::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
   if (!text) {
     return MigrationFailure(error, "文件不是 UTF-8：" + name);
   }

@@ -6,7 +6,7 @@
 #include <set>
 #include <span>
 
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 #include "user_words/adjustment_file.h"
 #include "user_words/support/file_bytes.h"
 
@@ -190,7 +190,7 @@ std::optional<std::u16string> TreeConversion::ReadDictionary(const std::filesyst
     return std::nullopt;
   }
   budget_ += bytes->size();
-  std::optional<std::u16string> text = core::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
+  std::optional<std::u16string> text = platform::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
   if (!text) {
     Fail(error_, "字典不是 UTF-8：" + FileName(file));
     return std::nullopt;
@@ -263,7 +263,7 @@ namespace {
 // The preset vocabulary's file: a plain relative name whose file lies inside the folder.
 std::optional<std::filesystem::path> PresetFile(const std::filesystem::path& folder,
                                                 std::u16string_view name, platform::Error* error) {
-  std::string utf8 = core::Utf8String(name);
+  std::string utf8 = platform::Utf8String(name);
   if (name.empty() || name.size() > kVocabularyNameLimit || utf8.starts_with('/') ||
       utf8.find('\\') != std::string::npos || HasControl(utf8)) {
     Fail(error, "预设词库名称无效。");
@@ -301,7 +301,7 @@ std::optional<std::u16string> ReadPresetText(const std::filesystem::path& file, 
     return std::nullopt;
   }
   budget += bytes->size();
-  std::optional<std::u16string> text = core::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
+  std::optional<std::u16string> text = platform::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
   if (!text) {
     Fail(error, "预设词库必须是UTF-8。");
   }

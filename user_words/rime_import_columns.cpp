@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 #include "user_words/adjustment_file.h"
 #include "user_words/support/file_bytes.h"
 #include "user_words/word_import.h"
@@ -140,7 +140,7 @@ bool ImportColumns(std::u16string_view header, std::size_t& textColumn, std::siz
                    platform::Error* error, std::vector<std::string>* importTables,
                    RimeImportOrder& order) {
   HeaderConfig config(rime_get_api());
-  if (!config.Load(core::Utf8String(header))) {
+  if (!config.Load(platform::Utf8String(header))) {
     return Fail(error, "Rime 字典 YAML 文件头无效，整批未导入。");
   }
   std::optional<std::vector<std::string>> keys = config.RootKeys();
@@ -157,7 +157,7 @@ bool ImportColumns(std::u16string_view header, std::size_t& textColumn, std::siz
   order.originalOrder = sort != nullptr && std::string_view(sort) == "original";
   if (vocabulary != nullptr) {
     order.vocabulary =
-        *vocabulary != '\0' ? core::DecodeStrictUtf8(vocabulary).value_or(u"\uFFFD") : u"essay";
+        *vocabulary != '\0' ? platform::DecodeStrictUtf8(vocabulary).value_or(u"\uFFFD") : u"essay";
   } else if (preset) {
     order.vocabulary = u"essay";
   } else {

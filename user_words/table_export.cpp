@@ -10,8 +10,8 @@
 #include "core/table/lexicon/lexicon_text_escape.h"
 #include "core/table/lexicon/lexicon_text_format.h"
 #include "core/table/settings/utf8_text.h"
-#include "core/table/text/utf8.h"
 #include "platform/dispatch.h"
+#include "platform/text/utf8.h"
 #include "user_words/support/file_bytes.h"
 
 namespace tolvane::user_words {
@@ -27,7 +27,7 @@ platform::Error ExportError(int code, std::string message) {
 // The system's text for a failed call; a text in a locale's other encoding is not shown.
 std::string SystemText(int number) {
   std::string text = std::strerror(number);
-  return core::IsValidUtf8(text) ? text : "码表导出失败。";
+  return platform::IsValidUtf8(text) ? text : "码表导出失败。";
 }
 
 // The temporary file of one export: removed unless it was renamed into place.
@@ -139,7 +139,7 @@ std::optional<platform::Error> WriteTableExport(const core::CompactLexicon& lexi
     if (lexicon.CandidateCount(code) == 0) {
       continue;
     }
-    std::vector<std::uint8_t> bytes = core::EncodeUtf8Text(ExportLine(lexicon, code), false);
+    std::vector<std::uint8_t> bytes = platform::EncodeUtf8Text(ExportLine(lexicon, code), false);
     if (!file.Write(bytes.data(), bytes.size())) {
       return ExportError(kTableExportFailed, "Cannot write exported table");
     }

@@ -7,7 +7,7 @@
 #include "core/table/lexicon/lexicon_text_format.h"
 #include "core/table/lexicon/user_adjustment.h"
 #include "core/table/text/text_primitives.h"
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 #include "user_words/support/file_bytes.h"
 #include "user_words/word_import.h"
 
@@ -157,7 +157,7 @@ std::optional<std::vector<ListedWord>> TLListUserWords(const UserWordScope& scop
   if (!bytes) {
     return std::nullopt;
   }
-  std::optional<std::u16string> text = core::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
+  std::optional<std::u16string> text = platform::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
   if (!text) {
     FailPosix(error, EILSEQ);
     return std::nullopt;
@@ -189,7 +189,7 @@ std::optional<Bytes> TLUserWordBackup(const UserWordScope& scope, std::string_vi
   if (!bytes) {
     return std::nullopt;
   }
-  std::optional<std::u16string> text = core::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
+  std::optional<std::u16string> text = platform::DecodeStrictUtf8(std::as_bytes(std::span(*bytes)));
   if (!text || text->size() > kAdjustmentTextLimit) {
     Fail(error, "用户调整文件无效或过大，未导出。");
     return std::nullopt;
@@ -207,7 +207,7 @@ bool TLBatchReplaceUserWords(const UserWordScope& scope, std::string_view schema
   }
   if (expected != nullptr) {
     std::optional<std::u16string> snapshot =
-        core::DecodeStrictUtf8(std::as_bytes(std::span(*expected)));
+        platform::DecodeStrictUtf8(std::as_bytes(std::span(*expected)));
     if (!snapshot) {
       return Fail(error, "用户词库快照不是有效 UTF-8。");
     }

@@ -14,7 +14,7 @@
 
 #include "bench/inside_session.h"
 #include "bench/table/bench_measures.h"
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 #include "tests/apps/matrix/matrix_application.h"
 #include "tests/apps/table_words_fixture.h"
 #include "tests/support/temporary_folder.h"
@@ -50,7 +50,7 @@ std::vector<Word> Words() {
   std::vector<Word> words;
   for (const auto& code : table.codes) {
     const auto& candidates = table.rows.at(code);
-    const auto text = core::DecodeStrictUtf8(candidates.front());
+    const auto text = platform::DecodeStrictUtf8(candidates.front());
     if (code.size() >= 2 && code.size() <= 3 && candidates.size() == 1 && text &&
         text->size() == 1 && app::testing::Common(candidates.front()))
       words.push_back({code, candidates.front()});
@@ -70,8 +70,8 @@ std::size_t CodePoints(const std::string& text) {
 }
 
 long Faults(const std::string& expected, const std::string& seen) {
-  return LostOrDoubled(core::DecodeStrictUtf8(expected).value_or(u""),
-                       core::DecodeStrictUtf8(seen).value_or(u""));
+  return LostOrDoubled(platform::DecodeStrictUtf8(expected).value_or(u""),
+                       platform::DecodeStrictUtf8(seen).value_or(u""));
 }
 
 // What `before` grew by; all of `after` when it was changed instead.

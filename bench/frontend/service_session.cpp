@@ -21,7 +21,7 @@
 
 #include "bench/table/bench_measures.h"
 #include "core/table/lexicon/character_set.h"
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 #include "tests/platform/entry_window_fixture.h"
 #include "tests/support/temporary_folder.h"
 
@@ -198,7 +198,7 @@ std::vector<std::pair<std::string, std::string>> SingleCandidateCodes() {
   }
   std::vector<std::pair<std::string, std::string>> codes;
   for (const auto& [code, list] : words) {
-    const auto units = core::DecodeStrictUtf8(list.front());
+    const auto units = platform::DecodeStrictUtf8(list.front());
     if (list.size() == 1 && units && units->size() == 1 && shown->Allows(*units, false))
       codes.emplace_back(code, list.front());
   }
@@ -206,8 +206,8 @@ std::vector<std::pair<std::string, std::string>> SingleCandidateCodes() {
 }
 
 long LostOrDoubled(const std::string& expected, const std::string& seen) {
-  return bench::LostOrDoubled(core::DecodeStrictUtf8(expected).value_or(u""),
-                              core::DecodeStrictUtf8(seen).value_or(u""));
+  return bench::LostOrDoubled(platform::DecodeStrictUtf8(expected).value_or(u""),
+                              platform::DecodeStrictUtf8(seen).value_or(u""));
 }
 
 // The text after `before` in `after`; all of `after` if the entry was changed before it.
@@ -313,6 +313,47 @@ void Print(const char* key, double value) {
   std::fflush(stdout);
 }
 
+// True once the window has the focus; says so on stderr when it never takes it.
+bool TakesFocus(const EntryWindow& window) {
+  if (WaitFor([&] { return window.focused(); }, 20s))
+    return true;
+  std::fprintf(stderr, "the entry window did not take the focus\n");
+  return false;
+}
+
+// The service's memory once the sentence schema, the last built-in to be prepared, writes its
+// first sentence, or at the limit, once it stops growing; true when the sentence was written.
+bool MeasureMemory(const EntryWindow& window, pid_t service, Clock::time_point started) {
+  const bool sentenceReady = ChooseSentence(window, started + kPreparationLimit);
+  double resident = ResidentMib(service);
+  WaitFor(
+      [&] {
+        const double now = ResidentMib(service);
+        const bool settled = now - resident < 1;
+        resident = std::max(resident, now);
+        return settled;
+      },
+      2s);
+  Print("service_resident_mib", resident);
+  Print("service_peak_mib", StatusMib(service, "VmHWM"));
+  return sentenceReady;
+}
+
+// Table input in 桐码单字, then the burst of the same schema, whose CPU time in the service is
+// its cost per key; the table stream's faults.
+long MeasureTable(const EntryWindow& window, pid_t service, const KeyStream& table,
+                  const KeyStream& burst) {
+  const long tableFaults = TypeAtFullSpeed(window, table.typed, table.expected);
+  std::printf("lost_or_doubled_table %ld\n", tableFaults);
+  std::fflush(stdout);
+  const double cpuBefore = CpuMs(service);
+  const long burstFaults = TypeAtFullSpeed(window, burst.typed, burst.expected);
+  Print("cpu_per_key_ms", (CpuMs(service) - cpuBefore) / static_cast<double>(burst.typed.size()));
+  std::printf("burst_10000_lost_or_garbled %ld\n", burstFaults);
+  std::fflush(stdout);
+  return tableFaults;
+}
+
 }  // namespace
 
 int MeasureService() {
@@ -338,47 +379,19 @@ int MeasureService() {
   // the figures below that is not ours.
   {
     EntryWindow plain(states.path() / "plain-state", true);
-    if (!WaitFor([&] { return plain.focused(); }, 20s)) {
-      std::fprintf(stderr, "the entry window did not take the focus\n");
+    if (!TakesFocus(plain))
       return 1;
-    }
     Print("lost_without_input_method",
           static_cast<double>(TypeAtFullSpeed(plain, table.typed, table.typed)));
   }
 
   EntryWindow window(states.path() / "entry-state");
-  if (!WaitFor([&] { return window.focused(); }, 20s)) {
-    std::fprintf(stderr, "the entry window did not take the focus\n");
+  if (!TakesFocus(window))
     return 1;
-  }
-  // The sentence schema is the last built-in to be prepared; the resident size is read once it
-  // writes its first sentence, or at the limit, once it stops growing.
-  const bool sentenceReady = ChooseSentence(window, started + kPreparationLimit);
-  double resident = ResidentMib(service);
-  WaitFor(
-      [&] {
-        const double now = ResidentMib(service);
-        const bool settled = now - resident < 1;
-        resident = std::max(resident, now);
-        return settled;
-      },
-      2s);
-  Print("service_resident_mib", resident);
-  Print("service_peak_mib", StatusMib(service, "VmHWM"));
-
-  // Table input in 桐码单字: codes of one single-character candidate, each with Space.
+  const bool sentenceReady = MeasureMemory(window, service, started);
   if (sentenceReady && !ToggleSentence(false))
     return 1;
-  const long tableFaults = TypeAtFullSpeed(window, table.typed, table.expected);
-  std::printf("lost_or_doubled_table %ld\n", tableFaults);
-  std::fflush(stdout);
-  // The same schema, 10,000 keys at once; the service's CPU time over them is its cost per key.
-  const KeyStream burst = BurstStream(codes);
-  const double cpuBefore = CpuMs(service);
-  const long burstFaults = TypeAtFullSpeed(window, burst.typed, burst.expected);
-  Print("cpu_per_key_ms", (CpuMs(service) - cpuBefore) / static_cast<double>(burst.typed.size()));
-  std::printf("burst_10000_lost_or_garbled %ld\n", burstFaults);
-  std::fflush(stdout);
+  const long tableFaults = MeasureTable(window, service, table, BurstStream(codes));
 
   // Sentence input in 桐整句: bursts each ended by Space.
   if (!sentenceReady && !ChooseSentence(window, Clock::now() + 2 * kPreparationLimit)) {

@@ -34,7 +34,7 @@
 #include "core/sentence/input/runtime_sentence_input.h"
 #include "core/sentence/runtime_sentence_decoder.h"
 #include "core/table/lexicon/schema_lexicon.h"
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 #include "tests/core/sentence/sentence_typed_runs_fixture.h"
 #include "tests/support/temporary_folder.h"
 
@@ -110,7 +110,7 @@ Accuracy RimeAccuracy(bench::RimeTableEngine& rime, const std::vector<Sample>& s
     }
     typed += rime.FirstCandidate();
     rime.Clear();
-    const auto text = core::DecodeStrictUtf8(
+    const auto text = platform::DecodeStrictUtf8(
         std::span(reinterpret_cast<const std::byte*>(typed.data()), typed.size()));
     accuracy.errors += EditDistance(text.value_or(u""), sample.text);
     accuracy.characters += sample.text.size();
@@ -219,8 +219,8 @@ EarlyCommits TypeWithEarlyCommits(core::RuntimeSentenceDecoder& decoder,
     if (!sample.text.starts_with(early)) {
       ++commits.wrong;
       std::fprintf(stderr, "wrong_early_commit %s keys %s committed %s\n",
-                   core::Utf8String(sample.text).c_str(), sample.keys.c_str(),
-                   core::Utf8String(early).c_str());
+                   platform::Utf8String(sample.text).c_str(), sample.keys.c_str(),
+                   platform::Utf8String(early).c_str());
     }
   }
   return commits;

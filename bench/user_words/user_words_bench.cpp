@@ -16,8 +16,8 @@
 #include "bench/table/bench_measures.h"
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "core/table/text/text_primitives.h"
-#include "core/table/text/utf8.h"
 #include "platform/main_loop.h"
+#include "platform/text/utf8.h"
 #include "tests/support/temporary_folder.h"
 #include "user_words/adjustment_writer.h"
 #include "user_words/candidate_row.h"
@@ -39,9 +39,50 @@ std::string AdjustmentRecords(const core::CompactLexicon& lexicon) {
   std::string text;
   for (int index = 0; index < kRecords; ++index) {
     const auto code = lexicon.Code(static_cast<std::uint32_t>(index * 7) % lexicon.CodeCount());
-    text += "{添加}" + core::Utf8String(code) + "\t栖桐" + std::to_string(index) + "\r\n";
+    text += "{添加}" + platform::Utf8String(code) + "\t栖桐" + std::to_string(index) + "\r\n";
   }
   return text;
+}
+
+// Milliseconds of each pin's steps.
+struct PinTimes {
+  std::vector<double> adjust, patch, flush;
+};
+
+// Pins the last candidate of the next code from `code` with three or more, timing its steps;
+// false when the pin is refused.
+bool PinOnce(catalog::TolvaneSchemaCatalog& catalog, user_words::TLCatalogUserWords& words,
+             std::uint32_t& code, PinTimes& times) {
+  const auto lexicon = catalog.schema(kSchema);
+  while (lexicon->lexicon.CandidateCount(code) < 3) {
+    code = (code + 1) % lexicon->lexicon.CodeCount();
+  }
+  const std::u16string stored = lexicon->lexicon.Code(code);
+  std::vector<std::u16string> row = user_words::TLCandidateRow(lexicon->lexicon, stored);
+  const std::u16string word(core::CandidateCommitText(row.back()));
+  code = (code + 1) % lexicon->lexicon.CodeCount();
+
+  bench::Stopwatch patching;
+  std::rotate(row.begin(), row.end() - 1, row.end());
+  const auto patched = user_words::TLReplaceCandidateRow(lexicon, stored, row);
+  times.patch.push_back(patching.Microseconds() / 1000);
+
+  bench::Stopwatch pinning;
+  platform::Error error;
+  if (!words.adjustWord(word, stored, u"{置顶}", kSchema, false, &error)) {
+    std::fprintf(stderr, "pin refused: %s\n", error.message.c_str());
+    return false;
+  }
+  times.adjust.push_back(pinning.Microseconds() / 1000);
+
+  bench::Stopwatch flushing;
+  user_words::WaitForQueuedWrites();
+  times.flush.push_back(flushing.Microseconds() / 1000);
+  // The reload that follows the write lands before the next keystroke's pin.
+  const auto installed = catalog.schema(kSchema);
+  platform::RunMainLoopUntil([&] { return catalog.schema(kSchema) != installed; },
+                             std::chrono::seconds(60));
+  return true;
 }
 
 }  // namespace
@@ -73,41 +114,14 @@ int main() {
     return 1;
   }
 
-  std::vector<double> adjust, patch, flush;
+  PinTimes times;
   std::uint32_t code = 0;
   for (int pin = 0; pin < kPins; ++pin) {
-    const auto lexicon = catalog.schema(kSchema);
-    while (lexicon->lexicon.CandidateCount(code) < 3) {
-      code = (code + 1) % lexicon->lexicon.CodeCount();
-    }
-    const std::u16string stored = lexicon->lexicon.Code(code);
-    std::vector<std::u16string> row = user_words::TLCandidateRow(lexicon->lexicon, stored);
-    const std::u16string word(core::CandidateCommitText(row.back()));
-    code = (code + 1) % lexicon->lexicon.CodeCount();
-
-    bench::Stopwatch patching;
-    std::rotate(row.begin(), row.end() - 1, row.end());
-    const auto patched = user_words::TLReplaceCandidateRow(lexicon, stored, row);
-    patch.push_back(patching.Microseconds() / 1000);
-
-    bench::Stopwatch pinning;
-    platform::Error error;
-    if (!words.adjustWord(word, stored, u"{置顶}", kSchema, false, &error)) {
-      std::fprintf(stderr, "pin refused: %s\n", error.message.c_str());
+    if (!PinOnce(catalog, words, code, times))
       return 1;
-    }
-    adjust.push_back(pinning.Microseconds() / 1000);
-
-    bench::Stopwatch flushing;
-    user_words::WaitForQueuedWrites();
-    flush.push_back(flushing.Microseconds() / 1000);
-    // The reload that follows the write lands before the next keystroke's pin.
-    const auto installed = catalog.schema(kSchema);
-    platform::RunMainLoopUntil([&] { return catalog.schema(kSchema) != installed; },
-                               std::chrono::seconds(60));
   }
-  std::printf("adjust_p99_ms %.2f\n", bench::Percentile(adjust, 0.99));
-  std::printf("patch_p99_ms %.2f\n", bench::Percentile(patch, 0.99));
-  std::printf("flush_p99_ms %.2f\n", bench::Percentile(flush, 0.99));
+  std::printf("adjust_p99_ms %.2f\n", bench::Percentile(times.adjust, 0.99));
+  std::printf("patch_p99_ms %.2f\n", bench::Percentile(times.patch, 0.99));
+  std::printf("flush_p99_ms %.2f\n", bench::Percentile(times.flush, 0.99));
   return 0;
 }

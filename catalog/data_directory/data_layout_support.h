@@ -16,10 +16,6 @@ namespace tolvane::catalog {
 // Fills the error (when given) with a data-layout failure; always false. The system's own
 // errors pass through platform::FailPosix.
 bool TLDataLayoutFail(platform::Error* error, std::string message);
-// platform::FailPosix under the name the schema catalog knows it by.
-inline bool TLSystemFail(platform::Error* error, const std::error_code& code) {
-  return platform::FailPosix(error, code);
-}
 
 // The largest file read whole here: a table of the data root or the bundle may be as large as
 // a lexicon image.

@@ -25,7 +25,7 @@
 #include "core/table/settings/utf8_text.h"
 #include "core/table/text/regular_file.h"
 #include "core/table/text/text_primitives.h"
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::catalog {
 namespace {
@@ -267,7 +267,8 @@ struct ConfigLines {
 };
 
 std::optional<ConfigLines> SplitConfig(std::string_view data, platform::Error* error) {
-  std::optional<std::u16string> text = core::DecodeStrictUtf8(AsBytes(WithoutByteOrderMark(data)));
+  std::optional<std::u16string> text =
+      platform::DecodeStrictUtf8(AsBytes(WithoutByteOrderMark(data)));
   if (!text) {
     Bad(error, "config.txt 不是 UTF-8 文本。");
     return std::nullopt;
@@ -400,7 +401,7 @@ std::optional<SettingsDocument> ReadGroup(const path& configuration, platform::E
     return std::nullopt;
   if (!keys->empty()) {
     // Text that is not UTF-8 is refused as such, not read as replacement characters.
-    std::optional<std::u16string> text = core::DecodeStrictUtf8(AsBytes(*keys));
+    std::optional<std::u16string> text = platform::DecodeStrictUtf8(AsBytes(*keys));
     std::optional<std::string> selection =
         TLImportSelectionText(text ? std::u16string_view(*text) : std::u16string_view(), error);
     if (!selection)
@@ -588,7 +589,7 @@ void PlanSelectionKeys(const json& document, PlannedWrite& plan) {
   if (keys->is_string())
     text = TLExportSelectionText(keys->get<std::string>(), nullptr);
   if (text) {
-    std::vector<std::uint8_t> bytes = core::EncodeUtf8Text(*text, false);
+    std::vector<std::uint8_t> bytes = platform::EncodeUtf8Text(*text, false);
     plan.texts[std::string(kProfileSelectionKeysName)] = std::string(bytes.begin(), bytes.end());
     plan.trailer.erase("ordinarySelectionKeys");
   } else {

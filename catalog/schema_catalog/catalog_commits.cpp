@@ -52,7 +52,7 @@ bool KeepSelectionFile(const fs::path& file, std::optional<std::string>& kept,
     return true;
   }
   kept = TLReadWholeFile(file, code);
-  return kept || TLSystemFail(error, code);
+  return kept || platform::FailPosix(error, code);
 }
 
 bool RestoreSelectionFile(const fs::path& file, const std::optional<std::string>& kept) {
@@ -157,7 +157,7 @@ void CatalogCommits::commitChangesAsync(const SettingsChanges& changes,
         std::optional<SettingsDocument> committed;
         const std::error_code created = core::CreatePrivateFolders(settings.parent_path());
         if (created) {
-          TLSystemFail(&error, created);
+          platform::FailPosix(&error, created);
         } else if (std::optional<platform::FileLock> lock = WaitForSettingsLock(settings)) {
           committed = CommitSettingsLocked(settings, changes, baseline ? &*baseline : nullptr,
                                            false, context, &error);

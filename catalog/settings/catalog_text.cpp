@@ -4,7 +4,7 @@
 #include <span>
 
 #include "core/table/lexicon/lexicon_text_format.h"
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::catalog {
 
@@ -20,7 +20,7 @@ std::u16string U16(std::string_view text) {
 }
 
 std::string U8(std::u16string_view text) {
-  return core::Utf8String(text);
+  return platform::Utf8String(text);
 }
 
 std::size_t Utf16Length(std::string_view text) {

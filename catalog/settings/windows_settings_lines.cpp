@@ -12,7 +12,7 @@
 #include "catalog/settings/windows_key_map.h"
 #include "core/table/output/shortcut_gesture.h"
 #include "core/table/text/text_primitives.h"
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::catalog {
 namespace {
@@ -85,7 +85,7 @@ std::optional<std::u16string> DecodeSettings(std::span<const std::byte> data) {
   };
   std::optional<std::u16string> text = first(0xFF, 0xFE)   ? DecodeUtf16(data.subspan(2), false)
                                        : first(0xFE, 0xFF) ? DecodeUtf16(data.subspan(2), true)
-                                                           : core::DecodeStrictUtf8(data);
+                                                           : platform::DecodeStrictUtf8(data);
   if (text && !text->empty() && text->front() == u'\uFEFF')
     text->erase(0, 1);
   return text;

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::core {
 namespace {
@@ -160,7 +160,7 @@ std::string editableField(std::u16string_view text) {
       escaped += unit;
     }
   }
-  return Utf8String(escaped);
+  return platform::Utf8String(escaped);
 }
 
 std::u16string editableValue(std::string_view text) {

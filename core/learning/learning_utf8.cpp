@@ -2,12 +2,12 @@
 #include <stdexcept>
 
 #include "core/learning/learning_text.h"
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::core {
 
 std::u16string learningUtf16(std::string_view text) {
-  std::optional<std::u16string> decoded = DecodeStrictUtf8(text);
+  std::optional<std::u16string> decoded = platform::DecodeStrictUtf8(text);
   if (!decoded) {
     throw std::invalid_argument("Invalid learning UTF-8");
   }

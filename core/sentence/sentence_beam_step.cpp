@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/sentence/sentence_boundary_arena.h"
-#include "core/table/text/utf16_code_points.h"
+#include "platform/text/utf16_code_points.h"
 
 namespace tolvane::core {
 namespace {
@@ -37,8 +37,8 @@ void ScanCodePoints(std::u16string_view text, CodePointStarts& scan) {
   scan.lastInvalid = -1;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t length = 1;
-    const std::uint32_t point = CodePointAt(text, at, length);
-    if (length == 1 && (IsHighSurrogate(point) || IsLowSurrogate(point))) {
+    const std::uint32_t point = platform::CodePointAt(text, at, length);
+    if (length == 1 && (platform::IsHighSurrogate(point) || platform::IsLowSurrogate(point))) {
       scan.lastInvalid = static_cast<std::ptrdiff_t>(at);
     }
     scan.starts.push_back(at);
@@ -393,7 +393,7 @@ double ApplyLearningByPoints(const SentenceBeamState& state, std::u16string_view
     return at < older.size() ? older[at] : word[at - older.size()];
   };
   std::uint64_t from = size > kPointTailUnits ? size - kPointTailUnits : 0;
-  if (from > 0 && IsLowSurrogate(unit(from)) && IsHighSurrogate(unit(from - 1)))
+  if (from > 0 && platform::IsLowSurrogate(unit(from)) && platform::IsHighSurrogate(unit(from - 1)))
     --from;  // keeps the pair whole
   thread_local std::u16string text;
   if (from >= older.size()) {

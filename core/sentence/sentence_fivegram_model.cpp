@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "core/sentence/little_endian.h"
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::core {
 
@@ -84,7 +84,7 @@ void Validator::ReadVocabulary(std::uint64_t offset, std::uint64_t length,
     Require(end - at >= 2);
     std::uint64_t textLength = LoadU16(base + at);
     Require(textLength != 0 && end - at - 2 >= textLength + 2 * width);
-    auto text = DecodeStrictUtf8(data.bytes.subspan(at + 2, textLength));
+    auto text = platform::DecodeStrictUtf8(data.bytes.subspan(at + 2, textLength));
     Require(text.has_value());
     Require(out.tokens.emplace(std::move(*text), static_cast<std::uint16_t>(id)).second);
     std::uint64_t code = LoadLittleEndian(base + at + 2 + textLength, width);

@@ -8,7 +8,7 @@
 
 #include "core/table/text/text_primitives.h"
 #include "core/table/text/unicode_tables.h"
-#include "core/table/text/utf16_code_points.h"
+#include "platform/text/utf16_code_points.h"
 
 namespace tolvane::core {
 namespace {
@@ -36,7 +36,7 @@ std::vector<std::uint64_t> ClusterStarts(std::u16string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     std::size_t length = 1;
     if (!other.test(text[at])) {
-      const std::uint32_t point = CodePointAt(text, at, length);
+      const std::uint32_t point = platform::CodePointAt(text, at, length);
       if (length == 1 || GraphemeClassOf(point) != kGraphemeOther)
         return TextElementStarts(text);
     }
@@ -101,7 +101,7 @@ bool IsCodePointClusterText(std::u16string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     std::size_t length = 1;
     if (!other.test(text[at])) {
-      const std::uint32_t point = CodePointAt(text, at, length);
+      const std::uint32_t point = platform::CodePointAt(text, at, length);
       if (length == 1 || GraphemeClassOf(point) != kGraphemeOther)
         return false;
     }
@@ -122,12 +122,16 @@ double ContinueSentenceIsolationPenalty(std::u16string_view text, std::size_t fr
     throw std::invalid_argument("Sentence character rank provider is required");
   // Every cluster is one code point, so the clusters next to `from` are found by looking back.
   const auto lengthAt = [&](std::size_t at) -> std::size_t {
-    return at + 1 < text.size() && IsHighSurrogate(text[at]) && IsLowSurrogate(text[at + 1]) ? 2
-                                                                                             : 1;
+    return at + 1 < text.size() && platform::IsHighSurrogate(text[at]) &&
+                   platform::IsLowSurrogate(text[at + 1])
+               ? 2
+               : 1;
   };
   const auto startBefore = [&](std::size_t end) -> std::size_t {
-    return end >= 2 && IsLowSurrogate(text[end - 1]) && IsHighSurrogate(text[end - 2]) ? end - 2
-                                                                                       : end - 1;
+    return end >= 2 && platform::IsLowSurrogate(text[end - 1]) &&
+                   platform::IsHighSurrogate(text[end - 2])
+               ? end - 2
+               : end - 1;
   };
   std::size_t at = from == 0 ? 0 : startBefore(from);
   std::size_t previous = at == 0 ? text.size() : startBefore(at);  // none at the start

@@ -45,7 +45,7 @@ const SentenceLexicalPrior& SentenceLexicalPrior::Embedded() {
 }
 
 bool SentenceLexicalPrior::Contains(std::u16string_view word) const {
-  std::vector<std::uint8_t> utf8 = EncodeUtf8Text(word, false);
+  std::vector<std::uint8_t> utf8 = platform::EncodeUtf8Text(word, false);
   LexicalPriorProbes probes = LexicalPriorHash(utf8);
   const std::byte* bits = bytes_.data() + kHeaderSize;
   for (std::int32_t p = 0; p < hashCount_; ++p) {

@@ -8,7 +8,7 @@
 #include "core/sentence/little_endian.h"
 #include "core/sentence/sentence_ngram_file.h"
 #include "core/table/text/regular_file.h"
-#include "core/table/text/utf16_code_points.h"
+#include "platform/text/utf16_code_points.h"
 
 namespace tolvane::core {
 
@@ -39,9 +39,9 @@ std::uint64_t SentenceNgramCodePoint(std::u16string_view text) {
   if (text.size() == 1) {
     return text[0];
   }
-  if (text.size() == 2 && IsHighSurrogate(text[0]) && IsLowSurrogate(text[1])) {
+  if (text.size() == 2 && platform::IsHighSurrogate(text[0]) && platform::IsLowSurrogate(text[1])) {
     std::size_t length = 0;
-    return CodePointAt(text, 0, length);
+    return platform::CodePointAt(text, 0, length);
   }
   return 0;
 }

@@ -19,11 +19,12 @@ ControllerNotifications::ControllerNotifications(ControllerParts& parts) : parts
 }
 
 void ControllerNotifications::observe() {
-  WeakControllerParts weak = parts_.anchor;
-  auto on = [weak](void (ControllerNotifications::*handler)()) {
-    return [weak, handler](const platform::Notification&) {
-      if (auto anchor = weak.lock())
-        ((*anchor)->notifications.*handler)();
+  std::weak_ptr<bool> alive = parts_.alive;
+  ControllerParts* parts = &parts_;
+  auto on = [alive, parts](void (ControllerNotifications::*handler)()) {
+    return [alive, parts, handler](const platform::Notification&) {
+      if (alive.lock())
+        (parts->notifications.*handler)();
     };
   };
   auto& center = platform::NotificationCenter::Default();
@@ -39,16 +40,17 @@ void ControllerNotifications::observe() {
                                           on(&ControllerNotifications::settingsChanged)));
   observers_.push_back(center.AddObserver(kRimeStateChangedNotification, nullptr,
                                           on(&ControllerNotifications::settingsChanged)));
-  observers_.push_back(center.AddObserver(catalog::kLexiconReloadedNotification, nullptr,
-                                          [weak](const platform::Notification& notification) {
-                                            if (auto anchor = weak.lock())
-                                              (*anchor)->notifications.lexiconReloaded(
-                                                  notification.userInfo);
-                                          }));
+  observers_.push_back(
+      center.AddObserver(catalog::kLexiconReloadedNotification, nullptr,
+                         [alive, parts](const platform::Notification& notification) {
+                           if (alive.lock())
+                             parts->notifications.lexiconReloaded(notification.userInfo);
+                         }));
   observers_.push_back(platform::DistributedNotificationCenter::Default().AddObserver(
-      kExternalSettingsChangedDistributed, "", [weak](const platform::DistributedNotification&) {
-        if (auto anchor = weak.lock())
-          (*anchor)->notifications.externalSettingsChanged();
+      kExternalSettingsChangedDistributed, "",
+      [alive, parts](const platform::DistributedNotification&) {
+        if (alive.lock())
+          parts->notifications.externalSettingsChanged();
       }));
 }
 

@@ -20,13 +20,12 @@ namespace tolvane::frontend {
 namespace {
 
 // `work(parts, arguments...)` while the controller lives; a default result once it is gone.
-auto WhileAlive(WeakControllerParts weak) {
-  return [weak](auto work) {
-    return [weak, work](auto&&... arguments) {
-      const auto anchor = weak.lock();
-      if (anchor)
-        return work(**anchor, arguments...);
-      return decltype(work(**anchor, arguments...))();
+auto WhileAlive(ControllerParts& parts) {
+  return [alive = std::weak_ptr<bool>(parts.alive), &parts](auto work) {
+    return [alive, &parts, work](auto&&... arguments) {
+      if (alive.lock())
+        return work(parts, arguments...);
+      return decltype(work(parts, arguments...))();
     };
   };
 }
@@ -53,7 +52,7 @@ ControllerPanel::ControllerPanel(ControllerParts& parts,
 ControllerPanel::~ControllerPanel() = default;
 
 CandidatePanelServices ControllerPanel::presenterServices() const {
-  const auto with = WhileAlive(parts_.anchor);
+  const auto with = WhileAlive(parts_);
   CandidatePanelServices services = parts_.services.panel;
   if (!services.settings) {
     services.settings = [](std::string_view name) {
@@ -84,7 +83,7 @@ void ControllerPanel::attachWindowHandlers(CandidatePanelWindow* window) const {
   auto* panel = dynamic_cast<TolvaneCandidatePanel*>(window);
   if (!panel)
     return;
-  const auto with = WhileAlive(parts_.anchor);
+  const auto with = WhileAlive(parts_);
   panel->wheelHandler = with([](ControllerParts& parts, const CandidateScrollEvent& event) {
     return parts.panel.candidateWheel(event);
   });

@@ -9,7 +9,6 @@ ControllerParts::ControllerParts(TolvaneInputController& owner,
                                  ControllerServices given)
     : controller(owner),
       services(std::move(given)),
-      anchor(std::make_shared<ControllerParts*>(this)),
       menus(*this),
       panel(*this, std::move(window)),
       installer(*this),

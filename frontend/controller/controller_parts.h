@@ -27,8 +27,8 @@ struct ControllerParts {
   TolvaneInputController& controller;
   ControllerServices services;
   ControllerDocument document;
-  // Lets queued blocks and handlers find the parts while the controller lives.
-  std::shared_ptr<ControllerParts*> anchor;
+  // Held weakly by queued blocks and handlers, which touch the parts only while it lives.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   ControllerMenus menus;
   ControllerPanel panel;
   SessionInstaller installer;
@@ -37,8 +37,5 @@ struct ControllerParts {
   ControllerActivation activation;
   ControllerNotifications notifications;
 };
-
-// The weak handle of the parts that blocks and handlers keep.
-using WeakControllerParts = std::weak_ptr<ControllerParts*>;
 
 }  // namespace tolvane::frontend

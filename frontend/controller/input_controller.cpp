@@ -23,7 +23,7 @@ TolvaneInputController::~TolvaneInputController() {
   parts_->notifications.stop();
   TLClearActiveCandidateController(&parts_->menus);
   parts_->menus.releaseHandle();
-  parts_->anchor.reset();
+  parts_->alive.reset();
   parts_->panel.endMenuPreview();
   parts_->panel.presenter().deactivate();
 }

@@ -211,21 +211,21 @@ void SchemeSwitcher::chooseScheme(const std::string& name) {
 // changed meanwhile.
 void SchemeSwitcher::prepareRimeScheme(const std::string& name, std::uint64_t generation) {
   auto* catalog = ControllerCatalog();
-  WeakControllerParts weak = parts_.anchor;
+  std::weak_ptr<bool> alive = parts_.alive;
+  ControllerParts* parts = &parts_;
   std::weak_ptr<TolvaneDocumentSession> source = parts_.document.session;
   const std::string selection = catalog->selectedName();
   const std::string revision = catalog->selectionRevision();
-  auto done = [weak, source, generation, selection, revision, name](bool success,
-                                                                    const std::string& message) {
-    auto anchor = weak.lock();
+  auto done = [alive, parts, source, generation, selection, revision, name](
+                  bool success, const std::string& message) {
     auto* current = ControllerCatalog();
-    if (!anchor || !current)
+    if (alive.expired() || !current)
       return;
-    SchemeSwitcher& switcher = (*anchor)->switcher;
+    SchemeSwitcher& switcher = parts->switcher;
     const SessionPointer session = source.lock();
-    if (switcher.schemeRequestGeneration_ != generation ||
-        !(*anchor)->document.isCurrent(session) || session->retired() ||
-        current->selectedName() != selection || current->selectionRevision() != revision)
+    if (switcher.schemeRequestGeneration_ != generation || !parts->document.isCurrent(session) ||
+        session->retired() || current->selectedName() != selection ||
+        current->selectionRevision() != revision)
       return;
     if (!success)
       return AlertLater(kPreparationFailedTitle, orRimeStatus(message));

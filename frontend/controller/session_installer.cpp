@@ -102,12 +102,13 @@ SessionPointer SessionInstaller::makeRimeSession(const std::string& name) {
   const auto identifier = catalog::TLRimeSchemaIdentifier(name);
   if (!identifier || !parts_.services.makeRimeSession)
     return nullptr;
-  WeakControllerParts weak = parts_.anchor;
+  std::weak_ptr<bool> alive = parts_.alive;
+  ControllerParts* parts = &parts_;
   auto made = std::make_shared<std::weak_ptr<TolvaneDocumentSession>>();
   SessionPointer session = parts_.services.makeRimeSession(
-      *identifier, *parts_.document.client, [weak, made](const std::string& rimeSchemaId) {
-        if (auto anchor = weak.lock())
-          (*anchor)->installer.rimeSchemaChanged(*made, rimeSchemaId);
+      *identifier, *parts_.document.client, [alive, parts, made](const std::string& rimeSchemaId) {
+        if (alive.lock())
+          parts->installer.rimeSchemaChanged(*made, rimeSchemaId);
       });
   *made = session;
   return session;
@@ -187,45 +188,45 @@ void SessionInstaller::installSentenceHandlers(const SessionPointer& session,
                                                catalog::TolvaneSchemaCatalog& catalog) {
   auto* sentence = AsSentenceSession(session);
   catalog.trackPendingInput(std::static_pointer_cast<TolvaneSentenceSession>(session));
-  WeakControllerParts weak = parts_.anchor;
-  sentence->setInputNotice([weak](const std::string& text) {
-    if (auto anchor = weak.lock())
-      (*anchor)->panel.inputNotice().showMessage(text);
+  std::weak_ptr<bool> alive = parts_.alive;
+  ControllerParts* parts = &parts_;
+  sentence->setInputNotice([alive, parts](const std::string& text) {
+    if (alive.lock())
+      parts->panel.inputNotice().showMessage(text);
   });
   std::weak_ptr<TolvaneDocumentSession> weakSession = session;
-  sentence->setUpdateHandler([weak, weakSession] {
-    auto anchor = weak.lock();
-    if (!anchor || !(*anchor)->document.isCurrent(weakSession.lock()))
+  sentence->setUpdateHandler([alive, parts, weakSession] {
+    if (alive.expired() || !parts->document.isCurrent(weakSession.lock()))
       return;
-    (*anchor)->panel.refreshPanel();
-    platform::AsyncMain([weak] {
-      if (auto later = weak.lock())
-        (*later)->switcher.finishRecentSwitch();
+    parts->panel.refreshPanel();
+    platform::AsyncMain([alive, parts] {
+      if (alive.lock())
+        parts->switcher.finishRecentSwitch();
     });
   });
 }
 
 void SessionInstaller::installSessionHandlers(const SessionPointer& session, bool rimeSchema) {
-  WeakControllerParts weak = parts_.anchor;
+  std::weak_ptr<bool> alive = parts_.alive;
+  ControllerParts* parts = &parts_;
   std::weak_ptr<TolvaneDocumentSession> weakSession = session;
-  session->setAppearanceUpdate([weak, weakSession] {
-    auto anchor = weak.lock();
-    if (anchor && (*anchor)->document.isCurrent(weakSession.lock()))
-      (*anchor)->panel.refreshPanel();
+  session->setAppearanceUpdate([alive, parts, weakSession] {
+    if (!alive.expired() && parts->document.isCurrent(weakSession.lock()))
+      parts->panel.refreshPanel();
   });
   if (isPlainTableSession(session, rimeSchema)) {
-    session->setCandidateAdjustmentHandler([weak, weakSession](const std::u16string& operation,
-                                                               const std::u16string& code,
-                                                               const std::u16string& word) {
-      auto anchor = weak.lock();
-      return anchor && (*anchor)->installer.adjustCandidate(weakSession, operation, code, word);
-    });
+    session->setCandidateAdjustmentHandler(
+        [alive, parts, weakSession](const std::u16string& operation, const std::u16string& code,
+                                    const std::u16string& word) {
+          return !alive.expired() &&
+                 parts->installer.adjustCandidate(weakSession, operation, code, word);
+        });
   }
-  session->setActionHandler([weak, weakSession](const std::u16string& action) {
+  session->setActionHandler([alive, parts, weakSession](const std::u16string& action) {
     // The key that produced the word finishes first.
-    platform::AsyncMain([weak, weakSession, action] {
-      if (auto anchor = weak.lock())
-        (*anchor)->installer.performSessionAction(weakSession, action);
+    platform::AsyncMain([alive, parts, weakSession, action] {
+      if (alive.lock())
+        parts->installer.performSessionAction(weakSession, action);
     });
   });
 }

@@ -5,7 +5,7 @@
 
 #include "catalog/schema_catalog/option_values.h"
 #include "catalog/schema_catalog/schema_catalog.h"
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::frontend {
 namespace {
@@ -32,7 +32,7 @@ void ReadCandidateOptions(const catalog::InputOptions& options,
   settings.annotationDelayMs = OptionMilliseconds(options, "annotationDelayMs");
   settings.hideCandidates = OptionTruth(options, "hideCandidates", settings.hideCandidates);
   settings.showSplits = OptionTruth(options, "showSplits", settings.showSplits);
-  const auto mask = core::DecodeStrictUtf8(OptionText(options, "codeMask"));
+  const auto mask = platform::DecodeStrictUtf8(OptionText(options, "codeMask"));
   settings.codeMask = mask.value_or(u"");
   settings.builtinTheme = OptionText(options, "builtinTheme");
 }

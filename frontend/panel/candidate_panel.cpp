@@ -6,12 +6,12 @@
 #include <cmath>
 #include <utility>
 
-#include "core/table/text/utf8.h"
 #include "frontend/candidates/candidate_viewport.h"
 #include "frontend/panel/candidate_area_accessible.h"
 #include "frontend/panel/candidate_screen_list.h"
 #include "frontend/panel/candidate_skin_view.h"
 #include "platform/key_event.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::frontend {
 namespace {
@@ -170,7 +170,7 @@ void TolvaneCandidatePanel::connectArea() {
         if (text.empty()) {
           return false;
         }
-        tooltip->set_text(core::Utf8String(text));
+        tooltip->set_text(platform::Utf8String(text));
         return true;
       });
 }

@@ -5,7 +5,6 @@
 #include <set>
 #include <utility>
 
-#include "core/table/text/utf8.h"
 #include "frontend/candidates/candidate_code_line.h"
 #include "frontend/candidates/candidate_display_text.h"
 #include "frontend/candidates/candidate_geometry.h"
@@ -16,6 +15,7 @@
 #include "platform/accessible_caret.h"
 #include "platform/focused_window.h"
 #include "platform/system_beep.h"
+#include "platform/text/utf8.h"
 #include "platform/user_notices.h"
 
 namespace tolvane::frontend {
@@ -69,7 +69,7 @@ std::uint64_t MonotonicMs() {
 constexpr double kNominalLinePoints = 18;
 
 std::u16string Utf16(const std::string& text) {
-  return core::DecodeStrictUtf8(text).value_or(u"");
+  return platform::DecodeStrictUtf8(text).value_or(u"");
 }
 
 std::vector<PointRect> ScreenFrames(const std::vector<CandidateScreen>& screens) {

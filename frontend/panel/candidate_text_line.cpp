@@ -18,8 +18,8 @@
 #include <mutex>
 #include <utility>
 
-#include "core/table/text/utf8.h"
 #include "fonts/resolution/private_font_config.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::frontend {
 
@@ -120,7 +120,7 @@ guint16 Alpha16(double alpha) {
 }
 
 std::size_t Utf8Offset(std::u16string_view text, std::size_t units) {
-  return core::Utf8String(text.substr(0, std::min(units, text.size()))).size();
+  return platform::Utf8String(text.substr(0, std::min(units, text.size()))).size();
 }
 
 }  // namespace
@@ -235,7 +235,7 @@ namespace {
 
 PangoLayout* LayoutOf(const CandidateRun& run) {
   PangoLayout* layout = pango_layout_new(run.font->context());
-  const std::string text = core::Utf8String(run.text);
+  const std::string text = platform::Utf8String(run.text);
   pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
   pango_layout_set_single_paragraph_mode(layout, TRUE);
   PangoFontDescription* description = DescriptionOf(*run.font, run.font->size());

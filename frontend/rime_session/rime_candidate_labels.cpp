@@ -1,13 +1,13 @@
 #include "frontend/rime_session/rime_candidate_labels.h"
 
 #include "core/table/text/text_primitives.h"
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::frontend {
 namespace {
 
 std::u16string EngineText(const char* text) {
-  return text ? core::DecodeStrictUtf8(text).value_or(std::u16string()) : std::u16string();
+  return text ? platform::DecodeStrictUtf8(text).value_or(std::u16string()) : std::u16string();
 }
 
 // The selection keys split into composed characters.

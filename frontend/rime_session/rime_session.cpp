@@ -10,11 +10,11 @@
 
 #include "catalog/profile/rime_schema_names.h"
 #include "core/table/composition/candidate_output.h"
-#include "core/table/text/utf8.h"
 #include "frontend/rime_session/rime_candidate_labels.h"
 #include "frontend/rime_session/rime_key_codes.h"
 #include "platform/key_symbols.h"
 #include "platform/system_beep.h"
+#include "platform/text/utf8.h"
 #include "rime/rime_bridge.h"
 #include "rime/rime_candidate_deletion.h"
 #include "rime/rime_schema_catalog.h"
@@ -26,7 +26,7 @@ constexpr char kSwitcherSchema[] = ".default";
 constexpr std::size_t kSchemaIdBuffer = 256;
 
 std::u16string EngineText(const char* text) {
-  return text ? core::DecodeStrictUtf8(text).value_or(std::u16string()) : std::u16string();
+  return text ? platform::DecodeStrictUtf8(text).value_or(std::u16string()) : std::u16string();
 }
 
 double SteadySeconds() {
@@ -39,7 +39,7 @@ std::size_t PreeditCaret(const RimeComposition& composition, const std::u16strin
     return 0;
   const std::size_t bytes =
       std::min(static_cast<std::size_t>(composition.cursor_pos), std::strlen(composition.preedit));
-  const auto prefix = core::DecodeStrictUtf8(std::string_view(composition.preedit, bytes));
+  const auto prefix = platform::DecodeStrictUtf8(std::string_view(composition.preedit, bytes));
   return prefix ? prefix->size() : preedit.size();
 }
 

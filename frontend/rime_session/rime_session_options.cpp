@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/table/text/utf8.h"
 #include "frontend/rime_session/rime_session.h"
+#include "platform/text/utf8.h"
 #include "rime/rime_bridge.h"
 
 namespace tolvane::frontend {
@@ -32,7 +32,7 @@ bool TolvaneRimeSession::chooseOption(const rime::RimeOptionEntry& entry, std::u
   if (!change.changed)
     return false;
   // Switching to ASCII mode commits the code typed so far as text.
-  return publishWithLiteral(core::DecodeStrictUtf8(change.literal).value_or(std::u16string()));
+  return publishWithLiteral(platform::DecodeStrictUtf8(change.literal).value_or(std::u16string()));
 }
 
 }  // namespace tolvane::frontend

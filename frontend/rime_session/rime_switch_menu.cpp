@@ -2,9 +2,9 @@
 
 #include <charconv>
 
-#include "core/table/text/utf8.h"
 #include "frontend/rime_session/rime_session.h"
 #include "platform/system_beep.h"
+#include "platform/text/utf8.h"
 #include "rime/rime_option_presentation.h"
 
 namespace tolvane::frontend {
@@ -13,11 +13,11 @@ namespace {
 using rime::RimeOptionEntry;
 
 std::u16string Utf16(const std::string& text) {
-  return core::DecodeStrictUtf8(text).value_or(std::u16string());
+  return platform::DecodeStrictUtf8(text).value_or(std::u16string());
 }
 
 std::string MenuText(const std::wstring& text) {
-  return core::Utf8String(tsf::NarrowUnits(text));
+  return platform::Utf8String(tsf::NarrowUnits(text));
 }
 
 rime::SchemaSwitch MakeSwitch(const std::vector<RimeOptionEntry>& entries, std::size_t start,

@@ -4,8 +4,8 @@
 
 #include "catalog/settings/input_option_conversions.h"
 #include "catalog/settings/settings_document.h"
-#include "core/table/text/utf8.h"
 #include "frontend/session/native_output_clock.h"
+#include "platform/text/utf8.h"
 #include "sentence_host/backend/sentence_backend_factory.h"
 
 namespace tolvane::frontend {
@@ -19,7 +19,7 @@ sentence_host::SentenceBackendOptions BackendOptions(const catalog::InputOptions
   converted.ordinary = catalog::TLOrdinaryOptions(options);
   const auto whitelist = options.find("sentenceFullCodeWhitelist");
   if (whitelist != options.end() && whitelist->is_string()) {
-    converted.whitelistText = core::DecodeStrictUtf8(whitelist->get_ref<const std::string&>());
+    converted.whitelistText = platform::DecodeStrictUtf8(whitelist->get_ref<const std::string&>());
   }
   converted.clock = TLNativeOutputClock;
   return converted;

@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "core/learning/sentence_learning_worker.h"
-#include "core/table/text/utf8.h"
 #include "frontend/sentence_session/sentence_session.h"
 #include "platform/dispatch.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::frontend {
 namespace {
@@ -24,7 +24,8 @@ std::string UndoLastRecord(const std::string& journal) {
     return worker->UndoLast().get() ? kUndone : kNothingToUndo;
   } catch (const std::exception& error) {
     const std::string text = error.what();
-    return kUndoFailedPrefix + (core::IsValidUtf8(text) ? text : std::string(kJournalNotWritable));
+    return kUndoFailedPrefix +
+           (platform::IsValidUtf8(text) ? text : std::string(kJournalNotWritable));
   } catch (...) {
     return kUndoFailed;
   }

@@ -3,10 +3,10 @@
 
 #include "catalog/schema_catalog/schema_catalog.h"
 #include "core/table/composition/candidate_output.h"
-#include "core/table/text/utf8.h"
 #include "frontend/sentence_session/document_text.h"
 #include "frontend/sentence_session/sentence_session.h"
 #include "platform/system_beep.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::frontend {
 namespace {
@@ -226,7 +226,7 @@ void TolvaneSentenceSession::adoptPresentation(const sentence_host::SentenceUpda
   hasNextPage_ = update.hasNextPage;
   if (update.confirmedChinese >= 0)
     confirmedChinese_ = update.confirmedChinese == 1;
-  runtimeStatus_ = core::Utf8String(update.runtimeStatus);
+  runtimeStatus_ = platform::Utf8String(update.runtimeStatus);
 }
 
 void TolvaneSentenceSession::finishCommit(const sentence_host::SentenceUpdate& update,

@@ -50,6 +50,7 @@ using ActionHandler = std::function<void(const std::u16string& action)>;
 using CandidateAdjustmentHandler = std::function<bool(
     const std::u16string& operation, const std::u16string& code, const std::u16string& word)>;
 
+// Queued work holds a session by weak_from_this, not a weak flag: it keeps it alive as it runs.
 class TolvaneDocumentSession : public std::enable_shared_from_this<TolvaneDocumentSession> {
  public:
   // With the catalog's input options, or the defaults when there is no catalog.

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::frontend {
 namespace {
@@ -20,7 +20,7 @@ std::u16string weekdayName(const std::tm& local) {
   } else {
     length = std::strftime(name, sizeof name, "%A", &local);
   }
-  return core::DecodeStrictUtf8(std::string_view(name, length)).value_or(u"");
+  return platform::DecodeStrictUtf8(std::string_view(name, length)).value_or(u"");
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include <stdexcept>
 
 #include "core/table/text/regular_file.h"
-#include "core/table/text/utf8.h"
 #include "fonts/resolution/font_resolution.h"
 #include "frontend/candidates/candidate_display_text.h"
 #include "platform/dispatch.h"
+#include "platform/text/utf8.h"
 #include "skins/drawing/skin_drawing.h"
 
 namespace tolvane::frontend {

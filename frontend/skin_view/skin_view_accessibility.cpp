@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "core/table/text/utf8.h"
 #include "frontend/skin_view/skin_accessible.h"
 #include "frontend/skin_view/skin_view.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::frontend {
 
@@ -161,7 +161,7 @@ void TolvaneSkinView::addAccessibleItem(const std::u16string& name, std::int64_t
   const std::uint64_t revision = revision_;
   const std::weak_ptr<bool> alive = alive_;
   SkinAccessibleDescription description;
-  description.name = core::Utf8String(name);
+  description.name = platform::Utf8String(name);
   description.button = index != kStaticTextItem;
   description.enabled = enabled;
   description.frame = [this, alive, generation, revision, rect] {

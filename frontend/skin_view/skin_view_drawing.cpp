@@ -7,10 +7,10 @@
 #include <chrono>
 #include <cmath>
 
-#include "core/table/text/utf8.h"
 #include "frontend/candidates/candidate_display_text.h"
 #include "frontend/panel/candidate_theme.h"
 #include "frontend/skin_view/skin_view.h"
+#include "platform/text/utf8.h"
 #include "skins/drawing/skin_drawing.h"
 #include "skins/frames/png_animation.h"
 
@@ -381,7 +381,7 @@ cairo_surface_t* TolvaneSkinView::rasterImage(const std::u16string& path, double
   }
   const std::vector<skin::DecodedImage>& frames = prepared_->images.at(path);
   const std::size_t index = static_cast<std::size_t>(frame - frames.data());
-  const std::string key = core::Utf8String(path) + "|" + std::to_string(index) + "|" +
+  const std::string key = platform::Utf8String(path) + "|" + std::to_string(index) + "|" +
                           std::to_string(width) + "|" + std::to_string(height);
   for (auto it = rasters_.begin(); it != rasters_.end(); ++it) {
     if (it->key == key) {

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::frontend {
 namespace {
@@ -126,7 +126,7 @@ std::optional<std::string> TLDesktopActionForURL(std::string_view url) {
 std::optional<DesktopRequest> TLDesktopRequestForURL(std::string_view url) {
   if (auto action = TLDesktopActionForURL(url))
     return DesktopRequest{std::move(*action), std::nullopt};
-  if (url.empty() || !core::IsValidUtf8(url) || utf16Length(url) > kMaxManagementURLLength)
+  if (url.empty() || !platform::IsValidUtf8(url) || utf16Length(url) > kMaxManagementURLLength)
     return std::nullopt;
   for (const std::string_view action : kSchemaActions) {
     const std::string prefix = std::string(kManagementScheme) + std::string(action) + "/";
@@ -138,7 +138,7 @@ std::optional<DesktopRequest> TLDesktopRequestForURL(std::string_view url) {
     const std::u16string_view name = std::u16string_view(*text).substr(kNativePrefix.size());
     if (!acceptableSchemaName(name))
       return std::nullopt;
-    return DesktopRequest{std::string(action), core::Utf8String(name)};
+    return DesktopRequest{std::string(action), platform::Utf8String(name)};
   }
   return std::nullopt;
 }

@@ -3,8 +3,8 @@
 #include <gtkmm.h>
 
 #include "core/table/text/regular_file.h"
-#include "core/table/text/utf8.h"
 #include "platform/bundle.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::frontend {
 namespace {
@@ -51,7 +51,7 @@ class ManualWindow : public Gtk::Window {
 
 std::string TLManualText(const std::filesystem::path& resources) {
   core::RegularFileRead read = core::TryReadRegularFile(resources / "说明书.txt");
-  if (!read || !core::IsValidUtf8(read.bytes))
+  if (!read || !platform::IsValidUtf8(read.bytes))
     return kUnreadableManual;
   return std::move(read.bytes);
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "catalog/profile/rime_schema_names.h"
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 #include "rime/rime_schema_catalog.h"
 #include "rime/rime_text.h"
 
@@ -79,7 +79,7 @@ std::optional<RimeSchemaSource> ReadSchemaSource(const fs::path& file, RimeApi* 
   if (!api || !fs::is_regular_file(fs::symlink_status(file)))
     return std::nullopt;
   auto bytes = ReadBoundedFile(file, kSourceLimit);
-  if (!bytes || bytes->find('\0') != std::string::npos || !core::IsValidUtf8(*bytes))
+  if (!bytes || bytes->find('\0') != std::string::npos || !platform::IsValidUtf8(*bytes))
     return std::nullopt;
   RimeConfig config{};
   char id[256];

@@ -12,9 +12,9 @@
 
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/text/regular_file.h"
-#include "core/table/text/utf8.h"
 #include "platform/exclusive_file.h"
 #include "platform/random_uuid.h"
+#include "platform/text/utf8.h"
 #include "rime/data_tools/data_tool_files.h"
 #include "rime/rime_source_tools.h"
 #include "rime/rime_text.h"
@@ -102,7 +102,7 @@ struct BackupBuilder {
   // A backup holds only what its restore accepts: no name it would refuse, no two paths that
   // differ only in letter case or Unicode normalisation.
   void CheckRestorable(const std::string& relative) {
-    if (!core::IsValidUtf8(relative)) {
+    if (!platform::IsValidUtf8(relative)) {
       Fail("源资源含恢复时不接受的文件名，未生成备份。");
     }
     if (!RestorePathAllowed(relative) || !folded.insert(FoldedPath(relative)).second) {

@@ -7,7 +7,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 #include "rime/rime_dictionary_targets.h"
 #include "rime/rime_text.h"
 #include "rime/rime_user_dictionary_tools.h"
@@ -98,7 +98,7 @@ PreparedImport PrepareRimeUserDictionaryText(const std::string& bytes) {
   if (bytes.empty() || bytes.size() > kImportTextLimit) {
     Fail("请选择不超过 32 MiB 的非空 Rime 用户词典文本。");
   }
-  if (!core::IsValidUtf8(bytes) || bytes.find('\0') != std::string::npos) {
+  if (!platform::IsValidUtf8(bytes) || bytes.find('\0') != std::string::npos) {
     Fail("用户词典须为无 NUL 的 UTF-8 文本。");
   }
   std::string_view text = bytes;
@@ -147,7 +147,7 @@ PreparedSnapshot PrepareRimeUserSnapshot(const std::string& bytes) {
   if (bytes.empty() || bytes.size() > kSnapshotLimit) {
     Fail("请选择不超过64 MiB的 Rime 用户词典快照。");
   }
-  if (!core::IsValidUtf8(bytes) || bytes.find('\0') != std::string::npos)
+  if (!platform::IsValidUtf8(bytes) || bytes.find('\0') != std::string::npos)
     Fail("快照须为有效 UTF-8 文本。");
   PreparedSnapshot prepared;
   std::map<std::string, std::string, std::less<>> metadata;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/table/settings/atomic_file_write.h"
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 #include "rime/rime_text.h"
 
 namespace tolvane::rime {
@@ -60,7 +60,7 @@ void CheckCustomPatches(RimeApi* api, const fs::path& user) {
       legacy.push_back(entry.path());
       continue;
     }
-    if (!core::IsValidUtf8(*bytes) || bytes->find('\0') != std::string::npos ||
+    if (!platform::IsValidUtf8(*bytes) || bytes->find('\0') != std::string::npos ||
         !LoadsAsYaml(api, *bytes)) {
       throw std::runtime_error("自定义补丁 " + name +
                                " 的 YAML 无效，已保留原文件；请修正后重新部署。");

@@ -9,8 +9,8 @@
 #include "core/learning/sentence_learning_worker.h"
 #include "core/table/settings/config_defaults.h"
 #include "core/table/text/text_primitives.h"
-#include "core/table/text/utf8.h"
 #include "platform/sha256.h"
+#include "platform/text/utf8.h"
 #include "sentence_host/backend/runtime_sentence_backend.h"
 
 namespace tolvane::sentence_host {
@@ -54,7 +54,7 @@ std::u16string LearningWhitelistSuffixOf(const std::set<std::u16string>& ordered
     return {};
   std::string bytes;
   for (const auto& entry : ordered) {
-    const std::string utf8 = core::Utf8String(entry);
+    const std::string utf8 = platform::Utf8String(entry);
     bytes += std::to_string(utf8.size()) + ":" + utf8;
   }
   return u"|whitelist-sha256=" + core::learningUtf16(platform::Sha256Hex(bytes));

@@ -31,7 +31,7 @@ void PublishStatus() {
 }
 
 std::string Utf8(const std::u16string& text) {
-  const std::vector<std::uint8_t> bytes = core::EncodeUtf8Text(text, false);
+  const std::vector<std::uint8_t> bytes = platform::EncodeUtf8Text(text, false);
   return std::string(bytes.begin(), bytes.end());
 }
 

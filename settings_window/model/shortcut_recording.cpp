@@ -5,9 +5,9 @@
 #include "catalog/settings/shortcut_rules.h"
 #include "catalog/settings/windows_key_map.h"
 #include "core/table/keys/virtual_keys.h"
-#include "core/table/text/utf8.h"
 #include "frontend/controller/shortcut_key_lifecycle.h"
 #include "platform/key_codes.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::settings_window {
 namespace {
@@ -38,7 +38,7 @@ std::string KeyLabel(const platform::KeyEvent& event, std::uint16_t code) {
   }
   if (control)
     return "键 " + std::to_string(event.keyCode);
-  return core::Utf8String(text);
+  return platform::Utf8String(text);
 }
 
 }  // namespace

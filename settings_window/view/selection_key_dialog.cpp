@@ -8,11 +8,11 @@
 #include "catalog/settings/selection_key_text.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/text/regular_file.h"
-#include "core/table/text/utf8.h"
 #include "frontend/session/selection_modifiers.h"
 #include "platform/key_codes.h"
 #include "platform/main_loop.h"
 #include "platform/system_beep.h"
+#include "platform/text/utf8.h"
 #include "settings_window/model/selection_key_rows.h"
 #include "settings_window/view/desktop_key.h"
 
@@ -380,7 +380,7 @@ class SelectionKeyDialog : public Gtk::Dialog {
     const std::filesystem::path file = chooser.get_filename();
     if (const core::RegularFileRead read = core::TryReadRegularFile(file, kLargestImport)) {
       const std::string& bytes = read.bytes;
-      if (auto utf8 = core::DecodeStrictUtf8(bytes)) {
+      if (auto utf8 = platform::DecodeStrictUtf8(bytes)) {
         decoded = *utf8;
       } else if (bytes.size() >= 2 && (bytes.size() % 2) == 0) {
         const bool little = static_cast<unsigned char>(bytes[0]) == 0xFF &&
@@ -423,7 +423,7 @@ class SelectionKeyDialog : public Gtk::Dialog {
     chooser.add_button("保存", Gtk::RESPONSE_OK);
     if (chooser.run() != Gtk::RESPONSE_OK)
       return;
-    if (!core::WriteFileAtomically(chooser.get_filename(), core::Utf8String(*exported))) {
+    if (!core::WriteFileAtomically(chooser.get_filename(), platform::Utf8String(*exported))) {
       info_.set_text("无法写入所选文件。");
       platform::SystemBeep();
     }

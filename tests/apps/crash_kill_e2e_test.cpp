@@ -37,9 +37,9 @@
 
 #include "catalog/profile/profile_files.h"
 #include "core/learning/sentence_learning_store.h"
-#include "core/table/text/utf8.h"
 #include "platform/file_lock.h"
 #include "platform/main_loop.h"
+#include "platform/text/utf8.h"
 #include "platform_fixture.h"
 #include "program_session_fixture.h"
 #include "skins/library/skin_library.h"
@@ -271,7 +271,7 @@ std::string Damage() {
   if (fs::exists(Config()) && !catalog::TLReadProfile(Config(), &error))
     damage += "settings: " + error.message + "\n";
   if (fs::exists(AdjustmentFile())) {
-    const auto text = core::DecodeStrictUtf8(ReadText(AdjustmentFile()));
+    const auto text = platform::DecodeStrictUtf8(ReadText(AdjustmentFile()));
     if (!text || !user_words::ListWordsFromText(*text, &error))
       damage += "user adjustments: " + error.message + "\n";
   }

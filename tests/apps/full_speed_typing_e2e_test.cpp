@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "core/table/lexicon/character_set.h"
-#include "core/table/text/utf8.h"
 #include "platform/main_loop.h"
+#include "platform/text/utf8.h"
 #include "platform_fixture.h"
 #include "program_session_fixture.h"
 #include "tests/support/temporary_folder.h"
@@ -102,7 +102,7 @@ KeyStream tableStream(std::size_t keys, std::size_t stride) {
   const auto shown = core::CharacterSet::Bundled();
   std::vector<std::pair<std::string, std::string>> codes;
   for (const auto& [code, list] : words) {
-    const auto units = core::DecodeStrictUtf8(list.front());
+    const auto units = platform::DecodeStrictUtf8(list.front());
     if (list.size() == 1 && units && units->size() == 1 && shown->Allows(*units, false))
       codes.emplace_back(code, list.front());
   }

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/table/lexicon/character_set.h"
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::app::testing {
 
@@ -38,7 +38,7 @@ std::string OnlyCandidate(const Table& table, const std::string& code) {
 }
 
 bool Common(const std::string& word) {
-  const std::optional<std::u16string> text = core::DecodeStrictUtf8(word);
+  const std::optional<std::u16string> text = platform::DecodeStrictUtf8(word);
   return text && core::CharacterSet::Bundled()->Allows(*text, true);
 }
 

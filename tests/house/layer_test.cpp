@@ -30,8 +30,9 @@ namespace fs = std::filesystem;
 
 // Lowest first; a folder's layer is that of its longest listed prefix, -1 for the folders
 // beside the layers.
-constexpr std::array<std::pair<std::string_view, int>, 20> kLayers = {{
+constexpr std::array<std::pair<std::string_view, int>, 21> kLayers = {{
     {"platform", 0},
+    {"platform/text", 0},
     {"core/table", 1},
     {"core/learning", 2},
     {"core/sentence", 3},

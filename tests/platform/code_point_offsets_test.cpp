@@ -57,8 +57,8 @@ TEST(CodePointOffsets, SurroundingTextKeepsWhatLiesNearTheCaretAndTheAnchor) {
 
 TEST(CodePointOffsets, Utf8RoundTrip) {
   const std::u16string text = u"栖桐\U0001F600 ok";
-  EXPECT_EQ(linux_ibus::Utf16FromUtf8(linux_ibus::Utf8FromUtf16(text)), text);
-  EXPECT_EQ(linux_ibus::Utf8FromUtf16(u"中"), "\xE4\xB8\xAD");
+  EXPECT_EQ(linux_ibus::Utf16FromUtf8("\xE6\xA0\x96\xE6\xA1\x90\xF0\x9F\x98\x80 ok"), text);
+  EXPECT_EQ(linux_ibus::Utf16FromUtf8("\xED\xA0\x80"), u"");  // an encoded surrogate
 }
 
 TEST(InputMenuKeys, ListsKeysDepthFirstAndRefusesRepeats) {

@@ -101,6 +101,7 @@ class EngineSignals : public ::testing::Test {
 TEST_F(EngineSignals, AKeyShowsTheCompositionItLeavesOnceAndHidesItBeforeItsCommit) {
   linux_ibus::IBusTextClient client(1);
   client.attach(engine_);
+  const std::u16string kLoneSurrogate(1, char16_t{0xD800});
   struct Step {
     std::vector<std::u16string> marked;  // set in turn during one key
     std::u16string committed;            // written after them, when not empty
@@ -112,6 +113,9 @@ TEST_F(EngineSignals, AKeyShowsTheCompositionItLeavesOnceAndHidesItBeforeItsComm
       {{u"abc", u""}, u"X", {"hidden", "commit X"}},  // shown, then cleared before the text
       {{u"d"}, u"Y", {"commit Y"}},                   // never shown: nothing to hide
       {{u"e", u"ef"}, u"", {"preedit ef"}},
+      // A lone surrogate reaches the application as U+FFFD, in the composition and the commit.
+      {{u"g" + kLoneSurrogate}, u"", {"preedit g\uFFFD"}},
+      {{u""}, kLoneSurrogate, {"hidden", "commit \uFFFD"}},
   };
   for (const Step& step : steps) {
     client.holdMarkedText();

@@ -26,8 +26,8 @@
 #include "core/table/keys/virtual_keys.h"
 #include "core/table/lexicon/schema_lexicon.h"
 #include "core/table/settings/config_defaults.h"
-#include "core/table/text/utf8.h"
 #include "platform/sha256.h"
+#include "platform/text/utf8.h"
 #include "sentence_host/backend/sentence_backend_factory.h"
 #include "sentence_host/sentence_host.h"
 #include "tests/support/temporary_folder.h"
@@ -219,7 +219,7 @@ TEST(RuntimeSentenceBackend, TabCorrectionIsLearnedAndReadBackWithTheProfile) {
   ASSERT_TRUE(snapshot && !snapshot->empty());
   std::ifstream in(journal, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
-  ASSERT_NE(text.find(core::Utf8String(profile.current)), std::string::npos)
+  ASSERT_NE(text.find(platform::Utf8String(profile.current)), std::string::npos)
       << "the correction is stored under the current profile";
 
   Typist again(Factory(BundledData(), journal));
@@ -461,7 +461,7 @@ TEST(SentenceLearningProfile, NamesTheDecoderConfiguration) {
 TEST(SentenceLearningProfile, WhitelistDigestCoversTheOrderedEntries) {
   // "便" U+4FBF orders before "值" U+503C: the digest is of "3:便3:值".
   const std::set<std::u16string> entries = {u"值", u"便"};
-  const std::string bytes = "3:" + core::Utf8String(u"便") + "3:" + core::Utf8String(u"值");
+  const std::string bytes = "3:" + platform::Utf8String(u"便") + "3:" + platform::Utf8String(u"值");
   EXPECT_EQ(LearningWhitelistSuffix(entries),
             u"|whitelist-sha256=" + core::learningUtf16(platform::Sha256Hex(bytes)));
 }

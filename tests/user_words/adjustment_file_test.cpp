@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 #include "user_word_fixture.h"
 #include "user_words/undo_history.h"
 #include "user_words/user_word_store.h"
@@ -176,7 +176,7 @@ TEST_F(AdjustmentFileTest, KillInMidWriteLosesNoEarlierRecord) {
     ::close(ready[0]);
     for (int i = 0;; ++i) {
       if (TLSaveUserWord(scope_, kBuiltin, u"a",
-                         core::DecodeStrictUtf8("词" + std::to_string(i)).value(), nullptr)) {
+                         platform::DecodeStrictUtf8("词" + std::to_string(i)).value(), nullptr)) {
         char mark = 1;
         (void)!::write(ready[1], &mark, 1);
       }
@@ -196,13 +196,14 @@ TEST_F(AdjustmentFileTest, KillInMidWriteLosesNoEarlierRecord) {
   std::string text = Contents(kBuiltin);
   ASSERT_TRUE(text.ends_with("\r\n"));
   std::optional<std::vector<ListedWord>> listed =
-      ListWordsFromText(core::DecodeStrictUtf8(text).value(), &error_);
+      ListWordsFromText(platform::DecodeStrictUtf8(text).value(), &error_);
   ASSERT_TRUE(listed);
   ASSERT_GE(listed->size(), 5u);
   for (std::size_t i = 0; i < 5; ++i) {
-    EXPECT_NE(std::find(listed->begin(), listed->end(),
-                        ListedWord{u"a", core::DecodeStrictUtf8("词" + std::to_string(i)).value()}),
-              listed->end());
+    EXPECT_NE(
+        std::find(listed->begin(), listed->end(),
+                  ListedWord{u"a", platform::DecodeStrictUtf8("词" + std::to_string(i)).value()}),
+        listed->end());
   }
 }
 
@@ -221,7 +222,7 @@ TEST_F(AdjustmentFileTest, ListingShowsWhatTheRecordsLeaveAdded) {
   for (const Case& c : cases) {
     std::optional<std::vector<ListedWord>> listed = ListWordsFromText(c.text, &error_);
     ASSERT_TRUE(listed) << error_.message;
-    EXPECT_EQ(*listed, c.expected) << core::Utf8String(c.text);
+    EXPECT_EQ(*listed, c.expected) << platform::Utf8String(c.text);
   }
   EXPECT_FALSE(ListWordsFromText(std::u16string(kAdjustmentTextLimit + 1, u'x'), &error_));
   EXPECT_EQ(error_.message, "用户调整文件过大，无法加载列表。");

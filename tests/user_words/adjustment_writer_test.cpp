@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "core/table/text/utf8.h"
 #include "platform/file_lock.h"
 #include "platform/main_loop.h"
+#include "platform/text/utf8.h"
 #include "user_word_fixture.h"
 #include "user_words/undo_history.h"
 
@@ -37,7 +37,7 @@ std::string Record(int index) {
 }
 
 std::u16string Utf16(const std::string& text) {
-  return core::DecodeStrictUtf8(text).value();
+  return platform::DecodeStrictUtf8(text).value();
 }
 
 // This program run as a writer: it queues kChildRecords records to the file named in the

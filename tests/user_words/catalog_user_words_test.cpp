@@ -8,10 +8,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/table/text/utf8.h"
 #include "live_catalog_fixture.h"
 #include "platform/main_loop.h"
 #include "platform/system_log.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::user_words::testing {
 namespace {
@@ -99,7 +99,7 @@ TEST_F(LiveCatalogTest, QuickAdjustmentsReachTheFileInTheOrderMade) {
     const std::u16string last = Row("五笔86", u"aa").back();
     ASSERT_TRUE(Words().adjustWord(last, u"aa", u"{置顶}", "五笔86", false, &error_));
     ASSERT_EQ(Row("五笔86", u"aa").front(), last);
-    records += "{置顶}aa\t" + core::Utf8String(last) + "\r\n";
+    records += "{置顶}aa\t" + platform::Utf8String(last) + "\r\n";
     ends.push_back(records.size());
   }
   const Strings shown = Row("五笔86", u"aa");

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 #include "user_word_fixture.h"
 #include "user_words/user_word_store.h"
 
@@ -68,7 +68,7 @@ TEST_F(MigrationPackageTest, PackageRoundTripsByteForByte) {
     ASSERT_NE(entry, manifest["schemas"].end());
     EXPECT_EQ((*entry)["records"], schema.count);
   }
-  EXPECT_EQ(core::Utf8String((*read)[0].records), "{添加}a\t甲\r\n{删除}b\t乙\r\n");
+  EXPECT_EQ(platform::Utf8String((*read)[0].records), "{添加}a\t甲\r\n{删除}b\t乙\r\n");
 
   // Imported into a fresh data root, the words list the same.
   UserWordScope other = scope_;

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 #include "user_word_fixture.h"
 
 namespace tolvane::user_words::testing {
@@ -44,7 +44,7 @@ TEST_F(RimeTreeTest, ImportsAreConvertedOnceDepthFirstInListOrder) {
   std::optional<std::u16string> records = Convert("a");
   ASSERT_TRUE(records) << error_.message;
   EXPECT_EQ(count_, 4u);
-  EXPECT_EQ(core::Utf8String(*records),
+  EXPECT_EQ(platform::Utf8String(*records),
             "{添加}a\t甲\r\n{添加}b\t乙\r\n{添加}x\t共\r\n{添加}d\t丁\r\n{添加}c\t丙\r\n");
   ASSERT_TRUE(Convert("a", false));
   EXPECT_EQ(count_, 1u);
@@ -82,7 +82,7 @@ TEST_F(RimeTreeTest, RefusedTrees) {
   Dictionary("sub/leaf", "", "叶\ty\n");
   std::optional<std::u16string> records = Convert("root");
   ASSERT_TRUE(records) << error_.message;
-  EXPECT_EQ(core::Utf8String(*records), "{添加}g\t根\r\n{添加}y\t叶\r\n");
+  EXPECT_EQ(platform::Utf8String(*records), "{添加}g\t根\r\n{添加}y\t叶\r\n");
 }
 
 TEST_F(RimeTreeTest, FileAndDepthLimits) {
@@ -117,7 +117,7 @@ TEST_F(RimeTreeTest, PresetVocabularyOrdersWordsWithoutWeights) {
   Dictionary("root", "use_preset_vocabulary: true\n", "甲\ta\n乙\tb\n丙\tc\n");
   std::optional<std::u16string> records = Convert("root");
   ASSERT_TRUE(records) << error_.message;
-  EXPECT_EQ(core::Utf8String(*records), "{添加}b\t乙\r\n{添加}a\t甲\r\n{添加}c\t丙\r\n");
+  EXPECT_EQ(platform::Utf8String(*records), "{添加}b\t乙\r\n{添加}a\t甲\r\n{添加}c\t丙\r\n");
 
   WriteAll(folder_.path() / "essay.txt", "甲\t1\n乙\tmany\n");
   EXPECT_FALSE(Convert("root"));

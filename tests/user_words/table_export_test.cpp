@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "core/table/lexicon/schema_lexicon.h"
-#include "core/table/text/utf8.h"
 #include "platform/dispatch.h"
 #include "platform/main_loop.h"
+#include "platform/text/utf8.h"
 #include "user_word_fixture.h"
 
 namespace tolvane::user_words::testing {
@@ -68,7 +68,7 @@ TEST(TableExportTest, LinesReadBackAsTheSameCandidates) {
   ASSERT_EQ(back.size(), expected.size());
   for (std::size_t i = 0; i < back.size(); ++i) {
     EXPECT_EQ(back[i].code, expected[i].code);
-    EXPECT_EQ(back[i].candidates, expected[i].candidates) << core::Utf8String(back[i].code);
+    EXPECT_EQ(back[i].candidates, expected[i].candidates) << platform::Utf8String(back[i].code);
   }
 }
 
@@ -82,8 +82,8 @@ TEST(TableExportTest, EmptyLexiconIsTheByteOrderMarkAlone) {
 TEST(TableExportTest, FailedWriteKeepsTheOldTargetAndNoTemporaryFile) {
   std::vector<core::AssembledRow> rows;
   for (int i = 0; i < 2000; ++i) {
-    rows.push_back(
-        {u"k" + core::DecodeStrictUtf8(std::to_string(i)).value(), {u"候选词条候选词条候选词条"}});
+    rows.push_back({u"k" + platform::DecodeStrictUtf8(std::to_string(i)).value(),
+                    {u"候选词条候选词条候选词条"}});
   }
   core::CompactLexicon lexicon = core::CompactLexicon::Build(rows);
   TempFolder folder;

@@ -1,6 +1,6 @@
 #include "user_words/undo_history.h"
 
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 #include "user_word_fixture.h"
 #include "user_words/user_word_store.h"
 
@@ -72,7 +72,7 @@ TEST_F(UndoHistoryTest, OutsideChangeIsNeverOverwritten) {
 
 TEST_F(UndoHistoryTest, TrimmingKeepsTwentyEntriesAndThirtyTwoMebibytes) {
   for (int i = 0; i < 21; ++i) {
-    Add(kBuiltin, core::DecodeStrictUtf8("词" + std::to_string(i)).value());
+    Add(kBuiltin, platform::DecodeStrictUtf8("词" + std::to_string(i)).value());
   }
   ASSERT_EQ(History().size(), kHistoryEntryLimit);
   std::string oldest = History().back().id;

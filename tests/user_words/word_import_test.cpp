@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 #include "user_word_fixture.h"
 
 namespace tolvane::user_words::testing {
@@ -38,11 +38,11 @@ TEST(WordImportTest, ValidationNormalisesOrRefusesTheWholeText) {
     platform::Error error;
     std::optional<std::u16string> records = TLValidateUserWordImport(c.text, &error);
     if (c.records.empty()) {
-      EXPECT_FALSE(records) << core::Utf8String(c.text.substr(0, 40));
-      EXPECT_EQ(error.message, c.message) << core::Utf8String(c.text.substr(0, 40));
+      EXPECT_FALSE(records) << platform::Utf8String(c.text.substr(0, 40));
+      EXPECT_EQ(error.message, c.message) << platform::Utf8String(c.text.substr(0, 40));
     } else {
       ASSERT_TRUE(records) << error.message;
-      EXPECT_EQ(core::Utf8String(*records), core::Utf8String(c.records));
+      EXPECT_EQ(platform::Utf8String(*records), platform::Utf8String(c.records));
     }
   }
 }
@@ -60,8 +60,8 @@ TEST(WordImportTest, ConversionOfTablesAndRimeDictionaries) {
   for (const Case& c : nativeCases) {
     platform::Error error;
     std::optional<std::u16string> records = TLConvertLexiconImport(c.text, false, &error);
-    EXPECT_EQ(records.value_or(u""), c.records) << core::Utf8String(c.text);
-    EXPECT_EQ(error.message, c.message) << core::Utf8String(c.text);
+    EXPECT_EQ(records.value_or(u""), c.records) << platform::Utf8String(c.text);
+    EXPECT_EQ(error.message, c.message) << platform::Utf8String(c.text);
   }
   const Case rimeCases[] = {
       {rimeHead + u"甲\ta\t1\n乙\tb\t3\n# c\n丙\tc",
@@ -88,9 +88,9 @@ TEST(WordImportTest, ConversionOfTablesAndRimeDictionaries) {
   for (const Case& c : rimeCases) {
     platform::Error error;
     std::optional<std::u16string> records = TLConvertLexiconImport(c.text, true, &error);
-    EXPECT_EQ(core::Utf8String(records.value_or(u"")), core::Utf8String(c.records))
-        << core::Utf8String(c.text);
-    EXPECT_EQ(error.message, c.message) << core::Utf8String(c.text);
+    EXPECT_EQ(platform::Utf8String(records.value_or(u"")), platform::Utf8String(c.records))
+        << platform::Utf8String(c.text);
+    EXPECT_EQ(error.message, c.message) << platform::Utf8String(c.text);
   }
 }
 

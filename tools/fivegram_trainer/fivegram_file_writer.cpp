@@ -67,34 +67,38 @@ struct Range {
   }
 };
 
-}  // namespace
-
-void WriteFivegramFile(const std::filesystem::path& path, const std::vector<std::string>& texts,
-                       const BackoffModel& model) {
-  // Order-n probabilities, and back-offs of contexts of n ids (stored in order-(n+1) groups).
+// Order-n probabilities, and back-offs of contexts of n ids (stored in order-(n+1) groups).
+struct Quantisers {
   std::array<Quantiser, 5> probability;
   std::array<Quantiser, 5> backoff;
-  {
-    Range unigrams;
-    for (double u : model.unigrams) {
-      unigrams.Add(u);
-    }
-    probability[0] = Quantiser::Over(unigrams.low, unigrams.high, 0);
-    for (std::size_t n = 2; n <= 5; ++n) {
-      Range p;
-      Range b;
-      for (const BackoffGroup& group : model.groups[n - 2]) {
-        b.Add(group.backoff);
-        for (const auto& entry : group.entries) {
-          p.Add(entry.second);
-        }
-      }
-      probability[n - 1] = Quantiser::Over(p.low, p.high, 0);
-      backoff[n - 2] = Quantiser::Over(b.low, b.high, 1);
-    }
-    backoff[4] = Quantiser::Over(0, 0, 1);
-  }
+};
 
+Quantisers ChooseQuantisers(const BackoffModel& model) {
+  Quantisers q;
+  Range unigrams;
+  for (double u : model.unigrams) {
+    unigrams.Add(u);
+  }
+  q.probability[0] = Quantiser::Over(unigrams.low, unigrams.high, 0);
+  for (std::size_t n = 2; n <= 5; ++n) {
+    Range p;
+    Range b;
+    for (const BackoffGroup& group : model.groups[n - 2]) {
+      b.Add(group.backoff);
+      for (const auto& entry : group.entries) {
+        p.Add(entry.second);
+      }
+    }
+    q.probability[n - 1] = Quantiser::Over(p.low, p.high, 0);
+    q.backoff[n - 2] = Quantiser::Over(b.low, b.high, 1);
+  }
+  q.backoff[4] = Quantiser::Over(0, 0, 1);
+  return q;
+}
+
+// The 256-byte header, then the token table.
+std::vector<std::uint8_t> HeaderAndTokens(const std::vector<std::string>& texts,
+                                          const BackoffModel& model, const Quantisers& q) {
   std::vector<std::uint8_t> out(256, 0);
   std::memcpy(out.data(), "NRSKNM03", 8);
   Put(out, 8, 1, 4);
@@ -107,75 +111,86 @@ void WriteFivegramFile(const std::filesystem::path& path, const std::vector<std:
   Put(out, 58, kStartToken, 2);
   Put(out, 60, kEndToken, 2);
   for (std::size_t n = 0; n < 5; ++n) {
-    Put(out, 160 + 16 * n, static_cast<std::uint32_t>(probability[n].storedMinimum), 4);
-    Put(out, 164 + 16 * n, probability[n].storedStep, 4);
-    Put(out, 168 + 16 * n, static_cast<std::uint32_t>(backoff[n].storedMinimum), 4);
-    Put(out, 172 + 16 * n, backoff[n].storedStep, 4);
+    Put(out, 160 + 16 * n, static_cast<std::uint32_t>(q.probability[n].storedMinimum), 4);
+    Put(out, 164 + 16 * n, q.probability[n].storedStep, 4);
+    Put(out, 168 + 16 * n, static_cast<std::uint32_t>(q.backoff[n].storedMinimum), 4);
+    Put(out, 172 + 16 * n, q.backoff[n].storedStep, 4);
   }
   Put(out, 40, out.size(), 8);
   for (std::size_t id = 0; id < texts.size(); ++id) {
     Append(out, texts[id].size(), 2);
     out.insert(out.end(), texts[id].begin(), texts[id].end());
-    Append(out, probability[0].Code(model.unigrams[id]), 2);
+    Append(out, q.probability[0].Code(model.unigrams[id]), 2);
     Append(out, 0, 2);
   }
   Put(out, 48, out.size() - 256, 8);
+  return out;
+}
 
-  for (std::size_t n = 2; n <= 5; ++n) {
-    const std::vector<BackoffGroup>& groups = model.groups[n - 2];
-    const std::size_t contextSize = n - 1;
-    const std::size_t directory = out.size();
-    out.resize(directory + 256 * 40);
-    std::array<std::vector<const BackoffGroup*>, 256> blocks;
-    for (const BackoffGroup& group : groups) {
-      blocks[group.context[0] & 0xFF].push_back(&group);
+// Appends one block of order-n groups sharing the low byte of their first id, then its index;
+// fills the block's 40-byte directory record at `record` and returns its number of entries.
+std::uint64_t AppendBlock(std::vector<std::uint8_t>& out, std::size_t n,
+                          const std::vector<const BackoffGroup*>& block, const Quantisers& q,
+                          std::size_t record) {
+  const std::size_t contextSize = n - 1;
+  const std::uint64_t dataOffset = out.size();
+  std::vector<std::uint64_t> starts;
+  std::uint64_t entries = 0;
+  for (const BackoffGroup* group : block) {
+    starts.push_back(out.size());
+    for (std::size_t i = 0; i < contextSize; ++i) {
+      Append(out, group->context[i], 2);
     }
-    std::uint64_t entryTotal = 0;
-    for (std::size_t b = 0; b < 256; ++b) {
-      const std::uint64_t dataOffset = out.size();
-      std::vector<std::uint64_t> starts;
-      std::uint64_t entries = 0;
-      for (const BackoffGroup* group : blocks[b]) {
-        starts.push_back(out.size());
-        for (std::size_t i = 0; i < contextSize; ++i) {
-          Append(out, group->context[i], 2);
-        }
-        Append(out, backoff[contextSize - 1].Code(group->backoff), 2);
-        Append(out, group->entries.size(), 2);
-        for (const auto& [id, logProbability] : group->entries) {
-          Append(out, id, 2);
-          Append(out, probability[n - 1].Code(logProbability), 2);
-        }
-        entries += group->entries.size();
-      }
-      const std::uint64_t indexOffset = out.size();
-      std::uint64_t indexCount = 0;
-      for (std::size_t i = 0; i < blocks[b].size(); i += kIndexStride) {
-        const std::size_t at = out.size();
-        out.resize(at + 16, 0);
-        for (std::size_t c = 0; c < contextSize; ++c) {
-          Put(out, at + 2 * c, blocks[b][i]->context[c], 2);
-        }
-        Put(out, at + 8, starts[i], 8);
-        ++indexCount;
-      }
-      const std::size_t record = directory + 40 * b;
-      const bool empty = blocks[b].empty();
-      Put(out, record, empty ? 0 : dataOffset, 8);
-      Put(out, record + 8, indexOffset - dataOffset, 8);
-      Put(out, record + 16, empty ? 0 : indexOffset, 8);
-      Put(out, record + 24, indexCount, 4);
-      Put(out, record + 28, blocks[b].size(), 4);
-      Put(out, record + 32, entries, 8);
-      entryTotal += entries;
+    Append(out, q.backoff[contextSize - 1].Code(group->backoff), 2);
+    Append(out, group->entries.size(), 2);
+    for (const auto& [id, logProbability] : group->entries) {
+      Append(out, id, 2);
+      Append(out, q.probability[n - 1].Code(logProbability), 2);
     }
-    const std::size_t header = 64 + 24 * (n - 2);
-    Put(out, header, directory, 8);
-    Put(out, header + 8, groups.size(), 8);
-    Put(out, header + 16, entryTotal, 8);
+    entries += group->entries.size();
   }
-  Put(out, 16, out.size(), 8);
+  const std::uint64_t indexOffset = out.size();
+  std::uint64_t indexCount = 0;
+  for (std::size_t i = 0; i < block.size(); i += kIndexStride) {
+    const std::size_t at = out.size();
+    out.resize(at + 16, 0);
+    for (std::size_t c = 0; c < contextSize; ++c) {
+      Put(out, at + 2 * c, block[i]->context[c], 2);
+    }
+    Put(out, at + 8, starts[i], 8);
+    ++indexCount;
+  }
+  const bool empty = block.empty();
+  Put(out, record, empty ? 0 : dataOffset, 8);
+  Put(out, record + 8, indexOffset - dataOffset, 8);
+  Put(out, record + 16, empty ? 0 : indexOffset, 8);
+  Put(out, record + 24, indexCount, 4);
+  Put(out, record + 28, block.size(), 4);
+  Put(out, record + 32, entries, 8);
+  return entries;
+}
 
+// Appends the order-n directory and its blocks, and records them in the header.
+void AppendOrder(std::vector<std::uint8_t>& out, std::size_t n,
+                 const std::vector<BackoffGroup>& groups, const Quantisers& q) {
+  const std::size_t directory = out.size();
+  out.resize(directory + 256 * 40);
+  std::array<std::vector<const BackoffGroup*>, 256> blocks;
+  for (const BackoffGroup& group : groups) {
+    blocks[group.context[0] & 0xFF].push_back(&group);
+  }
+  std::uint64_t entryTotal = 0;
+  for (std::size_t b = 0; b < 256; ++b) {
+    entryTotal += AppendBlock(out, n, blocks[b], q, directory + 40 * b);
+  }
+  const std::size_t header = 64 + 24 * (n - 2);
+  Put(out, header, directory, 8);
+  Put(out, header + 8, groups.size(), 8);
+  Put(out, header + 16, entryTotal, 8);
+}
+
+void WriteThroughTemporary(const std::filesystem::path& path,
+                           const std::vector<std::uint8_t>& out) {
   std::filesystem::create_directories(path.parent_path());
   std::filesystem::path temporary = path;
   temporary += ".tmp";
@@ -187,6 +202,19 @@ void WriteFivegramFile(const std::filesystem::path& path, const std::vector<std:
     }
   }
   std::filesystem::rename(temporary, path);
+}
+
+}  // namespace
+
+void WriteFivegramFile(const std::filesystem::path& path, const std::vector<std::string>& texts,
+                       const BackoffModel& model) {
+  const Quantisers q = ChooseQuantisers(model);
+  std::vector<std::uint8_t> out = HeaderAndTokens(texts, model, q);
+  for (std::size_t n = 2; n <= 5; ++n) {
+    AppendOrder(out, n, model.groups[n - 2], q);
+  }
+  Put(out, 16, out.size(), 8);
+  WriteThroughTemporary(path, out);
 }
 
 }  // namespace tolvane::tools

@@ -85,66 +85,76 @@ struct Interpolated {
   std::vector<double> unigrams;  // by id, <unk> and unseen tokens included
 };
 
-Interpolated Interpolate(const NgramCounts& counts, BackoffModel& model, double scale) {
-  Interpolated out;
+// The interpolated unigram probabilities: discounted counts plus an even share of the mass.
+void InterpolateUnigrams(const NgramCounts& counts, BackoffModel& model, double scale,
+                         Interpolated& out) {
   const std::size_t vocabulary = counts.VocabularySize();
-  {
-    const GramCounts& unigram = counts.Adjusted(1);
-    auto d = Discounts(unigram, scale, true);
-    model.discounts[0] = d;
+  const GramCounts& unigram = counts.Adjusted(1);
+  auto d = Discounts(unigram, scale, true);
+  model.discounts[0] = d;
+  double total = 0;
+  double mass = 0;
+  for (std::size_t i = 0; i < unigram.grams.size(); ++i) {
+    if (unigram.grams[i][0] != kStartToken) {
+      total += static_cast<double>(unigram.counts[i]);
+      mass += Discount(d, unigram.counts[i]);
+    }
+  }
+  const double gamma = mass / total;
+  out.unigrams.assign(vocabulary, gamma / static_cast<double>(vocabulary - 1));
+  out.probabilities[0].resize(unigram.grams.size());
+  for (std::size_t i = 0; i < unigram.grams.size(); ++i) {
+    std::uint16_t id = unigram.grams[i][0];
+    if (id != kStartToken) {
+      out.unigrams[id] +=
+          (static_cast<double>(unigram.counts[i]) - Discount(d, unigram.counts[i])) / total;
+    }
+    out.probabilities[0][i] = out.unigrams[id];
+  }
+  out.unigrams[kStartToken] = 0;
+}
+
+// The interpolated order-n probabilities, over those of order n - 1 already in `out`.
+void InterpolateOrder(const NgramCounts& counts, BackoffModel& model, double scale, int n,
+                      Interpolated& out) {
+  const GramCounts& order = counts.Adjusted(n);
+  const GramCounts& lower = counts.Adjusted(n - 1);
+  auto d = Discounts(order, scale, false);
+  model.discounts[static_cast<std::size_t>(n - 1)] = d;
+  std::vector<double>& p = out.probabilities[static_cast<std::size_t>(n - 1)];
+  p.resize(order.grams.size());
+  const auto contextSize = static_cast<std::size_t>(n - 1);
+  std::size_t begin = 0;
+  while (begin < order.grams.size()) {
+    std::size_t end = begin;
     double total = 0;
     double mass = 0;
-    for (std::size_t i = 0; i < unigram.grams.size(); ++i) {
-      if (unigram.grams[i][0] != kStartToken) {
-        total += static_cast<double>(unigram.counts[i]);
-        mass += Discount(d, unigram.counts[i]);
-      }
+    while (end < order.grams.size() &&
+           std::equal(order.grams[begin].begin(),
+                      order.grams[begin].begin() + static_cast<long>(contextSize),
+                      order.grams[end].begin())) {
+      total += static_cast<double>(order.counts[end]);
+      mass += Discount(d, order.counts[end]);
+      ++end;
     }
     const double gamma = mass / total;
-    out.unigrams.assign(vocabulary, gamma / static_cast<double>(vocabulary - 1));
-    out.probabilities[0].resize(unigram.grams.size());
-    for (std::size_t i = 0; i < unigram.grams.size(); ++i) {
-      std::uint16_t id = unigram.grams[i][0];
-      if (id != kStartToken) {
-        out.unigrams[id] +=
-            (static_cast<double>(unigram.counts[i]) - Discount(d, unigram.counts[i])) / total;
-      }
-      out.probabilities[0][i] = out.unigrams[id];
+    for (std::size_t i = begin; i < end; ++i) {
+      std::size_t at = Position(lower.grams, Suffix(order.grams[i]));
+      double lowerP = at < lower.grams.size()
+                          ? out.probabilities[static_cast<std::size_t>(n - 2)][at]
+                          : out.unigrams[order.grams[i][contextSize]];
+      p[i] = (static_cast<double>(order.counts[i]) - Discount(d, order.counts[i])) / total +
+             gamma * lowerP;
     }
-    out.unigrams[kStartToken] = 0;
+    begin = end;
   }
+}
+
+Interpolated Interpolate(const NgramCounts& counts, BackoffModel& model, double scale) {
+  Interpolated out;
+  InterpolateUnigrams(counts, model, scale, out);
   for (int n = 2; n <= kModelOrder; ++n) {
-    const GramCounts& order = counts.Adjusted(n);
-    const GramCounts& lower = counts.Adjusted(n - 1);
-    auto d = Discounts(order, scale, false);
-    model.discounts[static_cast<std::size_t>(n - 1)] = d;
-    std::vector<double>& p = out.probabilities[static_cast<std::size_t>(n - 1)];
-    p.resize(order.grams.size());
-    const auto contextSize = static_cast<std::size_t>(n - 1);
-    std::size_t begin = 0;
-    while (begin < order.grams.size()) {
-      std::size_t end = begin;
-      double total = 0;
-      double mass = 0;
-      while (end < order.grams.size() &&
-             std::equal(order.grams[begin].begin(),
-                        order.grams[begin].begin() + static_cast<long>(contextSize),
-                        order.grams[end].begin())) {
-        total += static_cast<double>(order.counts[end]);
-        mass += Discount(d, order.counts[end]);
-        ++end;
-      }
-      const double gamma = mass / total;
-      for (std::size_t i = begin; i < end; ++i) {
-        std::size_t at = Position(lower.grams, Suffix(order.grams[i]));
-        double lowerP = at < lower.grams.size()
-                            ? out.probabilities[static_cast<std::size_t>(n - 2)][at]
-                            : out.unigrams[order.grams[i][contextSize]];
-        p[i] = (static_cast<double>(order.counts[i]) - Discount(d, order.counts[i])) / total +
-               gamma * lowerP;
-      }
-      begin = end;
-    }
+    InterpolateOrder(counts, model, scale, n, out);
   }
   return out;
 }

@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "core/sentence/sentence_fivegram_model.h"
-#include "core/table/text/utf16_code_points.h"
-#include "core/table/text/utf8.h"
+#include "platform/text/utf16_code_points.h"
+#include "platform/text/utf8.h"
 #include "tools/fivegram_trainer/fivegram_file_writer.h"
 #include "tools/fivegram_trainer/kneser_ney_model.h"
 #include "tools/fivegram_trainer/training_corpus.h"
@@ -97,7 +97,7 @@ std::vector<std::vector<std::u16string>> HeldOutSentences(const std::string& tex
       }
       std::vector<std::u16string>& tokens = sentences.emplace_back();
       for (char32_t c : run) {
-        tolvane::core::AppendCodePoint(tokens.emplace_back(), c);
+        tolvane::platform::AppendCodePoint(tokens.emplace_back(), c);
       }
       tokens.emplace_back(u"\u0003");
     }
@@ -133,7 +133,7 @@ void CheckNormalised(const std::filesystem::path& model, const std::vector<std::
   std::vector<std::u16string> tokens;
   for (std::size_t id = 0; id < texts.size(); ++id) {
     if (id != kStartToken) {
-      tokens.push_back(tolvane::core::DecodeStrictUtf8(texts[id]).value());
+      tokens.push_back(tolvane::platform::DecodeStrictUtf8(texts[id]).value());
     }
   }
   for (std::size_t i = 0; i < sentences.size() && i < kHistories; ++i) {
@@ -156,28 +156,31 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-int Train(const Options& options) {
-  const auto start = std::chrono::steady_clock::now();
-  TrainingCorpus corpus;
-  std::vector<std::vector<std::vector<std::u16string>>> calibrationTexts;
-  {
-    std::filesystem::create_directories(options.heldOut.parent_path());
-    std::filesystem::create_directories(options.calibration.parent_path());
-    std::ofstream test(options.heldOut, std::ios::binary | std::ios::trunc);
-    std::ofstream calibration(options.calibration, std::ios::binary | std::ios::trunc);
-    for (const auto& text : options.texts) {
-      std::ostringstream lines;
-      corpus.AddRunningText(text, 1, {kHeldOutEvery, &test, &lines});
-      calibration << lines.str();
-      if (auto sentences = HeldOutSentences(lines.str()); !sentences.empty()) {
-        calibrationTexts.push_back(std::move(sentences));
-      }
-    }
-    if (!test.flush() || !calibration.flush()) {
-      throw std::runtime_error("Cannot write the held-out text");
+using CalibrationTexts = std::vector<std::vector<std::vector<std::u16string>>>;
+
+// Adds the running texts, writing every kHeldOutEvery-th line to the held-out and calibration
+// files instead; returns the calibration sentences of each text.
+CalibrationTexts AddRunningTexts(const Options& options, TrainingCorpus& corpus) {
+  CalibrationTexts calibrationTexts;
+  std::filesystem::create_directories(options.heldOut.parent_path());
+  std::filesystem::create_directories(options.calibration.parent_path());
+  std::ofstream test(options.heldOut, std::ios::binary | std::ios::trunc);
+  std::ofstream calibration(options.calibration, std::ios::binary | std::ios::trunc);
+  for (const auto& text : options.texts) {
+    std::ostringstream lines;
+    corpus.AddRunningText(text, 1, {kHeldOutEvery, &test, &lines});
+    calibration << lines.str();
+    if (auto sentences = HeldOutSentences(lines.str()); !sentences.empty()) {
+      calibrationTexts.push_back(std::move(sentences));
     }
   }
-  const std::uint64_t runningTokens = corpus.TokenCount();
+  if (!test.flush() || !calibration.flush()) {
+    throw std::runtime_error("Cannot write the held-out text");
+  }
+  return calibrationTexts;
+}
+
+void AddWordLists(const Options& options, TrainingCorpus& corpus) {
   for (const auto& [list, budget] : options.words) {
     corpus.AddWordList(ReadWeightedWords(list), budget, {}, kSeed);
   }
@@ -187,11 +190,12 @@ int Train(const Options& options) {
       corpus.AddWordList(ReadWeightedWords(list), budget, simplified, kSeed + 1);
     }
   }
-  std::cout << "training_tokens " << corpus.TokenCount() << "\nrunning_text_tokens "
-            << runningTokens << "\nvocabulary " << corpus.Vocabulary().Texts().size() << "\n";
-  NgramCounts counts(corpus.Sentences(), corpus.Vocabulary().Texts().size());
-  std::cout << "counted_seconds " << Seconds(start) << "\n";
+}
 
+// Writes a model for each discount scale, keeps at the output the one the calibration texts
+// favour and removes the others; returns the index of the chosen scale.
+std::size_t WriteBestModel(const Options& options, const TrainingCorpus& corpus,
+                           const NgramCounts& counts, const CalibrationTexts& calibrationTexts) {
   std::vector<std::filesystem::path> candidates;
   std::vector<double> likelihoods;
   for (double scale : kDiscountScales) {
@@ -224,6 +228,20 @@ int Train(const Options& options) {
       std::filesystem::remove(candidates[i]);
     }
   }
+  return chosen;
+}
+
+int Train(const Options& options) {
+  const auto start = std::chrono::steady_clock::now();
+  TrainingCorpus corpus;
+  const CalibrationTexts calibrationTexts = AddRunningTexts(options, corpus);
+  const std::uint64_t runningTokens = corpus.TokenCount();
+  AddWordLists(options, corpus);
+  std::cout << "training_tokens " << corpus.TokenCount() << "\nrunning_text_tokens "
+            << runningTokens << "\nvocabulary " << corpus.Vocabulary().Texts().size() << "\n";
+  NgramCounts counts(corpus.Sentences(), corpus.Vocabulary().Texts().size());
+  std::cout << "counted_seconds " << Seconds(start) << "\n";
+  const std::size_t chosen = WriteBestModel(options, corpus, counts, calibrationTexts);
   std::cout << "chosen_discount_scale " << kDiscountScales[chosen] << "\n";
   for (const auto& sentences : calibrationTexts) {
     CheckNormalised(options.output, corpus.Vocabulary().Texts(), sentences);

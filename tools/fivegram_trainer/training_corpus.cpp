@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/text/utf8.h"
 #include "tools/open_data/character_frequencies.h"
 #include "tools/open_data/han_ideograph.h"
 #include "tools/open_data/unihan_fields.h"
@@ -13,26 +14,6 @@
 namespace tolvane::tools {
 
 namespace {
-
-std::string Utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-  return out;
-}
 
 // Decodes leniently: an ill-formed byte becomes U+FFFD, which ends a Han run.
 std::u32string DecodeLine(std::string_view line) {
@@ -80,7 +61,7 @@ std::uint16_t TokenVocabulary::Intern(char32_t c) {
   }
   auto id = static_cast<std::uint16_t>(texts_.size());
   ids_.emplace(c, id);
-  texts_.push_back(Utf8(c));
+  texts_.push_back(platform::Utf8CodePoint(c));
   return id;
 }
 

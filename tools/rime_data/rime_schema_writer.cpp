@@ -7,7 +7,7 @@ namespace tolvane::tools {
 namespace {
 
 std::string Utf8(std::u16string_view text) {
-  auto bytes = core::EncodeUtf8Text(text, false);
+  auto bytes = platform::EncodeUtf8Text(text, false);
   return {bytes.begin(), bytes.end()};
 }
 

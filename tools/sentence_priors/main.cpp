@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/sentence/lexical_prior_hash.h"
+#include "platform/text/utf8.h"
 #include "tools/open_data/character_frequencies.h"
 #include "tools/open_data/han_ideograph.h"
 #include "tools/open_data/weighted_words.h"
@@ -84,18 +85,7 @@ std::string RankText(const std::vector<char32_t>& ranked) {
   std::string text =
       "# Han characters by frequency in open word-frequency data, most frequent first\n";
   for (char32_t c : ranked) {
-    char buffer[5] = {};
-    if (c < 0x10000) {
-      buffer[0] = static_cast<char>(0xE0 | (c >> 12));
-      buffer[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      buffer[2] = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      buffer[0] = static_cast<char>(0xF0 | (c >> 18));
-      buffer[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      buffer[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      buffer[3] = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    text += buffer;
+    text += tolvane::platform::Utf8CodePoint(c);
     text += '\n';
   }
   return text;

@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "core/table/text/text_primitives.h"
-#include "core/table/text/utf16_code_points.h"
+#include "platform/text/utf16_code_points.h"
 
 namespace tolvane::tools {
 
@@ -18,7 +18,7 @@ std::optional<char32_t> SingleCodePoint(std::u16string_view text) {
     return std::nullopt;
   }
   std::size_t length = 0;
-  std::uint32_t codePoint = core::CodePointAt(text, 0, length);
+  std::uint32_t codePoint = platform::CodePointAt(text, 0, length);
   if (length != text.size()) {
     return std::nullopt;
   }
@@ -27,7 +27,7 @@ std::optional<char32_t> SingleCodePoint(std::u16string_view text) {
 
 std::u16string Utf16(char32_t codePoint) {
   std::u16string text;
-  core::AppendCodePoint(text, codePoint);
+  platform::AppendCodePoint(text, codePoint);
   return text;
 }
 

@@ -49,7 +49,7 @@ std::u16string FormatTable(std::u16string_view header, std::span<const core::Lex
 
 void WriteTableFile(const std::filesystem::path& path, std::u16string_view text) {
   std::filesystem::create_directories(path.parent_path());
-  if (!core::WriteFileAtomically(path, core::EncodeUtf8Text(text, false))) {
+  if (!core::WriteFileAtomically(path, platform::EncodeUtf8Text(text, false))) {
     throw std::runtime_error("Cannot write table file " + path.string());
   }
 }

@@ -13,12 +13,12 @@
 #include "core/table/lexicon/word_code_construction.h"
 #include "core/table/settings/atomic_file_write.h"
 #include "core/table/text/text_primitives.h"
-#include "core/table/text/utf8.h"
 #include "platform/dispatch.h"
 #include "platform/distributed_notification_center.h"
 #include "platform/notification_center.h"
 #include "platform/system_beep.h"
 #include "platform/system_log.h"
+#include "platform/text/utf8.h"
 #include "user_words/candidate_row.h"
 #include "user_words/live/user_schema_loader.h"
 #include "user_words/migration_package.h"
@@ -141,7 +141,7 @@ void TLCatalogUserWords::showAtOnce(const std::string& schema,
   platform::NotificationCenter::Default().Post(
       {catalog::kLexiconReloadedNotification,
        &catalog_,
-       {{"schema", schema}, {"code", core::Utf8String(code)}}});
+       {{"schema", schema}, {"code", platform::Utf8String(code)}}});
 }
 
 void TLCatalogUserWords::queueWrite(const std::string& schema, PreparedChange change,

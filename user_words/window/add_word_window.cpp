@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "catalog/schema_catalog/schema_catalog.h"
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 #include "user_words/live/catalog_user_words.h"
 
 namespace tolvane::user_words {
@@ -31,11 +31,11 @@ bool LightTheme(Gtk::Widget& widget) {
 }
 
 std::u16string Utf16(const Glib::ustring& text) {
-  return core::DecodeStrictUtf8(std::string_view(text.raw())).value_or(u"");
+  return platform::DecodeStrictUtf8(std::string_view(text.raw())).value_or(u"");
 }
 
 Glib::ustring Utf8(std::u16string_view text) {
-  return core::Utf8String(text);
+  return platform::Utf8String(text);
 }
 
 std::optional<std::string> StringOf(const nlohmann::json& info, const char* key) {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "core/table/text/text_primitives.h"
-#include "core/table/text/utf16_code_points.h"
+#include "platform/text/utf16_code_points.h"
 
 namespace tolvane::core {
 namespace {
@@ -39,7 +39,8 @@ std::uint32_t CharacterSet::Next(std::u16string_view text, std::uint64_t& index)
   if (unit < 0xD800 || unit > 0xDFFF) {
     return unit;
   }
-  if (IsHighSurrogate(unit) && index < text.size() && IsLowSurrogate(text[index])) {
+  if (platform::IsHighSurrogate(unit) && index < text.size() &&
+      platform::IsLowSurrogate(text[index])) {
     const char16_t low = text[index++];
     return 0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
            (static_cast<std::uint32_t>(low) - 0xDC00);

@@ -10,7 +10,7 @@
 #include "core/table/lexicon/shared_tables.h"
 #include "core/table/text/regular_file.h"
 #include "core/table/text/text_primitives.h"
-#include "core/table/text/utf16_code_points.h"
+#include "platform/text/utf16_code_points.h"
 
 namespace tolvane::core {
 namespace {
@@ -38,7 +38,7 @@ class FoldedUnits {
     if (position_ >= text_.size())
       return false;
     std::size_t length = 0;
-    std::uint32_t codePoint = FoldOrdinalCodePoint(CodePointAt(text_, position_, length));
+    std::uint32_t codePoint = FoldOrdinalCodePoint(platform::CodePointAt(text_, position_, length));
     position_ += length;
     if (codePoint < 0x10000) {
       unit = static_cast<char16_t>(codePoint);

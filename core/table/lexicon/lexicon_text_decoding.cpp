@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/table/lexicon/lexicon_text_format.h"
-#include "core/table/text/utf16_code_points.h"
+#include "platform/text/utf16_code_points.h"
 
 namespace tolvane::core {
 namespace {
@@ -101,11 +101,13 @@ void DecodeUtf16(std::span<const std::byte> bytes, bool bigEndian, std::u16strin
   const std::size_t units = bytes.size() / 2;
   for (std::size_t u = 0; u < units; ++u) {
     char16_t unit = unitAt(2 * u);
-    if (IsHighSurrogate(unit) && u + 1 < units && IsLowSurrogate(unitAt(2 * u + 2))) {
+    if (platform::IsHighSurrogate(unit) && u + 1 < units &&
+        platform::IsLowSurrogate(unitAt(2 * u + 2))) {
       out.push_back(unit);
       out.push_back(unitAt(2 * ++u));
     } else {
-      out.push_back(IsHighSurrogate(unit) || IsLowSurrogate(unit) ? kReplacement : unit);
+      out.push_back(platform::IsHighSurrogate(unit) || platform::IsLowSurrogate(unit) ? kReplacement
+                                                                                      : unit);
     }
   }
   if (bytes.size() % 2 != 0)
@@ -120,7 +122,7 @@ void DecodeUtf32(std::span<const std::byte> bytes, bool bigEndian, std::u16strin
       value = value << 8 | byte;
     }
     bool valid = value < 0x110000 && !(value >= 0xD800 && value <= 0xDFFF);
-    AppendCodePoint(out, valid ? value : kReplacement);
+    platform::AppendCodePoint(out, valid ? value : kReplacement);
   }
   if (bytes.size() % 4 != 0)
     out.push_back(kReplacement);

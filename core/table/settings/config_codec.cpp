@@ -94,7 +94,7 @@ std::vector<std::uint8_t> SerializeConfig(const ConfigPairs& pairs) {
     text += found->second;
     text += kLineEnd;
   }
-  return EncodeUtf8Text(text, false);
+  return platform::EncodeUtf8Text(text, false);
 }
 
 ConfigPairs ParseConfigLines(std::span<const std::u16string> lines) {

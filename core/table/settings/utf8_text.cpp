@@ -6,7 +6,7 @@ namespace tolvane::core {
 
 void WriteUtf8TextFile(const std::filesystem::path& path, std::u16string_view text,
                        bool withByteOrderMark) {
-  WriteBytes(path, EncodeUtf8Text(text, withByteOrderMark));
+  WriteBytes(path, platform::EncodeUtf8Text(text, withByteOrderMark));
 }
 
 }  // namespace tolvane::core

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <string_view>
 
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::core {
 
-// Replaces the file with EncodeUtf8Text(text, withByteOrderMark), through a temporary file, so a
-// failed write leaves the old file whole. Throws std::invalid_argument "Embedded NUL in
+// Replaces the file with platform::EncodeUtf8Text(text, withByteOrderMark), through a temporary
+// file, so a failed write leaves the old file whole. Throws std::invalid_argument "Embedded NUL in
 // configuration path" and std::runtime_error "Cannot write configuration".
 void WriteUtf8TextFile(const std::filesystem::path& path, std::u16string_view text,
                        bool withByteOrderMark);

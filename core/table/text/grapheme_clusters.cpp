@@ -4,7 +4,7 @@
 
 #include "core/table/text/text_primitives.h"
 #include "core/table/text/unicode_tables.h"
-#include "core/table/text/utf16_code_points.h"
+#include "platform/text/utf16_code_points.h"
 
 namespace tolvane::core {
 namespace {
@@ -75,7 +75,7 @@ void ForEachClusterStart(std::u16string_view text, OnStart onStart) {
   ClusterBreaker breaker;
   for (std::size_t i = 0; i < text.size();) {
     std::size_t length = 0;
-    std::uint32_t codePoint = CodePointAt(text, i, length);
+    std::uint32_t codePoint = platform::CodePointAt(text, i, length);
     if (breaker.StartsCluster(GraphemeClassOf(codePoint)))
       onStart(i);
     i += length;

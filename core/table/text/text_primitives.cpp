@@ -4,7 +4,7 @@
 #include <array>
 
 #include "core/table/text/unicode_tables.h"
-#include "core/table/text/utf16_code_points.h"
+#include "platform/text/utf16_code_points.h"
 
 namespace tolvane::core {
 namespace {
@@ -44,7 +44,7 @@ std::u16string MapCase(std::u16string_view text, const std::array<CaseMapping, N
       continue;
     }
     std::size_t length = 0;
-    const std::uint32_t mapped = MapCodePoint(CodePointAt(text, i, length), table);
+    const std::uint32_t mapped = MapCodePoint(platform::CodePointAt(text, i, length), table);
     if (length == 1) {
       out[i] = static_cast<char16_t>(mapped);
     } else {

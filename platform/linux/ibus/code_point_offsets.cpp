@@ -4,21 +4,17 @@
 
 #include <algorithm>
 
-#include "platform/linux/glib_ptr.h"
+#include "platform/text/utf16_code_points.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::platform::linux_ibus {
 namespace {
 
-bool isHigh(char16_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-bool isLow(char16_t c) {
-  return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 // Length in units of the code point starting at `at`.
 std::size_t pointLength(std::u16string_view text, std::size_t at) {
-  return isHigh(text[at]) && at + 1 < text.size() && isLow(text[at + 1]) ? 2 : 1;
+  std::size_t length = 0;
+  CodePointAt(text, at, length);
+  return length;
 }
 
 // The byte offset `points` code points on from byte `from` of UTF-8 `text`, clamped to its end.
@@ -60,15 +56,7 @@ std::size_t CountCodePoints(std::u16string_view text) {
 }
 
 std::u16string Utf16FromUtf8(std::string_view text) {
-  glong written = 0;
-  linux_glib::GErrorPtr error;
-  gunichar2* units = g_utf8_to_utf16(text.data(), static_cast<glong>(text.size()), nullptr,
-                                     &written, linux_glib::ErrorOut(error));
-  if (units == nullptr)
-    return {};
-  std::u16string out(reinterpret_cast<const char16_t*>(units), static_cast<std::size_t>(written));
-  g_free(units);
-  return out;
+  return DecodeStrictUtf8(text).value_or(std::u16string());
 }
 
 SurroundingText SurroundingNear(std::string_view text, std::size_t caret, std::size_t anchor,
@@ -87,19 +75,6 @@ SurroundingText SurroundingNear(std::string_view text, std::size_t caret, std::s
   near.caret = UnitsForCodePoints(near.text, caret - first);
   near.anchor = UnitsForCodePoints(near.text, anchor - first);
   return near;
-}
-
-std::string Utf8FromUtf16(std::u16string_view text) {
-  glong written = 0;
-  linux_glib::GErrorPtr error;
-  gchar* bytes = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text.data()),
-                                 static_cast<glong>(text.size()), nullptr, &written,
-                                 linux_glib::ErrorOut(error));
-  if (bytes == nullptr)
-    return {};
-  std::string out(bytes, static_cast<std::size_t>(written));
-  g_free(bytes);
-  return out;
 }
 
 }  // namespace tolvane::platform::linux_ibus

@@ -22,6 +22,7 @@ std::optional<std::size_t> CodePointsForUnits(std::u16string_view text, std::siz
 // Code points of a whole text (an unpaired surrogate counts as one).
 std::size_t CountCodePoints(std::u16string_view text);
 
+// The UTF-16 text of what IBus sends; empty when it is not well-formed UTF-8.
 std::u16string Utf16FromUtf8(std::string_view text);
 
 // The part of UTF-8 `text` that lies within `reach` code points of the caret and the anchor
@@ -29,6 +30,5 @@ std::u16string Utf16FromUtf8(std::string_view text);
 // arrives after every commit; what the controller reads lies next to the caret.
 SurroundingText SurroundingNear(std::string_view text, std::size_t caret, std::size_t anchor,
                                 std::size_t reach);
-std::string Utf8FromUtf16(std::u16string_view text);
 
 }  // namespace tolvane::platform::linux_ibus

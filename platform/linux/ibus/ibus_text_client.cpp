@@ -9,6 +9,7 @@
 #include "platform/key_translation.h"
 #include "platform/linux/ibus/code_point_offsets.h"
 #include "platform/linux/ibus/ibus_property_list.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::platform::linux_ibus {
 void IBusTextClient::attach(IBusEngine* engine) {
@@ -38,8 +39,7 @@ void IBusTextClient::detach() {
 void IBusTextClient::deliver(const Pending& write) {
   switch (write.kind) {
     case Pending::Kind::kCommit:
-      ibus_engine_commit_text(engine_,
-                              ibus_text_new_from_string(Utf8FromUtf16(write.text).c_str()));
+      ibus_engine_commit_text(engine_, ibus_text_new_from_string(Utf8String(write.text).c_str()));
       break;
     case Pending::Kind::kDeleteSurrounding:
       ibus_engine_delete_surrounding_text(engine_, write.offset, static_cast<guint>(write.count));
@@ -63,7 +63,7 @@ void IBusTextClient::showMarkedText() {
   }
   const auto caret = CodePointsForUnits(marked_, std::min(markedCaret_, marked_.size()));
   const auto length = static_cast<guint>(CountCodePoints(marked_));
-  updateShown({Utf8FromUtf16(marked_), static_cast<guint>(caret.value_or(length))});
+  updateShown({Utf8String(marked_), static_cast<guint>(caret.value_or(length))});
 }
 
 void IBusTextClient::updateShown(ShownMarked shown) {

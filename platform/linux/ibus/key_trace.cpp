@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/linux/ibus/code_point_offsets.h"
 #include "platform/system_log.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::platform {
 namespace {
@@ -28,7 +28,7 @@ std::string Hex(std::uint32_t value) {
 // The text in quotes; quotes, backslashes and control characters escaped.
 std::string Quoted(std::u16string_view text) {
   std::string quoted = "\"";
-  for (const char byte : linux_ibus::Utf8FromUtf16(text)) {
+  for (const char byte : Utf8String(text)) {
     const auto unit = static_cast<unsigned char>(byte);
     if (byte == '"' || byte == '\\') {
       quoted += '\\';

@@ -30,7 +30,7 @@ struct PriorHeader {
 void Insert(std::vector<std::byte>& image, const PriorHeader& header, std::u16string_view word) {
   std::uint64_t h1 = 2166136261ULL;
   std::uint64_t h2 = 16777619ULL;
-  for (std::uint8_t b : EncodeUtf8Text(word, false)) {
+  for (std::uint8_t b : platform::EncodeUtf8Text(word, false)) {
     h1 = (h1 * 131 + b + 17) % 4294967291ULL;
     h2 = (h2 * 137 + b + 53) % 4294967291ULL;
   }

@@ -6,7 +6,7 @@
 #include <span>
 #include <stdexcept>
 
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::core::testing {
 namespace {
@@ -22,8 +22,8 @@ std::u16string ReadUtf8Text(const std::filesystem::path& path) {
   if (!in)
     throw std::runtime_error("Cannot read " + path.string());
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto text =
-      DecodeStrictUtf8(std::span(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()));
+  const auto text = platform::DecodeStrictUtf8(
+      std::span(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()));
   if (!text)
     throw std::runtime_error("Not UTF-8: " + path.string());
   return *text;

@@ -46,7 +46,7 @@ std::u16string ValueOf(const ConfigPairs& pairs, std::u16string_view key) {
 }
 
 std::string Utf8(std::u16string_view text) {
-  const auto bytes = EncodeUtf8Text(text, false);
+  const auto bytes = platform::EncodeUtf8Text(text, false);
   return std::string(bytes.begin(), bytes.end());
 }
 

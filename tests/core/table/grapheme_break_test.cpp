@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/table/text/text_primitives.h"
-#include "core/table/text/utf16_code_points.h"
+#include "platform/text/utf16_code_points.h"
 
 namespace tolvane::core {
 namespace {
@@ -62,7 +62,7 @@ TEST(GraphemeBreakTest, AgreesWithUnicodeWithoutConjunctRule) {
       hasLinker = hasLinker || linkers.contains(codePoint);
       if (breakBefore)
         expected.push_back(text.size());
-      AppendCodePoint(text, codePoint);
+      platform::AppendCodePoint(text, codePoint);
     }
     if (hasLinker)
       continue;

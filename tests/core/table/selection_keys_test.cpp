@@ -17,7 +17,7 @@ namespace tolvane::core::testing {
 namespace {
 
 std::string Narrow(std::u16string_view text) {
-  const auto bytes = EncodeUtf8Text(text, false);
+  const auto bytes = platform::EncodeUtf8Text(text, false);
   return std::string(bytes.begin(), bytes.end());
 }
 

@@ -9,8 +9,8 @@
 #include "catalog/settings/input_option_definitions.h"
 #include "core/sentence/runtime_sentence_decoder.h"
 #include "core/table/lexicon/schema_lexicon.h"
-#include "core/table/text/utf8.h"
 #include "frontend/sentence_session/sentence_session.h"
+#include "platform/text/utf8.h"
 #include "sentence_session_fixture.h"
 
 namespace tolvane::frontend::testing {
@@ -46,7 +46,7 @@ TEST_F(RuntimeBackendMakerTest, ASentenceTypedThroughTheRealBackEndCommitsOnce) 
   // Word codes of 我们 中国 人民, then Space.
   ASSERT_TRUE(type(u"trwukhlgwwna "));
   ASSERT_TRUE(pumpUntil([&] { return client_.committed() == u"我们中国人民"; }))
-      << "committed: " << core::Utf8String(client_.committed());
+      << "committed: " << platform::Utf8String(client_.committed());
   ASSERT_TRUE(settle());
   EXPECT_EQ(client_.committed(), u"我们中国人民");
   EXPECT_EQ(client_.markedText(), u"");

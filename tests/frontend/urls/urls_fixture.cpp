@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::frontend::testing {
 
@@ -26,7 +26,7 @@ ScopedEnvironment::~ScopedEnvironment() {
 }
 
 std::string HexPayload(std::string_view text) {
-  const auto units = core::DecodeStrictUtf8(text);
+  const auto units = platform::DecodeStrictUtf8(text);
   if (!units)
     throw std::invalid_argument("not UTF-8");
   std::string hex;

@@ -1,8 +1,8 @@
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 
-#include "core/table/text/utf16_code_points.h"
+#include "platform/text/utf16_code_points.h"
 
-namespace tolvane::core {
+namespace tolvane::platform {
 namespace {
 
 void appendUtf8(std::vector<std::uint8_t>& out, std::uint32_t point) {
@@ -94,6 +94,12 @@ std::string Utf8String(std::u16string_view text) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+std::string Utf8CodePoint(std::uint32_t point) {
+  std::u16string units;
+  AppendCodePoint(units, point);
+  return Utf8String(units);
+}
+
 std::optional<std::u16string> DecodeStrictUtf8(std::span<const std::byte> bytes) {
   std::u16string out;
   out.reserve(bytes.size());
@@ -122,4 +128,4 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
-}  // namespace tolvane::core
+}  // namespace tolvane::platform

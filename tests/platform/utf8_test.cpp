@@ -1,6 +1,6 @@
 // The engines' one UTF-8 codec: encoder, strict decoder and validity test.
 
-#include "core/table/text/utf8.h"
+#include "platform/text/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvane::core::testing {
+namespace tolvane::platform::testing {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -43,7 +43,7 @@ TEST(EncodeUtf8Text, EncodesEveryLengthAndReplacesLoneSurrogates) {
       {"mark before text", u"\u00E9", true, {0xEF, 0xBB, 0xBF, 0xC3, 0xA9}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(EncodeUtf8Text(c.text, c.bom), c.bytes) << c.name;
+    EXPECT_EQ(platform::EncodeUtf8Text(c.text, c.bom), c.bytes) << c.name;
   }
 }
 
@@ -73,14 +73,32 @@ TEST(DecodeStrictUtf8, AcceptsOnlyWellFormedSequences) {
       {"lead FF", "\xFF", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DecodeStrictUtf8(c.bytes), c.text) << c.name;
-    EXPECT_EQ(DecodeStrictUtf8(std::as_bytes(std::span(c.bytes))), c.text) << c.name;
-    EXPECT_EQ(IsValidUtf8(c.bytes), c.text.has_value()) << c.name;
+    EXPECT_EQ(platform::DecodeStrictUtf8(c.bytes), c.text) << c.name;
+    EXPECT_EQ(platform::DecodeStrictUtf8(std::as_bytes(std::span(c.bytes))), c.text) << c.name;
+    EXPECT_EQ(platform::IsValidUtf8(c.bytes), c.text.has_value()) << c.name;
     if (c.text) {
-      EXPECT_EQ(Utf8String(*c.text), c.bytes) << c.name;
+      EXPECT_EQ(platform::Utf8String(*c.text), c.bytes) << c.name;
     }
   }
 }
 
+TEST(Utf8CodePoint, EncodesOneCodePointAndReplacesASurrogate) {
+  struct Case {
+    std::uint32_t point;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {0x41, "A"},
+      {0x7FF, "\xDF\xBF"},
+      {0x6816, "\xE6\xA0\x96"},
+      {0xD800, "\xEF\xBF\xBD"},
+      {0x1F600, "\xF0\x9F\x98\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::Utf8CodePoint(c.point), c.bytes) << std::hex << c.point;
+  }
+}
+
 }  // namespace
-}  // namespace tolvane::core::testing
+}  // namespace tolvane::platform::testing

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvane::core {
+namespace tolvane::platform {
 
 // UTF-8 bytes of `text`, led by EF BB BF when asked. A surrogate pair becomes one four-byte
 // sequence; any lone surrogate unit becomes U+FFFD. Never fails.
@@ -20,6 +20,9 @@ std::vector<std::uint8_t> EncodeUtf8Text(std::u16string_view text, bool withByte
 
 // EncodeUtf8Text without byte-order mark, as a byte string (messages, names, JSON).
 std::string Utf8String(std::u16string_view text);
+
+// The UTF-8 bytes of one code point up to U+10FFFF; a surrogate becomes U+FFFD.
+std::string Utf8CodePoint(std::uint32_t point);
 
 // The UTF-16 text of the bytes, or nothing when they are not well-formed UTF-8. A leading
 // EF BB BF is ordinary text (U+FEFF).
@@ -29,4 +32,4 @@ std::optional<std::u16string> DecodeStrictUtf8(std::string_view bytes);
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 
-}  // namespace tolvane::core
+}  // namespace tolvane::platform

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolvane::core {
+namespace tolvane::platform {
 
 inline bool IsHighSurrogate(char32_t unit) {
   return unit >= 0xD800 && unit <= 0xDBFF;
@@ -41,4 +41,4 @@ inline void AppendCodePoint(std::u16string& out, std::uint32_t codePoint) {
   out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
 }
 
-}  // namespace tolvane::core
+}  // namespace tolvane::platform
