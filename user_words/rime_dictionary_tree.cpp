@@ -6,6 +6,7 @@
 #include <set>
 #include <span>
 
+#include "core/table/text/text_primitives.h"
 #include "platform/text/utf8.h"
 #include "user_words/adjustment_file.h"
 #include "user_words/support/file_bytes.h"
@@ -72,21 +73,6 @@ class RimeComments {
   bool recognised_ = true;
 };
 
-std::vector<std::u16string> LinesOf(std::u16string_view text) {
-  std::vector<std::u16string> lines(1);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' || text[i] == u'\n') {
-      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-        ++i;
-      }
-      lines.emplace_back();
-    } else {
-      lines.back().push_back(text[i]);
-    }
-  }
-  return lines;
-}
-
 std::string FileName(const std::filesystem::path& path) {
   return path.filename().string();
 }
@@ -145,7 +131,7 @@ bool TreeConversion::Convert(const std::filesystem::path& named, std::size_t dep
     return false;
   }
   std::vector<std::string> imports;
-  if (!ReadHeader(LinesOf(*text), file, imports, depth == 0)) {
+  if (!ReadHeader(core::SplitTextLines(*text), file, imports, depth == 0)) {
     return false;
   }
   ConversionOptions options;

@@ -52,22 +52,6 @@ std::vector<std::u16string_view> SplitAt(std::u16string_view text, char16_t sepa
   }
 }
 
-// CR LF and lone CR become LF; the text is then cut at LF.
-std::vector<std::u16string> NormalizedLines(std::u16string_view text) {
-  std::vector<std::u16string> lines(1);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' || text[i] == u'\n') {
-      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-        ++i;
-      }
-      lines.emplace_back();
-    } else {
-      lines.back().push_back(text[i]);
-    }
-  }
-  return lines;
-}
-
 bool ValidCode(std::u16string_view code) {
   return !code.empty() && code.size() <= kMaxCodeLength && IsPrintableCode(code);
 }
@@ -354,7 +338,7 @@ std::optional<std::u16string> ConvertLexiconImport(std::u16string_view text, boo
     text.remove_prefix(1);
   }
   Conversion conversion(rime, error, options);
-  std::vector<std::u16string> lines = NormalizedLines(text);
+  std::vector<std::u16string> lines = core::SplitTextLines(text);
   for (std::size_t index = 0; index < lines.size(); ++index) {
     std::size_t number = index + 1;
     if (options.cancel && (number == 1 || number % kCancelCheckInterval == 0) &&

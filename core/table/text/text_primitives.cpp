@@ -76,6 +76,20 @@ std::u16string_view TrimText(std::u16string_view text) {
   return text.substr(begin, end - begin);
 }
 
+std::vector<std::u16string> SplitTextLines(std::u16string_view text) {
+  std::vector<std::u16string> lines(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'\r' && text[i] != u'\n') {
+      lines.back().push_back(text[i]);
+      continue;
+    }
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+      ++i;
+    lines.emplace_back();
+  }
+  return lines;
+}
+
 std::u16string StripInlineComment(std::u16string_view line) {
   std::u16string out;
   out.reserve(line.size());

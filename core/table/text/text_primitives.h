@@ -22,6 +22,10 @@ std::u16string_view TrimText(std::u16string_view text);
 // other backslash is kept for later escape decoding.
 std::u16string StripInlineComment(std::u16string_view line);
 
+// The lines of `text`, cut at CR LF, lone CR and LF. A text that ends with a line break ends
+// with an empty line; an empty text is one empty line.
+std::vector<std::u16string> SplitTextLines(std::u16string_view text);
+
 // Maps every code point through LowerCaseTable (lengths in units are preserved).
 std::u16string LowerInvariant(std::u16string_view text);
 
