@@ -2,30 +2,12 @@
 
 #include <filesystem>
 
+#include "maintenance/wizard/json_fields.h"
 #include "maintenance/wizard/wizard_report.h"
 #include "platform/dispatch.h"
 
 namespace tolvane::maintenance::wizard {
 namespace {
-
-const Json kNull;
-
-const Json& member(const Json& object, const std::string& key) {
-  if (!object.is_object())
-    return kNull;
-  const auto found = object.find(key);
-  return found == object.end() ? kNull : *found;
-}
-
-bool flag(const Json& object, const std::string& key) {
-  const Json& value = member(object, key);
-  return value.is_boolean() && value.get<bool>();
-}
-
-std::string text(const Json& object, const std::string& key) {
-  const Json& value = member(object, key);
-  return value.is_string() ? value.get<std::string>() : std::string();
-}
 
 constexpr const char* kCleanNotice = "安装信息不完整，已转入清理。请重新确认范围和用户文件。";
 
@@ -59,12 +41,12 @@ std::string Installer::productName() const {
 }
 
 const Json& Installer::statusEntry() const {
-  return member(status_, kind_);
+  return JsonMember(status_, kind_);
 }
 
 bool Installer::exists() const {
   const Json& entry = statusEntry();
-  return flag(entry, "installed") || flag(entry, "damaged");
+  return JsonFlag(entry, "installed") || JsonFlag(entry, "damaged");
 }
 
 std::string Installer::verb() const {
@@ -77,7 +59,7 @@ std::string Installer::verb() const {
   if (!exists())
     return "安装";
   // A program that lost, changed or gained a file is put back by installing over it.
-  const Json& intact = member(statusEntry(), "intact");
+  const Json& intact = JsonMember(statusEntry(), "intact");
   return intact.is_boolean() && !intact.get<bool>() ? "修复" : "更新";
 }
 
@@ -334,7 +316,8 @@ void Installer::scanFor(int target, bool advance) {
         if (followRequiredAction(*report))
           return;
         int page = target;
-        if (target == 5 && flag(*report, "needs_directory_confirmation") && !directoryConfirmed_)
+        if (target == 5 && JsonFlag(*report, "needs_directory_confirmation") &&
+            !directoryConfirmed_)
           page = 4;
         if (advance) {
           go(page);
@@ -362,11 +345,11 @@ void Installer::refresh() {
         }
         status_ = *report;
         action_ = "install";
-        dir_ = text(statusEntry(), "root");
+        dir_ = JsonText(statusEntry(), "root");
         // The extension lives in "整句扩展" of the location the user picks.
         if (kind_ == "sentence" && !dir_.empty())
           dir_ = std::filesystem::path(dir_).parent_path().string();
-        if (flag(*report, "pending")) {
+        if (JsonFlag(*report, "pending")) {
           recovery();
           return;
         }
@@ -402,7 +385,7 @@ void Installer::recovery() {
 }
 
 bool Installer::followRequiredAction(const Json& report) {
-  const std::string required = text(report, "required_action");
+  const std::string required = JsonText(report, "required_action");
   if (required == "clean")
     clean(true);
   else if (required == "recover")
@@ -426,7 +409,7 @@ void Installer::apply() {
   std::vector<std::string> words = args_;
   words.insert(words.end(), {"--apply", "--expected-plan", plan_->dump()});
   if (directoryConfirmed_)
-    words.insert(words.end(), {"--confirmed-directory", text(*plan_, "destination")});
+    words.insert(words.end(), {"--confirmed-directory", JsonText(*plan_, "destination")});
   const std::string message = action_ == "clean" ? "5 / 6　正在清理…" : "正在" + verb() + "…";
   run(words, message, [this](const std::optional<Json>& report, const std::string& error) {
     applied(report, error);
@@ -449,8 +432,8 @@ void Installer::applied(const std::optional<Json>& report, const std::string& er
     refresh();
     return;
   }
-  const Json& source = member(*report, "input_source");
-  keyboard_ = flag(source, "needs_settings") || flag(*report, "pending_login");
+  const Json& source = JsonMember(*report, "input_source");
+  keyboard_ = JsonFlag(source, "needs_settings") || JsonFlag(*report, "pending_login");
   desiredSource_ = source.is_object() ? source : Json::object();
   otherIssues_ = Incomplete(*report);
   const bool install = action_ == "install";
@@ -515,9 +498,9 @@ void Installer::checkInputSource() {
           draw();
           return;
         }
-        const Json& source = member(*report, "input_source");
+        const Json& source = JsonMember(*report, "input_source");
         if (action_ != "install") {
-          if (flag(source, "registered")) {
+          if (JsonFlag(source, "registered")) {
             draw();
             return;
           }
@@ -526,14 +509,14 @@ void Installer::checkInputSource() {
           result(action_ == "clean" ? "6 / 6　清理已完成" : "卸载已完成", "", true);
           return;
         }
-        if (!flag(member(*report, "base"), "installed")) {
+        if (!JsonFlag(JsonMember(*report, "base"), "installed")) {
           refresh();
-        } else if (flag(source, "enabled") != flag(desiredSource_, "desired_enabled")) {
+        } else if (JsonFlag(source, "enabled") != JsonFlag(desiredSource_, "desired_enabled")) {
           draw();
-        } else if (flag(desiredSource_, "desired_selected") && !flag(source, "selected")) {
+        } else if (JsonFlag(desiredSource_, "desired_selected") && !JsonFlag(source, "selected")) {
           run({"activate", "--apply"}, "正在切换到栖桐…",
               [this](const std::optional<Json>& activated, const std::string& failure) {
-                if (activated && flag(*activated, "selected")) {
+                if (activated && JsonFlag(*activated, "selected")) {
                   installCompleted();
                   return;
                 }

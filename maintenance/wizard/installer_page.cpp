@@ -1,24 +1,11 @@
 // Drawing a page: the rows and buttons of the current page, built anew from the model's state.
 
 #include "maintenance/wizard/installer.h"
+#include "maintenance/wizard/json_fields.h"
 #include "maintenance/wizard/wizard_report.h"
 
 namespace tolvane::maintenance::wizard {
 namespace {
-
-const Json kNull;
-
-const Json& member(const Json& object, const std::string& key) {
-  if (!object.is_object())
-    return kNull;
-  const auto found = object.find(key);
-  return found == object.end() ? kNull : *found;
-}
-
-std::string text(const Json& object, const std::string& key) {
-  const Json& value = member(object, key);
-  return value.is_string() ? value.get<std::string>() : std::string();
-}
 
 PageRow label(std::string value, int size = 13) {
   PageRow row;
@@ -148,7 +135,7 @@ void Installer::pageRows(PageLayout& layout, std::string& details) const {
       rows.push_back(button("更改位置…", RowAction::kDirectory));
       break;
     case 4:
-      rows.push_back(path(text(plan, "destination")));
+      rows.push_back(path(JsonText(plan, "destination")));
       rows.push_back(label("已有用户文件将保留。同名项目发生冲突时会停止安装。"));
       layout.next.title = "继续安装";
       break;
@@ -184,14 +171,15 @@ void Installer::pageRows(PageLayout& layout, std::string& details) const {
 void Installer::actionRows(std::vector<PageRow>& rows, std::string& details,
                            const PageFacts& facts) const {
   const Json& entry = facts.entry;
-  if (member(entry, "damaged") == true) {
+  if (JsonMember(entry, "damaged") == true) {
     rows.push_back(label("安装记录或文件不完整。"));
-  } else if (exists() && !text(entry, "version").empty()) {
-    rows.push_back(label("当前版本　" + text(entry, "version")));
+  } else if (exists() && !JsonText(entry, "version").empty()) {
+    rows.push_back(label("当前版本　" + JsonText(entry, "version")));
   }
-  if (member(entry, "intact") == false)
+  if (JsonMember(entry, "intact") == false)
     rows.push_back(label("程序文件有缺失或改动，可修复。"));
-  if (const Json& left = member(status_, "earlier_layout_left"); left.is_array() && !left.empty()) {
+  if (const Json& left = JsonMember(status_, "earlier_layout_left");
+      left.is_array() && !left.empty()) {
     rows.push_back(label("旧位置仍有未移动的文件夹，可查看详情。"));
     details = Summary(status_);
   }
@@ -216,16 +204,16 @@ void Installer::confirmRows(PageLayout& layout, std::string& details,
                             const PageFacts& facts) const {
   auto& rows = layout.rows;
   if (action_ == "install") {
-    rows.push_back(label(facts.product + "　" + text(facts.plan, "version"), 14));
-    const std::string root = text(facts.entry, "root");
-    if (exists() && root != text(facts.plan, "destination")) {
+    rows.push_back(label(facts.product + "　" + JsonText(facts.plan, "version"), 14));
+    const std::string root = JsonText(facts.entry, "root");
+    if (exists() && root != JsonText(facts.plan, "destination")) {
       rows.push_back(label("原位置", 12));
       rows.push_back(path(root));
     }
     rows.push_back(label("安装位置", 12));
-    rows.push_back(path(text(facts.plan, "destination")));
+    rows.push_back(path(JsonText(facts.plan, "destination")));
   } else {
-    rows.push_back(path(text(facts.entry, "root")));
+    rows.push_back(path(JsonText(facts.entry, "root")));
     if (facts.base) {
       rows.push_back(label("整句扩展会保留。默认保留设置、码表、字体、皮肤和学习记录。"));
       rows.push_back(choice("清除该目录内的用户数据（无法恢复）", "purge", erase_, true));

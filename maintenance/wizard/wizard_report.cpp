@@ -3,31 +3,15 @@
 #include <cstdio>
 #include <vector>
 
+#include "maintenance/wizard/json_fields.h"
+
 namespace tolvane::maintenance::wizard {
 namespace {
-
-const Json kNull;
-
-const Json& member(const Json& report, std::string_view key) {
-  if (!report.is_object())
-    return kNull;
-  const auto found = report.find(std::string(key));
-  return found == report.end() ? kNull : *found;
-}
-
-bool flag(const Json& report, std::string_view key) {
-  const Json& value = member(report, key);
-  return value.is_boolean() && value.get<bool>();
-}
-
-std::string text(const Json& value) {
-  return value.is_string() ? value.get<std::string>() : std::string();
-}
 
 // Account reports in ascending key order (nlohmann's object keeps its keys sorted).
 std::vector<std::pair<std::string, const Json*>> accountReports(const Json& report) {
   std::vector<std::pair<std::string, const Json*>> reports;
-  const Json& all = member(report, "reports");
+  const Json& all = JsonMember(report, "reports");
   if (all.is_object()) {
     for (auto it = all.begin(); it != all.end(); ++it)
       reports.emplace_back(it.key(), &it.value());
@@ -52,15 +36,15 @@ std::string megabytes(const Json& bytes) {
 }
 
 void appendBackups(std::vector<std::string>& lines, const Json& report) {
-  const Json& made = member(report, "backups");
+  const Json& made = JsonMember(report, "backups");
   if (made.is_array()) {
     for (const Json& backup : made)
-      lines.push_back("备份　" + text(member(backup, "path")) + "（" +
-                      megabytes(member(backup, "bytes")) + "）");
+      lines.push_back("备份　" + JsonText(backup, "path") + "（" +
+                      megabytes(JsonMember(backup, "bytes")) + "）");
   }
-  appendList(lines, member(report, "backups_removed"), "移除旧备份　");
-  if (member(report, "backups_bytes").is_number())
-    lines.push_back("备份占用　" + megabytes(member(report, "backups_bytes")));
+  appendList(lines, JsonMember(report, "backups_removed"), "移除旧备份　");
+  if (JsonMember(report, "backups_bytes").is_number())
+    lines.push_back("备份占用　" + megabytes(JsonMember(report, "backups_bytes")));
 }
 
 }  // namespace
@@ -78,7 +62,7 @@ std::string ScopeLabel(std::string_view scope) {
 }
 
 std::size_t Count(const Json& report, std::string_view key) {
-  const Json& list = member(member(report, "inventory"), key);
+  const Json& list = JsonMember(JsonMember(report, "inventory"), key);
   std::size_t count = list.is_array() ? list.size() : 0;
   for (const auto& [account, nested] : accountReports(report))
     count += Count(*nested, key);
@@ -87,7 +71,7 @@ std::size_t Count(const Json& report, std::string_view key) {
 
 bool HasTargets(const Json& report) {
   if (Count(report, "remove") > 0 || Count(report, "purgeable") > 0 ||
-      flag(report, "source_residue")) {
+      JsonFlag(report, "source_residue")) {
     return true;
   }
   for (const auto& [account, nested] : accountReports(report)) {
@@ -98,8 +82,8 @@ bool HasTargets(const Json& report) {
 }
 
 bool Incomplete(const Json& report) {
-  const Json& unowned = member(report, "unowned_shared");
-  return flag(report, "partial") || !member(report, "error").is_null() ||
+  const Json& unowned = JsonMember(report, "unowned_shared");
+  return JsonFlag(report, "partial") || !JsonMember(report, "error").is_null() ||
          (unowned.is_array() && !unowned.empty()) || Count(report, "unconfirmed") > 0;
 }
 
@@ -107,77 +91,75 @@ namespace {
 
 // Where the component was and goes, and the program's place.
 void appendPlaces(std::vector<std::string>& lines, const Json& report) {
-  appendList(lines, member(report, "left_at_previous_root"), "保留在原位置　");
-  const std::string component = text(member(report, "component"));
-  if (!member(report, "destination").is_null()) {
-    const std::string root = text(member(member(report, component), "root"));
-    lines.push_back(ComponentLabel(component) + " " + text(member(report, "version")) + "\n" +
-                    root + " → " + text(member(report, "destination")));
+  appendList(lines, JsonMember(report, "left_at_previous_root"), "保留在原位置　");
+  const std::string component = JsonText(report, "component");
+  if (!JsonMember(report, "destination").is_null()) {
+    const std::string root = JsonText(JsonMember(JsonMember(report, component), "root"));
+    lines.push_back(ComponentLabel(component) + " " + JsonText(report, "version") + "\n" + root +
+                    " → " + JsonText(report, "destination"));
   }
-  if (!member(report, "program").is_null() && component == "base")
-    lines.push_back("输入法程序　" + text(member(report, "program")));
+  if (!JsonMember(report, "program").is_null() && component == "base")
+    lines.push_back("输入法程序　" + JsonText(report, "program"));
 }
 
 // What is removed, kept and unconfirmed, then each account's own summary.
 void appendInventory(std::vector<std::string>& lines, const Json& report) {
-  const Json& inventory = member(report, "inventory");
-  appendList(lines, member(inventory, "remove"), "移除　");
-  appendList(lines, member(inventory, "keep"), "保留　");
-  appendList(lines, member(inventory, "unconfirmed"), "归属待确认　");
+  const Json& inventory = JsonMember(report, "inventory");
+  appendList(lines, JsonMember(inventory, "remove"), "移除　");
+  appendList(lines, JsonMember(inventory, "keep"), "保留　");
+  appendList(lines, JsonMember(inventory, "unconfirmed"), "归属待确认　");
   for (const auto& [account, nested] : accountReports(report)) {
-    const Json& name = member(member(report, "accounts"), account);
+    const Json& name = JsonMember(JsonMember(report, "accounts"), account);
     lines.push_back("账户 " + (name.is_string() ? name.get<std::string>() : account) + "\n" +
                     Summary(*nested));
   }
 }
 
 void appendNotices(std::vector<std::string>& lines, const Json& report) {
-  appendList(lines, member(report, "unowned_shared"), "归属待确认　");
-  if (member(report, "warning").is_string())
-    lines.push_back(text(member(report, "warning")));
-  if (member(report, "log").is_string())
-    lines.push_back("日志　" + text(member(report, "log")));
-  if (member(report, "error").is_string())
-    lines.push_back(text(member(report, "error")));
-  if (!member(report, "required_action").is_null())
+  appendList(lines, JsonMember(report, "unowned_shared"), "归属待确认　");
+  if (JsonMember(report, "warning").is_string())
+    lines.push_back(JsonText(report, "warning"));
+  if (JsonMember(report, "log").is_string())
+    lines.push_back("日志　" + JsonText(report, "log"));
+  if (JsonMember(report, "error").is_string())
+    lines.push_back(JsonText(report, "error"));
+  if (!JsonMember(report, "required_action").is_null())
     lines.push_back("安装记录需要恢复或清理。");
-  if (flag(report, "source_residue"))
+  if (JsonFlag(report, "source_residue"))
     lines.push_back("系统仍有栖桐输入源登记。");
-  if (flag(report, "pending_login"))
+  if (JsonFlag(report, "pending_login"))
     lines.push_back("输入源列表待该用户下次登录后复核。");
   for (const char* kind : {"base", "sentence"}) {
-    const Json& status = member(report, kind);
-    if (member(status, "intact").is_boolean() && !flag(status, "intact"))
-      lines.push_back(ComponentLabel(kind) + "文件已损坏，请修复：" +
-                      text(member(status, "problem")));
+    const Json& status = JsonMember(report, kind);
+    if (JsonMember(status, "intact").is_boolean() && !JsonFlag(status, "intact"))
+      lines.push_back(ComponentLabel(kind) + "文件已损坏，请修复：" + JsonText(status, "problem"));
   }
 }
 
 void appendEarlierLayout(std::vector<std::string>& lines, const Json& report) {
-  const Json& left = member(report, "earlier_layout_left");
+  const Json& left = JsonMember(report, "earlier_layout_left");
   if (!left.is_array())
     return;
   for (const Json& leftover : left) {
-    lines.push_back(
-        "旧位置保留　" + text(member(leftover, "earlier")) +
-        (flag(leftover, "current_taken")
-             ? "（新位置 " + text(member(leftover, "current")) +
-                   " 已有内容，两处均未改动；请自行合并或移除旧文件夹）"
-             : "（尚未移到 " + text(member(leftover, "current")) + "，下次启动时继续）"));
+    lines.push_back("旧位置保留　" + JsonText(leftover, "earlier") +
+                    (JsonFlag(leftover, "current_taken")
+                         ? "（新位置 " + JsonText(leftover, "current") +
+                               " 已有内容，两处均未改动；请自行合并或移除旧文件夹）"
+                         : "（尚未移到 " + JsonText(leftover, "current") + "，下次启动时继续）"));
   }
 }
 
 // The processor back end of the model and the state of the input source.
 void appendSystem(std::vector<std::string>& lines, const Json& report) {
-  if (const Json& backend = member(report, "cpu_backend"); backend.is_object()) {
-    const std::string name = text(member(backend, "name"));
+  if (const Json& backend = JsonMember(report, "cpu_backend"); backend.is_object()) {
+    const std::string name = JsonText(backend, "name");
     lines.push_back("处理器后端　" + (name.empty() ? std::string("无") : name) +
-                    (flag(backend, "chosen_here")
+                    (JsonFlag(backend, "chosen_here")
                          ? ""
                          : "（本机处理器与安装时不同，更新后改用为本机选出的后端）"));
   }
-  if (const Json& source = member(report, "input_source"); source.is_object()) {
-    auto yes = [&](const char* key) { return flag(source, key) ? "是" : "否"; };
+  if (const Json& source = JsonMember(report, "input_source"); source.is_object()) {
+    auto yes = [&](const char* key) { return JsonFlag(source, key) ? "是" : "否"; };
     lines.push_back(std::string("输入源注册　") + yes("registered") + "　　启用　" +
                     yes("enabled") + "　　选中　" + yes("selected"));
   }

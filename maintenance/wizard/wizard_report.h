@@ -4,13 +4,12 @@
 // whether a clean found anything or left something uncertain, and the multi-line summary shown
 // behind "查看详情". Every key is optional; a missing or mistyped value reads as absent.
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
-namespace tolvane::maintenance::wizard {
+#include "maintenance/wizard/json_fields.h"
 
-using Json = nlohmann::json;
+namespace tolvane::maintenance::wizard {
 
 // "基础包", "基础包和整句扩展" or "整句扩展" for "base", "both" and anything else.
 std::string ComponentLabel(std::string_view component);
