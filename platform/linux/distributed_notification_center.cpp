@@ -1,11 +1,11 @@
 #include "platform/distributed_notification_center.h"
 
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 #include "platform/dispatch.h"
 #include "platform/linux/bus_connection.h"
+#include "platform/linux/observer_registry.h"
 
 namespace tolvane::platform {
 namespace {
@@ -28,24 +28,12 @@ struct Entry {
 struct DistributedNotificationCenter::State {
   std::shared_ptr<const BusConnection> bus;
   std::string ownName;  // this connection's unique name: notices from it are our own
-  std::mutex mutex;
-  std::vector<std::shared_ptr<Entry>> entries;
+  ObserverRegistry<Entry> observers;
   guint subscription = 0;
 
   ~State() {
     if (subscription != 0)
       g_dbus_connection_signal_unsubscribe(bus->connection.get(), subscription);
-  }
-
-  std::vector<std::shared_ptr<Entry>> matching(const DistributedNotification& notice) {
-    std::lock_guard lock(mutex);
-    std::vector<std::shared_ptr<Entry>> found;
-    for (const auto& entry : entries) {
-      if (entry->name == notice.name && (entry->object.empty() || entry->object == notice.object)) {
-        found.push_back(entry);
-      }
-    }
-    return found;
   }
 
   void receive(const gchar* sender, GVariant* parameters) {
@@ -61,7 +49,10 @@ struct DistributedNotificationCenter::State {
     // A notice whose user info is not a JSON object is not one of ours.
     if (!notice.userInfo.is_object())
       return;
-    for (const auto& entry : matching(notice)) {
+    const auto matching = observers.Matching([&](const Entry& entry) {
+      return entry.name == notice.name && (entry.object.empty() || entry.object == notice.object);
+    });
+    for (const auto& entry : matching) {
       if (entry->registered)
         entry->observer(notice);
     }
@@ -123,17 +114,7 @@ ObserverToken DistributedNotificationCenter::AddObserver(std::string name, std::
   entry->name = std::move(name);
   entry->object = std::move(object);
   entry->observer = std::move(observer);
-  {
-    std::lock_guard lock(state_->mutex);
-    state_->entries.push_back(entry);
-  }
-  return ObserverToken([weakState = std::weak_ptr<State>(state_), entry] {
-    entry->registered = false;
-    if (auto state = weakState.lock()) {
-      std::lock_guard lock(state->mutex);
-      std::erase(state->entries, entry);
-    }
-  });
+  return state_->observers.Add(std::move(entry));
 }
 
 bool DistributedNotificationCenter::Post(const DistributedNotification& notification) {

@@ -1,10 +1,10 @@
 #include "platform/notification_center.h"
 
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 #include "platform/dispatch.h"
+#include "platform/linux/observer_registry.h"
 
 namespace tolvane::platform {
 
@@ -37,24 +37,15 @@ struct Entry {
 }  // namespace
 
 struct NotificationCenter::State {
-  std::mutex mutex;
-  std::vector<std::shared_ptr<Entry>> entries;
-
-  std::vector<std::shared_ptr<Entry>> matching(const Notification& notification) {
-    std::lock_guard lock(mutex);
-    std::vector<std::shared_ptr<Entry>> found;
-    for (const auto& entry : entries) {
-      if (entry->name == notification.name &&
-          (entry->object == nullptr || entry->object == notification.object)) {
-        found.push_back(entry);
-      }
-    }
-    return found;
-  }
+  ObserverRegistry<Entry> observers;
 
   void deliver(const Notification& notification) {
     // Observers may add or remove observers while they run.
-    for (const auto& entry : matching(notification)) {
+    const auto matching = observers.Matching([&](const Entry& entry) {
+      return entry.name == notification.name &&
+             (entry.object == nullptr || entry.object == notification.object);
+    });
+    for (const auto& entry : matching) {
       if (entry->registered)
         entry->observer(notification);
     }
@@ -76,17 +67,7 @@ ObserverToken NotificationCenter::AddObserver(std::string name, const void* obje
   entry->name = std::move(name);
   entry->object = object;
   entry->observer = std::move(observer);
-  {
-    std::lock_guard lock(state_->mutex);
-    state_->entries.push_back(entry);
-  }
-  return ObserverToken([weakState = std::weak_ptr<State>(state_), entry] {
-    entry->registered = false;
-    if (auto state = weakState.lock()) {
-      std::lock_guard lock(state->mutex);
-      std::erase(state->entries, entry);
-    }
-  });
+  return state_->observers.Add(std::move(entry));
 }
 
 void NotificationCenter::Post(Notification notification) {
