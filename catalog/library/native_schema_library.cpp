@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "catalog/settings/catalog_text.h"
+#include "platform/file_stamp.h"
 
 namespace tolvane {
 namespace {
@@ -109,13 +110,8 @@ std::optional<std::string> Stamp(const fs::path& folder) {
       return std::nullopt;
     if (!S_ISREG(status.st_mode))
       continue;
-    char record[256];
-    std::snprintf(record, sizeof record, ":%" PRIu64 ":%" PRIu64 ":%lld:%lld:%ld:%lld:%ld;",
-                  static_cast<std::uint64_t>(status.st_dev),
-                  static_cast<std::uint64_t>(status.st_ino), static_cast<long long>(status.st_size),
-                  static_cast<long long>(status.st_mtim.tv_sec), status.st_mtim.tv_nsec,
-                  static_cast<long long>(status.st_ctim.tv_sec), status.st_ctim.tv_nsec);
-    stamp += std::to_string(Utf16Length(name)) + ":" + name + record;
+    stamp += std::to_string(Utf16Length(name)) + ":" + name + ":" +
+             platform::FileStatusStamp(status) + ";";
   }
   return stamp;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/file_stamp.h"
 #include "platform/sha256.h"
 
 namespace tolvane::rime::data_tool_files {
@@ -18,16 +19,7 @@ constexpr std::uint64_t kFileLimit = 256ull * 1024 * 1024;
 }
 
 std::optional<std::string> Stamp(const fs::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0)
-    return std::nullopt;
-  char text[160];
-  std::snprintf(text, sizeof text, "%llu:%llu:%lld:%lld:%ld:%lld:%ld",
-                static_cast<unsigned long long>(info.st_dev),
-                static_cast<unsigned long long>(info.st_ino), static_cast<long long>(info.st_size),
-                static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec,
-                static_cast<long long>(info.st_ctim.tv_sec), info.st_ctim.tv_nsec);
-  return text;
+  return platform::FileStamp(path, false);
 }
 
 std::string ContentIdentity(const fs::path& path) {

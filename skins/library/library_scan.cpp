@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/dispatch.h"
+#include "platform/file_stamp.h"
 
 namespace tolvane::skin {
 namespace fs = std::filesystem;
@@ -36,17 +37,7 @@ bool hidden(const fs::path& path) {
 }  // namespace
 
 std::optional<std::string> LibraryStatString(const fs::path& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0)
-    return std::nullopt;
-  char text[160];
-  std::snprintf(text, sizeof text, "%llu:%llu:%lld:%lld:%ld:%lld:%ld",
-                static_cast<unsigned long long>(status.st_dev),
-                static_cast<unsigned long long>(status.st_ino),
-                static_cast<long long>(status.st_size),
-                static_cast<long long>(status.st_mtim.tv_sec), status.st_mtim.tv_nsec,
-                static_cast<long long>(status.st_ctim.tv_sec), status.st_ctim.tv_nsec);
-  return std::string(text);
+  return platform::FileStamp(path);
 }
 
 LibraryFingerprint TLLibraryFingerprint(const fs::path& root,

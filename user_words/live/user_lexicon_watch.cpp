@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/dispatch.h"
+#include "platform/file_stamp.h"
 
 namespace tolvane::user_words {
 namespace {
@@ -37,18 +38,7 @@ bool IsRimeFolder(std::string name) {
 }  // namespace
 
 std::string LexiconStamp(const fs::path& file) {
-  struct stat status {};
-  if (::stat(file.c_str(), &status) != 0) {
-    return "missing";
-  }
-  char text[160];
-  std::snprintf(text, sizeof text, "%llu:%llu:%lld:%lld:%ld:%lld:%ld",
-                static_cast<unsigned long long>(status.st_dev),
-                static_cast<unsigned long long>(status.st_ino),
-                static_cast<long long>(status.st_size),
-                static_cast<long long>(status.st_mtim.tv_sec), status.st_mtim.tv_nsec,
-                static_cast<long long>(status.st_ctim.tv_sec), status.st_ctim.tv_nsec);
-  return text;
+  return platform::FileStamp(file).value_or("missing");
 }
 
 bool UserLexiconEventRelevant(const fs::path& root, const fs::path& changed) {
