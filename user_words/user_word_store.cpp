@@ -43,6 +43,17 @@ bool AppendBatchRecord(std::u16string& text, std::u16string_view directive, cons
   return true;
 }
 
+// The bytes of the schema's user-word file; empty when it has none yet.
+std::optional<Bytes> SchemaFileBytes(const UserWordScope& scope, std::string_view schema,
+                                     platform::Error* error) {
+  std::optional<std::filesystem::path> file = File(scope, schema);
+  if (!file) {
+    Fail(error, "请选择原生输入方案。");
+    return std::nullopt;
+  }
+  return ReadFileBytes(*file, error);
+}
+
 }  // namespace
 
 std::optional<PreparedChange> PrepareUserWordChange(
@@ -148,12 +159,7 @@ std::optional<std::vector<ListedWord>> ListWordsFromText(std::u16string_view tex
 std::optional<std::vector<ListedWord>> TLListUserWords(const UserWordScope& scope,
                                                        std::string_view schema,
                                                        platform::Error* error) {
-  std::optional<std::filesystem::path> file = File(scope, schema);
-  if (!file) {
-    Fail(error, "请选择原生输入方案。");
-    return std::nullopt;
-  }
-  std::optional<Bytes> bytes = ReadFileBytes(*file, error);
+  std::optional<Bytes> bytes = SchemaFileBytes(scope, schema, error);
   if (!bytes) {
     return std::nullopt;
   }
@@ -180,12 +186,7 @@ bool TLImportUserWords(const UserWordScope& scope, std::string_view schema,
 
 std::optional<Bytes> TLUserWordBackup(const UserWordScope& scope, std::string_view schema,
                                       platform::Error* error) {
-  std::optional<std::filesystem::path> file = File(scope, schema);
-  if (!file) {
-    Fail(error, "请选择原生输入方案。");
-    return std::nullopt;
-  }
-  std::optional<Bytes> bytes = ReadFileBytes(*file, error);
+  std::optional<Bytes> bytes = SchemaFileBytes(scope, schema, error);
   if (!bytes) {
     return std::nullopt;
   }
