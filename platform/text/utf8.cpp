@@ -117,6 +117,35 @@ std::optional<std::u16string> DecodeStrictUtf8(std::string_view bytes) {
   return DecodeStrictUtf8(byteSpan(bytes));
 }
 
+std::optional<std::u32string> DecodeStrictUtf8CodePoints(std::string_view bytes) {
+  const std::span<const std::byte> span = byteSpan(bytes);
+  std::u32string out;
+  out.reserve(span.size());
+  for (std::size_t i = 0; i < span.size();) {
+    std::uint32_t point = 0;
+    if (!nextCodePoint(span, i, point)) {
+      return std::nullopt;
+    }
+    out.push_back(point);
+  }
+  return out;
+}
+
+std::u32string DecodeLenientUtf8CodePoints(std::string_view bytes) {
+  const std::span<const std::byte> span = byteSpan(bytes);
+  std::u32string out;
+  out.reserve(span.size());
+  for (std::size_t i = 0; i < span.size();) {
+    std::uint32_t point = 0;
+    if (!nextCodePoint(span, i, point)) {
+      point = 0xFFFD;
+      ++i;
+    }
+    out.push_back(point);
+  }
+  return out;
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   const std::span<const std::byte> span = byteSpan(bytes);
   for (std::size_t i = 0; i < span.size();) {
