@@ -193,5 +193,42 @@ TEST(DispatchTest, ProcessExitWaitsForABlockQueuedToBeAwaited) {
   EXPECT_EXIT(ExitWhileAnAwaitedBlockRuns(), ::testing::ExitedWithCode(0), "");
 }
 
+// As above for a block of a global queue that exit is not asked to wait for: exit drains the
+// global queues all the same.
+void ExitWhileAGlobalBlockRuns() {
+  std::atexit([] {  // runs last
+    std::lock_guard lock(Gate().mutex);
+    std::_Exit(Gate().finished ? 0 : 3);
+  });
+  AsyncGlobal(QueueClass::kUserInitiated, [] {
+    std::unique_lock lock(Gate().mutex);
+    Gate().changed.wait(lock, [] { return Gate().open; });
+    AsyncGlobal(QueueClass::kUtility, [] {
+      std::lock_guard held(Gate().mutex);
+      Gate().finished = true;
+    });
+  });
+  std::atexit([] {  // runs first
+    std::lock_guard lock(Gate().mutex);
+    Gate().open = true;
+    Gate().changed.notify_all();
+  });
+  std::exit(0);
+}
+
+// A block that ends the process: exit's drain does not wait for it.
+void ExitFromAGlobalBlock() {
+  std::atexit([] { std::_Exit(0); });  // runs last
+  AsyncGlobal(QueueClass::kUtility, [] { std::exit(3); });
+  std::unique_lock lock(Gate().mutex);
+  Gate().changed.wait(lock, [] { return false; });
+}
+
+TEST(DispatchTest, ProcessExitDrainsTheGlobalQueues) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ExitWhileAGlobalBlockRuns(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(ExitFromAGlobalBlock(), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace tolvane::platform
