@@ -205,11 +205,9 @@ Json Package(const std::string& installer, std::string_view kind) {
 
 std::string Digest(const std::string& path) {
   NoLinks(path);
-  platform::FileDigestRules rules;
-  rules.followLinks = false;
-  rules.beforeChunk = CheckInterrupted;
   try {
-    return platform::Sha256HexOfFile(path, rules);
+    return platform::Sha256HexOfFile(
+        path, {.followLinks = false, .size = std::nullopt, .beforeChunk = CheckInterrupted});
   } catch (const platform::FileDigestError& error) {
     if (error.fault() == platform::FileDigestFault::kOpen)
       Fail("无法读取文件：" + path);

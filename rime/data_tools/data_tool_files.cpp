@@ -64,11 +64,8 @@ fs::path PlainDirectory(const fs::path& path) {
 std::string Digest(const fs::path& file, std::uint64_t size) {
   if (size > kFileLimit)
     Fail("无法校验备份普通文件或大小不符。");
-  platform::FileDigestRules rules;
-  rules.followLinks = false;
-  rules.size = size;
   try {
-    return platform::Sha256HexOfFile(file, rules);
+    return platform::Sha256HexOfFile(file, {.followLinks = false, .size = size, .beforeChunk = {}});
   } catch (const platform::FileDigestError& error) {
     switch (error.fault()) {
       case platform::FileDigestFault::kRead:
