@@ -203,12 +203,7 @@ Bytes manyChunks() {
   return bytes;
 }
 
-struct PngFault {
-  const char* name;
-  Bytes bytes;
-  const char* error;
-};
-const PngFault kPngFaults[] = {
+const test::RefusedBytes kPngFaults[] = {
     {"signature only", kSignature, "PNG has no IEND"},
     {"no IEND", head(), "PNG has no IEND"},
     {"partial chunk", cat({head(), Bytes(5)}), "Truncated/oversized PNG chunk table"},

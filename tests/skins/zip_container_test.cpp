@@ -53,12 +53,7 @@ Bytes noSuchComment() {
   return bytes;
 }
 
-struct ZipFault {
-  const char* name;
-  Bytes bytes;
-  const char* error;
-};
-const ZipFault kZipFaults[] = {
+const test::RefusedBytes kZipFaults[] = {
     {"short", test::bytesOf("PK\3\4abcdefghijklmnop"), "Truncated ZIP SSF"},
     {"comment length disagrees", noSuchComment(), "ZIP directory not found"},
     {"multidisk", edited([](auto& z) { test::patchLe16(z.bytes, z.end + 4, 1); }),
