@@ -28,7 +28,9 @@ void AssertMainThread(std::string_view message);
 void AsyncMain(Block block);
 
 // Queues `block` on the global concurrent queue of `queueClass`; blocks run in parallel, in any
-// order, on worker threads that live as long as the process.
+// order, on worker threads that live as long as the process. Process exit first waits, for at
+// most five seconds, until the global queues have run every block; a static that a block first
+// builds must outlive exit (never be destroyed), as exit destroys it before that wait.
 void AsyncGlobal(QueueClass queueClass, Block block);
 
 // AsyncGlobal for a block that destroys what the process's statics may still use: the workers

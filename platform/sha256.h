@@ -5,9 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace tolvane::platform {
 
@@ -19,9 +22,32 @@ Sha256Digest Sha256(std::string_view bytes);
 std::string HexDigest(const Sha256Digest& digest);
 std::string Sha256Hex(std::string_view bytes);
 
-// Digests a file without reading it whole; throws std::system_error when it cannot be read.
-Sha256Digest Sha256OfFile(const std::filesystem::path& path);
-std::string Sha256HexOfFile(const std::filesystem::path& path);
+// What a file digest holds the file to, beyond being a regular file opened without blocking.
+struct FileDigestRules {
+  // False refuses a symbolic link as the path's last name.
+  bool followLinks = true;
+  // The size the file must have when opened and keep while it is read.
+  std::optional<std::uint64_t> size;
+  // Called before each chunk is read; throws to stop the digest.
+  std::function<void()> beforeChunk;
+};
+
+// Why a file could not be digested.
+enum class FileDigestFault { kOpen, kNotRegular, kSize, kRead, kGrew, kShrank };
+
+class FileDigestError : public std::system_error {
+ public:
+  FileDigestError(FileDigestFault fault, int error, const std::filesystem::path& path);
+  FileDigestFault fault() const { return fault_; }
+
+ private:
+  FileDigestFault fault_;
+};
+
+// Digests a file without reading it whole; throws FileDigestError when it cannot be read or
+// breaks a rule.
+Sha256Digest Sha256OfFile(const std::filesystem::path& path, const FileDigestRules& rules = {});
+std::string Sha256HexOfFile(const std::filesystem::path& path, const FileDigestRules& rules = {});
 
 // Incremental digest for data that arrives in chunks.
 class Sha256Stream {

@@ -1,15 +1,10 @@
 #include "maintenance/tool/installation.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <memory>
 
-#include "core/table/text/file_descriptor.h"
 #include "maintenance/tool/maintenance_failure.h"
 #include "maintenance/tool/path_rules.h"
 #include "maintenance/tool/transaction.h"
@@ -17,8 +12,6 @@
 
 namespace tolvane::maintenance {
 namespace {
-
-constexpr std::size_t kDigestChunk = 1048576;
 
 // The same folders as the input method's, which finds its receipts under $HOME.
 platform::UserFolders currentFolders() {
@@ -212,27 +205,16 @@ Json Package(const std::string& installer, std::string_view kind) {
 
 std::string Digest(const std::string& path) {
   NoLinks(path);
-  core::FileDescriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (file.get() < 0)
-    Fail("无法读取文件：" + path);
-  struct stat info {};
-  if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-    Fail("不是普通文件：" + path);
-  platform::Sha256Stream stream;
-  while (true) {
-    CheckInterrupted();
-    auto chunk = std::make_unique<char[]>(kDigestChunk);
-    const ssize_t count = read(file.get(), chunk.get(), kDigestChunk);
-    if (count < 0) {
-      if (errno == EINTR)
-        continue;
-      Fail(std::strerror(errno));
-    }
-    if (count == 0)
-      break;
-    stream.Update(std::string_view(chunk.get(), static_cast<std::size_t>(count)));
+  try {
+    return platform::Sha256HexOfFile(
+        path, {.followLinks = false, .size = std::nullopt, .beforeChunk = CheckInterrupted});
+  } catch (const platform::FileDigestError& error) {
+    if (error.fault() == platform::FileDigestFault::kOpen)
+      Fail("无法读取文件：" + path);
+    if (error.fault() == platform::FileDigestFault::kNotRegular)
+      Fail("不是普通文件：" + path);
+    Fail(std::strerror(error.code().value()));
   }
-  return platform::HexDigest(stream.Finish());
 }
 
 }  // namespace tolvane::maintenance

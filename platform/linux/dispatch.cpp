@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
@@ -22,11 +24,44 @@ std::size_t globalWidth() {
   return std::max(2u, std::thread::hardware_concurrency());
 }
 
+// How long process exit waits for the global queues; a block still running then goes on
+// while the process ends, as it would in a kill.
+constexpr std::chrono::seconds kExitDrainBound{5};
+
+// The global queues live as long as the process, and their workers are never joined. Exit
+// first waits until the queues have run every block, so no block outlives the statics built
+// before the queues' first block; a static that blocks first build later must itself outlive
+// exit (never destroyed). A child forked from this process holds none of the workers, so its
+// exit waits for nothing.
+struct GlobalPools {
+  WorkerPool utility{globalWidth()};
+  WorkerPool userInitiated{globalWidth()};
+  const pid_t process = ::getpid();
+
+  static GlobalPools& Shared() {
+    static auto* pools = [] {
+      auto* made = new GlobalPools;
+      std::atexit([] { Shared().DrainAtExit(); });
+      return made;
+    }();
+    return *pools;
+  }
+
+  void DrainAtExit() {
+    if (::getpid() != process)
+      return;
+    const auto deadline = std::chrono::steady_clock::now() + kExitDrainBound;
+    // A block of one pool may queue on the other, so the drains go on until both are idle.
+    while (utility.Drain(deadline) && userInitiated.Drain(deadline)) {
+      if (utility.Drain({}) && userInitiated.Drain({}))
+        return;
+    }
+  }
+};
+
 WorkerPool& globalPool(QueueClass queueClass) {
-  // The global queues live as long as the process; their workers are never joined.
-  static auto* utility = new WorkerPool(globalWidth());
-  static auto* userInitiated = new WorkerPool(globalWidth());
-  return queueClass == QueueClass::kUtility ? *utility : *userInitiated;
+  GlobalPools& pools = GlobalPools::Shared();
+  return queueClass == QueueClass::kUtility ? pools.utility : pools.userInitiated;
 }
 
 // Blocks for the main thread wait here; each idle source on the main context runs the oldest.

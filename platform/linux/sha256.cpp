@@ -76,39 +76,62 @@ std::string Sha256Hex(std::string_view bytes) {
   return HexDigest(Sha256(bytes));
 }
 
-Sha256Digest Sha256OfFile(const std::filesystem::path& path) {
-  // Opened without blocking and refused unless regular, so a FIFO or device never holds it.
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) {
-    throw std::system_error(errno, std::generic_category(), "Cannot read " + path.string());
+FileDigestError::FileDigestError(FileDigestFault fault, int error,
+                                 const std::filesystem::path& path)
+    : std::system_error(error, std::generic_category(), "Cannot read " + path.string()),
+      fault_(fault) {}
+
+namespace {
+
+// Refuses anything but a regular file of the size the rules ask for.
+void CheckRegular(int descriptor, const std::filesystem::path& path, const FileDigestRules& rules) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    throw FileDigestError(FileDigestFault::kNotRegular, S_ISDIR(status.st_mode) ? EISDIR : EINVAL,
+                          path);
   }
+  if (rules.size && static_cast<std::uint64_t>(status.st_size) != *rules.size)
+    throw FileDigestError(FileDigestFault::kSize, EFBIG, path);
+}
+
+}  // namespace
+
+Sha256Digest Sha256OfFile(const std::filesystem::path& path, const FileDigestRules& rules) {
+  // Opened without blocking and refused unless regular, so a FIFO or device never holds it.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                                  (rules.followLinks ? 0 : O_NOFOLLOW));
+  if (descriptor < 0)
+    throw FileDigestError(FileDigestFault::kOpen, errno, path);
   struct Closer {
     int descriptor;
     ~Closer() { ::close(descriptor); }
   } closer{descriptor};
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    throw std::system_error(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, std::generic_category(),
-                            "Cannot read " + path.string());
-  }
+  CheckRegular(descriptor, path, rules);
   Sha256Stream stream;
+  std::uint64_t total = 0;
   char buffer[1 << 16];
   for (;;) {
+    if (rules.beforeChunk)
+      rules.beforeChunk();
     const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR)
-        continue;
-      throw std::system_error(errno, std::generic_category(), "Cannot read " + path.string());
-    }
+    if (count < 0 && errno == EINTR)
+      continue;
+    if (count < 0)
+      throw FileDigestError(FileDigestFault::kRead, errno, path);
     if (count == 0)
       break;
+    total += static_cast<std::uint64_t>(count);
+    if (rules.size && total > *rules.size)
+      throw FileDigestError(FileDigestFault::kGrew, EIO, path);
     stream.Update(std::string_view(buffer, static_cast<std::size_t>(count)));
   }
+  if (rules.size && total < *rules.size)
+    throw FileDigestError(FileDigestFault::kShrank, EIO, path);
   return stream.Finish();
 }
 
-std::string Sha256HexOfFile(const std::filesystem::path& path) {
-  return HexDigest(Sha256OfFile(path));
+std::string Sha256HexOfFile(const std::filesystem::path& path, const FileDigestRules& rules) {
+  return HexDigest(Sha256OfFile(path, rules));
 }
 
 }  // namespace tolvane::platform

@@ -3,6 +3,12 @@
 #include "platform/linux/block_runner.h"
 
 namespace tolvane::platform::linux_glib {
+namespace {
+
+// The pool whose worker the calling thread is, if any.
+thread_local const WorkerPool* tCurrentPool = nullptr;
+
+}  // namespace
 
 WorkerPool::~WorkerPool() {
   {
@@ -25,7 +31,18 @@ void WorkerPool::Push(Block block) {
   }
 }
 
+bool WorkerPool::Drain(std::chrono::steady_clock::time_point deadline) {
+  const bool callerWorksHere = tCurrentPool == this;
+  std::unique_lock lock(mutex_);
+  return idled_.wait_until(lock, deadline, [&] { return Idle(callerWorksHere); });
+}
+
+bool WorkerPool::Idle(bool callerWorksHere) const {
+  return blocks_.empty() && workers_.size() - idle_ == (callerWorksHere ? 1u : 0u);
+}
+
 void WorkerPool::Work() {
+  tCurrentPool = this;
   std::unique_lock lock(mutex_);
   for (;;) {
     if (!blocks_.empty()) {
@@ -40,6 +57,7 @@ void WorkerPool::Work() {
     if (stopping_)
       return;
     ++idle_;
+    idled_.notify_all();
     wake_.wait(lock);
     --idle_;
   }

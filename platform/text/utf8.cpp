@@ -70,6 +70,25 @@ std::span<const std::byte> byteSpan(std::string_view bytes) {
   return std::as_bytes(std::span(bytes.data(), bytes.size()));
 }
 
+// The code points of `bytes`. A byte that begins no well-formed sequence becomes U+FFFD when
+// `lenient`, and otherwise makes the result nothing.
+std::optional<std::u32string> decodeCodePoints(std::string_view bytes, bool lenient) {
+  const std::span<const std::byte> span = byteSpan(bytes);
+  std::u32string out;
+  out.reserve(span.size());
+  for (std::size_t i = 0; i < span.size();) {
+    std::uint32_t point = 0;
+    if (!nextCodePoint(span, i, point)) {
+      if (!lenient)
+        return std::nullopt;
+      point = 0xFFFD;
+      ++i;
+    }
+    out.push_back(point);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> EncodeUtf8Text(std::u16string_view text, bool withByteOrderMark) {
@@ -115,6 +134,14 @@ std::optional<std::u16string> DecodeStrictUtf8(std::span<const std::byte> bytes)
 
 std::optional<std::u16string> DecodeStrictUtf8(std::string_view bytes) {
   return DecodeStrictUtf8(byteSpan(bytes));
+}
+
+std::optional<std::u32string> DecodeStrictUtf8CodePoints(std::string_view bytes) {
+  return decodeCodePoints(bytes, false);
+}
+
+std::u32string DecodeLenientUtf8CodePoints(std::string_view bytes) {
+  return *decodeCodePoints(bytes, true);
 }
 
 bool IsValidUtf8(std::string_view bytes) {

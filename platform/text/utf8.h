@@ -1,8 +1,8 @@
 #pragma once
 
-// The engines' one UTF-8 codec: the UTF-16 to UTF-8 encoder, and the strict decoder of
-// well-formed UTF-8 (RFC 3629: no overlong form, no surrogate code point, nothing above
-// U+10FFFF, no stray or missing continuation byte).
+// The engines' one UTF-8 codec: the UTF-16 to UTF-8 encoder, and the decoder of well-formed
+// UTF-8 (RFC 3629: no overlong form, no surrogate code point, nothing above U+10FFFF, no stray
+// or missing continuation byte), strict or lenient.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +28,13 @@ std::string Utf8CodePoint(std::uint32_t point);
 // EF BB BF is ordinary text (U+FEFF).
 std::optional<std::u16string> DecodeStrictUtf8(std::span<const std::byte> bytes);
 std::optional<std::u16string> DecodeStrictUtf8(std::string_view bytes);
+
+// The code points of the bytes, or nothing when they are not well-formed UTF-8.
+std::optional<std::u32string> DecodeStrictUtf8CodePoints(std::string_view bytes);
+
+// The code points of the bytes read leniently: a byte that does not begin a well-formed
+// sequence becomes U+FFFD, and reading goes on at the byte after it. Never fails.
+std::u32string DecodeLenientUtf8CodePoints(std::string_view bytes);
 
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);

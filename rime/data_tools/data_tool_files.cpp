@@ -1,8 +1,6 @@
 #include "rime/data_tools/data_tool_files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -56,39 +54,22 @@ fs::path PlainDirectory(const fs::path& path) {
 }
 
 std::string Digest(const fs::path& file, std::uint64_t size) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  struct stat info {};
-  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uint64_t>(info.st_size) != size || size > kFileLimit) {
-    if (fd >= 0)
-      ::close(fd);
+  if (size > kFileLimit)
     Fail("无法校验备份普通文件或大小不符。");
-  }
-  platform::Sha256Stream stream;
-  std::uint64_t total = 0;
-  char buffer[65536];
-  const char* failure = nullptr;
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      failure = "读取备份校验数据失败。";
-    if (n <= 0)
-      break;
-    total += static_cast<std::uint64_t>(n);
-    if (total > size) {
-      failure = "校验期间文件大小发生变化。";
-      break;
+  try {
+    return platform::Sha256HexOfFile(file, {.followLinks = false, .size = size, .beforeChunk = {}});
+  } catch (const platform::FileDigestError& error) {
+    switch (error.fault()) {
+      case platform::FileDigestFault::kRead:
+        Fail("读取备份校验数据失败。");
+      case platform::FileDigestFault::kGrew:
+        Fail("校验期间文件大小发生变化。");
+      case platform::FileDigestFault::kShrank:
+        Fail("备份文件在校验期间变短。");
+      default:
+        Fail("无法校验备份普通文件或大小不符。");
     }
-    stream.Update(std::string_view(buffer, static_cast<std::size_t>(n)));
   }
-  ::close(fd);
-  if (!failure && total < size)
-    failure = "备份文件在校验期间变短。";
-  if (failure)
-    Fail(failure);
-  return platform::HexDigest(stream.Finish());
 }
 
 void CheckParents(const fs::path& root, const fs::path& relative, const char* message) {

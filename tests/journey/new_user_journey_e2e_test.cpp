@@ -276,6 +276,121 @@ class NewUserJourneyE2E : public LoginSessionTest {
     return ::testing::AssertionFailure() << "no " << schema << " in the menu";
   }
 
+  void install() {
+    package_ = Carried(kPackage);
+    const Json installed = ApplyWithPackage(package_, "install");
+    ASSERT_EQ(installed.value("applied", false), true) << installed.dump();
+    EXPECT_EQ(installed["input_source"]["selected"], true) << installed.dump();
+  }
+
+  // A word of two characters that the table lacks, each character typed by its own code.
+  void typeTheCharactersOfANewWord() {
+    const app::testing::Table table =
+        app::testing::ReadTable(InstalledProgram() + "/Contents/Resources/Tables", kTableSchema);
+    word_ = app::testing::ChooseNewWord(table);
+    ASSERT_TRUE(word_);
+    added_ = word_->first + word_->second;
+    EXPECT_TRUE(types(word_->firstCode, word_->first));
+    EXPECT_TRUE(types(word_->secondCode, word_->second));
+  }
+
+  void chooseCharacterSetAndSkin() {
+    chooseFromMenu("检索字集", {"Down", "Down", "Return"});
+    ASSERT_TRUE(platform::RunMainLoopUntil(
+        [] { return setting("ordinaryCharacterSet") == kAllCharacters; }, 30s))
+        << settings().dump();
+    // The first skin of the first folder, after the built-in themes: not the skin of a new data
+    // root, which is the last folder's.
+    const std::string firstSkin = setting("skin");
+    chooseFromMenu("皮肤", {"Down", "Down", "Right", "Return"});
+    ASSERT_TRUE(platform::RunMainLoopUntil([&] { return setting("skin") != firstSkin; }, 30s))
+        << settings().dump();
+    skin_ = setting("skin");
+  }
+
+  // The add-word window proposes the two characters just typed. Control+Return before the
+  // suggested code has arrived is refused and keeps the draft, so the user presses it again.
+  void addTheWord() {
+    ASSERT_TRUE(click("add-word"));
+    ASSERT_TRUE(ActivateWindow(kAddWordTitle));
+    const std::string addition = "{添加}" + word_->code + "\t" + added_ + "\r\n";
+    bool saved = false;
+    for (int attempt = 0; attempt < 20 && !saved; ++attempt) {
+      PressKeys({"ctrl+Return"});
+      saved =
+          platform::RunMainLoopUntil([&] { return ReadFile(adjustmentFile()) == addition; }, 1s);
+    }
+    ASSERT_TRUE(saved) << ReadFile(adjustmentFile());
+    ASSERT_TRUE(ActivateWindow("Tolvane entries"));
+    ASSERT_TRUE(window_->reaches({{"focus", "first"}}));
+    EXPECT_TRUE(types(word_->code, added_));
+  }
+
+  // The next login: the schema, the skin, the setting and the word are kept.
+  void findEverythingKept() {
+    EXPECT_EQ(SelectedSchema(dataRoot()), kRimeSchema);
+    EXPECT_EQ(setting("skin"), skin_);
+    EXPECT_EQ(setting("ordinaryCharacterSet"), kAllCharacters);
+    EXPECT_TRUE(typesOnceRimeIsReady("ni", "你"));
+    chooseFromMenu("输入方案", {"Down", "Return"});
+    ASSERT_TRUE(platform::RunMainLoopUntil(
+        [] { return SelectedSchema(dataRoot()) == std::string("native:") + kTableSchema; }, 60s))
+        << SelectedSchema(dataRoot());
+    EXPECT_TRUE(types(word_->code, added_));
+  }
+
+  // An update: the package installed again over the installation, as the maintenance tool
+  // updates one.
+  void update() {
+    const std::string id = receipt("id");
+    words_ = ReadFile(adjustmentFile());
+    const Json before = inputSourceState();
+    const Json updated = ApplyWithPackage(package_, "install");
+    ASSERT_EQ(updated.value("applied", false), true) << updated.dump();
+    // Registered again, enabled as the user had it before, and selected again when it was
+    // enabled and selected.
+    const Json& source = updated["input_source"];
+    EXPECT_EQ(source["registered"], true) << updated.dump();
+    EXPECT_EQ(source["enabled"], before["enabled"]) << before.dump() << updated.dump();
+    if (before["enabled"] == true) {
+      EXPECT_EQ(source["selected"], before["selected"]) << before.dump() << updated.dump();
+    }
+    EXPECT_EQ(receipt("id"), id);
+    EXPECT_EQ(keptPrograms(), 1u);
+    EXPECT_EQ(ReadFile(adjustmentFile()), words_);
+    EXPECT_EQ(setting("skin"), skin_);
+    EXPECT_EQ(setting("ordinaryCharacterSet"), kAllCharacters);
+  }
+
+  // The uninstall: the program and its registration go, the user's data stays for a later
+  // install, and the next login no longer offers the engine.
+  void uninstall() {
+    login();
+    const Json removed = ApplyWithPackage(package_, "uninstall");
+    ASSERT_EQ(removed.value("applied", false), true) << removed.dump();
+    EXPECT_FALSE(fs::exists(InstalledProgram()));
+    for (const std::string& file : kRegistrationFiles)
+      EXPECT_FALSE(fs::exists(Home() + file)) << file;
+    EXPECT_TRUE(RunningPrograms().empty());
+    EXPECT_EQ(ReadFile(adjustmentFile()), words_);
+    EXPECT_EQ(setting("skin"), skin_);
+    EXPECT_EQ(receipt("installed"), "false");
+    EXPECT_EQ(receipt("root"), dataRoot().string());
+    logout();
+    login();
+    const ToolRun engines = RunCommand({"ibus", "list-engine"});
+    EXPECT_EQ(engines.exitCode, 0) << engines.err;
+    EXPECT_EQ(engines.out.find(kEngineName), std::string::npos) << engines.out;
+    EXPECT_NE(RunCommand({"ibus", "engine"}).out, std::string(kEngineName) + "\n");
+  }
+
+  // What the journey carries from one session to the next.
+  std::string package_;
+  std::optional<NewWord> word_;
+  std::string added_;  // the new word's text
+  std::string skin_;   // the skin chosen in the first session
+  std::string words_;  // the user's words before the update
+
   std::optional<InputMenuPanel> panel_;
   std::optional<EntryWindow> window_;
   std::string text_;  // what the entry holds
@@ -286,49 +401,14 @@ TEST_F(NewUserJourneyE2E, InstallTypeCustomiseLogInAgainUpdateAndUninstall) {
   if (rerunInsideSession())
     return;
   firstLogin();
-  const std::string package = Carried(kPackage);
-  const Json installed = ApplyWithPackage(package, "install");
-  ASSERT_EQ(installed.value("applied", false), true) << installed.dump();
-  EXPECT_EQ(installed["input_source"]["selected"], true) << installed.dump();
+  ASSERT_NO_FATAL_FAILURE(install());
   logout();
 
   // First session: a table code, the input menu's character set and skin, a new word.
   ASSERT_NO_FATAL_FAILURE(sitDown());
-  const app::testing::Table table =
-      app::testing::ReadTable(InstalledProgram() + "/Contents/Resources/Tables", kTableSchema);
-  const std::optional<NewWord> word = app::testing::ChooseNewWord(table);
-  ASSERT_TRUE(word);
-  const std::string added = word->first + word->second;
-  EXPECT_TRUE(types(word->firstCode, word->first));
-  EXPECT_TRUE(types(word->secondCode, word->second));
-
-  chooseFromMenu("检索字集", {"Down", "Down", "Return"});
-  ASSERT_TRUE(platform::RunMainLoopUntil(
-      [] { return setting("ordinaryCharacterSet") == kAllCharacters; }, 30s))
-      << settings().dump();
-  // The first skin of the first folder, after the built-in themes: not the skin of a new data
-  // root, which is the last folder's.
-  const std::string firstSkin = setting("skin");
-  chooseFromMenu("皮肤", {"Down", "Down", "Right", "Return"});
-  ASSERT_TRUE(platform::RunMainLoopUntil([&] { return setting("skin") != firstSkin; }, 30s))
-      << settings().dump();
-  const std::string skin = setting("skin");
-
-  // The add-word window proposes the two characters just typed. Control+Return before the
-  // suggested code has arrived is refused and keeps the draft, so the user presses it again.
-  ASSERT_TRUE(click("add-word"));
-  ASSERT_TRUE(ActivateWindow(kAddWordTitle));
-  const std::string addition = "{添加}" + word->code + "\t" + added + "\r\n";
-  bool saved = false;
-  for (int attempt = 0; attempt < 20 && !saved; ++attempt) {
-    PressKeys({"ctrl+Return"});
-    saved = platform::RunMainLoopUntil([&] { return ReadFile(adjustmentFile()) == addition; }, 1s);
-  }
-  ASSERT_TRUE(saved) << ReadFile(adjustmentFile());
-  ASSERT_TRUE(ActivateWindow("Tolvane entries"));
-  ASSERT_TRUE(window_->reaches({{"focus", "first"}}));
-  EXPECT_TRUE(types(word->code, added));
-
+  ASSERT_NO_FATAL_FAILURE(typeTheCharactersOfANewWord());
+  ASSERT_NO_FATAL_FAILURE(chooseCharacterSetAndSkin());
+  ASSERT_NO_FATAL_FAILURE(addTheWord());
   // A whole sentence, then a Rime schema chosen from the menu.
   ASSERT_TRUE(selectSentenceSchema());
   EXPECT_TRUE(types("trwu", "我们"));
@@ -336,65 +416,19 @@ TEST_F(NewUserJourneyE2E, InstallTypeCustomiseLogInAgainUpdateAndUninstall) {
   EXPECT_TRUE(types("ni", "你"));
   standUp();
 
-  // The next login: the schema, the skin, the setting and the word are kept.
   ASSERT_NO_FATAL_FAILURE(sitDown());
-  EXPECT_EQ(SelectedSchema(dataRoot()), kRimeSchema);
-  EXPECT_EQ(setting("skin"), skin);
-  EXPECT_EQ(setting("ordinaryCharacterSet"), kAllCharacters);
-  EXPECT_TRUE(typesOnceRimeIsReady("ni", "你"));
-  chooseFromMenu("输入方案", {"Down", "Return"});
-  ASSERT_TRUE(platform::RunMainLoopUntil(
-      [] { return SelectedSchema(dataRoot()) == std::string("native:") + kTableSchema; }, 60s))
-      << SelectedSchema(dataRoot());
-  EXPECT_TRUE(types(word->code, added));
+  ASSERT_NO_FATAL_FAILURE(findEverythingKept());
   standUp();
 
-  // An update: the package installed again over the installation, as the maintenance tool
-  // updates one.
   ASSERT_NO_FATAL_FAILURE(logIn());
-  const std::string id = receipt("id");
-  const std::string words = ReadFile(adjustmentFile());
-  const Json before = inputSourceState();
-  const Json updated = ApplyWithPackage(package, "install");
-  ASSERT_EQ(updated.value("applied", false), true) << updated.dump();
-  // Registered again, enabled as the user had it before, and selected again when it was
-  // enabled and selected.
-  const Json& source = updated["input_source"];
-  EXPECT_EQ(source["registered"], true) << updated.dump();
-  EXPECT_EQ(source["enabled"], before["enabled"]) << before.dump() << updated.dump();
-  if (before["enabled"] == true) {
-    EXPECT_EQ(source["selected"], before["selected"]) << before.dump() << updated.dump();
-  }
-  EXPECT_EQ(receipt("id"), id);
-  EXPECT_EQ(keptPrograms(), 1u);
-  EXPECT_EQ(ReadFile(adjustmentFile()), words);
-  EXPECT_EQ(setting("skin"), skin);
-  EXPECT_EQ(setting("ordinaryCharacterSet"), kAllCharacters);
+  ASSERT_NO_FATAL_FAILURE(update());
   logout();
   ASSERT_NO_FATAL_FAILURE(sitDown());
   EXPECT_EQ(SelectedSchema(dataRoot()), std::string("native:") + kTableSchema);
-  EXPECT_TRUE(types(word->code, added));
+  EXPECT_TRUE(types(word_->code, added_));
   standUp();
 
-  // The uninstall: the program and its registration go, the user's data stays for a later
-  // install, and the next login no longer offers the engine.
-  login();
-  const Json removed = ApplyWithPackage(package, "uninstall");
-  ASSERT_EQ(removed.value("applied", false), true) << removed.dump();
-  EXPECT_FALSE(fs::exists(InstalledProgram()));
-  for (const std::string& file : kRegistrationFiles)
-    EXPECT_FALSE(fs::exists(Home() + file)) << file;
-  EXPECT_TRUE(RunningPrograms().empty());
-  EXPECT_EQ(ReadFile(adjustmentFile()), words);
-  EXPECT_EQ(setting("skin"), skin);
-  EXPECT_EQ(receipt("installed"), "false");
-  EXPECT_EQ(receipt("root"), dataRoot().string());
-  logout();
-  login();
-  const ToolRun engines = RunCommand({"ibus", "list-engine"});
-  EXPECT_EQ(engines.exitCode, 0) << engines.err;
-  EXPECT_EQ(engines.out.find(kEngineName), std::string::npos) << engines.out;
-  EXPECT_NE(RunCommand({"ibus", "engine"}).out, std::string(kEngineName) + "\n");
+  uninstall();
 }
 
 }  // namespace

@@ -169,18 +169,25 @@ ExitGate& Gate() {
   return *gate;
 }
 
-// Exits with 0 only when the block queued for exit's wait ran to its end before exit finished.
-void ExitWhileAnAwaitedBlockRuns() {
+// Waits until exit has begun, for a block that exit must wait for.
+void WaitForExit() {
+  std::unique_lock lock(Gate().mutex);
+  Gate().changed.wait(lock, [] { return Gate().open; });
+}
+
+void Finish() {
+  std::lock_guard lock(Gate().mutex);
+  Gate().finished = true;
+}
+
+// Exits with 0 only when what `queue` queued ran to its end before exit finished.
+void ExitWhileQueuedWorkRuns(void (*queue)()) {
   std::atexit([] {  // runs last
     std::lock_guard lock(Gate().mutex);
     std::_Exit(Gate().finished ? 0 : 3);
   });
-  AsyncGlobalAwaitedAtExit(QueueClass::kUtility, [] {
-    std::unique_lock lock(Gate().mutex);
-    Gate().changed.wait(lock, [] { return Gate().open; });
-    Gate().finished = true;
-  });
-  std::atexit([] {  // runs first: the block goes on during exit
+  queue();
+  std::atexit([] {  // runs first: the blocks go on during exit
     std::lock_guard lock(Gate().mutex);
     Gate().open = true;
     Gate().changed.notify_all();
@@ -190,7 +197,35 @@ void ExitWhileAnAwaitedBlockRuns() {
 
 TEST(DispatchTest, ProcessExitWaitsForABlockQueuedToBeAwaited) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(ExitWhileAnAwaitedBlockRuns(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(ExitWhileQueuedWorkRuns([] {
+                AsyncGlobalAwaitedAtExit(QueueClass::kUtility, [] {
+                  WaitForExit();
+                  Finish();
+                });
+              }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+// A block that ends the process: exit's drain does not wait for it.
+void ExitFromAGlobalBlock() {
+  std::atexit([] { std::_Exit(0); });  // runs last
+  AsyncGlobal(QueueClass::kUtility, [] { std::exit(3); });
+  std::unique_lock lock(Gate().mutex);
+  Gate().changed.wait(lock, [] { return false; });
+}
+
+// Exit drains the global queues, a block that a block queues too, though it was not asked to
+// wait for them.
+TEST(DispatchTest, ProcessExitDrainsTheGlobalQueues) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ExitWhileQueuedWorkRuns([] {
+                AsyncGlobal(QueueClass::kUserInitiated, [] {
+                  WaitForExit();
+                  AsyncGlobal(QueueClass::kUtility, Finish);
+                });
+              }),
+              ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(ExitFromAGlobalBlock(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

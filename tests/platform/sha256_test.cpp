@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "platform_fixture.h"
@@ -37,6 +39,43 @@ TEST(Sha256Test, KnownDigestsOfBytesChunksAndFiles) {
   // A FIFO in a file's place is refused at once instead of holding the reader.
   ASSERT_EQ(::mkfifo((temp.path() / "fifo").c_str(), 0600), 0);
   EXPECT_THROW(Sha256OfFile(temp.path() / "fifo"), std::system_error);
+}
+
+// Each rule a file digest can be held to, told apart by the fault it names.
+TEST(Sha256Test, FileDigestRulesNameTheirFault) {
+  testing::TempDir temp;
+  const auto file = temp.path() / "data.bin";
+  testing::WriteText(file, "abc");
+  std::filesystem::create_symlink(file, temp.path() / "link");
+  struct Stop {};
+  struct Case {
+    const char* name;
+    FileDigestRules rules;
+    std::filesystem::path path;
+    std::optional<FileDigestFault> fault;
+  } cases[] = {
+      {"right size", {true, 3, {}}, file, std::nullopt},
+      {"other size", {true, 4, {}}, file, FileDigestFault::kSize},
+      {"link followed", {}, temp.path() / "link", std::nullopt},
+      {"link refused", {false, {}, {}}, temp.path() / "link", FileDigestFault::kOpen},
+      {"folder", {}, temp.path(), FileDigestFault::kNotRegular},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.fault) {
+      EXPECT_EQ(Sha256HexOfFile(c.path, c.rules), Sha256Hex("abc"));
+      continue;
+    }
+    try {
+      Sha256OfFile(c.path, c.rules);
+      ADD_FAILURE() << "no fault";
+    } catch (const FileDigestError& error) {
+      EXPECT_EQ(error.fault(), *c.fault);
+    }
+  }
+  FileDigestRules stopping;
+  stopping.beforeChunk = [] { throw Stop{}; };
+  EXPECT_THROW(Sha256OfFile(file, stopping), Stop);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The engines' one UTF-8 codec: encoder, strict decoder and validity test.
+// The engines' one UTF-8 codec: encoder, strict and lenient decoders and validity test.
 
 #include "platform/text/utf8.h"
 
@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/text/utf16_code_points.h"
 
 namespace tolvane::platform::testing {
 namespace {
@@ -47,6 +49,13 @@ TEST(EncodeUtf8Text, EncodesEveryLengthAndReplacesLoneSurrogates) {
   }
 }
 
+std::u32string CodePoints(std::u16string_view text) {
+  std::u32string points;
+  for (std::size_t i = 0, length = 0; i < text.size(); i += length)
+    points.push_back(platform::CodePointAt(text, i, length));
+  return points;
+}
+
 TEST(DecodeStrictUtf8, AcceptsOnlyWellFormedSequences) {
   struct Case {
     const char* name;
@@ -76,9 +85,34 @@ TEST(DecodeStrictUtf8, AcceptsOnlyWellFormedSequences) {
     EXPECT_EQ(platform::DecodeStrictUtf8(c.bytes), c.text) << c.name;
     EXPECT_EQ(platform::DecodeStrictUtf8(std::as_bytes(std::span(c.bytes))), c.text) << c.name;
     EXPECT_EQ(platform::IsValidUtf8(c.bytes), c.text.has_value()) << c.name;
+    const std::optional<std::u32string> points = platform::DecodeStrictUtf8CodePoints(c.bytes);
+    EXPECT_EQ(points.has_value(), c.text.has_value()) << c.name;
     if (c.text) {
       EXPECT_EQ(platform::Utf8String(*c.text), c.bytes) << c.name;
+      EXPECT_EQ(points, CodePoints(*c.text)) << c.name;
+      EXPECT_EQ(platform::DecodeLenientUtf8CodePoints(c.bytes), points) << c.name;
     }
+  }
+}
+
+TEST(DecodeLenientUtf8CodePoints, ReplacesEachByteThatBeginsNoSequence) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::u32string points;
+  };
+  const Case cases[] = {
+      {"overlong two", "a\xC1\xBF", U"a\uFFFD\uFFFD"},
+      {"encoded surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"stray continuation", "\xE6\xB1\x89\x80\xE6\xB1\x89", U"\u6C49\uFFFD\u6C49"},
+      {"truncated at the end", "a\xE6\xB1", U"a\uFFFD\uFFFD"},
+      {"continuation missing mid-text", "\xE6\x41\x89", U"\uFFFDA\uFFFD"},
+      {"lead FF", "\xFF\xF0\x9F\x98\x80", U"\uFFFD\U0001F600"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::DecodeLenientUtf8CodePoints(c.bytes), c.points) << c.name;
+    EXPECT_FALSE(platform::DecodeStrictUtf8CodePoints(c.bytes)) << c.name;
   }
 }
 

@@ -180,58 +180,66 @@ TEST_F(RimeSourceToolsTest, BackupRefusesNamesItsRestoreWouldRefuse) {
   }
 }
 
+// The manifest's entry of `path`; null when it lists none.
+nlohmann::json ManifestEntry(const nlohmann::json& manifest, const std::string& path) {
+  for (const auto& file : manifest["files"]) {
+    if (file["path"] == path)
+      return file;
+  }
+  return nlohmann::json();
+}
+
+// An array of the entries: a braced list of one json is a copy of it under one compiler and
+// an array under another.
+nlohmann::json Files(std::initializer_list<nlohmann::json> entries) {
+  nlohmann::json files = nlohmann::json::array();
+  for (const nlohmann::json& each : entries)
+    files.push_back(each);
+  return files;
+}
+
+nlohmann::json WithPath(nlohmann::json entry, const std::string& path) {
+  entry["path"] = path;
+  return entry;
+}
+
+nlohmann::json WithUpperCaseDigest(nlohmann::json entry) {
+  std::string digest = entry["sha256"];
+  std::transform(digest.begin(), digest.end(), digest.begin(), ::toupper);
+  entry["sha256"] = digest;
+  return entry;
+}
+
+struct TamperCase {
+  const char* what;
+  nlohmann::json files;
+  int version;
+  std::string tamperedPatch;  // new content of the backed-up patch, same size
+  std::string error;          // empty: accepted
+};
+
 TEST_F(RimeSourceToolsTest, TamperedOrEscapingBackupsRestoreNothing) {
   platform::Error error;
   auto backup = TLExportRimeSources(shared(), user(), out(), &error);
   ASSERT_TRUE(backup) << error.message;
   const nlohmann::json original = nlohmann::json::parse(ReadText(*backup / "manifest.json"));
-  auto entry = [&](const std::string& path) {
-    for (const auto& file : original["files"]) {
-      if (file["path"] == path)
-        return file;
-    }
-    return nlohmann::json();
-  };
-  const auto patch = entry("user/pinyin_simp.custom.yaml");
-  // An array of the entries: a braced list of one json is a copy of it under one compiler and
-  // an array under another.
-  const auto Files = [](std::initializer_list<nlohmann::json> entries) {
-    nlohmann::json files = nlohmann::json::array();
-    for (const nlohmann::json& each : entries)
-      files.push_back(each);
-    return files;
-  };
-  struct Case {
-    const char* what;
-    nlohmann::json files;
-    int version;
-    std::string tamperedPatch;  // new content of the backed-up patch, same size
-    std::string error;          // empty: accepted
-  };
-  nlohmann::json upper = patch;
-  std::string digest = upper["sha256"];
-  std::transform(digest.begin(), digest.end(), digest.begin(), ::toupper);
-  upper["sha256"] = digest;
-  nlohmann::json escaping = patch;
-  escaping["path"] = "user/../../escape.yaml";
-  nlohmann::json caseTwin = patch;
-  caseTwin["path"] = "user/PINYIN_simp.custom.yaml";
-  nlohmann::json composed = patch, decomposed = patch;
-  composed["path"] = "shared/\xC3\xA9.yaml";     // é precomposed
-  decomposed["path"] = "shared/e\xCC\x81.yaml";  // e and a combining acute
-  nlohmann::json lockFile = patch;
-  lockFile["path"] = "user/x.lock";
-  const Case cases[] = {
-      {"upper-case digest", Files({upper}), 2, "", ""},
+  const auto patch = ManifestEntry(original, "user/pinyin_simp.custom.yaml");
+  const TamperCase cases[] = {
+      {"upper-case digest", Files({WithUpperCaseDigest(patch)}), 2, "", ""},
       {"version 1 without digests", Files({{{"path", patch["path"]}, {"bytes", patch["bytes"]}}}),
        1, "patch: []\n", ""},
       {"tampered content", Files({patch}), 2, "patch: []\n",
        "备份文件内容校验失败：pinyin_simp.custom.yaml。未恢复任何文件。"},
-      {"escaping path", Files({escaping}), 2, "", "备份清单包含禁止恢复的路径。"},
-      {"lock file", Files({lockFile}), 2, "", "备份清单包含禁止恢复的路径。"},
-      {"case twins", Files({patch, caseTwin}), 2, "", "备份清单含重复路径。"},
-      {"normalisation twins", Files({composed, decomposed}), 2, "", "备份清单含重复路径。"},
-      {"only shared files", Files({entry("shared/shared.dict.yaml")}), 2, "",
+      {"escaping path", Files({WithPath(patch, "user/../../escape.yaml")}), 2, "",
+       "备份清单包含禁止恢复的路径。"},
+      {"lock file", Files({WithPath(patch, "user/x.lock")}), 2, "", "备份清单包含禁止恢复的路径。"},
+      {"case twins", Files({patch, WithPath(patch, "user/PINYIN_simp.custom.yaml")}), 2, "",
+       "备份清单含重复路径。"},
+      // é precomposed, then e and a combining acute.
+      {"normalisation twins",
+       Files({WithPath(patch, "shared/\xC3\xA9.yaml"), WithPath(patch, "shared/e\xCC\x81.yaml")}),
+       2, "", "备份清单含重复路径。"},
+      {"only shared files", Files({ManifestEntry(original, "shared/shared.dict.yaml")}), 2, "",
        "备份没有可恢复的用户源文件；随包资源只供参考。"},
   };
   for (const auto& c : cases) {

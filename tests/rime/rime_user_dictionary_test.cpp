@@ -144,7 +144,34 @@ std::string LearnOne(RimeApi* api) {
   return word;
 }
 
-using RimeUserDictionaryTest = RimeBridgeTest;
+class RimeUserDictionaryTest : public RimeBridgeTest {
+ protected:
+  // Starts an operation that hands its result to a callback, and waits for the result.
+  template <typename Result, typename Start>
+  void RunAndWait(const Start& start, std::optional<Result>& result) {
+    bool done = false;
+    std::string error;
+    ASSERT_TRUE(start(
+        [&](const auto& value, const platform::Error& failure) {
+          result = value;
+          error = failure.message;
+          done = true;
+        },
+        &error))
+        << error;
+    ASSERT_TRUE(WaitFor([&] { return done; }));
+    ASSERT_TRUE(result) << error;
+  }
+};
+
+// The staging folders of snapshot imports left in `folder`.
+std::size_t ImportLeftovers(const fs::path& folder) {
+  std::size_t leftovers = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    leftovers += entry.path().filename().string().starts_with(".snapshot-import-");
+  }
+  return leftovers;
+}
 
 TEST_F(RimeUserDictionaryTest, LearnedWordsSurviveSnapshotExportAndRestoreIntoAFreshRoot) {
   StartAndWait();
@@ -154,19 +181,12 @@ TEST_F(RimeUserDictionaryTest, LearnedWordsSurviveSnapshotExportAndRestoreIntoAF
   fs::path exports = root() / "exports";
   fs::create_directories(exports);
   std::optional<fs::path> backup;
-  bool done = false;
-  std::string error;
-  ASSERT_TRUE(TLBackupRimeUserDictionaries(
-      exports / "",  // a folder named with a trailing separator, as a file chooser gives it
-      [&](const auto& folder, const platform::Error& failure) {
-        backup = folder;
-        error = failure.message;
-        done = true;
+  // A folder named with a trailing separator, as a file chooser gives it.
+  ASSERT_NO_FATAL_FAILURE(RunAndWait(
+      [&](auto done, std::string* error) {
+        return TLBackupRimeUserDictionaries(exports / "", done, error, true);
       },
-      &error, true))
-      << error;
-  ASSERT_TRUE(WaitFor([&] { return done; }));
-  ASSERT_TRUE(backup) << error;
+      backup));
   EXPECT_EQ(TLRimeStatus(), "Rime 已就绪");
   auto manifest = nlohmann::json::parse(ReadText(*backup / "备份清单.json"));
   EXPECT_EQ(manifest["kind"], "rime-user-dictionary-snapshot");
@@ -190,29 +210,18 @@ TEST_F(RimeUserDictionaryTest, LearnedWordsSurviveSnapshotExportAndRestoreIntoAF
   api->destroy_session(session);
 
   std::optional<PreparedSnapshot> restored;
-  done = false;
-  ASSERT_TRUE(TLRestoreRimeSnapshot(
-      snapshot->data,
-      [&](const auto& result, const platform::Error& failure) {
-        restored = result;
-        error = failure.message;
-        done = true;
+  ASSERT_NO_FATAL_FAILURE(RunAndWait(
+      [&](auto done, std::string* error) {
+        return TLRestoreRimeSnapshot(snapshot->data, done, error);
       },
-      &error))
-      << error;
-  ASSERT_TRUE(WaitFor([&] { return done; }));
-  ASSERT_TRUE(restored) << error;
+      restored));
   EXPECT_EQ(restored->dictionary, "pinyin_simp");
   EXPECT_TRUE(restored->backup.has_value());  // the fresh root's own dictionary, saved first
   session = api->create_session();
   api->select_schema(session, "pinyin_simp");
   EXPECT_EQ(FirstCandidate(api, session, "ni"), learned);
   api->destroy_session(session);
-  std::size_t leftovers = 0;
-  for (const auto& entry : fs::directory_iterator(fresh)) {
-    leftovers += entry.path().filename().string().starts_with(".snapshot-import-");
-  }
-  EXPECT_EQ(leftovers, 0u);
+  EXPECT_EQ(ImportLeftovers(fresh), 0u);
 }
 
 TEST_F(RimeUserDictionaryTest, TextImportMergesAfterABackupAndRefusesBadNames) {
@@ -222,18 +231,12 @@ TEST_F(RimeUserDictionaryTest, TextImportMergesAfterABackupAndRefusesBadNames) {
   EXPECT_EQ(error, "请等待 Rime 就绪并填写有效的目标词典标识。");
 
   std::optional<MergedImport> merged;
-  bool done = false;
-  ASSERT_TRUE(TLImportRimeUserDictionary(
-      "pinyin_simp", "栖桐\tqi tong\t9\n你\tni\t3\n",
-      [&](const auto& result, const platform::Error& failure) {
-        merged = result;
-        error = failure.message;
-        done = true;
+  ASSERT_NO_FATAL_FAILURE(RunAndWait(
+      [](auto done, std::string* failure) {
+        return TLImportRimeUserDictionary("pinyin_simp", "栖桐\tqi tong\t9\n你\tni\t3\n", done,
+                                          failure);
       },
-      &error))
-      << error;
-  ASSERT_TRUE(WaitFor([&] { return done; }));
-  ASSERT_TRUE(merged) << error;
+      merged));
   EXPECT_EQ(merged->count, 2u);
   RimeApi* api = TLRimeApi();
   RimeSessionId session = api->create_session();

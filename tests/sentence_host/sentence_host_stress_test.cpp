@@ -140,96 +140,134 @@ class RerankingBackend : public SentenceBackend {
   std::jthread worker_;  // last: stops before the members it reads
 };
 
+SentenceHost::Clock::time_point Now() {
+  return SentenceHost::Clock::now();
+}
+
+// One seed's traffic against a host, replaced now and then, checking the delivery protocol at
+// every step.
+class RandomTraffic {
+ public:
+  RandomTraffic(uint32_t seed, std::shared_ptr<MacSharedQwen> shared)
+      : random_(seed), shared_(std::move(shared)), host_(MakeHost()) {}
+
+  void Step(int step) {
+    // Bursts of traffic alternate with pauses in which re-ranked results can arrive.
+    const bool busy = step % 100 < 70;
+    if (Chance(3))
+      shared_->SetEnabled(Chance(70));
+    if (busy && Chance(2))
+      ReplaceHost();
+    if (busy && Chance(40))
+      PushRandomKey();
+    if (Chance(5))
+      host_->CancelPendingCommit();
+    if (Chance(5))
+      host_->Activate(Chance(50));
+    if (!busy)
+      notifications_.WaitFor(notifications_.Count() + 1, 10ms);  // a re-ranked result, maybe
+    host_->WaitForDelivery(Now() + 2ms);
+    ASSERT_NO_FATAL_FAILURE(TakeUpdate());
+    AnswerTaken(busy);
+    bool lost = false;
+    if (host_->ConsumeTermination(&lost)) {
+      EXPECT_FALSE(host_->Push(SentenceKey{}));
+      ReplaceHost();
+    }
+  }
+
+  void EndHost() { host_ = nullptr; }
+  int Delivered() const { return delivered_; }
+  int Hosts() const { return hosts_; }
+  int Refreshes() const { return refreshes_; }
+  int Notifications() { return notifications_.Count(); }
+
+ private:
+  bool Chance(int percent) { return std::uniform_int_distribution<int>(0, 99)(random_) < percent; }
+
+  std::unique_ptr<SentenceHost> MakeHost() {
+    auto host = std::make_unique<SentenceHost>(
+        [shared = shared_] { return std::make_unique<RerankingBackend>(shared); }, Now);
+    host->SetNotification(notifications_.Callback());
+    return host;
+  }
+
+  void ReplaceHost() {
+    host_ = MakeHost();  // the old one is destroyed wherever its worker stands
+    lastSequence_ = 0;
+    taken_.reset();
+    retried_ = 0;
+    ++hosts_;
+  }
+
+  void PushRandomKey() {
+    static const std::u16string kTexts[] = {u"a", u"b", u"c", testing::kThrowText};
+    SentenceKey key;
+    if (Chance(15))
+      key.virtualKey = testing::kSpace;
+    else
+      key.text = kTexts[std::uniform_int_distribution<std::size_t>(0, 3)(random_)];
+    key.observeOnly = Chance(10);
+    bool quiet = false;
+    host_->Push(std::move(key), &quiet);
+  }
+
+  void TakeUpdate() {
+    std::optional<SentenceUpdate> update = host_->Take();
+    if (!update)
+      return;
+    // Sequences only grow, except that a retried update comes again under its number.
+    if (update->sequence != retried_) {
+      ASSERT_GT(update->sequence, lastSequence_);
+    }
+    retried_ = 0;
+    lastSequence_ = update->sequence;
+    taken_ = update->sequence;
+    refreshes_ += update->refresh ? 1 : 0;
+  }
+
+  void AnswerTaken(bool busy) {
+    if (!taken_)
+      return;
+    if (busy && Chance(8)) {
+      if (host_->RetryDelivery(*taken_))
+        retried_ = *taken_;
+    } else if (host_->CanDeliver(*taken_) && host_->Acknowledge(*taken_, !busy || !Chance(3))) {
+      ++delivered_;
+    }
+    taken_.reset();
+  }
+
+  std::mt19937 random_;
+  std::shared_ptr<MacSharedQwen> shared_;
+  testing::CallCounter notifications_;
+  std::unique_ptr<SentenceHost> host_;
+  uint64_t lastSequence_ = 0;
+  std::optional<uint64_t> taken_;
+  uint64_t retried_ = 0;  // 0: none
+  int hosts_ = 1;
+  int delivered_ = 0;
+  int refreshes_ = 0;
+};
+
 TEST(SentenceHostStressTest, RandomTrafficKeepsTheDeliveryProtocol) {
   testing::HangGuard guard(std::chrono::seconds(240));
   sentence_host::testing::TempFolder folder;
   const std::filesystem::path model = folder.path() / "tiny-qwen3.gguf";
   sentence_host::testing::WriteTinyQwen(model);
   std::shared_ptr<MacSharedQwen> shared = MakeSharedQwen(model);
-  const auto clock = [] { return SentenceHost::Clock::now(); };
   int refreshes = 0;
-  const std::vector<std::u16string> texts = {u"a", u"b", u"c", testing::kThrowText};
-
   for (uint32_t seed = 1; seed <= 3; ++seed) {
     SCOPED_TRACE(seed);
-    std::mt19937 random(seed);
-    const auto chance = [&](int percent) {
-      return std::uniform_int_distribution<int>(0, 99)(random) < percent;
-    };
-    testing::CallCounter notifications;
-    const auto makeHost = [&] {
-      auto host = std::make_unique<SentenceHost>(
-          [shared] { return std::make_unique<RerankingBackend>(shared); }, clock);
-      host->SetNotification(notifications.Callback());
-      return host;
-    };
-    std::unique_ptr<SentenceHost> host = makeHost();
-    uint64_t lastSequence = 0;
-    std::optional<uint64_t> taken;
-    uint64_t retried = 0;  // 0: none
-    int hosts = 1;
-    int delivered = 0;
-    const auto replaceHost = [&] {
-      host = makeHost();  // the old one is destroyed wherever its worker stands
-      lastSequence = 0;
-      taken.reset();
-      retried = 0;
-      ++hosts;
-    };
-
+    RandomTraffic traffic(seed, shared);
     for (int step = 0; step < 500; ++step) {
-      // Bursts of traffic alternate with pauses in which re-ranked results can arrive.
-      const bool busy = step % 100 < 70;
-      if (chance(3))
-        shared->SetEnabled(chance(70));
-      if (busy && chance(2))
-        replaceHost();
-      if (busy && chance(40)) {
-        SentenceKey key;
-        if (chance(15))
-          key.virtualKey = testing::kSpace;
-        else
-          key.text = texts[std::uniform_int_distribution<std::size_t>(0, 3)(random)];
-        key.observeOnly = chance(10);
-        bool quiet = false;
-        host->Push(std::move(key), &quiet);
-      }
-      if (chance(5))
-        host->CancelPendingCommit();
-      if (chance(5))
-        host->Activate(chance(50));
-      if (!busy)
-        notifications.WaitFor(notifications.Count() + 1, 10ms);  // a re-ranked result, maybe
-      host->WaitForDelivery(clock() + 2ms);
-      if (std::optional<SentenceUpdate> update = host->Take()) {
-        // Sequences only grow, except that a retried update comes again under its number.
-        if (update->sequence != retried) {
-          ASSERT_GT(update->sequence, lastSequence);
-        }
-        retried = 0;
-        lastSequence = update->sequence;
-        taken = update->sequence;
-        refreshes += update->refresh ? 1 : 0;
-      }
-      if (taken) {
-        if (busy && chance(8)) {
-          if (host->RetryDelivery(*taken))
-            retried = *taken;
-        } else if (host->CanDeliver(*taken) && host->Acknowledge(*taken, !busy || !chance(3))) {
-          ++delivered;
-        }
-        taken.reset();
-      }
-      bool lost = false;
-      if (host->ConsumeTermination(&lost)) {
-        EXPECT_FALSE(host->Push(SentenceKey{}));
-        replaceHost();
-      }
+      ASSERT_NO_FATAL_FAILURE(traffic.Step(step));
     }
-    host = nullptr;
-    EXPECT_GT(delivered, 0);
-    EXPECT_GT(notifications.Count(), 0);
-    EXPECT_GT(hosts, 1);
+    traffic.EndHost();
+    EXPECT_GT(traffic.Delivered(), 0);
+    EXPECT_GT(traffic.Notifications(), 0);
+    EXPECT_GT(traffic.Hosts(), 1);
+    refreshes += traffic.Refreshes();
   }
   EXPECT_GT(refreshes, 0);
   shared->SetEnabled(false);

@@ -44,64 +44,60 @@ TEST(CandidateMaskTest, CountsEveryRectangle) {
   EXPECT_EQ(mask.Count(-5, -5, 99, 99), 7) << "clamped to the mask";
 }
 
+struct CornerCase {
+  const char* name;
+  CandidateMask mask;
+  skin::Layout layout;
+  double fontSize;
+  POINT below;
+  POINT above;
+  std::int32_t topPadding;
+};
+const CornerCase kCornerCases[] = {
+    // Fixed top part of 20 rows: the band below it is opaque, so searches stay inside it.
+    {"transparent band above a stretch",
+     insetMask(40, 40, 5, 0),
+     layoutWith(20, 20, 10, 10),
+     17,
+     {-10, -2},
+     {0, 0},
+     4},
+    {"no vertical stretch",
+     insetMask(40, 40, 5, 0),
+     layoutWith(20, 0, 10, 10),
+     17,
+     {0, 0},
+     {0, 0},
+     0},
+    // Best score: 3 columns in for the full 10 rows beats 10 columns for 2 rows; the clear
+    // columns run through the stretched band, so the bottom corner may use them too.
+    {"inset corner",
+     insetMask(40, 40, 5, 6),
+     layoutWith(20, 20, 10, 10),
+     17,
+     {-3, -10},
+     {-3, 10},
+     4},
+    {"no horizontal room",
+     insetMask(40, 40, 5, 6),
+     layoutWith(3, 20, 10, 10),
+     17,
+     {0, -10},
+     {0, 10},
+     4},
+    {"opaque corner", insetMask(40, 40, 0, 0), layoutWith(20, 20, 10, 10), 17, {0, 0}, {0, 0}, 0},
+    {"design size zero", insetMask(40, 40, 5, 6), layoutWith(20, 20, 10, 10), 0, {0, 0}, {0, 0}, 0},
+    {"nothing occupied",
+     insetMask(40, 40, 40, 40),
+     layoutWith(20, 20, 10, 10),
+     17,
+     {0, 0},
+     {0, 0},
+     0},
+};
+
 TEST(AnalyzeSkinOffsetsTest, FindsTheVisibleCorner) {
-  const struct {
-    const char* name;
-    CandidateMask mask;
-    skin::Layout layout;
-    double fontSize;
-    POINT below;
-    POINT above;
-    std::int32_t topPadding;
-  } cases[] = {
-      // Fixed top part of 20 rows: the band below it is opaque, so searches stay inside it.
-      {"transparent band above a stretch",
-       insetMask(40, 40, 5, 0),
-       layoutWith(20, 20, 10, 10),
-       17,
-       {-10, -2},
-       {0, 0},
-       4},
-      {"no vertical stretch",
-       insetMask(40, 40, 5, 0),
-       layoutWith(20, 0, 10, 10),
-       17,
-       {0, 0},
-       {0, 0},
-       0},
-      // Best score: 3 columns in for the full 10 rows beats 10 columns for 2 rows; the clear
-      // columns run through the stretched band, so the bottom corner may use them too.
-      {"inset corner",
-       insetMask(40, 40, 5, 6),
-       layoutWith(20, 20, 10, 10),
-       17,
-       {-3, -10},
-       {-3, 10},
-       4},
-      {"no horizontal room",
-       insetMask(40, 40, 5, 6),
-       layoutWith(3, 20, 10, 10),
-       17,
-       {0, -10},
-       {0, 10},
-       4},
-      {"opaque corner", insetMask(40, 40, 0, 0), layoutWith(20, 20, 10, 10), 17, {0, 0}, {0, 0}, 0},
-      {"design size zero",
-       insetMask(40, 40, 5, 6),
-       layoutWith(20, 20, 10, 10),
-       0,
-       {0, 0},
-       {0, 0},
-       0},
-      {"nothing occupied",
-       insetMask(40, 40, 40, 40),
-       layoutWith(20, 20, 10, 10),
-       17,
-       {0, 0},
-       {0, 0},
-       0},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kCornerCases) {
     const CandidateSkinOffsets offsets =
         analyzeSkinOffsets(c.mask, c.layout, c.fontSize, true, true);
     EXPECT_EQ(offsets.below, c.below) << c.name;

@@ -183,104 +183,112 @@ TEST(SplitApngTest, ConvertsDelays) {
   }
 }
 
-TEST(SplitApngTest, RefusesEachFaultWithItsMessage) {
-  const Bytes head = cat({kSignature, ihdr(4, 3)});
-  Bytes badCrc = png({ihdr(4, 3), idat(kRed), kIend});
-  badCrc[8 + 25 + 10] ^= 1;
-  Bytes manyChunks = head;
+// The signature and a 4 x 3 header, with nothing after them.
+Bytes head() {
+  return cat({kSignature, ihdr(4, 3)});
+}
+
+Bytes badCrc() {
+  Bytes bytes = png({ihdr(4, 3), idat(kRed), kIend});
+  bytes[8 + 25 + 10] ^= 1;
+  return bytes;
+}
+
+Bytes manyChunks() {
+  Bytes bytes = head();
   for (int k = 0; k < 50000; ++k) {
     const Bytes text = pngChunk("tEXt", {});
-    manyChunks.insert(manyChunks.end(), text.begin(), text.end());
+    bytes.insert(bytes.end(), text.begin(), text.end());
   }
-  const Bytes huge = cat({head, be32(0x4000001), test::bytesOf("tEXt"), Bytes(4)});
-  const Bytes big = cat({head, be32(100), test::bytesOf("tEXt"), Bytes(50)});
-  const struct {
-    const char* name;
-    Bytes bytes;
-    const char* error;
-  } cases[] = {
-      {"signature only", kSignature, "PNG has no IEND"},
-      {"no IEND", head, "PNG has no IEND"},
-      {"partial chunk", cat({head, Bytes(5)}), "Truncated/oversized PNG chunk table"},
-      {"50001 chunks", manyChunks, "Truncated/oversized PNG chunk table"},
-      {"length over 64 MiB", huge, "PNG chunk length limit"},
-      {"length past the end", big, "PNG chunk length limit"},
-      {"CRC", badCrc, "PNG CRC mismatch"},
-      {"IHDR of 12 bytes", png({pngChunk("IHDR", Bytes(12))}), "Invalid PNG IHDR"},
-      {"second IHDR", png({ihdr(4, 3), ihdr(4, 3)}), "Invalid PNG IHDR"},
-      {"chunk before IHDR", png({pngChunk("gAMA", be32(45455)), ihdr(4, 3)}), "PNG has no IHDR"},
-      {"width 0", png({ihdr(0, 3)}), "PNG image limit"},
-      {"width 8193", png({ihdr(8193, 1)}), "PNG image limit"},
-      {"16004000 pixels", png({ihdr(4001, 4000)}), "PNG image limit"},
-      {"acTL after IDAT", png({ihdr(4, 3), idat(kRed), actl(1)}), "Invalid APNG acTL"},
-      {"acTL twice", png({ihdr(4, 3), actl(1), actl(1)}), "Invalid APNG acTL"},
-      {"acTL of 9 bytes", png({ihdr(4, 3), pngChunk("acTL", Bytes(9))}), "Invalid APNG acTL"},
-      {"no frames", png({ihdr(4, 3), actl(0)}), "APNG frame count limit"},
-      {"257 frames", png({ihdr(4, 3), actl(257)}), "APNG frame count limit"},
-      {"decoded memory", png({ihdr(3000, 3000), actl(2)}), "APNG decoded memory limit"},
-      {"PLTE after IDAT", png({ihdr(4, 3), idat(kRed), pngChunk("PLTE", Bytes(3))}),
-       "Invalid/oversized PNG palette"},
-      {"palette over 4096",
-       png({ihdr(4, 3), pngChunk("PLTE", Bytes(768)), pngChunk("tRNS", Bytes(3317))}),
-       "Invalid/oversized PNG palette"},
-      {"fcTL without acTL", png({ihdr(4, 3), fctl({0, 4, 3})}), "Invalid APNG frame sequence"},
-      {"fcTL of 25 bytes", png({ihdr(4, 3), actl(1), pngChunk("fcTL", Bytes(25))}),
-       "Invalid APNG frame sequence"},
-      {"fcTL sequence gap",
-       png({ihdr(4, 3), actl(3), fctl({0, 4, 3}), idat(kRed), fctl({1, 2, 2}), fdat(2, kBlue),
-            fctl({4, 2, 2})}),
-       "Invalid APNG frame sequence"},
-      {"fdAT sequence gap",
-       png({ihdr(4, 3), actl(2), fctl({0, 4, 3}), idat(kRed), fctl({1, 2, 2}), fdat(3, kBlue)}),
-       "Invalid APNG frame data"},
-      {"fdAT before IDAT", png({ihdr(4, 3), actl(1), fctl({0, 4, 3}), fdat(1, kBlue)}),
-       "Invalid APNG frame data"},
-      {"fdAT without frame", png({ihdr(4, 3), actl(1), idat(kRed), fdat(0, kBlue)}),
-       "Invalid APNG frame data"},
-      {"fdAT of 3 bytes",
-       png({ihdr(4, 3), actl(1), idat(kRed), fctl({0, 2, 2}), pngChunk("fdAT", Bytes(3))}),
-       "Invalid APNG frame data"},
-      {"fdAT in a still PNG", png({ihdr(4, 3), idat(kRed), fdat(0, kBlue)}),
-       "Invalid APNG frame data"},
-      {"too many frames", png({ihdr(4, 3), actl(1), fctl({0, 4, 3}), idat(kRed), fctl({1, 2, 2})}),
-       "Too many APNG frames"},
-      {"zero width", png({ihdr(4, 3), actl(1), idat(kRed), fctl({0, 0, 2})}),
-       "APNG frame outside canvas"},
-      {"past the right edge", png({ihdr(4, 3), actl(1), idat(kRed), fctl({0, 2, 2, 3, 0})}),
-       "APNG frame outside canvas"},
-      {"offset overflow", png({ihdr(4, 3), actl(1), idat(kRed), fctl({0, 2, 2, 0xFFFFFFFF, 0})}),
-       "APNG frame outside canvas"},
-      {"dispose 3", png({ihdr(4, 3), actl(1), fctl({0, 4, 3, 0, 0, 1, 10, 3, 0})}),
-       "Invalid APNG frame operation"},
-      {"blend 2", png({ihdr(4, 3), actl(1), fctl({0, 4, 3, 0, 0, 1, 10, 0, 2})}),
-       "Invalid APNG frame operation"},
-      {"default frame offset", png({ihdr(4, 3), actl(1), fctl({0, 3, 3, 1, 0})}),
-       "Invalid APNG default frame"},
-      {"default frame smaller", png({ihdr(4, 3), actl(1), fctl({0, 4, 2})}),
-       "Invalid APNG default frame"},
-      {"IDAT after the default frame",
-       png({ihdr(4, 3), actl(2), fctl({0, 4, 3}), idat(kRed), fctl({1, 2, 2}), fdat(2, kBlue),
-            idat(kRed)}),
-       "Unexpected APNG IDAT"},
-      {"IEND with data", png({ihdr(4, 3), idat(kRed), pngChunk("IEND", {1})}),
-       "Invalid PNG ending"},
-      {"IEND before IDAT", png({ihdr(4, 3), kIend}), "Invalid PNG ending"},
-      {"frame count mismatch",
-       png({ihdr(4, 3), actl(3), fctl({0, 4, 3}), idat(kRed), fctl({1, 2, 2}), fdat(2, kBlue),
-            kIend}),
-       "APNG frame count mismatch"},
-      {"announced frame missing", png({ihdr(4, 3), actl(1), idat(kRed), kIend}),
-       "APNG frame count mismatch"},
-      {"empty frame",
-       png({ihdr(4, 3), actl(3), fctl({0, 4, 3}), idat(kRed), fctl({1, 2, 2}), fctl({2, 2, 2})}),
-       "Empty APNG frame"},
-      {"empty last frame",
-       png({ihdr(4, 3), actl(2), fctl({0, 4, 3}), idat(kRed), fctl({1, 2, 2}), kIend}),
-       "Empty APNG frame"},
-      {"short fcTL field", png({ihdr(4, 3), actl(1), pngChunk("fcTL", cat({be32(0), Bytes(22)}))}),
-       "APNG frame outside canvas"},
-  };
-  for (const auto& c : cases) {
+  return bytes;
+}
+
+const test::RefusedBytes kPngFaults[] = {
+    {"signature only", kSignature, "PNG has no IEND"},
+    {"no IEND", head(), "PNG has no IEND"},
+    {"partial chunk", cat({head(), Bytes(5)}), "Truncated/oversized PNG chunk table"},
+    {"50001 chunks", manyChunks(), "Truncated/oversized PNG chunk table"},
+    {"length over 64 MiB", cat({head(), be32(0x4000001), test::bytesOf("tEXt"), Bytes(4)}),
+     "PNG chunk length limit"},
+    {"length past the end", cat({head(), be32(100), test::bytesOf("tEXt"), Bytes(50)}),
+     "PNG chunk length limit"},
+    {"CRC", badCrc(), "PNG CRC mismatch"},
+    {"IHDR of 12 bytes", png({pngChunk("IHDR", Bytes(12))}), "Invalid PNG IHDR"},
+    {"second IHDR", png({ihdr(4, 3), ihdr(4, 3)}), "Invalid PNG IHDR"},
+    {"chunk before IHDR", png({pngChunk("gAMA", be32(45455)), ihdr(4, 3)}), "PNG has no IHDR"},
+    {"width 0", png({ihdr(0, 3)}), "PNG image limit"},
+    {"width 8193", png({ihdr(8193, 1)}), "PNG image limit"},
+    {"16004000 pixels", png({ihdr(4001, 4000)}), "PNG image limit"},
+    {"acTL after IDAT", png({ihdr(4, 3), idat(kRed), actl(1)}), "Invalid APNG acTL"},
+    {"acTL twice", png({ihdr(4, 3), actl(1), actl(1)}), "Invalid APNG acTL"},
+    {"acTL of 9 bytes", png({ihdr(4, 3), pngChunk("acTL", Bytes(9))}), "Invalid APNG acTL"},
+    {"no frames", png({ihdr(4, 3), actl(0)}), "APNG frame count limit"},
+    {"257 frames", png({ihdr(4, 3), actl(257)}), "APNG frame count limit"},
+    {"decoded memory", png({ihdr(3000, 3000), actl(2)}), "APNG decoded memory limit"},
+    {"PLTE after IDAT", png({ihdr(4, 3), idat(kRed), pngChunk("PLTE", Bytes(3))}),
+     "Invalid/oversized PNG palette"},
+    {"palette over 4096",
+     png({ihdr(4, 3), pngChunk("PLTE", Bytes(768)), pngChunk("tRNS", Bytes(3317))}),
+     "Invalid/oversized PNG palette"},
+    {"fcTL without acTL", png({ihdr(4, 3), fctl({0, 4, 3})}), "Invalid APNG frame sequence"},
+    {"fcTL of 25 bytes", png({ihdr(4, 3), actl(1), pngChunk("fcTL", Bytes(25))}),
+     "Invalid APNG frame sequence"},
+    {"fcTL sequence gap",
+     png({ihdr(4, 3), actl(3), fctl({0, 4, 3}), idat(kRed), fctl({1, 2, 2}), fdat(2, kBlue),
+          fctl({4, 2, 2})}),
+     "Invalid APNG frame sequence"},
+    {"fdAT sequence gap",
+     png({ihdr(4, 3), actl(2), fctl({0, 4, 3}), idat(kRed), fctl({1, 2, 2}), fdat(3, kBlue)}),
+     "Invalid APNG frame data"},
+    {"fdAT before IDAT", png({ihdr(4, 3), actl(1), fctl({0, 4, 3}), fdat(1, kBlue)}),
+     "Invalid APNG frame data"},
+    {"fdAT without frame", png({ihdr(4, 3), actl(1), idat(kRed), fdat(0, kBlue)}),
+     "Invalid APNG frame data"},
+    {"fdAT of 3 bytes",
+     png({ihdr(4, 3), actl(1), idat(kRed), fctl({0, 2, 2}), pngChunk("fdAT", Bytes(3))}),
+     "Invalid APNG frame data"},
+    {"fdAT in a still PNG", png({ihdr(4, 3), idat(kRed), fdat(0, kBlue)}),
+     "Invalid APNG frame data"},
+    {"too many frames", png({ihdr(4, 3), actl(1), fctl({0, 4, 3}), idat(kRed), fctl({1, 2, 2})}),
+     "Too many APNG frames"},
+    {"zero width", png({ihdr(4, 3), actl(1), idat(kRed), fctl({0, 0, 2})}),
+     "APNG frame outside canvas"},
+    {"past the right edge", png({ihdr(4, 3), actl(1), idat(kRed), fctl({0, 2, 2, 3, 0})}),
+     "APNG frame outside canvas"},
+    {"offset overflow", png({ihdr(4, 3), actl(1), idat(kRed), fctl({0, 2, 2, 0xFFFFFFFF, 0})}),
+     "APNG frame outside canvas"},
+    {"dispose 3", png({ihdr(4, 3), actl(1), fctl({0, 4, 3, 0, 0, 1, 10, 3, 0})}),
+     "Invalid APNG frame operation"},
+    {"blend 2", png({ihdr(4, 3), actl(1), fctl({0, 4, 3, 0, 0, 1, 10, 0, 2})}),
+     "Invalid APNG frame operation"},
+    {"default frame offset", png({ihdr(4, 3), actl(1), fctl({0, 3, 3, 1, 0})}),
+     "Invalid APNG default frame"},
+    {"default frame smaller", png({ihdr(4, 3), actl(1), fctl({0, 4, 2})}),
+     "Invalid APNG default frame"},
+    {"IDAT after the default frame",
+     png({ihdr(4, 3), actl(2), fctl({0, 4, 3}), idat(kRed), fctl({1, 2, 2}), fdat(2, kBlue),
+          idat(kRed)}),
+     "Unexpected APNG IDAT"},
+    {"IEND with data", png({ihdr(4, 3), idat(kRed), pngChunk("IEND", {1})}), "Invalid PNG ending"},
+    {"IEND before IDAT", png({ihdr(4, 3), kIend}), "Invalid PNG ending"},
+    {"frame count mismatch",
+     png({ihdr(4, 3), actl(3), fctl({0, 4, 3}), idat(kRed), fctl({1, 2, 2}), fdat(2, kBlue),
+          kIend}),
+     "APNG frame count mismatch"},
+    {"announced frame missing", png({ihdr(4, 3), actl(1), idat(kRed), kIend}),
+     "APNG frame count mismatch"},
+    {"empty frame",
+     png({ihdr(4, 3), actl(3), fctl({0, 4, 3}), idat(kRed), fctl({1, 2, 2}), fctl({2, 2, 2})}),
+     "Empty APNG frame"},
+    {"empty last frame",
+     png({ihdr(4, 3), actl(2), fctl({0, 4, 3}), idat(kRed), fctl({1, 2, 2}), kIend}),
+     "Empty APNG frame"},
+    {"short fcTL field", png({ihdr(4, 3), actl(1), pngChunk("fcTL", cat({be32(0), Bytes(22)}))}),
+     "APNG frame outside canvas"},
+};
+
+TEST(SplitApngTest, RefusesEachFaultWithItsMessage) {
+  for (const auto& c : kPngFaults) {
     EXPECT_EQ(splitError(c.bytes), c.error) << c.name;
   }
 }

@@ -241,56 +241,93 @@ Bytes skinContainer(const std::vector<SkinEntry>& entries) {
   return skinFile(skinBody(skinImage(entries)));
 }
 
+namespace {
+
+// One member as it is stored: its bytes, CRC, size and flags.
+struct StoredMember {
+  Bytes bytes;
+  std::uint32_t crc;
+  std::uint32_t size;
+  std::uint16_t flags;
+};
+
+StoredMember storedMember(const ZipMember& member) {
+  return {
+      member.zeroBytes     ? deflateZeros(member.zeroBytes, false)
+      : member.method == 8 ? rawDeflate(member.data)
+                           : member.data,
+      member.zeroBytes ? zerosCrc(member.zeroBytes) : crcOf(member.data.data(), member.data.size()),
+      static_cast<std::uint32_t>(member.zeroBytes ? member.zeroBytes : member.data.size()),
+      static_cast<std::uint16_t>(member.descriptor ? member.flags | 0x8 : member.flags)};
+}
+
+// The local header, the data and, when asked for, the data descriptor.
+void putLocalRecord(Bytes& out, const ZipMember& member, const StoredMember& stored) {
+  putLe32(out, 0x04034B50);
+  putLe16(out, 20);
+  putLe16(out, stored.flags);
+  putLe16(out, member.method);
+  putLe32(out, 0);  // time and date
+  putLe32(out, member.descriptor ? 0 : stored.crc);
+  putLe32(out, member.descriptor ? 0 : static_cast<std::uint32_t>(stored.bytes.size()));
+  putLe32(out, member.descriptor ? 0 : stored.size);
+  putLe16(out, static_cast<std::uint32_t>(member.name.size()));
+  putLe16(out, 0);
+  out.insert(out.end(), member.name.begin(), member.name.end());
+  out.insert(out.end(), stored.bytes.begin(), stored.bytes.end());
+  if (member.descriptor) {
+    putLe32(out, 0x08074B50);
+    putLe32(out, stored.crc);
+    putLe32(out, static_cast<std::uint32_t>(stored.bytes.size()));
+    putLe32(out, stored.size);
+  }
+}
+
+void putCentralRecord(Bytes& central, const ZipMember& member, const StoredMember& stored,
+                      std::size_t local) {
+  putLe32(central, 0x02014B50);
+  putLe16(central, 0x0314);
+  putLe16(central, 20);
+  putLe16(central, stored.flags);
+  putLe16(central, member.method);
+  putLe32(central, 0);
+  putLe32(central, stored.crc);
+  putLe32(central, static_cast<std::uint32_t>(stored.bytes.size()));
+  putLe32(central, stored.size);
+  putLe16(central, static_cast<std::uint32_t>(member.name.size()));
+  putLe16(central, 0);  // extra
+  putLe16(central, 0);  // comment
+  putLe16(central, 0);  // disk start
+  putLe16(central, 0);  // internal attributes
+  putLe32(central, member.external);
+  putLe32(central, static_cast<std::uint32_t>(local));
+  central.insert(central.end(), member.name.begin(), member.name.end());
+}
+
+void putEndRecord(Bytes& out, std::size_t members, std::size_t centralSize, std::size_t directory,
+                  std::string_view comment) {
+  putLe32(out, 0x06054B50);
+  putLe16(out, 0);
+  putLe16(out, 0);
+  putLe16(out, static_cast<std::uint32_t>(members));
+  putLe16(out, static_cast<std::uint32_t>(members));
+  putLe32(out, static_cast<std::uint32_t>(centralSize));
+  putLe32(out, static_cast<std::uint32_t>(directory));
+  putLe16(out, static_cast<std::uint32_t>(comment.size()));
+  out.insert(out.end(), comment.begin(), comment.end());
+}
+
+}  // namespace
+
 ZipLayout zipArchive(const std::vector<ZipMember>& members, std::string_view comment) {
   ZipLayout zip;
   Bytes central;
   for (const ZipMember& member : members) {
-    const Bytes stored = member.zeroBytes     ? deflateZeros(member.zeroBytes, false)
-                         : member.method == 8 ? rawDeflate(member.data)
-                                              : member.data;
-    const std::uint32_t crc = member.zeroBytes ? zerosCrc(member.zeroBytes)
-                                               : crcOf(member.data.data(), member.data.size());
-    const std::uint32_t size =
-        static_cast<std::uint32_t>(member.zeroBytes ? member.zeroBytes : member.data.size());
-    const std::uint16_t flags = member.descriptor ? member.flags | 0x8 : member.flags;
+    const StoredMember stored = storedMember(member);
     zip.local.push_back(zip.bytes.size());
-    Bytes& out = zip.bytes;
-    putLe32(out, 0x04034B50);
-    putLe16(out, 20);
-    putLe16(out, flags);
-    putLe16(out, member.method);
-    putLe32(out, 0);  // time and date
-    putLe32(out, member.descriptor ? 0 : crc);
-    putLe32(out, member.descriptor ? 0 : static_cast<std::uint32_t>(stored.size()));
-    putLe32(out, member.descriptor ? 0 : size);
-    putLe16(out, static_cast<std::uint32_t>(member.name.size()));
-    putLe16(out, 0);
-    out.insert(out.end(), member.name.begin(), member.name.end());
-    out.insert(out.end(), stored.begin(), stored.end());
-    if (member.descriptor) {
-      putLe32(out, 0x08074B50);
-      putLe32(out, crc);
-      putLe32(out, static_cast<std::uint32_t>(stored.size()));
-      putLe32(out, size);
-    }
+    putLocalRecord(zip.bytes, member, stored);
     zip.central.push_back(central.size());
-    putLe32(central, 0x02014B50);
-    putLe16(central, 0x0314);
-    putLe16(central, 20);
-    putLe16(central, flags);
-    putLe16(central, member.method);
-    putLe32(central, 0);
-    putLe32(central, crc);
-    putLe32(central, static_cast<std::uint32_t>(stored.size()));
-    putLe32(central, size);
-    putLe16(central, static_cast<std::uint32_t>(member.name.size()));
-    putLe16(central, 0);  // extra
-    putLe16(central, 0);  // comment
-    putLe16(central, 0);  // disk start
-    putLe16(central, 0);  // internal attributes
-    putLe32(central, member.external);
-    putLe32(central, static_cast<std::uint32_t>(zip.local.back()));
-    central.insert(central.end(), member.name.begin(), member.name.end());
+    putCentralRecord(central, member, stored, zip.local.back());
   }
   const std::size_t directory = zip.bytes.size();
   for (std::size_t& offset : zip.central) {
@@ -298,16 +335,7 @@ ZipLayout zipArchive(const std::vector<ZipMember>& members, std::string_view com
   }
   zip.bytes.insert(zip.bytes.end(), central.begin(), central.end());
   zip.end = zip.bytes.size();
-  Bytes& out = zip.bytes;
-  putLe32(out, 0x06054B50);
-  putLe16(out, 0);
-  putLe16(out, 0);
-  putLe16(out, static_cast<std::uint32_t>(members.size()));
-  putLe16(out, static_cast<std::uint32_t>(members.size()));
-  putLe32(out, static_cast<std::uint32_t>(central.size()));
-  putLe32(out, static_cast<std::uint32_t>(directory));
-  putLe16(out, static_cast<std::uint32_t>(comment.size()));
-  out.insert(out.end(), comment.begin(), comment.end());
+  putEndRecord(zip.bytes, members.size(), central.size(), directory, comment);
   return zip;
 }
 

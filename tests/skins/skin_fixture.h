@@ -28,6 +28,13 @@ Bytes deflateZeros(std::uint64_t size, bool zlib);
 
 // The text of the error decodeArchive throws, or "" when it accepts the bytes.
 std::string archiveError(const Bytes& bytes);
+
+// A case of bytes that a reader refuses, with the error it gives.
+struct RefusedBytes {
+  const char* name;
+  Bytes bytes;
+  const char* error;
+};
 // The largest resident set of this process so far, in KiB.
 long peakResidentKiB();
 

@@ -33,6 +33,13 @@ class SkinLibraryTest : public ::testing::Test {
     return error.domain + "/" + std::to_string(error.code) + "/" + error.message;
   }
 
+  struct Refusal {
+    const char* name;
+    std::function<bool(platform::Error*)> operation;
+    std::string error;
+  };
+  std::vector<Refusal> refusals(const fs::path& good, const fs::path& removedFolder);
+
   test::LibraryFolders folders_;
   test::TempDir outside_;
 };
@@ -124,18 +131,10 @@ TEST_F(SkinLibraryTest, ImportRemoveAndRestoreKeepEveryCopy) {
         << entry.path();
 }
 
-TEST_F(SkinLibraryTest, RefusalsLeaveTheLibraryUnchanged) {
-  const fs::path good = source("good.ssf", test::validSkin());
-  const fs::path removedFolder = folders_.skins() / ".Removed" / test::numberedUuid(9);
-  test::writeFile(removedFolder / "bad.ssf", test::validSkin());
-  test::writeFile(removedFolder / "origin.json",
-                  test::bytesOf(R"({"version":2,"identifier":"@user/x/bad.ssf"})"));
-  using Operation = std::function<bool(platform::Error*)>;
-  const struct {
-    const char* name;
-    Operation operation;
-    std::string error;
-  } cases[] = {
+// Each operation refused: its name, the operation and the error it gives.
+std::vector<SkinLibraryTest::Refusal> SkinLibraryTest::refusals(const fs::path& good,
+                                                                const fs::path& removedFolder) {
+  return {
       {"import hidden name",
        [&](platform::Error* e) {
          return TLImportSkin(source(".x.ssf", test::validSkin()), e).has_value();
@@ -179,6 +178,15 @@ TEST_F(SkinLibraryTest, RefusalsLeaveTheLibraryUnchanged) {
        [&](platform::Error* e) { return ExportSkin("@user/keep/k.ssf", good, false, e); },
        "POSIX/17/File exists"},
   };
+}
+
+TEST_F(SkinLibraryTest, RefusalsLeaveTheLibraryUnchanged) {
+  const fs::path good = source("good.ssf", test::validSkin());
+  const fs::path removedFolder = folders_.skins() / ".Removed" / test::numberedUuid(9);
+  test::writeFile(removedFolder / "bad.ssf", test::validSkin());
+  test::writeFile(removedFolder / "origin.json",
+                  test::bytesOf(R"({"version":2,"identifier":"@user/x/bad.ssf"})"));
+  const std::vector<Refusal> cases = refusals(good, removedFolder);
   test::writeFile(folders_.skins() / "keep/k.ssf", test::validSkin());
   const auto before = TLSkinFiles();
   for (const auto& c : cases) {

@@ -46,113 +46,114 @@ TEST(ZipContainerTest, ReadsMembersFoldersAndComment) {
   EXPECT_EQ(files.at(u"img/two.png"), png);
 }
 
+// An archive whose end record promises a comment one byte shorter than the one that follows.
+Bytes noSuchComment() {
+  Bytes bytes = test::zipArchive({{"skin.ini", kIni}}, "0123456789").bytes;
+  bytes.push_back('!');
+  return bytes;
+}
+
+const test::RefusedBytes kZipFaults[] = {
+    {"short", test::bytesOf("PK\3\4abcdefghijklmnop"), "Truncated ZIP SSF"},
+    {"comment length disagrees", noSuchComment(), "ZIP directory not found"},
+    {"multidisk", edited([](auto& z) { test::patchLe16(z.bytes, z.end + 4, 1); }),
+     "Multidisk ZIP unsupported"},
+    {"entry counts differ", edited([](auto& z) { test::patchLe16(z.bytes, z.end + 8, 1); }),
+     "Multidisk ZIP unsupported"},
+    {"no entries", edited([](auto& z) {
+       test::patchLe16(z.bytes, z.end + 8, 0);
+       test::patchLe16(z.bytes, z.end + 10, 0);
+     }),
+     "Invalid ZIP directory"},
+    {"directory size", edited([](auto& z) { test::patchLe32(z.bytes, z.end + 12, 1); }),
+     "Invalid ZIP directory"},
+    {"entry count short", edited([](auto& z) {
+       test::patchLe16(z.bytes, z.end + 8, 1);
+       test::patchLe16(z.bytes, z.end + 10, 1);
+     }),
+     "ZIP directory size mismatch"},
+    {"central signature", edited([](auto& z) { z.bytes[z.central[1]] = 'X'; }),
+     "Truncated ZIP entry"},
+    {"encrypted", edited([](auto& z) {
+       test::patchLe16(z.bytes, z.central[0] + kCentralFlags, 1);
+       test::patchLe16(z.bytes, kLocalFlags, 1);
+     }),
+     "Encrypted/unsupported ZIP SSF"},
+    {"method 12",
+     edited([](auto& z) { test::patchLe16(z.bytes, z.central[0] + kCentralMethod, 12); }),
+     "Encrypted/unsupported ZIP SSF"},
+    {"zip64 size", edited([](auto& z) {
+       test::patchLe32(z.bytes, z.central[0] + kCentralCompressed, 0xFFFFFFFF);
+     }),
+     "ZIP64/multidisk SSF unsupported"},
+    {"disk start",
+     edited([](auto& z) { test::patchLe16(z.bytes, z.central[0] + kCentralDisk, 1); }),
+     "ZIP64/multidisk SSF unsupported"},
+    {"empty name",
+     edited([](auto& z) { test::patchLe16(z.bytes, z.central[0] + kCentralNameLength, 0); }),
+     "Invalid ZIP filename"},
+    {"name past directory",
+     edited([](auto& z) { test::patchLe16(z.bytes, z.central[1] + kCentralNameLength, 400); }),
+     "Invalid ZIP filename"},
+    {"bad UTF-8 name", test::zipArchive({{"skin.ini", kIni}, {"\xC0\x80", {}}}).bytes,
+     "Invalid UTF-8; use UTF-8 or UTF-16 skin.ini"},
+    {"path escape", test::zipArchive({{"skin.ini", kIni}, {"../evil.png", {1}}}).bytes,
+     "Unsafe SSF path component"},
+    {"absolute path", test::zipArchive({{"skin.ini", kIni}, {"/etc/x", {1}}}).bytes,
+     "Unsafe SSF path component"},
+    {"symbolic link",
+     test::zipArchive(
+         {{"skin.ini", kIni}, {"link.png", test::bytesOf("skin.ini"), 0, 0, kSymlinkMode}})
+         .bytes,
+     "ZIP links/special files rejected"},
+    {"pipe", test::zipArchive({{"skin.ini", kIni}, {"fifo", {}, 0, 0, 0010644u << 16}}).bytes,
+     "ZIP links/special files rejected"},
+    {"local offset",
+     edited([](auto& z) { test::patchLe32(z.bytes, z.central[0] + kCentralLocal, 1); }),
+     "Invalid ZIP local header"},
+    {"local method", edited([](auto& z) { test::patchLe16(z.bytes, kLocalMethod, 0); }),
+     "ZIP local/central mismatch"},
+    {"local name", edited([](auto& z) { z.bytes[kLocalName + 7] = 'j'; }),
+     "ZIP range/name mismatch"},
+    {"local checksum", edited([](auto& z) { z.bytes[kLocalCrc] ^= 1; }),
+     "ZIP size/checksum header mismatch"},
+    {"checksum", edited([](auto& z) {
+       z.bytes[kLocalCrc] ^= 1;
+       z.bytes[z.central[0] + kCentralCrc] ^= 1;
+     }),
+     "ZIP CRC mismatch"},
+    {"member over 64 MiB", edited([](auto& z) {
+       test::patchLe32(z.bytes, z.central[0] + kCentralUncompressed, 0x4000001);
+       test::patchLe32(z.bytes, 22, 0x4000001);
+     }),
+     "ZIP expansion limit exceeded"},
+    {"stored sizes differ", edited([](auto& z) {
+       test::patchLe32(z.bytes, z.central[1] + kCentralCompressed, 2);
+       test::patchLe32(z.bytes, z.local[1] + 18, 2);
+     }),
+     "Stored ZIP length mismatch"},
+    {"deflate shorter than declared", edited([](auto& z) {
+       test::patchLe32(z.bytes, z.central[0] + kCentralUncompressed, 100);
+       test::patchLe32(z.bytes, 22, 100);
+     }),
+     "Invalid/trailing/oversized compressed SSF data"},
+    {"nonempty folder", test::zipArchive({{"skin.ini", kIni}, {"d/", {1}, 0}}).bytes,
+     "Nonempty ZIP directory"},
+    {"two records, one member",
+     edited([](auto& z) { test::patchLe32(z.bytes, z.central[2] + kCentralLocal, z.local[1]); },
+            {{"skin.ini", kIni}, {"d/", {}, 0}, {"d/", {}, 0}}),
+     "Overlapping ZIP members"},
+    {"names differing in case",
+     test::zipArchive({{"skin.ini", kIni}, {"A.png", {1}}, {"a.PNG", {2}}}).bytes,
+     "Duplicate SSF filename"},
+    {"file and folder", test::zipArchive({{"skin.ini", kIni}, {"a", {1}}, {"a/b.png", {2}}}).bytes,
+     "SSF file/directory collision"},
+    {"skin.ini in a folder", test::zipArchive({{"dir/skin.ini", kIni}}).bytes,
+     "SSF has no root skin.ini"},
+};
+
 TEST(ZipContainerTest, RefusesEachFaultWithItsMessage) {
-  Bytes noSuchComment = test::zipArchive({{"skin.ini", kIni}}, "0123456789").bytes;
-  noSuchComment.push_back('!');
-  const struct {
-    const char* name;
-    Bytes bytes;
-    const char* error;
-  } cases[] = {
-      {"short", test::bytesOf("PK\3\4abcdefghijklmnop"), "Truncated ZIP SSF"},
-      {"comment length disagrees", noSuchComment, "ZIP directory not found"},
-      {"multidisk", edited([](auto& z) { test::patchLe16(z.bytes, z.end + 4, 1); }),
-       "Multidisk ZIP unsupported"},
-      {"entry counts differ", edited([](auto& z) { test::patchLe16(z.bytes, z.end + 8, 1); }),
-       "Multidisk ZIP unsupported"},
-      {"no entries", edited([](auto& z) {
-         test::patchLe16(z.bytes, z.end + 8, 0);
-         test::patchLe16(z.bytes, z.end + 10, 0);
-       }),
-       "Invalid ZIP directory"},
-      {"directory size", edited([](auto& z) { test::patchLe32(z.bytes, z.end + 12, 1); }),
-       "Invalid ZIP directory"},
-      {"entry count short", edited([](auto& z) {
-         test::patchLe16(z.bytes, z.end + 8, 1);
-         test::patchLe16(z.bytes, z.end + 10, 1);
-       }),
-       "ZIP directory size mismatch"},
-      {"central signature", edited([](auto& z) { z.bytes[z.central[1]] = 'X'; }),
-       "Truncated ZIP entry"},
-      {"encrypted", edited([](auto& z) {
-         test::patchLe16(z.bytes, z.central[0] + kCentralFlags, 1);
-         test::patchLe16(z.bytes, kLocalFlags, 1);
-       }),
-       "Encrypted/unsupported ZIP SSF"},
-      {"method 12",
-       edited([](auto& z) { test::patchLe16(z.bytes, z.central[0] + kCentralMethod, 12); }),
-       "Encrypted/unsupported ZIP SSF"},
-      {"zip64 size", edited([](auto& z) {
-         test::patchLe32(z.bytes, z.central[0] + kCentralCompressed, 0xFFFFFFFF);
-       }),
-       "ZIP64/multidisk SSF unsupported"},
-      {"disk start",
-       edited([](auto& z) { test::patchLe16(z.bytes, z.central[0] + kCentralDisk, 1); }),
-       "ZIP64/multidisk SSF unsupported"},
-      {"empty name",
-       edited([](auto& z) { test::patchLe16(z.bytes, z.central[0] + kCentralNameLength, 0); }),
-       "Invalid ZIP filename"},
-      {"name past directory",
-       edited([](auto& z) { test::patchLe16(z.bytes, z.central[1] + kCentralNameLength, 400); }),
-       "Invalid ZIP filename"},
-      {"bad UTF-8 name", test::zipArchive({{"skin.ini", kIni}, {"\xC0\x80", {}}}).bytes,
-       "Invalid UTF-8; use UTF-8 or UTF-16 skin.ini"},
-      {"path escape", test::zipArchive({{"skin.ini", kIni}, {"../evil.png", {1}}}).bytes,
-       "Unsafe SSF path component"},
-      {"absolute path", test::zipArchive({{"skin.ini", kIni}, {"/etc/x", {1}}}).bytes,
-       "Unsafe SSF path component"},
-      {"symbolic link",
-       test::zipArchive(
-           {{"skin.ini", kIni}, {"link.png", test::bytesOf("skin.ini"), 0, 0, kSymlinkMode}})
-           .bytes,
-       "ZIP links/special files rejected"},
-      {"pipe", test::zipArchive({{"skin.ini", kIni}, {"fifo", {}, 0, 0, 0010644u << 16}}).bytes,
-       "ZIP links/special files rejected"},
-      {"local offset",
-       edited([](auto& z) { test::patchLe32(z.bytes, z.central[0] + kCentralLocal, 1); }),
-       "Invalid ZIP local header"},
-      {"local method", edited([](auto& z) { test::patchLe16(z.bytes, kLocalMethod, 0); }),
-       "ZIP local/central mismatch"},
-      {"local name", edited([](auto& z) { z.bytes[kLocalName + 7] = 'j'; }),
-       "ZIP range/name mismatch"},
-      {"local checksum", edited([](auto& z) { z.bytes[kLocalCrc] ^= 1; }),
-       "ZIP size/checksum header mismatch"},
-      {"checksum", edited([](auto& z) {
-         z.bytes[kLocalCrc] ^= 1;
-         z.bytes[z.central[0] + kCentralCrc] ^= 1;
-       }),
-       "ZIP CRC mismatch"},
-      {"member over 64 MiB", edited([](auto& z) {
-         test::patchLe32(z.bytes, z.central[0] + kCentralUncompressed, 0x4000001);
-         test::patchLe32(z.bytes, 22, 0x4000001);
-       }),
-       "ZIP expansion limit exceeded"},
-      {"stored sizes differ", edited([](auto& z) {
-         test::patchLe32(z.bytes, z.central[1] + kCentralCompressed, 2);
-         test::patchLe32(z.bytes, z.local[1] + 18, 2);
-       }),
-       "Stored ZIP length mismatch"},
-      {"deflate shorter than declared", edited([](auto& z) {
-         test::patchLe32(z.bytes, z.central[0] + kCentralUncompressed, 100);
-         test::patchLe32(z.bytes, 22, 100);
-       }),
-       "Invalid/trailing/oversized compressed SSF data"},
-      {"nonempty folder", test::zipArchive({{"skin.ini", kIni}, {"d/", {1}, 0}}).bytes,
-       "Nonempty ZIP directory"},
-      {"two records, one member",
-       edited([](auto& z) { test::patchLe32(z.bytes, z.central[2] + kCentralLocal, z.local[1]); },
-              {{"skin.ini", kIni}, {"d/", {}, 0}, {"d/", {}, 0}}),
-       "Overlapping ZIP members"},
-      {"names differing in case",
-       test::zipArchive({{"skin.ini", kIni}, {"A.png", {1}}, {"a.PNG", {2}}}).bytes,
-       "Duplicate SSF filename"},
-      {"file and folder",
-       test::zipArchive({{"skin.ini", kIni}, {"a", {1}}, {"a/b.png", {2}}}).bytes,
-       "SSF file/directory collision"},
-      {"skin.ini in a folder", test::zipArchive({{"dir/skin.ini", kIni}}).bytes,
-       "SSF has no root skin.ini"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kZipFaults) {
     EXPECT_EQ(test::archiveError(c.bytes), c.error) << c.name;
   }
 }

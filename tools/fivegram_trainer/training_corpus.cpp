@@ -7,40 +7,10 @@
 #include <stdexcept>
 
 #include "platform/text/utf8.h"
-#include "tools/open_data/character_frequencies.h"
 #include "tools/open_data/han_ideograph.h"
 #include "tools/open_data/unihan_fields.h"
 
 namespace tolvane::tools {
-
-namespace {
-
-// Decodes leniently: an ill-formed byte becomes U+FFFD, which ends a Han run.
-std::u32string DecodeLine(std::string_view line) {
-  constexpr std::size_t kBad = 9;
-  std::u32string out;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    auto lead = static_cast<unsigned char>(line[i]);
-    std::size_t extra = lead < 0x80                    ? 0
-                        : lead >= 0xC2 && lead <= 0xDF ? 1
-                        : lead >= 0xE0 && lead <= 0xEF ? 2
-                        : lead >= 0xF0 && lead <= 0xF4 ? 3
-                                                       : kBad;
-    bool ok = extra != kBad && line.size() - i > extra;
-    char32_t c = ok ? static_cast<char32_t>(lead & (0x7F >> extra)) : 0;
-    for (std::size_t k = 1; ok && k <= extra; ++k) {
-      auto next = static_cast<unsigned char>(line[i + k]);
-      ok = (next & 0xC0) == 0x80;
-      c = (c << 6) | (next & 0x3F);
-    }
-    out.push_back(ok ? c : 0xFFFD);
-    i += ok ? extra + 1 : 1;
-  }
-  return out;
-}
-
-}  // namespace
 
 std::uint64_t SplitMix64::Next() {
   std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
@@ -82,7 +52,8 @@ CharacterMap ReadSimplifiedVariants(const std::filesystem::path& unihanVariants)
 std::vector<std::u32string> HanRuns(std::string_view line) {
   std::vector<std::u32string> runs;
   std::u32string run;
-  for (char32_t c : DecodeLine(line)) {
+  // An ill-formed byte becomes U+FFFD, which ends a Han run.
+  for (char32_t c : platform::DecodeLenientUtf8CodePoints(line)) {
     if (IsHanIdeograph(c)) {
       run.push_back(c);
     } else if (!run.empty()) {
@@ -151,7 +122,7 @@ void TrainingCorpus::AddWordList(const std::vector<WeightedWord>& words,
   std::vector<std::uint64_t> counts;
   double characters = 0;
   for (const WeightedWord& word : words) {
-    std::u32string text = DecodeUtf8CodePoints(word.word);
+    std::u32string text = platform::DecodeStrictUtf8CodePoints(word.word).value_or(U"");
     for (char32_t& c : text) {
       if (auto found = map.find(c); found != map.end()) {
         c = found->second;

@@ -1,43 +1,20 @@
 #include "tools/open_data/character_frequencies.h"
 
 #include <algorithm>
-#include <clocale>
-#include <cuchar>
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/text/utf8.h"
 #include "tools/open_data/weighted_words.h"
 
 namespace tolvane::tools {
-
-std::u32string DecodeUtf8CodePoints(std::string_view text) {
-  // mbrtoc32 reads UTF-8 only under a UTF-8 locale; the generators use no other.
-  static const bool utf8Locale = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
-  std::u32string out;
-  if (!utf8Locale) {
-    return out;
-  }
-  std::mbstate_t state{};
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    char32_t c = 0;
-    std::size_t n = std::mbrtoc32(&c, p, static_cast<std::size_t>(end - p), &state);
-    if (n == 0 || n > static_cast<std::size_t>(end - p)) {
-      return {};
-    }
-    out.push_back(c);
-    p += n;
-  }
-  return out;
-}
 
 void AddWordFrequencyLine(std::string_view line, CharacterFrequencies& frequencies) {
   WeightedWord word;
   if (!ParseWeightedWordLine(line, word)) {
     return;
   }
-  for (char32_t c : DecodeUtf8CodePoints(word.word)) {
+  for (char32_t c : platform::DecodeStrictUtf8CodePoints(word.word).value_or(U"")) {
     frequencies[c] += word.count;
   }
 }

@@ -14,9 +14,6 @@ namespace tolvane::tools {
 
 using CharacterFrequencies = std::unordered_map<char32_t, std::uint64_t>;
 
-// The code points of UTF-8 text; none at all when the text is not well-formed UTF-8.
-std::u32string DecodeUtf8CodePoints(std::string_view text);
-
 // Adds one dictionary line (ParseWeightedWordLine) to `frequencies`: every character occurrence
 // of the word adds the word's count. Lines without a word and a decimal count are skipped.
 void AddWordFrequencyLine(std::string_view line, CharacterFrequencies& frequencies);

@@ -43,7 +43,7 @@ bool AllHan(const std::u32string& text) {
 std::vector<char32_t> CharactersByFrequency(const std::vector<WeightedWord>& words) {
   std::unordered_map<char32_t, std::uint64_t> counts;
   for (const WeightedWord& word : words) {
-    for (char32_t c : tolvane::tools::DecodeUtf8CodePoints(word.word)) {
+    for (char32_t c : tolvane::platform::DecodeStrictUtf8CodePoints(word.word).value_or(U"")) {
       if (tolvane::tools::IsHanIdeograph(c)) {
         counts[c] += word.count;
       }
@@ -107,7 +107,8 @@ std::vector<std::uint8_t> PriorImage(std::vector<WeightedWord> dictionary) {
     if (inserted.size() == kPriorWords) {
       break;
     }
-    std::u32string codePoints = tolvane::tools::DecodeUtf8CodePoints(word.word);
+    std::u32string codePoints =
+        tolvane::platform::DecodeStrictUtf8CodePoints(word.word).value_or(U"");
     if (codePoints.size() < kShortestWord || codePoints.size() > kLongestWord ||
         !AllHan(codePoints) || !inserted.insert(word.word).second) {
       continue;

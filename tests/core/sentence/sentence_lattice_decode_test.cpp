@@ -258,6 +258,21 @@ ReuseCase MakeReuseCase(Random& random, std::u16string_view letters, char16_t la
   return c;
 }
 
+// Expects `reused` to agree with a fresh decode of `code`, counting in `learnedResults` the
+// fresh results a learned step took part in; the fresh decode's expansions.
+std::uint64_t ExpectFresh(const Decoder& decoder, const std::u16string& code,
+                          const SentenceLatticeResult& reused, int round,
+                          std::size_t& learnedResults) {
+  const SentenceLatticeResult fresh = decoder.Decode(code);
+  SCOPED_TRACE(::testing::Message() << std::string(code.begin(), code.end()) << " round " << round);
+  ExpectSameStates(reused.candidates, fresh.candidates);
+  ExpectSameStates(reused.finals, fresh.finals);
+  EXPECT_EQ(reused.truncated, fresh.truncated);
+  EXPECT_EQ(reused.learned, fresh.learned);
+  learnedResults += decoder.learning != nullptr && fresh.learned ? 1 : 0;
+  return fresh.expansions;
+}
+
 // Typing and deleting letters with the previous result hands the same lists and flags as fresh
 // decodes, over many random lexicons and codes, with and without learned corrections. Learning
 // decides the learned flag, so the corrections are also chosen to score late: then the letters
@@ -280,23 +295,11 @@ TEST(SentenceLatticeDecodeTest, ReusedLatticeAgreesWithFreshDecode) {
       learning.snapshot = PathCorrections(decoder.Decode(raw), random, lateMark);
       decoder.learning = &learning;
     }
-    const auto expectFresh = [&](const std::u16string& code, const SentenceLatticeResult& reused) {
-      const SentenceLatticeResult fresh = decoder.Decode(code);
-      SCOPED_TRACE(::testing::Message()
-                   << std::string(code.begin(), code.end()) << " round " << round);
-      ExpectSameStates(reused.candidates, fresh.candidates);
-      ExpectSameStates(reused.finals, fresh.finals);
-      EXPECT_EQ(reused.truncated, fresh.truncated);
-      EXPECT_EQ(reused.learned, fresh.learned);
-      learnedResults += learns && fresh.learned ? 1 : 0;
-      return fresh.expansions;
-    };
-
     SentenceLatticeResult last = decoder.Decode(raw.substr(0, 1));
     for (std::size_t length = 2; length <= raw.size(); ++length) {
       const std::u16string code = raw.substr(0, length);
       const SentenceLatticeResult grown = decoder.Decode(code, &last);
-      const std::uint64_t fresh = expectFresh(code, grown);
+      const std::uint64_t fresh = ExpectFresh(decoder, code, grown, round, learnedResults);
       if (length > 4 && !learns) {
         EXPECT_LT(grown.expansions, fresh);
       }
@@ -307,12 +310,12 @@ TEST(SentenceLatticeDecodeTest, ReusedLatticeAgreesWithFreshDecode) {
     // Several letters deleted at once, then one at a time.
     for (std::size_t length = raw.size() - 2; length > 3; --length) {
       const std::u16string code = raw.substr(0, length);
-      expectFresh(code, decoder.Decode(code, &last));
+      ExpectFresh(decoder, code, decoder.Decode(code, &last), round, learnedResults);
     }
     for (std::size_t length = raw.size() - 1; length > 3; --length) {
       const std::u16string code = raw.substr(0, length);
       const SentenceLatticeResult shrunk = decoder.Decode(code, &last);
-      expectFresh(code, shrunk);
+      ExpectFresh(decoder, code, shrunk, round, learnedResults);
       if (!learns) {
         EXPECT_EQ(shrunk.expansions, 0U);
       }

@@ -36,11 +36,8 @@ void Append(std::vector<std::byte>& bytes, std::uint64_t value, std::size_t widt
   PutLittleEndian(bytes, bytes.size(), value, width);
 }
 
-}  // namespace
-
-std::vector<std::byte> WriteFivegram(const FivegramFile& file) {
-  const std::size_t width = file.version == 2 ? 1 : 2;
-  std::vector<std::byte> out(256);
+// The 256-byte header's fixed fields and the quantisation of each order.
+void PutHeader(std::vector<std::byte>& out, const FivegramFile& file) {
   std::memcpy(out.data(), "NRSKNM03", 8);
   PutLittleEndian(out, 8, file.version, 4);
   PutLittleEndian(out, 12, 256, 4);
@@ -58,6 +55,9 @@ std::vector<std::byte> WriteFivegram(const FivegramFile& file) {
     PutLittleEndian(out, 168 + 16 * n, static_cast<std::uint32_t>(q.backoffMinimum), 4);
     PutLittleEndian(out, 172 + 16 * n, q.backoffStep, 4);
   }
+}
+
+void PutVocabulary(std::vector<std::byte>& out, const FivegramFile& file, std::size_t width) {
   PutLittleEndian(out, 40, out.size(), 8);
   for (std::size_t id = 0; id < file.texts.size(); ++id) {
     Append(out, file.texts[id].size(), 2);
@@ -69,63 +69,103 @@ std::vector<std::byte> WriteFivegram(const FivegramFile& file) {
   }
   out.resize(out.size() + file.spareVocabularyBytes);
   PutLittleEndian(out, 48, out.size() - 256, 8);
+}
 
-  for (std::size_t order = 2; order <= 5; ++order) {
-    std::vector<FivegramGroup> groups = file.groups[order - 2];
-    std::sort(groups.begin(), groups.end(),
-              [](const auto& a, const auto& b) { return a.context < b.context; });
-    const std::size_t directory = out.size();
-    out.resize(directory + 256 * 40);
-    std::uint64_t groupTotal = 0;
-    std::uint64_t entryTotal = 0;
-    for (std::size_t block = 0; block < 256; ++block) {
-      std::vector<const FivegramGroup*> members;
-      for (const FivegramGroup& g : groups) {
-        if ((g.context.front() & 0xFF) == block) {
-          members.push_back(&g);
-        }
-      }
-      const std::uint64_t dataOffset = out.size();
-      std::vector<std::uint64_t> starts;
-      std::uint64_t entries = 0;
-      for (const FivegramGroup* g : members) {
-        starts.push_back(out.size());
-        for (std::uint16_t id : g->context) {
-          Append(out, id, 2);
-        }
-        Append(out, g->backoffCode, width);
-        Append(out, g->entries.size(), 2);
-        for (const auto& [id, code] : g->entries) {
-          Append(out, id, 2);
-          Append(out, code, width);
-        }
-        entries += g->entries.size();
-      }
-      const std::uint64_t indexOffset = out.size();
-      std::uint64_t indexCount = 0;
-      for (std::size_t i = 0; i < members.size(); i += file.indexStride) {
-        std::size_t at = out.size();
-        out.resize(at + 16);
-        for (std::size_t c = 0; c < members[i]->context.size(); ++c) {
-          PutLittleEndian(out, at + 2 * c, members[i]->context[c], 2);
-        }
-        PutLittleEndian(out, at + 8, starts[i], 8);
-        ++indexCount;
-      }
-      const std::size_t record = directory + 40 * block;
-      PutLittleEndian(out, record, members.empty() ? 0 : dataOffset, 8);
-      PutLittleEndian(out, record + 8, indexOffset - dataOffset, 8);
-      PutLittleEndian(out, record + 16, members.empty() ? 0 : indexOffset, 8);
-      PutLittleEndian(out, record + 24, indexCount, 4);
-      PutLittleEndian(out, record + 28, members.size(), 4);
-      PutLittleEndian(out, record + 32, entries, 8);
-      groupTotal += members.size();
-      entryTotal += entries;
+// The groups of one block, each the offset it starts at; the number of their entries.
+std::uint64_t PutGroups(std::vector<std::byte>& out,
+                        const std::vector<const FivegramGroup*>& members, std::size_t width,
+                        std::vector<std::uint64_t>& starts) {
+  std::uint64_t entries = 0;
+  for (const FivegramGroup* g : members) {
+    starts.push_back(out.size());
+    for (std::uint16_t id : g->context) {
+      Append(out, id, 2);
     }
-    const std::size_t header = 64 + 24 * (order - 2);
-    PutLittleEndian(out, header, directory, 8);
-    PutLittleEndian(out, header + 8, groupTotal, 8);
-    PutLittleEndian(out, header + 16, entryTotal, 8);
+    Append(out, g->backoffCode, width);
+    Append(out, g->entries.size(), 2);
+    for (const auto& [id, code] : g->entries) {
+      Append(out, id, 2);
+      Append(out, code, width);
+    }
+    entries += g->entries.size();
+  }
+  return entries;
+}
+
+// Every `stride`th group's context and start; the number of index records.
+std::uint64_t PutIndex(std::vector<std::byte>& out,
+                       const std::vector<const FivegramGroup*>& members, std::size_t stride,
+                       const std::vector<std::uint64_t>& starts) {
+  std::uint64_t indexCount = 0;
+  for (std::size_t i = 0; i < members.size(); i += stride) {
+    std::size_t at = out.size();
+    out.resize(at + 16);
+    for (std::size_t c = 0; c < members[i]->context.size(); ++c) {
+      PutLittleEndian(out, at + 2 * c, members[i]->context[c], 2);
+    }
+    PutLittleEndian(out, at + 8, starts[i], 8);
+    ++indexCount;
+  }
+  return indexCount;
+}
+
+struct BlockTotals {
+  std::uint64_t groups = 0;
+  std::uint64_t entries = 0;
+};
+
+// One block of an order: its groups, its index and its directory record.
+void PutBlock(std::vector<std::byte>& out, const std::vector<FivegramGroup>& groups,
+              std::size_t block, std::size_t directory, const FivegramFile& file, std::size_t width,
+              BlockTotals& totals) {
+  std::vector<const FivegramGroup*> members;
+  for (const FivegramGroup& g : groups) {
+    if ((g.context.front() & 0xFF) == block) {
+      members.push_back(&g);
+    }
+  }
+  const std::uint64_t dataOffset = out.size();
+  std::vector<std::uint64_t> starts;
+  const std::uint64_t entries = PutGroups(out, members, width, starts);
+  const std::uint64_t indexOffset = out.size();
+  const std::uint64_t indexCount = PutIndex(out, members, file.indexStride, starts);
+  const std::size_t record = directory + 40 * block;
+  PutLittleEndian(out, record, members.empty() ? 0 : dataOffset, 8);
+  PutLittleEndian(out, record + 8, indexOffset - dataOffset, 8);
+  PutLittleEndian(out, record + 16, members.empty() ? 0 : indexOffset, 8);
+  PutLittleEndian(out, record + 24, indexCount, 4);
+  PutLittleEndian(out, record + 28, members.size(), 4);
+  PutLittleEndian(out, record + 32, entries, 8);
+  totals.groups += members.size();
+  totals.entries += entries;
+}
+
+void PutOrder(std::vector<std::byte>& out, const FivegramFile& file, std::size_t order,
+              std::size_t width) {
+  std::vector<FivegramGroup> groups = file.groups[order - 2];
+  std::sort(groups.begin(), groups.end(),
+            [](const auto& a, const auto& b) { return a.context < b.context; });
+  const std::size_t directory = out.size();
+  out.resize(directory + 256 * 40);
+  BlockTotals totals;
+  for (std::size_t block = 0; block < 256; ++block) {
+    PutBlock(out, groups, block, directory, file, width, totals);
+  }
+  const std::size_t header = 64 + 24 * (order - 2);
+  PutLittleEndian(out, header, directory, 8);
+  PutLittleEndian(out, header + 8, totals.groups, 8);
+  PutLittleEndian(out, header + 16, totals.entries, 8);
+}
+
+}  // namespace
+
+std::vector<std::byte> WriteFivegram(const FivegramFile& file) {
+  const std::size_t width = file.version == 2 ? 1 : 2;
+  std::vector<std::byte> out(256);
+  PutHeader(out, file);
+  PutVocabulary(out, file, width);
+  for (std::size_t order = 2; order <= 5; ++order) {
+    PutOrder(out, file, order, width);
   }
   PutLittleEndian(out, 16, out.size(), 8);
   return out;

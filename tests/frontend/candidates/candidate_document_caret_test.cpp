@@ -50,80 +50,87 @@ CharacterAttributes lineAt(PointRect rect, std::optional<bool> horizontal = std:
   return a;
 }
 
+const TextRange kMarked{10, 3};
+const PointRect kLine{30, 100, 0, 18};
+const PointRect kFlat{30, 100, 0, 0};
+
+struct CaretCase {
+  const char* name;
+  std::u16string preedit;
+  std::uint64_t caret;
+  Answers answers;
+  PointRect expected;
+};
+const CaretCase kCaretCases[] = {
+    {"empty range at the caret",
+     u"abc",
+     2,
+     {kMarked, {{{12, 0}, {{50, 100, 0, 18}, {12, 0}}}}, {}, false},
+     {50, 100, 0, 18}},
+    {"a moved actual range falls to the character before",
+     u"abc",
+     2,
+     {kMarked,
+      {{{12, 0}, {{50, 100, 0, 18}, {12, 1}}}, {{11, 1}, {{40, 100, 8, 18}, {11, 1}}}},
+      {},
+      false},
+     {48, 100, 0, 18}},
+    {"a caret 2 points wide is no caret",
+     u"abc",
+     2,
+     {kMarked,
+      {{{12, 0}, {{50, 100, 2, 18}, {12, 0}}}, {{11, 1}, {{40, 100, 8, 18}, {11, 1}}}},
+      {},
+      false},
+     {48, 100, 0, 18}},
+    {"a caret inside a cluster uses the line",
+     u"e\u0301x",
+     1,
+     {TextRange{10, 3}, {{{10, 1}, {{40, 100, 8, 18}, {10, 1}}}}, {{1, lineAt(kLine)}}, false},
+     kLine},
+    {"an empty marked range uses the line",
+     u"abc",
+     2,
+     {TextRange{10, 0}, {{{12, 0}, {{50, 100, 0, 18}, {12, 0}}}}, {{2, lineAt(kLine)}}, false},
+     kLine},
+    {"a caret beyond the marked range uses the line",
+     u"abcd",
+     4,
+     {kMarked,
+      {{{14, 0}, {{50, 100, 0, 18}, {14, 0}}}},
+      {{3, lineAt(kLine)}, {4, lineAt(kLine)}},
+      false},
+     kLine},
+    {"a throwing client uses the line",
+     u"abc",
+     2,
+     {kMarked, {}, {{2, lineAt(kLine)}}, true},
+     kLine},
+    {"the line start measured along the preedit",
+     u"abc",
+     9,
+     {std::nullopt, {}, {{3, lineAt(kFlat)}, {0, lineAt({20, 100, 0, 18}, true, true)}}, false},
+     {41, 100, 0, 18}},
+    {"no measuring across a line break",
+     u"a\nc",
+     3,
+     {std::nullopt, {}, {{0, lineAt({20, 100, 0, 18}, true, true)}}, false},
+     {20, 100, 0, 18}},
+    {"no measuring without the orientation",
+     u"abc",
+     3,
+     {std::nullopt, {}, {{0, lineAt({20, 100, 0, 18}, std::nullopt, true)}}, false},
+     {20, 100, 0, 18}},
+    {"at index 0 the line is all there is",
+     u"abc",
+     0,
+     {std::nullopt, {}, {{0, lineAt(kFlat)}}, false},
+     kFlat},
+    {"nothing at all", u"", 0, {}, {}},
+};
+
 TEST(CandidateDocumentCaret, UsesTheBestAnswerTheClientGives) {
-  const TextRange marked{10, 3};
-  const PointRect line{30, 100, 0, 18};
-  const PointRect flat{30, 100, 0, 0};
-  struct Case {
-    const char* name;
-    std::u16string preedit;
-    std::uint64_t caret;
-    Answers answers;
-    PointRect expected;
-  } cases[] = {
-      {"empty range at the caret",
-       u"abc",
-       2,
-       {marked, {{{12, 0}, {{50, 100, 0, 18}, {12, 0}}}}, {}, false},
-       {50, 100, 0, 18}},
-      {"a moved actual range falls to the character before",
-       u"abc",
-       2,
-       {marked,
-        {{{12, 0}, {{50, 100, 0, 18}, {12, 1}}}, {{11, 1}, {{40, 100, 8, 18}, {11, 1}}}},
-        {},
-        false},
-       {48, 100, 0, 18}},
-      {"a caret 2 points wide is no caret",
-       u"abc",
-       2,
-       {marked,
-        {{{12, 0}, {{50, 100, 2, 18}, {12, 0}}}, {{11, 1}, {{40, 100, 8, 18}, {11, 1}}}},
-        {},
-        false},
-       {48, 100, 0, 18}},
-      {"a caret inside a cluster uses the line",
-       u"e\u0301x",
-       1,
-       {TextRange{10, 3}, {{{10, 1}, {{40, 100, 8, 18}, {10, 1}}}}, {{1, lineAt(line)}}, false},
-       line},
-      {"an empty marked range uses the line",
-       u"abc",
-       2,
-       {TextRange{10, 0}, {{{12, 0}, {{50, 100, 0, 18}, {12, 0}}}}, {{2, lineAt(line)}}, false},
-       line},
-      {"a caret beyond the marked range uses the line",
-       u"abcd",
-       4,
-       {marked,
-        {{{14, 0}, {{50, 100, 0, 18}, {14, 0}}}},
-        {{3, lineAt(line)}, {4, lineAt(line)}},
-        false},
-       line},
-      {"a throwing client uses the line", u"abc", 2, {marked, {}, {{2, lineAt(line)}}, true}, line},
-      {"the line start measured along the preedit",
-       u"abc",
-       9,
-       {std::nullopt, {}, {{3, lineAt(flat)}, {0, lineAt({20, 100, 0, 18}, true, true)}}, false},
-       {41, 100, 0, 18}},
-      {"no measuring across a line break",
-       u"a\nc",
-       3,
-       {std::nullopt, {}, {{0, lineAt({20, 100, 0, 18}, true, true)}}, false},
-       {20, 100, 0, 18}},
-      {"no measuring without the orientation",
-       u"abc",
-       3,
-       {std::nullopt, {}, {{0, lineAt({20, 100, 0, 18}, std::nullopt, true)}}, false},
-       {20, 100, 0, 18}},
-      {"at index 0 the line is all there is",
-       u"abc",
-       0,
-       {std::nullopt, {}, {{0, lineAt(flat)}}, false},
-       flat},
-      {"nothing at all", u"", 0, {}, {}},
-  };
-  for (Case& c : cases) {
+  for (const CaretCase& c : kCaretCases) {
     FakeClient client(c.answers);
     EXPECT_EQ(TLCandidateDocumentCaret(client, c.preedit, c.caret), c.expected) << c.name;
   }

@@ -56,136 +56,158 @@ tsf::CandidatePlacementEnvironment hostWithWork(RECT work, std::uint32_t dpi = 9
   return e;
 }
 
+const RECT kScreen{0, 0, 1920, 1080};
+const tsf::CandidateOffsets kNoOffsets;
+const tsf::CandidateOffsets kShifted{
+    .below = {3, -4}, .above = {0, 0}, .topPadding = 0, .bottomPadding = 0};
+const tsf::CandidateOffsets kPadded{
+    .below = {}, .above = {}, .topPadding = 10, .bottomPadding = 10};
+const tsf::CandidateOffsets kOversized{
+    .below = {}, .above = {}, .topPadding = 1000, .bottomPadding = 600};
+
+struct OrientationCase {
+  const char* name;
+  RECT caret, work;
+  std::int32_t width, height;
+  tsf::CandidateOffsets offsets;
+  bool valid, above;
+  tsf::POINT origin, clamp;
+};
+const OrientationCase kOrientationCases[] = {
+    {"below the caret",
+     {100, 500, 101, 520},
+     kScreen,
+     300,
+     200,
+     kNoOffsets,
+     true,
+     false,
+     {100, 525},
+     {0, 0}},
+    {"content offsets",
+     {100, 500, 101, 520},
+     kScreen,
+     300,
+     200,
+     kShifted,
+     true,
+     false,
+     {103, 521},
+     {0, 0}},
+    {"screen bottom flips above",
+     {100, 1000, 101, 1020},
+     kScreen,
+     300,
+     200,
+     kNoOffsets,
+     true,
+     true,
+     {100, 795},
+     {0, 0}},
+    {"right edge keeps 2 pixels",
+     {1800, 500, 1801, 520},
+     kScreen,
+     300,
+     200,
+     kNoOffsets,
+     true,
+     false,
+     {1618, 525},
+     {-182, 0}},
+    {"wider than the work area",
+     {100, 500, 101, 520},
+     kScreen,
+     2000,
+     100,
+     kNoOffsets,
+     true,
+     false,
+     {0, 525},
+     {-100, 0}},
+    {"taller than the work area",
+     {100, 500, 101, 520},
+     kScreen,
+     300,
+     1500,
+     kNoOffsets,
+     true,
+     false,
+     {100, 0},
+     {0, -525}},
+    {"taller, with paddings",
+     {100, 500, 101, 520},
+     kScreen,
+     300,
+     1500,
+     kPadded,
+     true,
+     false,
+     {100, -10},
+     {0, -535}},
+    {"paddings as tall as the window count as 0",
+     {100, 500, 101, 520},
+     kScreen,
+     300,
+     1500,
+     kOversized,
+     true,
+     false,
+     {100, 0},
+     {0, -525}},
+    {"work area off to the right",
+     {100, 500, 101, 520},
+     {2000, 0, 3000, 1080},
+     300,
+     200,
+     kNoOffsets,
+     true,
+     false,
+     {2000, 525},
+     {1900, 0}},
+    {"empty work area",
+     {100, 500, 101, 520},
+     {0, 0, 0, 1080},
+     300,
+     200,
+     kNoOffsets,
+     false,
+     false,
+     {},
+     {}},
+    {"caret without height",
+     {100, 500, 101, 500},
+     kScreen,
+     300,
+     200,
+     kNoOffsets,
+     false,
+     false,
+     {},
+     {}},
+    {"window without width",
+     {100, 500, 101, 520},
+     kScreen,
+     0,
+     200,
+     kNoOffsets,
+     false,
+     false,
+     {},
+     {}},
+    {"near the int32 limits",
+     {kMax - 10, kMax - 40, kMax, kMax - 20},
+     {kMin, kMin, kMax, kMax},
+     300,
+     200,
+     kNoOffsets,
+     true,
+     true,
+     {kMax - 302, kMax - 245},
+     {-292, 0}},
+};
+
 TEST(CandidateOrientation, PlacesBelowFlipsAboveAndClampsToTheWorkArea) {
-  const RECT screen{0, 0, 1920, 1080};
-  tsf::CandidateOffsets none;
-  tsf::CandidateOffsets shifted{
-      .below = {3, -4}, .above = {0, 0}, .topPadding = 0, .bottomPadding = 0};
-  tsf::CandidateOffsets padded{.below = {}, .above = {}, .topPadding = 10, .bottomPadding = 10};
-  tsf::CandidateOffsets oversized{
-      .below = {}, .above = {}, .topPadding = 1000, .bottomPadding = 600};
-  struct Case {
-    const char* name;
-    RECT caret, work;
-    std::int32_t width, height;
-    tsf::CandidateOffsets offsets;
-    bool valid, above;
-    tsf::POINT origin, clamp;
-  } cases[] = {
-      {"below the caret",
-       {100, 500, 101, 520},
-       screen,
-       300,
-       200,
-       none,
-       true,
-       false,
-       {100, 525},
-       {0, 0}},
-      {"content offsets",
-       {100, 500, 101, 520},
-       screen,
-       300,
-       200,
-       shifted,
-       true,
-       false,
-       {103, 521},
-       {0, 0}},
-      {"screen bottom flips above",
-       {100, 1000, 101, 1020},
-       screen,
-       300,
-       200,
-       none,
-       true,
-       true,
-       {100, 795},
-       {0, 0}},
-      {"right edge keeps 2 pixels",
-       {1800, 500, 1801, 520},
-       screen,
-       300,
-       200,
-       none,
-       true,
-       false,
-       {1618, 525},
-       {-182, 0}},
-      {"wider than the work area",
-       {100, 500, 101, 520},
-       screen,
-       2000,
-       100,
-       none,
-       true,
-       false,
-       {0, 525},
-       {-100, 0}},
-      {"taller than the work area",
-       {100, 500, 101, 520},
-       screen,
-       300,
-       1500,
-       none,
-       true,
-       false,
-       {100, 0},
-       {0, -525}},
-      {"taller, with paddings",
-       {100, 500, 101, 520},
-       screen,
-       300,
-       1500,
-       padded,
-       true,
-       false,
-       {100, -10},
-       {0, -535}},
-      {"paddings as tall as the window count as 0",
-       {100, 500, 101, 520},
-       screen,
-       300,
-       1500,
-       oversized,
-       true,
-       false,
-       {100, 0},
-       {0, -525}},
-      {"work area off to the right",
-       {100, 500, 101, 520},
-       {2000, 0, 3000, 1080},
-       300,
-       200,
-       none,
-       true,
-       false,
-       {2000, 525},
-       {1900, 0}},
-      {"empty work area",
-       {100, 500, 101, 520},
-       {0, 0, 0, 1080},
-       300,
-       200,
-       none,
-       false,
-       false,
-       {},
-       {}},
-      {"caret without height", {100, 500, 101, 500}, screen, 300, 200, none, false, false, {}, {}},
-      {"window without width", {100, 500, 101, 520}, screen, 0, 200, none, false, false, {}, {}},
-      {"near the int32 limits",
-       {kMax - 10, kMax - 40, kMax, kMax - 20},
-       {kMin, kMin, kMax, kMax},
-       300,
-       200,
-       none,
-       true,
-       true,
-       {kMax - 302, kMax - 245},
-       {-292, 0}},
-  };
-  for (const Case& c : cases) {
+  for (const OrientationCase& c : kOrientationCases) {
     tsf::CandidateOrientation orientation;
     tsf::CandidatePlacement placed =
         orientation.place(c.caret, hostWithWork(c.work), c.width, c.height, c.offsets);
@@ -235,72 +257,74 @@ TEST(CandidateOrientation, ToleranceFollowsTheDpi) {
     EXPECT_EQ(tsf::caretTolerance(c.dpi), c.tolerance) << c.dpi;
 }
 
+const tsf::CandidatePlacementEnvironment kHostA = hostWithWork({0, 0, 1920, 1080});
+
+tsf::CandidatePlacementEnvironment ownedHost() {
+  tsf::CandidatePlacementEnvironment host = kHostA;
+  host.ownerBounds = {100, 100, 900, 700};
+  return host;
+}
+const tsf::CandidatePlacementEnvironment kHostB = ownedHost();
+
+struct AnchorStep {
+  const char* name;
+  RECT caret;
+  const tsf::CandidatePlacementEnvironment* host;
+  std::u16string input;
+  RECT anchor;
+  bool armed, locked;
+};
+const AnchorStep kAnchorSteps[] = {
+    {"first caret", {100, 100, 101, 120}, &kHostA, u"a", {100, 100, 101, 120}, false, false},
+    {"same input follows unarmed",
+     {110, 100, 111, 120},
+     &kHostA,
+     u"a",
+     {110, 100, 111, 120},
+     false,
+     false},
+    {"typing arms and follows",
+     {120, 100, 121, 120},
+     &kHostA,
+     u"ab",
+     {120, 100, 121, 120},
+     true,
+     false},
+    {"left on the same line is no wrap",
+     {40, 100, 41, 120},
+     &kHostA,
+     u"a",
+     {40, 100, 41, 120},
+     true,
+     false},
+    {"back to the right", {130, 100, 131, 120}, &kHostA, u"abc", {130, 100, 131, 120}, true, false},
+    {"wrap to the next line locks",
+     {10, 120, 11, 140},
+     &kHostA,
+     u"abcd",
+     {130, 100, 131, 120},
+     true,
+     true},
+    {"locked stays put", {20, 120, 21, 140}, &kHostA, u"abcde", {130, 100, 131, 120}, true, true},
+    {"unusable caret changes nothing",
+     {5, 5, 6, 5},
+     &kHostA,
+     u"x",
+     {130, 100, 131, 120},
+     true,
+     true},
+    {"a new host starts afresh",
+     {300, 300, 301, 320},
+     &kHostB,
+     u"q",
+     {300, 300, 301, 320},
+     false,
+     false},
+};
+
 TEST(CandidateCaretAnchor, FollowsTheCaretUntilItWraps) {
-  tsf::CandidatePlacementEnvironment hostA = hostWithWork({0, 0, 1920, 1080});
-  tsf::CandidatePlacementEnvironment hostB = hostA;
-  hostB.ownerBounds = {100, 100, 900, 700};
-  struct Step {
-    const char* name;
-    RECT caret;
-    const tsf::CandidatePlacementEnvironment* host;
-    std::u16string input;
-    RECT anchor;
-    bool armed, locked;
-  } steps[] = {
-      {"first caret", {100, 100, 101, 120}, &hostA, u"a", {100, 100, 101, 120}, false, false},
-      {"same input follows unarmed",
-       {110, 100, 111, 120},
-       &hostA,
-       u"a",
-       {110, 100, 111, 120},
-       false,
-       false},
-      {"typing arms and follows",
-       {120, 100, 121, 120},
-       &hostA,
-       u"ab",
-       {120, 100, 121, 120},
-       true,
-       false},
-      {"left on the same line is no wrap",
-       {40, 100, 41, 120},
-       &hostA,
-       u"a",
-       {40, 100, 41, 120},
-       true,
-       false},
-      {"back to the right",
-       {130, 100, 131, 120},
-       &hostA,
-       u"abc",
-       {130, 100, 131, 120},
-       true,
-       false},
-      {"wrap to the next line locks",
-       {10, 120, 11, 140},
-       &hostA,
-       u"abcd",
-       {130, 100, 131, 120},
-       true,
-       true},
-      {"locked stays put", {20, 120, 21, 140}, &hostA, u"abcde", {130, 100, 131, 120}, true, true},
-      {"unusable caret changes nothing",
-       {5, 5, 6, 5},
-       &hostA,
-       u"x",
-       {130, 100, 131, 120},
-       true,
-       true},
-      {"a new host starts afresh",
-       {300, 300, 301, 320},
-       &hostB,
-       u"q",
-       {300, 300, 301, 320},
-       false,
-       false},
-  };
   tsf::CandidateCaretAnchor anchor;
-  for (const Step& s : steps) {
+  for (const AnchorStep& s : kAnchorSteps) {
     EXPECT_EQ(anchor.update(s.caret, *s.host, s.input), s.anchor) << s.name;
     EXPECT_EQ(anchor.armed_, s.armed) << s.name;
     EXPECT_EQ(anchor.locked_, s.locked) << s.name;
@@ -311,7 +335,7 @@ TEST(CandidateCaretAnchor, FollowsTheCaretUntilItWraps) {
   EXPECT_FALSE(anchor.valid_);
   EXPECT_TRUE(anchor.initialInput_.empty());
   // Without an anchor an unusable caret comes back as it is.
-  EXPECT_EQ(anchor.update({7, 9, 8, 9}, hostA, u""), (RECT{7, 9, 8, 9}));
+  EXPECT_EQ(anchor.update({7, 9, 8, 9}, kHostA, u""), (RECT{7, 9, 8, 9}));
   EXPECT_FALSE(anchor.valid_);
 }
 

@@ -70,6 +70,77 @@ Snapshot snapshotOf(std::vector<Candidate> candidates) {
   return s;
 }
 
+struct SecondLineCase {
+  const char* name;
+  Candidate candidate;
+  bool useLabels, bracket, showAnnotations;
+  CandidateStyle style;
+  std::u16string expectedSecondLine;
+  std::int32_t expectedAnnotationStart;
+};
+const SecondLineCase kSecondLineCases[] = {
+    {"crlf is one escape", {u"上\r\n下", u"", u"", false}, false, false, true, {}, u"上\\n下²", 5},
+    {"lone cr, lf and tab",
+     {u"a\rb\nc\td", u"", u"", false},
+     false,
+     false,
+     true,
+     {},
+     u"a\\nb\\nc\\td²",
+     11},
+    {"own label in superscript", {u"字", u"", u"x3", false}, true, false, true, {}, u"字x³", 3},
+    {"tilde stripped by default", {u"的", u"~de", u"", false}, false, false, true, {}, u"的²de", 2},
+    {"tilde kept when asked",
+     {u"的", u"~de", u"", false},
+     false,
+     false,
+     true,
+     [] {
+       CandidateStyle s;
+       s.stripAnnotationTilde = false;
+       return s;
+     }(),
+     u"的²~de",
+     2},
+    {"tilde kept inside brackets",
+     {u"的", u"~de", u"", false},
+     false,
+     true,
+     true,
+     {},
+     u"的²〔~de〕",
+     2},
+    {"empty bracketed annotation adds nothing",
+     {u"的", u"", u"", false},
+     false,
+     true,
+     true,
+     {},
+     u"的²",
+     2},
+    {"annotations held back", {u"的", u"de", u"", false}, false, false, false, {}, u"的²", 2},
+    {"immediate annotation shows anyway",
+     {u"的", u"de", u"", true},
+     false,
+     false,
+     false,
+     {},
+     u"的²de",
+     2},
+    {"no index",
+     {u"的", u"de", u"", false},
+     false,
+     false,
+     true,
+     [] {
+       CandidateStyle s;
+       s.showIndex = false;
+       return s;
+     }(),
+     u"的de",
+     1},
+};
+
 TEST(PresentCandidates, BuildsLinesLabelsAndAnnotations) {
   std::vector<Candidate> eleven(11, Candidate{u"字", u"", u"", false});
   CandidatePresentation p = presentCandidates(snapshotOf(eleven), CandidateStyle{}, true, true);
@@ -80,91 +151,7 @@ TEST(PresentCandidates, BuildsLinesLabelsAndAnnotations) {
   EXPECT_EQ(p.labelRanges[0], (LabelRange{1, 0}));
   EXPECT_EQ(p.labelRanges[10], (LabelRange{1, 2}));
   EXPECT_EQ(p.annotationStarts[10], 3);
-
-  struct Case {
-    const char* name;
-    Candidate candidate;
-    bool useLabels, bracket, showAnnotations;
-    CandidateStyle style;
-    std::u16string expectedSecondLine;
-    std::int32_t expectedAnnotationStart;
-  } cases[] = {
-      {"crlf is one escape",
-       {u"上\r\n下", u"", u"", false},
-       false,
-       false,
-       true,
-       {},
-       u"上\\n下²",
-       5},
-      {"lone cr, lf and tab",
-       {u"a\rb\nc\td", u"", u"", false},
-       false,
-       false,
-       true,
-       {},
-       u"a\\nb\\nc\\td²",
-       11},
-      {"own label in superscript", {u"字", u"", u"x3", false}, true, false, true, {}, u"字x³", 3},
-      {"tilde stripped by default",
-       {u"的", u"~de", u"", false},
-       false,
-       false,
-       true,
-       {},
-       u"的²de",
-       2},
-      {"tilde kept when asked",
-       {u"的", u"~de", u"", false},
-       false,
-       false,
-       true,
-       [] {
-         CandidateStyle s;
-         s.stripAnnotationTilde = false;
-         return s;
-       }(),
-       u"的²~de",
-       2},
-      {"tilde kept inside brackets",
-       {u"的", u"~de", u"", false},
-       false,
-       true,
-       true,
-       {},
-       u"的²〔~de〕",
-       2},
-      {"empty bracketed annotation adds nothing",
-       {u"的", u"", u"", false},
-       false,
-       true,
-       true,
-       {},
-       u"的²",
-       2},
-      {"annotations held back", {u"的", u"de", u"", false}, false, false, false, {}, u"的²", 2},
-      {"immediate annotation shows anyway",
-       {u"的", u"de", u"", true},
-       false,
-       false,
-       false,
-       {},
-       u"的²de",
-       2},
-      {"no index",
-       {u"的", u"de", u"", false},
-       false,
-       false,
-       true,
-       [] {
-         CandidateStyle s;
-         s.showIndex = false;
-         return s;
-       }(),
-       u"的de",
-       1},
-  };
-  for (const Case& c : cases) {
+  for (const SecondLineCase& c : kSecondLineCases) {
     Snapshot s = snapshotOf({{u"首", u"", u"", false}, c.candidate});
     s.useLabels = c.useLabels;
     s.bracketAnnotations = c.bracket;

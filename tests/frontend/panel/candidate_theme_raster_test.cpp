@@ -43,84 +43,90 @@ std::string Hex(std::uint32_t pixel) {
   return text;
 }
 
+// An 8 x 8 text mask of coverage 0x80 with full coverage at (0, 2).
+std::vector<std::uint32_t> layeredText() {
+  std::vector<std::uint32_t> mask(64, 0x00000080);
+  mask[2 * 8 + 0] = 0x00FFFFFF;
+  return mask;
+}
+
+const RasterCase kRasterCases[] = {
+    // Radius 2 points at scale 2: a 4-pixel quarter circle; (0, 2) holds three samples of four.
+    {"corner coverage",
+     8,
+     8,
+     2,
+     Theme(0, 0xFF204060, 0, 0, 0, 2),
+     {},
+     {},
+     {{0, 0, 0x00000000},
+      {1, 0, 0x40081018},
+      {0, 2, 0xBF183048},
+      {2, 0, 0xBF183048},
+      {7, 5, 0xBF183048},
+      {5, 7, 0xBF183048},
+      {7, 7, 0x00000000},
+      {1, 1, 0xFF204060},
+      {3, 0, 0xFF204060}}},
+    // A radius larger than the surface is held to half its smaller side.
+    {"radius limit", 8, 4, 1, Theme(0, 0xFF204060, 0, 0, 0, 100), {}, {}, {{0, 0, 0x40081018}}},
+    // Half-transparent outline over a half-transparent panel: four samples of outline.
+    {"outline over panel",
+     4,
+     4,
+     1,
+     Theme(0, 0x80FFFFFF, 0x80FF0000, 0, 1, 0),
+     {},
+     {},
+     {{0, 0, 0xC0C04040}, {3, 2, 0xC0C04040}, {1, 1, 0x80808080}, {2, 2, 0x80808080}}},
+    // A half-pixel outline: edge pixels hold two samples of it, corner pixels three.
+    {"partial outline",
+     4,
+     4,
+     2,
+     Theme(0, 0xFFFFFFFF, 0xFF0000FF, 0, 0.25, 0),
+     {},
+     {},
+     {{0, 0, 0xFF4040FF}, {1, 0, 0xFF7F7FFF}, {0, 1, 0xFF7F7FFF}, {1, 1, 0xFFFFFFFF}}},
+    // Overlapping highlights composite twice; an inverted rectangle holds nothing.
+    {"selections",
+     4,
+     3,
+     1,
+     Theme(0, 0xFFFFFFFF, 0, 0x48000000, 0, 0),
+     {{1, 0, 3, 2}, {2, 1, 4, 3}, {3, 0, 1, 2}},
+     {},
+     {{0, 0, 0xFFFFFFFF},
+      {1, 0, 0xFFB7B7B7},
+      {3, 0, 0xFFFFFFFF},
+      {2, 1, 0xFF838383},
+      {3, 2, 0xFFB7B7B7},
+      {1, 2, 0xFFFFFFFF}}},
+    // Coverage is the largest colour byte of the mask; its alpha byte means nothing.
+    {"text mask",
+     3,
+     1,
+     1,
+     Theme(0x80102030, 0xFFFFFFFF, 0, 0, 0, 0),
+     {},
+     {0x00408020, 0xFF000000, 0x000000FF},
+     {{0, 0, 0xFFC3C7CB}, {1, 0, 0xFFFFFFFF}, {2, 0, 0xFF878F97}}},
+    // Text goes over the highlight, and the corner cut comes last.
+    {"order of layers",
+     8,
+     8,
+     2,
+     Theme(0xFF000000, 0xFF204060, 0, 0x48FFFFFF, 0, 2),
+     {{0, 0, 8, 8}},
+     layeredText(),
+     {{0, 2, 0xBF000000}, {7, 2, 0xBF232C35}, {3, 3, 0xFF2F3B46}, {0, 0, 0x00000000}}},
+    // (value + 127) / 255: 1 × 128 rounds up to 1, 1 × 127 down to 0.
+    {"rounding up", 1, 1, 1, Theme(0, 0x80010101, 0, 0, 0, 0), {}, {}, {{0, 0, 0x80010101}}},
+    {"rounding down", 1, 1, 1, Theme(0, 0x7F010101, 0, 0, 0, 0), {}, {}, {{0, 0, 0x7F000000}}},
+};
+
 TEST(CandidateThemeRaster, PaintsExactPremultipliedPixels) {
-  std::vector<std::uint32_t> layeredText(64, 0x00000080);
-  layeredText[2 * 8 + 0] = 0x00FFFFFF;
-  const std::vector<RasterCase> cases = {
-      // Radius 2 points at scale 2: a 4-pixel quarter circle; (0, 2) holds three samples of four.
-      {"corner coverage",
-       8,
-       8,
-       2,
-       Theme(0, 0xFF204060, 0, 0, 0, 2),
-       {},
-       {},
-       {{0, 0, 0x00000000},
-        {1, 0, 0x40081018},
-        {0, 2, 0xBF183048},
-        {2, 0, 0xBF183048},
-        {7, 5, 0xBF183048},
-        {5, 7, 0xBF183048},
-        {7, 7, 0x00000000},
-        {1, 1, 0xFF204060},
-        {3, 0, 0xFF204060}}},
-      // A radius larger than the surface is held to half its smaller side.
-      {"radius limit", 8, 4, 1, Theme(0, 0xFF204060, 0, 0, 0, 100), {}, {}, {{0, 0, 0x40081018}}},
-      // Half-transparent outline over a half-transparent panel: four samples of outline.
-      {"outline over panel",
-       4,
-       4,
-       1,
-       Theme(0, 0x80FFFFFF, 0x80FF0000, 0, 1, 0),
-       {},
-       {},
-       {{0, 0, 0xC0C04040}, {3, 2, 0xC0C04040}, {1, 1, 0x80808080}, {2, 2, 0x80808080}}},
-      // A half-pixel outline: edge pixels hold two samples of it, corner pixels three.
-      {"partial outline",
-       4,
-       4,
-       2,
-       Theme(0, 0xFFFFFFFF, 0xFF0000FF, 0, 0.25, 0),
-       {},
-       {},
-       {{0, 0, 0xFF4040FF}, {1, 0, 0xFF7F7FFF}, {0, 1, 0xFF7F7FFF}, {1, 1, 0xFFFFFFFF}}},
-      // Overlapping highlights composite twice; an inverted rectangle holds nothing.
-      {"selections",
-       4,
-       3,
-       1,
-       Theme(0, 0xFFFFFFFF, 0, 0x48000000, 0, 0),
-       {{1, 0, 3, 2}, {2, 1, 4, 3}, {3, 0, 1, 2}},
-       {},
-       {{0, 0, 0xFFFFFFFF},
-        {1, 0, 0xFFB7B7B7},
-        {3, 0, 0xFFFFFFFF},
-        {2, 1, 0xFF838383},
-        {3, 2, 0xFFB7B7B7},
-        {1, 2, 0xFFFFFFFF}}},
-      // Coverage is the largest colour byte of the mask; its alpha byte means nothing.
-      {"text mask",
-       3,
-       1,
-       1,
-       Theme(0x80102030, 0xFFFFFFFF, 0, 0, 0, 0),
-       {},
-       {0x00408020, 0xFF000000, 0x000000FF},
-       {{0, 0, 0xFFC3C7CB}, {1, 0, 0xFFFFFFFF}, {2, 0, 0xFF878F97}}},
-      // Text goes over the highlight, and the corner cut comes last.
-      {"order of layers",
-       8,
-       8,
-       2,
-       Theme(0xFF000000, 0xFF204060, 0, 0x48FFFFFF, 0, 2),
-       {{0, 0, 8, 8}},
-       layeredText,
-       {{0, 2, 0xBF000000}, {7, 2, 0xBF232C35}, {3, 3, 0xFF2F3B46}, {0, 0, 0x00000000}}},
-      // (value + 127) / 255: 1 × 128 rounds up to 1, 1 × 127 down to 0.
-      {"rounding up", 1, 1, 1, Theme(0, 0x80010101, 0, 0, 0, 0), {}, {}, {{0, 0, 0x80010101}}},
-      {"rounding down", 1, 1, 1, Theme(0, 0x7F010101, 0, 0, 0, 0), {}, {}, {{0, 0, 0x7F000000}}},
-  };
-  for (const RasterCase& c : cases) {
+  for (const RasterCase& c : kRasterCases) {
     const std::vector<std::uint32_t> mask =
         c.mask.empty() ? std::vector<std::uint32_t>(c.width * c.height) : c.mask;
     const auto pixels =

@@ -68,6 +68,35 @@ std::vector<std::string> ShownLabels(GtkWidget* except) {
   return texts;
 }
 
+// Takes the picture of `native`, kept in `shots` when set, and finds the felt between the code
+// line and the first candidate, near the left edge.
+void ExpectTheFelt(GdkWindow* native, double contentWidth, const char* shots, int scale) {
+  const int width = gdk_window_get_width(native);
+  const int height = gdk_window_get_height(native);
+  GdkPixbuf* picture = gdk_pixbuf_get_from_window(native, 0, 0, width, height);
+  ASSERT_NE(picture, nullptr);
+  if (shots != nullptr) {
+    const std::string file =
+        std::string(shots) + "/window-default@" + std::to_string(scale) + "x.png";
+    gdk_pixbuf_save(picture, file.c_str(), "png", nullptr, nullptr);
+  }
+  const int px = static_cast<int>(std::lround(12 * gdk_pixbuf_get_width(picture) / contentWidth));
+  const int py = gdk_pixbuf_get_height(picture) / 2;
+  const guchar* pixel = gdk_pixbuf_get_pixels(picture) + py * gdk_pixbuf_get_rowstride(picture) +
+                        px * gdk_pixbuf_get_n_channels(picture);
+  EXPECT_GT(pixel[0], 230);
+  EXPECT_GT(pixel[1], 225);
+  EXPECT_GT(pixel[2], 215);
+  g_object_unref(picture);
+}
+
+// Moves the pointer to the device pixel (x, y) and clicks there.
+void ClickAt(int x, int y) {
+  const std::string click =
+      "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+  ASSERT_EQ(std::system(click.c_str()), 0);
+}
+
 // The default skin in a real candidate window at scales 1 and 2: it is drawn, its shape cuts
 // a click on a candidate selects it with the
 // revision it was drawn for, and its ATK items sit where the candidates are on the screen.
@@ -105,32 +134,12 @@ TEST_F(SkinViewE2E, TheDefaultSkinDrawsAndTakesClicksInARealWindow) {
     GdkWindow* native = gtk_widget_get_window(window);
     int x = 0, y = 0;
     gdk_window_get_origin(native, &x, &y);
-    const int width = gdk_window_get_width(native);
-    const int height = gdk_window_get_height(native);
-    GdkPixbuf* picture = gdk_pixbuf_get_from_window(native, 0, 0, width, height);
-    ASSERT_NE(picture, nullptr);
-    if (shots != nullptr) {
-      const std::string file =
-          std::string(shots) + "/window-default@" + std::to_string(scale) + "x.png";
-      gdk_pixbuf_save(picture, file.c_str(), "png", nullptr, nullptr);
-    }
-    // The felt shows between the code line and the first candidate, near the left edge.
-    const int px = static_cast<int>(std::lround(12 * gdk_pixbuf_get_width(picture) / size.width));
-    const int py = gdk_pixbuf_get_height(picture) / 2;
-    const guchar* pixel = gdk_pixbuf_get_pixels(picture) + py * gdk_pixbuf_get_rowstride(picture) +
-                          px * gdk_pixbuf_get_n_channels(picture);
-    EXPECT_GT(pixel[0], 230);
-    EXPECT_GT(pixel[1], 225);
-    EXPECT_GT(pixel[2], 215);
-    g_object_unref(picture);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheFelt(native, size.width, shots, scale));
 
     const PointRect cell = view.candidateRectAtIndex(2);
     // The pointer moves in device pixels.
-    const int cx = static_cast<int>((x + cell.x + cell.width / 2) * scale);
-    const int cy = static_cast<int>((y + cell.y + cell.height / 2) * scale);
-    const std::string click =
-        "xdotool mousemove --sync " + std::to_string(cx) + " " + std::to_string(cy) + " click 1";
-    ASSERT_EQ(std::system(click.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(ClickAt(static_cast<int>((x + cell.x + cell.width / 2) * scale),
+                                    static_cast<int>((y + cell.y + cell.height / 2) * scale)));
     ASSERT_TRUE(
         platform::RunMainLoopUntil([&] { return !selections.empty(); }, std::chrono::seconds(3)));
     EXPECT_EQ(selections.front(), (std::pair<std::size_t, std::uint64_t>{2, 9}));
@@ -147,6 +156,47 @@ TEST_F(SkinViewE2E, TheDefaultSkinDrawsAndTakesClicksInARealWindow) {
     EXPECT_EQ(aw, 0);
     panel.setContentView(nullptr);
   }
+}
+
+// The drawing area's children are the view's accessible items, the code line first.
+void ExpectTheContentsItems(AtkObject* area, TolvaneSkinView& view) {
+  const std::size_t count = view.accessibleChildCount();
+  ASSERT_EQ(count, 1 + kCandidates.size());  // the code line, then the candidates
+  ASSERT_EQ(atk_object_get_n_accessible_children(area), static_cast<gint>(count));
+  for (std::size_t i = 0; i < count; ++i) {
+    AtkObject* child = atk_object_ref_accessible_child(area, static_cast<gint>(i));
+    EXPECT_EQ(child, view.accessibleChild(i)) << i;
+    EXPECT_EQ(atk_object_get_parent(child), area) << i;
+    if (child != nullptr) {
+      g_object_unref(child);
+    }
+  }
+  EXPECT_EQ(atk_object_ref_accessible_child(area, static_cast<gint>(count)), nullptr);
+  EXPECT_EQ(atk_object_ref_accessible_child(area, -1), nullptr);
+}
+
+// With the pointer at the content point (cx, cy), GTK's tooltip query shows `expected`.
+void ExpectGtkTooltip(TolvaneCandidatePanel& panel, double cx, double cy,
+                      const std::string& expected) {
+  GtkWidget* window = static_cast<GtkWidget*>(panel.nativeWindow());
+  ASSERT_TRUE(platform::RunMainLoopUntil(
+      [&] {
+        GdkWindow* native = gtk_widget_get_window(window);
+        return native != nullptr && gdk_window_is_viewable(native);
+      },
+      std::chrono::seconds(3)));
+  int x = 0, y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(window), &x, &y);
+  const std::string move = "xdotool mousemove --sync " + std::to_string(x + static_cast<int>(cx)) +
+                           " " + std::to_string(y + static_cast<int>(cy));
+  ASSERT_EQ(std::system(move.c_str()), 0);
+  gtk_widget_trigger_tooltip_query(gtk_bin_get_child(GTK_BIN(window)));
+  EXPECT_TRUE(platform::RunMainLoopUntil(
+      [&] {
+        const std::vector<std::string> shown = ShownLabels(window);
+        return std::find(shown.begin(), shown.end(), expected) != shown.end();
+      },
+      std::chrono::seconds(3)));
 }
 
 // The window's drawing area answers its accessible children from the content it shows now, a
@@ -171,19 +221,7 @@ TEST_F(SkinViewE2E, TheWindowExposesTheContentsItemsAndTooltips) {
   panel.setFrameOrigin({200, 150});
   panel.orderFront();
 
-  const std::size_t count = view.accessibleChildCount();
-  ASSERT_EQ(count, 1 + kCandidates.size());  // the code line, then the candidates
-  ASSERT_EQ(atk_object_get_n_accessible_children(area), static_cast<gint>(count));
-  for (std::size_t i = 0; i < count; ++i) {
-    AtkObject* child = atk_object_ref_accessible_child(area, static_cast<gint>(i));
-    EXPECT_EQ(child, view.accessibleChild(i)) << i;
-    EXPECT_EQ(atk_object_get_parent(child), area) << i;
-    if (child != nullptr) {
-      g_object_unref(child);
-    }
-  }
-  EXPECT_EQ(atk_object_ref_accessible_child(area, static_cast<gint>(count)), nullptr);
-  EXPECT_EQ(atk_object_ref_accessible_child(area, -1), nullptr);
+  ASSERT_NO_FATAL_FAILURE(ExpectTheContentsItems(area, view));
 
   AtkObject* second = atk_object_ref_accessible_child(area, 2);
   ASSERT_NE(second, nullptr);
@@ -209,26 +247,7 @@ TEST_F(SkinViewE2E, TheWindowExposesTheContentsItemsAndTooltips) {
     EXPECT_EQ(panel.toolTipAt(c.x, c.y), c.text) << c.x << "," << c.y;
   }
   // The same text through GTK's own tooltip query with the pointer over the candidate.
-  GtkWidget* window = static_cast<GtkWidget*>(panel.nativeWindow());
-  ASSERT_TRUE(platform::RunMainLoopUntil(
-      [&] {
-        GdkWindow* native = gtk_widget_get_window(window);
-        return native != nullptr && gdk_window_is_viewable(native);
-      },
-      std::chrono::seconds(3)));
-  int x = 0, y = 0;
-  gdk_window_get_origin(gtk_widget_get_window(window), &x, &y);
-  const std::string move = "xdotool mousemove --sync " + std::to_string(x + static_cast<int>(cx)) +
-                           " " + std::to_string(y + static_cast<int>(cy));
-  ASSERT_EQ(std::system(move.c_str()), 0);
-  gtk_widget_trigger_tooltip_query(gtk_bin_get_child(GTK_BIN(window)));
-  const std::string expected = "输入法\n注释";
-  EXPECT_TRUE(platform::RunMainLoopUntil(
-      [&] {
-        const std::vector<std::string> shown = ShownLabels(window);
-        return std::find(shown.begin(), shown.end(), expected) != shown.end();
-      },
-      std::chrono::seconds(3)));
+  ASSERT_NO_FATAL_FAILURE(ExpectGtkTooltip(panel, cx, cy, "输入法\n注释"));
 
   panel.setCandidateButtons({{cell, 1, 4, u"按钮"}});
   EXPECT_EQ(panel.toolTipAt(cx, cy), u"按钮");

@@ -192,15 +192,35 @@ std::string NameOf(AtkObject* object) {
   return name == nullptr ? "" : name;
 }
 
-TEST_F(SkinViewTest, CandidatesAreAtkButtonsThatPressLikeAClick) {
-  install(kDefaultSkin);
+// An accessible parent that counts in `added` the children added to it.
+AtkObject* CountingParent(int* added) {
   AtkObject* parent = ATK_OBJECT(g_object_new(ATK_TYPE_OBJECT, nullptr));
-  int added = 0;
   g_signal_connect(parent, "children-changed::add",
                    G_CALLBACK(+[](AtkObject*, guint, gpointer, gpointer counter) {
                      ++*static_cast<int*>(counter);
                    }),
-                   &added);
+                   added);
+  return parent;
+}
+
+// The same content laid out again in the same place keeps old items pressable; new content
+// makes them refuse.
+void ExpectOldItemsPressableUntilTheContentChanges(TolvaneSkinView& view, AtkObject* item) {
+  g_object_ref(item);
+  view.layoutRaw(u"qitong", kCandidates, 5, true, 17);
+  EXPECT_TRUE(atk_action_do_action(ATK_ACTION(item), 0));
+  gint x, y, w, h;
+  atk_component_get_extents(ATK_COMPONENT(item), &x, &y, &w, &h, ATK_XY_SCREEN);
+  EXPECT_EQ(w, 0);  // an item of an older layout reports no frame
+  view.layoutRaw(u"qitong", {u"别的", u"候选"}, 6, true, 17);
+  EXPECT_FALSE(atk_action_do_action(ATK_ACTION(item), 0));
+  g_object_unref(item);
+}
+
+TEST_F(SkinViewTest, CandidatesAreAtkButtonsThatPressLikeAClick) {
+  install(kDefaultSkin);
+  int added = 0;
+  AtkObject* parent = CountingParent(&added);
   view.setAccessibleParent(parent);
   view.setHighlightedCandidateIndex(1);
   view.setCandidateAnnotations({u"", u"shu"});
@@ -232,16 +252,7 @@ TEST_F(SkinViewTest, CandidatesAreAtkButtonsThatPressLikeAClick) {
   EXPECT_EQ(selections, (std::vector<Selection>{{1, 5}}));
   EXPECT_EQ(window.scrolled, std::vector<PointRect>{cell});
 
-  // The same content laid out again in the same place keeps old items pressable; new content
-  // makes them refuse.
-  g_object_ref(second);
-  view.layoutRaw(u"qitong", kCandidates, 5, true, 17);
-  EXPECT_TRUE(atk_action_do_action(ATK_ACTION(second), 0));
-  atk_component_get_extents(ATK_COMPONENT(second), &x, &y, &w, &h, ATK_XY_SCREEN);
-  EXPECT_EQ(w, 0);  // an item of an older layout reports no frame
-  view.layoutRaw(u"qitong", {u"别的", u"候选"}, 6, true, 17);
-  EXPECT_FALSE(atk_action_do_action(ATK_ACTION(second), 0));
-  g_object_unref(second);
+  ExpectOldItemsPressableUntilTheContentChanges(view, second);
   EXPECT_EQ(selections.size(), 2u);
 
   // A hidden window exposes no frames and takes no presses.
