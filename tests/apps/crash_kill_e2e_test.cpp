@@ -304,6 +304,32 @@ struct Totals {
   int kills = 0, statesIntact = 0, acknowledgedLost = 0, acknowledged = 0;
 };
 
+// The rest of the line of `log` that holds `prefix`, or nothing when no line does.
+std::optional<std::string> NoticeAfter(const std::string& log, const std::string& prefix) {
+  const std::size_t notice = log.find(prefix);
+  if (notice == std::string::npos)
+    return std::nullopt;
+  const std::size_t start = notice + prefix.size();
+  return log.substr(start, log.find('\n', start) - start);
+}
+
+// The notice names the file passed over, or where it was set aside, beside it, holding `content`
+// (the set-aside copy is removed after).
+void ExpectNoticeNamesTheFile(const std::string& notice, const fs::path& file,
+                              const std::string& content) {
+  constexpr char kSetAside[] = "，已移至 ";
+  const std::size_t setAside = notice.find(kSetAside);
+  if (setAside == std::string::npos) {
+    EXPECT_NE(notice.find(file.filename().string()), std::string::npos) << notice;
+    return;
+  }
+  const std::size_t start = setAside + std::strlen(kSetAside);
+  const fs::path aside = notice.substr(start, notice.find("：", start) - start);
+  EXPECT_EQ(aside.parent_path(), file.parent_path()) << notice;
+  EXPECT_EQ(ReadText(aside), content);
+  fs::remove(aside);
+}
+
 class CrashKillE2E : public ::testing::Test {
  protected:
   void SetUp() override { log_ = temp_.path() / "engine.log"; }
@@ -402,6 +428,11 @@ class CrashKillE2E : public ::testing::Test {
         << "kills " << totals_.kills << "\nstates_intact " << totals_.statesIntact
         << "\nacknowledged_lost " << totals_.acknowledgedLost << "\n";
   }
+
+  // Starts the program over the data folder as it is, types one code of `schema` and waits for
+  // a notice in the log that begins with `expected` (none when it is empty); the program is
+  // killed after. Returns the rest of the notice's line.
+  std::optional<std::string> typeAndAwaitNotice(const char* schema, const std::string& expected);
 
   TempDir temp_;
   std::unique_ptr<testing::EntryWindow> window_;
@@ -584,13 +615,61 @@ TEST_F(CrashKillE2E, ATerminationDuringStartUpEndsTheProgramCleanlyOnceStarted) 
   EXPECT_EQ(engine.exitStatus(), 0) << ReadText(log_);
 }
 
-// The rest of the line of `log` that holds `prefix`, or nothing when no line does.
-std::optional<std::string> NoticeAfter(const std::string& log, const std::string& prefix) {
-  const std::size_t notice = log.find(prefix);
-  if (notice == std::string::npos)
+std::optional<std::string> CrashKillE2E::typeAndAwaitNotice(const char* schema,
+                                                            const std::string& expected) {
+  std::string why;
+  auto engine = StartEngine(log_, *window_, why);
+  EXPECT_TRUE(engine) << why << ": " << ReadText(log_);
+  if (!engine)
     return std::nullopt;
-  const std::size_t start = notice + prefix.size();
-  return log.substr(start, log.find('\n', start) - start);
+  const std::string shown = Committed(*window_);
+  // A sentence code is typed until it shows decoded, then committed with Space.
+  const bool sentence = std::string_view(schema) == kSentenceSchema;
+  const bool typed = (!sentence || composing(Learning())) &&
+                     Xdotool(Keys(sentence ? "" : PinCode(), {"space"})).status == 0 &&
+                     platform::RunMainLoopUntil([&] { return Committed(*window_) != shown; }, 10s);
+  EXPECT_TRUE(typed) << ReadText(log_);
+  // The notice comes once the file is found, which may be after the first keys: the
+  // schemas not selected load in the background.
+  std::optional<std::string> notice;
+  if (!expected.empty()) {
+    EXPECT_TRUE(platform::RunMainLoopUntil(
+        [&] { return (notice = NoticeAfter(ReadText(log_), expected)).has_value(); }, 30s))
+        << expected << ": " << ReadText(log_);
+  }
+  EXPECT_TRUE(engine->running()) << engine->ending() << ": " << ReadText(log_);
+  engine->kill();
+  return notice;
+}
+
+enum class Told { kNothing, kIrregular, kGarbage, kArchive };
+
+struct DataDamage {
+  const char* name;
+  std::function<void(const fs::path&)> make;
+  Told told;
+};
+
+// What a data file can become: `garbage` stands for bytes no reader takes, `archive` for
+// garbage that begins as an archive.
+std::vector<DataDamage> Damages(const std::string& garbage, const std::string& archive) {
+  return {
+      // The built-in file, or an empty one where there is none, that nobody may read.
+      {"no permission",
+       [](const fs::path& file) {
+         const fs::path builtIn = BuiltIn(file);
+         WriteText(file, fs::exists(builtIn) ? ReadText(builtIn) : "");
+         fs::permissions(file, fs::perms::none);
+       },
+       Told::kNothing},
+      {"a folder", [](const fs::path& file) { fs::create_directories(file / "inside"); },
+       Told::kIrregular},
+      {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       Told::kIrregular},
+      {"garbage", [garbage](const fs::path& file) { WriteText(file, garbage); }, Told::kGarbage},
+      {"an archive's garbage", [archive](const fs::path& file) { WriteText(file, archive); },
+       Told::kArchive},
+  };
 }
 
 // Whatever one file of the data folder has become (unreadable, a folder, a FIFO, garbage), the
@@ -604,7 +683,6 @@ TEST_F(CrashKillE2E, ADamagedFileInTheDataFolderLeavesTheRestWorking) {
   if (rerunInsideSession())
     return;
   ASSERT_NO_FATAL_FAILURE(openWindow());
-  constexpr char kSetAside[] = "，已移至 ";
   // A whole line: a journal ignores a last line without its end, torn by a crash.
   const std::string garbage("\0\1\2\3\xff\n", 6);
   const std::string archive = std::string("PK\3\4", 4) + garbage;
@@ -627,28 +705,7 @@ TEST_F(CrashKillE2E, ADamagedFileInTheDataFolderLeavesTheRestWorking) {
       {LearningJournal(), kSentenceSchema, passedOver, "栖桐自学习记录无法解析（",
        "栖桐自学习记录无法解析（"},
   };
-  enum class Told { kNothing, kIrregular, kGarbage, kArchive };
-  const struct {
-    const char* name;
-    std::function<void(const fs::path&)> make;
-    Told told;
-  } damages[] = {
-      // The built-in file, or an empty one where there is none, that nobody may read.
-      {"no permission",
-       [](const fs::path& file) {
-         const fs::path builtIn = BuiltIn(file);
-         WriteText(file, fs::exists(builtIn) ? ReadText(builtIn) : "");
-         fs::permissions(file, fs::perms::none);
-       },
-       Told::kNothing},
-      {"a folder", [](const fs::path& file) { fs::create_directories(file / "inside"); },
-       Told::kIrregular},
-      {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
-       Told::kIrregular},
-      {"garbage", [&](const fs::path& file) { WriteText(file, garbage); }, Told::kGarbage},
-      {"an archive's garbage", [&](const fs::path& file) { WriteText(file, archive); },
-       Told::kArchive},
-  };
+  const std::vector<DataDamage> damages = Damages(garbage, archive);
   for (const auto& [file, schema, irregularNotice, garbageNotice, archiveNotice] : files) {
     for (const auto& [damage, make, told] : damages) {
       SCOPED_TRACE(file.filename().string() + ", " + damage);
@@ -656,41 +713,13 @@ TEST_F(CrashKillE2E, ADamagedFileInTheDataFolderLeavesTheRestWorking) {
       fs::create_directories(file.parent_path());
       fs::remove_all(file);
       make(file);
-      std::string why;
-      auto engine = StartEngine(log_, *window_, why);
-      ASSERT_TRUE(engine) << why << ": " << ReadText(log_);
-      const std::string shown = Committed(*window_);
-      // A sentence code is typed until it shows decoded, then committed with Space.
-      const bool sentence = schema == kSentenceSchema;
-      const bool typed =
-          (!sentence || composing(Learning())) &&
-          Xdotool(Keys(sentence ? "" : PinCode(), {"space"})).status == 0 &&
-          platform::RunMainLoopUntil([&] { return Committed(*window_) != shown; }, 10s);
-      EXPECT_TRUE(typed) << ReadText(log_);
-      // The notice comes once the file is found, which may be after the first keys: the
-      // schemas not selected load in the background.
-      const std::string expected = told == Told::kGarbage   ? garbageNotice
-                                   : told == Told::kArchive ? archiveNotice
-                                                            : irregularNotice;
-      std::optional<std::string> notice;
-      if (told != Told::kNothing) {
-        EXPECT_TRUE(platform::RunMainLoopUntil(
-            [&] { return (notice = NoticeAfter(ReadText(log_), expected)).has_value(); }, 30s))
-            << expected << ": " << ReadText(log_);
-      }
-      EXPECT_TRUE(engine->running()) << engine->ending() << ": " << ReadText(log_);
-      engine->kill();
-      // The notice names the file passed over, or where it was set aside, kept for the user.
-      const std::size_t setAside = notice ? notice->find(kSetAside) : std::string::npos;
-      if (notice && setAside == std::string::npos) {
-        EXPECT_NE(notice->find(file.filename().string()), std::string::npos) << *notice;
-      } else if (notice) {
-        const std::size_t start = setAside + std::strlen(kSetAside);
-        const fs::path aside = notice->substr(start, notice->find("：", start) - start);
-        EXPECT_EQ(aside.parent_path(), file.parent_path()) << *notice;
-        EXPECT_EQ(ReadText(aside), told == Told::kArchive ? archive : garbage);
-        fs::remove(aside);
-      }
+      const std::string expected = told == Told::kGarbage     ? garbageNotice
+                                   : told == Told::kArchive   ? archiveNotice
+                                   : told == Told::kIrregular ? irregularNotice
+                                                              : std::string();
+      const std::optional<std::string> notice = typeAndAwaitNotice(schema, expected);
+      if (notice)
+        ExpectNoticeNamesTheFile(*notice, file, told == Told::kArchive ? archive : garbage);
       // The built-in file is put back, as an installation would.
       fs::remove_all(file);
       if (fs::exists(BuiltIn(file)))

@@ -119,6 +119,23 @@ class ProgramE2E : public ::testing::Test {
     copies_.push_back(bundle);
     return bundle;
   }
+  // Runs a copy of the bundle with `info`, the built-in `tables` and, when given, a five-gram
+  // model of the bytes `model`, with the one `option`.
+  Outcome runBundleCopy(const std::string& info, const std::vector<std::string>& tables,
+                        const char* model, const char* option) {
+    const fs::path bundle = copyBundle(info);
+    for (const std::string& table : tables) {
+      fs::create_directories(bundle / "Contents/Resources/Tables");
+      fs::create_directory_symlink(bundleResources() / "Tables" / table,
+                                   bundle / "Contents/Resources/Tables" / table);
+    }
+    if (model) {
+      fs::create_directories(bundle / "Contents/Resources/Models");
+      WriteText(bundle / "Contents/Resources/Models/sentence-fivegram-mobile.bin", model);
+    }
+    return RunProgram({(bundle / "Contents/MacOS/Tolvane").string(), option}, dataIn("data"));
+  }
+
   static std::string infoDeclaring(const std::string& controller) {
     std::string text = ReadText(bundleResources().parent_path() / "Info.plist");
     return std::regex_replace(text, std::regex("<string>TolvaneInputController</string>"),
@@ -373,7 +390,6 @@ TEST_F(ProgramE2E, TheStartMovesAnEarlierLayoutAndFindsItsDataThere) {
 }
 
 TEST_F(ProgramE2E, BundleChecksFailWithTheirOwnStatus) {
-  const fs::path tables = bundleResources() / "Tables";
   struct Case {
     const char* name;
     std::string info;
@@ -422,17 +438,7 @@ TEST_F(ProgramE2E, BundleChecksFailWithTheirOwnStatus) {
        "NRSKNM03 but nothing more"},
   };
   for (const Case& c : cases) {
-    const fs::path bundle = copyBundle(c.info);
-    for (const std::string& table : c.tables) {
-      fs::create_directories(bundle / "Contents/Resources/Tables");
-      fs::create_directory_symlink(tables / table, bundle / "Contents/Resources/Tables" / table);
-    }
-    if (c.model) {
-      fs::create_directories(bundle / "Contents/Resources/Models");
-      WriteText(bundle / "Contents/Resources/Models/sentence-fivegram-mobile.bin", c.model);
-    }
-    const Outcome outcome =
-        RunProgram({(bundle / "Contents/MacOS/Tolvane").string(), c.option}, dataIn("data"));
+    const Outcome outcome = runBundleCopy(c.info, c.tables, c.model, c.option);
     EXPECT_EQ(outcome.status, c.status) << c.name << " " << c.option << outcome.err;
     EXPECT_EQ(outcome.err, c.err) << c.name;
   }

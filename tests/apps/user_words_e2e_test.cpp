@@ -162,8 +162,56 @@ class UserWordsE2E : public ::testing::Test {
         << error.message;
   }
 
+  // The two characters just typed are proposed in the add-word window with the suggested code;
+  // Control+Return saves once the code is there (a save before it is refused and kept).
+  void saveProposedWord(EntryWindow& window, const NewWord& word, const std::string& addition) {
+    ASSERT_EQ(window.commit(word.firstCode, ""), word.first);
+    ASSERT_EQ(window.commit(word.secondCode, word.first), word.second);
+    PressKeys({"ctrl+equal"});
+    ASSERT_TRUE(ActivateWindow(kWindowTitle));
+    platform::RunMainLoopUntil([] { return false; }, 600ms);  // the suggestion and a frame
+    screenshot("add-word-window");
+    bool saved = false;
+    for (int attempt = 0; attempt < 20 && !saved; ++attempt) {
+      PressKeys({"ctrl+Return"});
+      saved =
+          platform::RunMainLoopUntil([&] { return ReadText(adjustmentFile()) == addition; }, 1s);
+    }
+    ASSERT_TRUE(saved) << ReadText(adjustmentFile());
+    screenshot("add-word-saved");
+  }
+
   TempDir temp_;
 };
+
+// A new program over the same data: the saved word and the pin are read from the file.
+void ExpectWhatTheFileHolds(EntryWindow& window, const NewWord& word, const std::string& pinCode,
+                            const std::string& stored, const std::string& addition) {
+  const std::string added = word.first + word.second;
+  ASSERT_TRUE(stored.starts_with(addition)) << stored;
+  const std::string pinned = stored.substr(stored.find('\t', addition.size()) + 1);
+  EXPECT_EQ(window.commit(word.code, ""), added);
+  // Pinned, then passed by the first one, which was deleted after.
+  EXPECT_EQ(window.commit(pinCode, added), pinned.substr(0, pinned.find('\r')));
+}
+
+// Under the common-character set of a new data root, Control+2 pins the second candidate,
+// Alt+2 moves the second one forward and Control+Shift+1 deletes the first: each shows at
+// once, in the very next commit. Returns the first and the pinned candidate.
+std::pair<std::string, std::string> AdjustCandidates(EntryWindow& window,
+                                                     const std::string& pinCode, std::string text) {
+  const std::string first = window.commit(pinCode, text);
+  text += first;
+  const std::string pinned = window.adjustThenCommit(pinCode, text, "ctrl+2");
+  EXPECT_NE(pinned, first);
+  text += pinned;
+  EXPECT_EQ(window.commit(pinCode, text), pinned);
+  text += pinned;
+  EXPECT_EQ(window.adjustThenCommit(pinCode, text, "alt+2"), first);
+  text += first;
+  EXPECT_EQ(window.adjustThenCommit(pinCode, text, "ctrl+shift+1"), pinned);
+  return {first, pinned};
+}
 
 TEST_F(UserWordsE2E, AddedWordsAndPinsShowAtOnceAndAfterARestart) {
   if (rerunInsideSessions())
@@ -175,57 +223,20 @@ TEST_F(UserWordsE2E, AddedWordsAndPinsShowAtOnceAndAfterARestart) {
   ASSERT_FALSE(pinCode.empty());
   const std::string added = word->first + word->second;
   const std::string addition = "{添加}" + word->code + "\t" + added + "\r\n";
-  const bool restarted = std::string(std::getenv(kPhase)) == "restart";
 
   EntryWindow window(temp_.path() / "state");
   ASSERT_TRUE(window.reaches({{"focus", "first"}}));
-  if (restarted) {
-    // A new program over the same data: the saved word and the pin are read from the file.
-    const std::string stored = ReadText(adjustmentFile());
-    ASSERT_TRUE(stored.starts_with(addition)) << stored;
-    const std::string pinned = stored.substr(stored.find('\t', addition.size()) + 1);
-    EXPECT_EQ(window.commit(word->code, ""), added);
-    // Pinned, then passed by the first one, which was deleted after.
-    EXPECT_EQ(window.commit(pinCode, added), pinned.substr(0, pinned.find('\r')));
+  if (std::string(std::getenv(kPhase)) == "restart") {
+    ExpectWhatTheFileHolds(window, *word, pinCode, ReadText(adjustmentFile()), addition);
     return;
   }
-
-  // The two characters just typed are proposed in the window, with the suggested code.
-  ASSERT_EQ(window.commit(word->firstCode, ""), word->first);
-  ASSERT_EQ(window.commit(word->secondCode, word->first), word->second);
-  PressKeys({"ctrl+equal"});
-  ASSERT_TRUE(ActivateWindow(kWindowTitle));
-  platform::RunMainLoopUntil([] { return false; }, 600ms);  // the suggestion and a frame
-  screenshot("add-word-window");
-  // Control+Return saves once the code is there; a save before it is refused and kept.
-  bool saved = false;
-  for (int attempt = 0; attempt < 20 && !saved; ++attempt) {
-    PressKeys({"ctrl+Return"});
-    saved = platform::RunMainLoopUntil([&] { return ReadText(adjustmentFile()) == addition; }, 1s);
-  }
-  ASSERT_TRUE(saved) << ReadText(adjustmentFile());
-  screenshot("add-word-saved");
+  ASSERT_NO_FATAL_FAILURE(saveProposedWord(window, *word, addition));
 
   // Typeable at once, in the document the window was opened from.
   ASSERT_TRUE(ActivateWindow("Tolvane entries"));
   ASSERT_TRUE(window.reaches({{"focus", "first"}}));
-  std::string text = added;
-  EXPECT_EQ(window.commit(word->code, text), added);
-  text += added;
-
-  // Under the common-character set of a new data root, Control+2 pins the second candidate,
-  // Alt+2 moves the second one forward and Control+Shift+1 deletes the first: each shows at
-  // once, in the very next commit.
-  const std::string first = window.commit(pinCode, text);
-  text += first;
-  const std::string pinned = window.adjustThenCommit(pinCode, text, "ctrl+2");
-  EXPECT_NE(pinned, first);
-  text += pinned;
-  EXPECT_EQ(window.commit(pinCode, text), pinned);
-  text += pinned;
-  EXPECT_EQ(window.adjustThenCommit(pinCode, text, "alt+2"), first);
-  text += first;
-  EXPECT_EQ(window.adjustThenCommit(pinCode, text, "ctrl+shift+1"), pinned);
+  EXPECT_EQ(window.commit(word->code, added), added);
+  const auto [first, pinned] = AdjustCandidates(window, pinCode, added + added);
 
   // The file holds the addition and the three adjustments, a move forward past hidden
   // candidates being one record per place.
