@@ -23,14 +23,15 @@ void appendUtf8(std::vector<std::uint8_t>& out, std::uint32_t point) {
   }
 }
 
-// Decodes the well-formed sequence at `i` into `point`, advancing `i`; false when the bytes
-// there are not one.
-bool nextCodePoint(std::span<const std::byte> bytes, std::size_t& i, std::uint32_t& point) {
+// Decodes the well-formed sequence at `i` into `point`, advancing `i`; else says why the bytes
+// there are not one: a length runs past the end before a continuation byte is looked at, and
+// every continuation byte is checked before the value's range.
+Utf8Fault nextCodePoint(std::span<const std::byte> bytes, std::size_t& i, std::uint32_t& point) {
   auto lead = static_cast<std::uint8_t>(bytes[i]);
   if (lead < 0x80) {
     point = lead;
     ++i;
-    return true;
+    return Utf8Fault::kNone;
   }
   std::size_t extra = 0;
   // Bounds of the second byte, which exclude overlong and surrogate forms.
@@ -50,20 +51,21 @@ bool nextCodePoint(std::span<const std::byte> bytes, std::size_t& i, std::uint32
     low = lead == 0xF0 ? 0x90 : 0x80;
     high = lead == 0xF4 ? 0x8F : 0xBF;
   } else {
-    return false;
+    return Utf8Fault::kBadLead;
   }
-  if (bytes.size() - i - 1 < extra) {
-    return false;
-  }
+  if (bytes.size() - i - 1 < extra)
+    return Utf8Fault::kTruncated;
   for (std::size_t k = 1; k <= extra; ++k) {
     auto next = static_cast<std::uint8_t>(bytes[i + k]);
-    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) {
-      return false;
-    }
+    if ((next & 0xC0) != 0x80)
+      return Utf8Fault::kBadContinuation;
     point = (point << 6) | (next & 0x3F);
   }
+  const auto second = static_cast<std::uint8_t>(bytes[i + 1]);
+  if (second < low || second > high)
+    return Utf8Fault::kBadScalar;
   i += extra + 1;
-  return true;
+  return Utf8Fault::kNone;
 }
 
 std::span<const std::byte> byteSpan(std::string_view bytes) {
@@ -78,7 +80,7 @@ std::optional<std::u32string> decodeCodePoints(std::string_view bytes, bool leni
   out.reserve(span.size());
   for (std::size_t i = 0; i < span.size();) {
     std::uint32_t point = 0;
-    if (!nextCodePoint(span, i, point)) {
+    if (nextCodePoint(span, i, point) != Utf8Fault::kNone) {
       if (!lenient)
         return std::nullopt;
       point = 0xFFFD;
@@ -119,17 +121,23 @@ std::string Utf8CodePoint(std::uint32_t point) {
   return Utf8String(units);
 }
 
-std::optional<std::u16string> DecodeStrictUtf8(std::span<const std::byte> bytes) {
+std::optional<std::u16string> DecodeStrictUtf8(std::span<const std::byte> bytes, Utf8Fault& fault) {
   std::u16string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
     std::uint32_t point = 0;
-    if (!nextCodePoint(bytes, i, point)) {
+    fault = nextCodePoint(bytes, i, point);
+    if (fault != Utf8Fault::kNone)
       return std::nullopt;
-    }
     AppendCodePoint(out, point);
   }
+  fault = Utf8Fault::kNone;
   return out;
+}
+
+std::optional<std::u16string> DecodeStrictUtf8(std::span<const std::byte> bytes) {
+  Utf8Fault fault{};
+  return DecodeStrictUtf8(bytes, fault);
 }
 
 std::optional<std::u16string> DecodeStrictUtf8(std::string_view bytes) {
@@ -148,9 +156,8 @@ bool IsValidUtf8(std::string_view bytes) {
   const std::span<const std::byte> span = byteSpan(bytes);
   for (std::size_t i = 0; i < span.size();) {
     std::uint32_t point = 0;
-    if (!nextCodePoint(span, i, point)) {
+    if (nextCodePoint(span, i, point) != Utf8Fault::kNone)
       return false;
-    }
   }
   return true;
 }

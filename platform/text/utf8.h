@@ -24,10 +24,17 @@ std::string Utf8String(std::u16string_view text);
 // The UTF-8 bytes of one code point up to U+10FFFF; a surrogate becomes U+FFFD.
 std::string Utf8CodePoint(std::uint32_t point);
 
+// Why bytes are not well-formed UTF-8: a byte that begins no sequence, a sequence cut short by
+// the end, a byte in it that is no continuation byte, or an overlong form, a surrogate or a
+// value above U+10FFFF.
+enum class Utf8Fault { kNone, kBadLead, kTruncated, kBadContinuation, kBadScalar };
+
 // The UTF-16 text of the bytes, or nothing when they are not well-formed UTF-8. A leading
 // EF BB BF is ordinary text (U+FEFF).
 std::optional<std::u16string> DecodeStrictUtf8(std::span<const std::byte> bytes);
 std::optional<std::u16string> DecodeStrictUtf8(std::string_view bytes);
+// The same, saying in `fault` why the first bad sequence is bad (kNone on success).
+std::optional<std::u16string> DecodeStrictUtf8(std::span<const std::byte> bytes, Utf8Fault& fault);
 
 // The code points of the bytes, or nothing when they are not well-formed UTF-8.
 std::optional<std::u32string> DecodeStrictUtf8CodePoints(std::string_view bytes);

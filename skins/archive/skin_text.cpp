@@ -1,63 +1,30 @@
 #include "skins/archive/skin_text.h"
 
+#include <optional>
+#include <span>
 #include <stdexcept>
 
+#include "platform/text/utf16_code_points.h"
+#include "platform/text/utf8.h"
+
 namespace tolvane::skin {
-namespace {
-
-void appendCodePoint(std::u16string& out, std::uint32_t point) {
-  if (point < 0x10000) {
-    out.push_back(static_cast<char16_t>(point));
-    return;
-  }
-  point -= 0x10000;
-  out.push_back(static_cast<char16_t>(0xD800 + (point >> 10)));
-  out.push_back(static_cast<char16_t>(0xDC00 + (point & 0x3FF)));
-}
-
-bool highSurrogate(char16_t unit) {
-  return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool lowSurrogate(char16_t unit) {
-  return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-}  // namespace
-
 std::u16string utf8(const std::uint8_t* bytes, std::size_t length) {
-  static constexpr std::uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-  std::u16string out;
-  out.reserve(length);
-  std::size_t i = 0;
-  while (i < length) {
-    const std::uint8_t lead = bytes[i];
-    if (lead < 0x80) {
-      out.push_back(lead);
-      ++i;
-      continue;
-    }
-    if (lead < 0xC2 || lead > 0xF4) {
+  platform::Utf8Fault fault{};
+  std::optional<std::u16string> text =
+      platform::DecodeStrictUtf8(std::as_bytes(std::span(bytes, length)), fault);
+  switch (fault) {
+    case platform::Utf8Fault::kNone:
+      return std::move(*text);
+    case platform::Utf8Fault::kBadLead:
       throw std::runtime_error("Invalid UTF-8; use UTF-8 or UTF-16 skin.ini");
-    }
-    const std::size_t count = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (length - i < count) {
+    case platform::Utf8Fault::kTruncated:
       throw std::runtime_error("Truncated UTF-8");
-    }
-    std::uint32_t point = lead & (0x7F >> count);
-    for (std::size_t k = 1; k < count; ++k) {
-      const std::uint8_t next = bytes[i + k];
-      if ((next & 0xC0) != 0x80) {
-        throw std::runtime_error("Invalid UTF-8 continuation");
-      }
-      point = point << 6 | (next & 0x3F);
-    }
-    if (point < kMinimum[count] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-      throw std::runtime_error("Invalid UTF-8 scalar");
-    }
-    appendCodePoint(out, point);
-    i += count;
+    case platform::Utf8Fault::kBadContinuation:
+      throw std::runtime_error("Invalid UTF-8 continuation");
+    case platform::Utf8Fault::kBadScalar:
+      break;
   }
-  return out;
+  throw std::runtime_error("Invalid UTF-8 scalar");
 }
 
 std::u16string utf16(const std::uint8_t* bytes, std::size_t length, bool bigEndian) {
@@ -71,9 +38,10 @@ std::u16string utf16(const std::uint8_t* bytes, std::size_t length, bool bigEndi
     out[k] = static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
   }
   for (std::size_t k = 0; k < out.size(); ++k) {
-    if (highSurrogate(out[k]) && k + 1 < out.size() && lowSurrogate(out[k + 1])) {
+    if (platform::IsHighSurrogate(out[k]) && k + 1 < out.size() &&
+        platform::IsLowSurrogate(out[k + 1])) {
       ++k;
-    } else if (highSurrogate(out[k]) || lowSurrogate(out[k])) {
+    } else if (platform::IsHighSurrogate(out[k]) || platform::IsLowSurrogate(out[k])) {
       throw std::runtime_error("Invalid UTF-16 surrogate");
     }
   }

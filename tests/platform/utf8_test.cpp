@@ -61,6 +61,7 @@ TEST(DecodeStrictUtf8, AcceptsOnlyWellFormedSequences) {
     const char* name;
     std::string bytes;
     std::optional<std::u16string> text;
+    Utf8Fault fault = Utf8Fault::kNone;  // why the first bad sequence is bad
   };
   const Case cases[] = {
       {"empty", "", u""},
@@ -70,20 +71,25 @@ TEST(DecodeStrictUtf8, AcceptsOnlyWellFormedSequences) {
       {"three bytes", "\xE0\xA0\x80\xE6\xB1\x89", u"\u0800\u6C49"},
       {"around surrogates", "\xED\x9F\xBF\xEE\x80\x80", u"\uD7FF\uE000"},
       {"four bytes", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", u"\xD800\xDC00\xDBFF\xDFFF"},
-      {"overlong two", "\xC1\xBF", std::nullopt},
-      {"overlong three", "\xE0\x9F\xBF", std::nullopt},
-      {"overlong four", "\xF0\x8F\xBF\xBF", std::nullopt},
-      {"encoded surrogate", "\xED\xA0\x80", std::nullopt},
-      {"above U+10FFFF", "\xF4\x90\x80\x80", std::nullopt},
-      {"lead F5", "\xF5\x80\x80\x80", std::nullopt},
-      {"stray continuation", "a\x80", std::nullopt},
-      {"truncated at the end", "a\xE6\xB1", std::nullopt},
-      {"continuation missing mid-text", "\xE6\x41\x89", std::nullopt},
-      {"lead FF", "\xFF", std::nullopt},
+      {"overlong two", "\xC1\xBF", std::nullopt, Utf8Fault::kBadLead},
+      {"overlong three", "\xE0\x9F\xBF", std::nullopt, Utf8Fault::kBadScalar},
+      {"overlong four", "\xF0\x8F\xBF\xBF", std::nullopt, Utf8Fault::kBadScalar},
+      {"encoded surrogate", "\xED\xA0\x80", std::nullopt, Utf8Fault::kBadScalar},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", std::nullopt, Utf8Fault::kBadScalar},
+      {"lead F5", "\xF5\x80\x80\x80", std::nullopt, Utf8Fault::kBadLead},
+      {"stray continuation", "a\x80", std::nullopt, Utf8Fault::kBadLead},
+      {"truncated at the end", "a\xE6\xB1", std::nullopt, Utf8Fault::kTruncated},
+      {"continuation missing mid-text", "\xE6\x41\x89", std::nullopt, Utf8Fault::kBadContinuation},
+      {"lead FF", "\xFF", std::nullopt, Utf8Fault::kBadLead},
+      {"continuations before the range", "\xE0\x80\x41", std::nullopt, Utf8Fault::kBadContinuation},
+      {"length before continuations", "\xF0\x41\x41", std::nullopt, Utf8Fault::kTruncated},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::DecodeStrictUtf8(c.bytes), c.text) << c.name;
     EXPECT_EQ(platform::DecodeStrictUtf8(std::as_bytes(std::span(c.bytes))), c.text) << c.name;
+    Utf8Fault fault = Utf8Fault::kBadLead;
+    EXPECT_EQ(platform::DecodeStrictUtf8(std::as_bytes(std::span(c.bytes)), fault), c.text);
+    EXPECT_EQ(fault, c.fault) << c.name;
     EXPECT_EQ(platform::IsValidUtf8(c.bytes), c.text.has_value()) << c.name;
     const std::optional<std::u32string> points = platform::DecodeStrictUtf8CodePoints(c.bytes);
     EXPECT_EQ(points.has_value(), c.text.has_value()) << c.name;
