@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalog/settings/catalog_text.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::catalog {
 namespace {
@@ -80,7 +81,7 @@ bool ValidEntry(const json& entry) {
 }  // namespace
 
 std::size_t FontNameUnits(std::string_view name) {
-  return catalog::Utf16Length(name);
+  return platform::Utf16LengthOfUtf8(name);
 }
 
 bool HasFontFileExtension(std::string_view name) {

@@ -10,6 +10,7 @@
 
 #include "catalog/settings/catalog_text.h"
 #include "platform/file_stamp.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane {
 namespace {
@@ -110,7 +111,7 @@ std::optional<std::string> Stamp(const fs::path& folder) {
       return std::nullopt;
     if (!S_ISREG(status.st_mode))
       continue;
-    stamp += std::to_string(Utf16Length(name)) + ":" + name + ":" +
+    stamp += std::to_string(platform::Utf16LengthOfUtf8(name)) + ":" + name + ":" +
              platform::FileStatusStamp(status) + ";";
   }
   return stamp;

@@ -23,15 +23,6 @@ std::string U8(std::u16string_view text) {
   return platform::Utf8String(text);
 }
 
-std::size_t Utf16Length(std::string_view text) {
-  std::size_t units = 0;
-  for (unsigned char byte : text) {
-    if ((byte & 0xC0) != 0x80)
-      units += byte >= 0xF0 ? 2 : 1;
-  }
-  return units;
-}
-
 bool HasLineBreak(std::string_view text) {
   if (text.find_first_of("\n\v\f\r") != std::string_view::npos)
     return true;

@@ -13,9 +13,6 @@ std::u16string U16(std::string_view text);
 // UTF-8 of UTF-16 text; a lone surrogate becomes U+FFFD.
 std::string U8(std::u16string_view text);
 
-// Number of UTF-16 units the UTF-8 text decodes to.
-std::size_t Utf16Length(std::string_view text);
-
 // True when the text holds a character that ends a line in a settings file: LF, VT, FF, CR,
 // U+0085, U+2028 or U+2029. Such a value must never become a settings line, where it would
 // start another line (and set another key) when read back.

@@ -6,6 +6,7 @@
 
 #include "catalog/settings/catalog_text.h"
 #include "catalog/settings/stored_values.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::catalog {
 namespace {
@@ -43,7 +44,7 @@ std::optional<ShortcutBinding> WellFormed(const json& value) {
   const std::optional<std::int64_t> truth = Whole(value.at("enabled"));
   if (!truth || (*truth != 0 && *truth != 1))
     return std::nullopt;
-  const std::size_t labelUnits = Utf16Length(binding->label);
+  const std::size_t labelUnits = platform::Utf16LengthOfUtf8(binding->label);
   if (labelUnits < 1 || labelUnits > 32 || binding->code < 0 || binding->code > kShortcutKeyF24 ||
       IsModifierKeyCode(binding->code))
     return std::nullopt;

@@ -582,7 +582,7 @@ std::optional<std::string> TLWindowsSchema(
   if (!identity.is_string())
     return std::nullopt;
   std::string_view text = identity.get_ref<const std::string&>();
-  std::size_t length = Utf16Length(text);
+  std::size_t length = platform::Utf16LengthOfUtf8(text);
   if (length < 1 || length > 1024)
     return std::nullopt;
   std::optional<std::string> name;

@@ -79,18 +79,6 @@ bool acceptableSchemaName(std::u16string_view name) {
   return true;
 }
 
-// Length in UTF-16 units of UTF-8 text; every byte that starts a sequence counts once, and a
-// four-byte sequence twice. Malformed text is refused before this is used.
-std::size_t utf16Length(std::string_view text) {
-  std::size_t length = 0;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte & 0xC0) != 0x80)
-      length += byte >= 0xF0 ? 2 : 1;
-  }
-  return length;
-}
-
 }  // namespace
 
 bool TLIsGlobalFolderAction(std::string_view action) {
@@ -126,7 +114,8 @@ std::optional<std::string> TLDesktopActionForURL(std::string_view url) {
 std::optional<DesktopRequest> TLDesktopRequestForURL(std::string_view url) {
   if (auto action = TLDesktopActionForURL(url))
     return DesktopRequest{std::move(*action), std::nullopt};
-  if (url.empty() || !platform::IsValidUtf8(url) || utf16Length(url) > kMaxManagementURLLength)
+  if (url.empty() || !platform::IsValidUtf8(url) ||
+      platform::Utf16LengthOfUtf8(url) > kMaxManagementURLLength)
     return std::nullopt;
   for (const std::string_view action : kSchemaActions) {
     const std::string prefix = std::string(kManagementScheme) + std::string(action) + "/";

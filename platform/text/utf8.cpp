@@ -152,6 +152,16 @@ std::u32string DecodeLenientUtf8CodePoints(std::string_view bytes) {
   return *decodeCodePoints(bytes, true);
 }
 
+std::size_t Utf16LengthOfUtf8(std::string_view bytes) {
+  std::size_t units = 0;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80)
+      units += byte >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   const std::span<const std::byte> span = byteSpan(bytes);
   for (std::size_t i = 0; i < span.size();) {

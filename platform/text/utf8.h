@@ -43,6 +43,10 @@ std::optional<std::u32string> DecodeStrictUtf8CodePoints(std::string_view bytes)
 // sequence becomes U+FFFD, and reading goes on at the byte after it. Never fails.
 std::u32string DecodeLenientUtf8CodePoints(std::string_view bytes);
 
+// The length in UTF-16 units of well-formed UTF-8: each byte that begins a sequence counts
+// once, a four-byte sequence twice. Malformed bytes give a length, but not a meaningful one.
+std::size_t Utf16LengthOfUtf8(std::string_view bytes);
+
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 

@@ -23,22 +23,13 @@ bool ReadString(RimeApi* api, RimeConfig* config, const char* key, char* buffer,
   return api->config_get_string(config, key, buffer, size);
 }
 
-std::size_t Utf16Length(std::string_view text) {
-  std::size_t units = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) != 0x80)
-      units += c >= 0xF0 ? 2 : 1;
-  }
-  return units;
-}
-
 bool IsSpace(unsigned char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // A custom schema's title: its name with control characters as spaces, trimmed, and its id.
 std::string TitleOf(const RimeSchemaSource& source) {
-  std::size_t length = Utf16Length(source.title);
+  std::size_t length = platform::Utf16LengthOfUtf8(source.title);
   if (length < 1 || length > kNameLimit || !source.identity.starts_with(kCustomPrefix)) {
     return source.identity;
   }

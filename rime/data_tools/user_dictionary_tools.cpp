@@ -12,6 +12,7 @@
 #include "core/table/settings/atomic_file_write.h"
 #include "platform/exclusive_file.h"
 #include "platform/random_uuid.h"
+#include "platform/text/utf8.h"
 #include "rime/data_tools/data_tool_files.h"
 #include "rime/rime_dictionary_targets.h"
 #include "rime/rime_text.h"
@@ -65,10 +66,7 @@ std::string FileMessage(const char* tooLarge, const fs::path& file, std::uint64_
 }
 
 bool ExportNameUsable(const std::string& name, const std::set<std::string>& seen) {
-  std::size_t units = 0;
-  for (unsigned char c : name)
-    units += (c & 0xC0) != 0x80 ? (c >= 0xF0 ? 2 : 1) : 0;
-  return !name.empty() && !name.starts_with(".") && units <= 240 &&
+  return !name.empty() && !name.starts_with(".") && platform::Utf16LengthOfUtf8(name) <= 240 &&
          name.find_first_of("/\\:") == std::string::npos && !HasControlCharacter(name) &&
          !seen.contains(name);
 }
