@@ -7,6 +7,7 @@
 
 #include "platform/key_codes.h"
 #include "platform/key_symbols.h"
+#include "platform/text/utf16_code_points.h"
 
 namespace tolvane::platform {
 namespace {
@@ -328,16 +329,6 @@ bool isKeypad(std::uint16_t mac) {
          KeypadDigit(mac) >= 0;
 }
 
-void appendUtf16(std::u16string& out, char32_t c) {
-  if (c >= 0x10000) {
-    c -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(c));
-  }
-}
-
 // Control turns a letter or one of @[\]^_ into its control character, as the text it types.
 char16_t controlCharacter(char16_t c) {
   if (c >= u'a' && c <= u'z')
@@ -501,7 +492,7 @@ std::optional<KeyEvent> KeyTranslator::keyPress(const DesktopKeyEvent& event, bo
   if (function != 0) {
     out.charactersIgnoringModifiers = std::u16string(1, function);
   } else if (event.unicode != 0) {
-    appendUtf16(out.charactersIgnoringModifiers, event.unicode);
+    AppendCodePoint(out.charactersIgnoringModifiers, event.unicode);
   }
   out.characters = out.charactersIgnoringModifiers;
   if ((family & kModifierControl) && out.characters.size() == 1 && out.characters[0] < 0x80)
