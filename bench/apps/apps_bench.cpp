@@ -4,6 +4,9 @@
 //   APP_lost_or_doubled  characters lost, doubled or written into the wrong field (target 0)
 //   APP_commit_p99_ms    99th percentile from the key that commits a code to its text in the
 //                        field (target 10)
+//   APP_keys_sent_per_s  the median rate at which a segment's keys were sent
+//   APP_keys_taken_per_s the median rate from a segment's first key to its last text in the
+//                        field: below the rate sent, keys wait in the application's queue
 // A code left composing by a focus change may be committed in its own field, as code or word,
 // or dropped; anything else counts.
 
@@ -62,10 +65,12 @@ std::string& Field(Fields& fields, int field) {
   return field == 1 ? fields.first : fields.second;
 }
 
-std::size_t CodePoints(const std::string& text) {
+// The words' characters in `text`: a browser's field and a document hold the code being composed
+// as text too, whose ASCII letters must not count as a word arrived.
+std::size_t WordCharacters(const std::string& text) {
   std::size_t count = 0;
   for (const char c : text)
-    count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    count += (static_cast<unsigned char>(c) & 0xC0) == 0xC0;
   return count;
 }
 
@@ -99,24 +104,44 @@ Fields Settled(Application& application) {
 struct Result {
   long faults = 0;
   std::vector<double> latenciesMs;
+  // For each segment, the rate its keys were sent at, and the rate from its first key to its
+  // last text seen in the field: how fast the application took them.
+  std::vector<double> sentPerSecond, takenPerSecond;
 };
+
+// No figures: the application did not come up, or its fields did not empty.
+Result Failed() {
+  Result failed;
+  failed.faults = -1;
+  return failed;
+}
+
+double PerSecond(std::size_t keys, Clock::duration span) {
+  return static_cast<double>(keys) / std::chrono::duration<double>(span).count();
+}
 
 // Types `words` with Space into `field` at full speed; the latency of each commit seen arrive.
 void TypeSegment(XInput& input, Application& application, int field, const std::vector<Word>& words,
                  Result& result) {
   Fields now = application.read().value_or(Fields{});
   const std::string start = Field(now, field);
+  const auto begun = Clock::now();
+  Clock::time_point lastSeen;
+  std::size_t keys = 0;
   std::vector<Clock::time_point> sent;
   std::size_t arrived = 0;
   const auto observe = [&] {
     if (auto seen = application.read())
       now = *seen;
-    const std::size_t count = CodePoints(Added(start, Field(now, field)));
-    for (; arrived < std::min(count, sent.size()); ++arrived)
+    const std::size_t count = WordCharacters(Added(start, Field(now, field)));
+    for (; arrived < std::min(count, sent.size()); ++arrived) {
+      lastSeen = Clock::now();
       result.latenciesMs.push_back(
-          std::chrono::duration<double, std::milli>(Clock::now() - sent[arrived]).count());
+          std::chrono::duration<double, std::milli>(lastSeen - sent[arrived]).count());
+    }
   };
   for (const Word& word : words) {
+    keys += word.code.size() + 1;
     for (const char key : word.code) {
       input.tap(std::string(1, key));
       observe();
@@ -125,19 +150,21 @@ void TypeSegment(XInput& input, Application& application, int field, const std::
     sent.push_back(Clock::now());
     observe();
   }
-  WaitUntil(
-      [&] {
-        observe();
-        return arrived == sent.size();
-      },
-      5s);
+  result.sentPerSecond.push_back(PerSecond(keys, Clock::now() - begun));
+  if (WaitUntil(
+          [&] {
+            observe();
+            return arrived == sent.size();
+          },
+          5s))
+    result.takenPerSecond.push_back(PerSecond(keys, lastSeen - begun));
 }
 
 Result Measure(XInput& input, const std::string& name, Application& application,
                const std::vector<Word>& words) {
   Result result;
   if (!application.activate() || !application.clear())
-    return {-1, {}};
+    return Failed();
   application.focus(1);
   std::size_t next = 0, keys = 0;
   int reported = 0;
@@ -178,7 +205,7 @@ Result Measure(XInput& input, const std::string& name, Application& application,
     result.faults += faults;
     // Each segment starts in empty fields, so that a click always puts the caret at the end.
     if (segment < kFocusChanges && !application.clear())
-      return {-1, {}};
+      return Failed();
     application.focus(other);
     before = Settled(application);
     field = other;
@@ -200,8 +227,7 @@ int MeasureApplications() {
     fs::create_directories(folder);
     std::string why;
     const auto application = kind.start(input, folder, why);
-    const Result result =
-        application ? Measure(input, kind.name, *application, words) : Result{-1, {}};
+    const Result result = application ? Measure(input, kind.name, *application, words) : Failed();
     if (result.faults < 0) {
       if (application)
         std::fprintf(stderr, "%s: its fields did not empty, no figures\n", kind.name.c_str());
@@ -212,6 +238,10 @@ int MeasureApplications() {
     }
     std::printf("%s_lost_or_doubled %ld\n", kind.name.c_str(), result.faults);
     std::printf("%s_commit_p99_ms %.2f\n", kind.name.c_str(), Percentile(result.latenciesMs, 0.99));
+    std::printf("%s_keys_sent_per_s %.0f\n", kind.name.c_str(),
+                Percentile(result.sentPerSecond, 0.5));
+    std::printf("%s_keys_taken_per_s %.0f\n", kind.name.c_str(),
+                Percentile(result.takenPerSecond, 0.5));
     std::fflush(stdout);
   }
   return status;
