@@ -75,7 +75,7 @@ void Click(unsigned long window, int x, int y) {
            "click", "1"});
 }
 
-// Where the probe page posts its fields (page_listener.py): the listener's process and the file
+// Where the probe page sends its fields (page_listener.py): the listener's process and the file
 // it keeps the latest state in.
 struct PageListener {
   std::unique_ptr<Child> child;
@@ -85,7 +85,7 @@ struct PageListener {
 
 // A window whose title mirrors its fields: the probe window of one toolkit, or the probe page
 // in a browser. It is emptied by SIGUSR1 (the window) or by reloading (the page). A page's
-// fields are read from what it posted to its listener, which a browser's title shows late.
+// fields are read from what it sent its listener, which a browser's title shows late.
 class TitleProbe : public Application {
  public:
   TitleProbe(XInput& input, std::string tag, std::unique_ptr<Child> child,
@@ -149,7 +149,7 @@ class TitleProbe : public Application {
 
   std::optional<Fields> read() override {
     if (listener_)
-      return posted();
+      return sent();
     const auto title = input_.title(*window_);
     const std::string head = tag_ + std::string(kSeparator);
     if (!title || !title->starts_with(head))
@@ -169,8 +169,8 @@ class TitleProbe : public Application {
   }
 
  private:
-  // The fields the page posted last; nothing before its first post.
-  std::optional<Fields> posted() {
+  // The fields the page sent last; nothing before its first state.
+  std::optional<Fields> sent() {
     const auto state = nlohmann::json::parse(ReadFile(listener_->state), nullptr, false);
     if (state.is_discarded() || !state.is_object())
       return std::nullopt;
