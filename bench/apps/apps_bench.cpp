@@ -281,7 +281,7 @@ int MeasureApplications(const std::vector<std::string>& only) {
     std::fprintf(stderr, "no single-candidate codes in %s\n", kSchema);
     return 1;
   }
-  const test_support::TemporaryFolder scratch;
+  const test_support::TemporaryFolder scratch(app::testing::ScratchParent());
   XInput input;
   int status = 0;
   for (const auto& kind : app::testing::Applications()) {

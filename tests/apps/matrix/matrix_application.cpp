@@ -674,6 +674,10 @@ std::unique_ptr<Application> StartOtherApplication(XInput& input, const fs::path
   return ProbeWindow("gtk3", "tolvane-probe-other", input, scratch, why);
 }
 
+fs::path ScratchParent() {
+  return fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
+
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
