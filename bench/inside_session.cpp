@@ -31,7 +31,8 @@ int Run(std::vector<std::string> arguments) {
 
 }  // namespace
 
-int RunInsideSession(const std::string& self, const char* insideArgument) {
+int RunInsideSession(const std::string& self, const char* insideArgument,
+                     const std::vector<std::string>& more) {
   test_support::TemporaryFolder home;
   const std::string config = (home.path() / "run/config.txt").string();
   setenv("HOME", home.path().c_str(), 1);
@@ -41,8 +42,10 @@ int RunInsideSession(const std::string& self, const char* insideArgument) {
   unsetenv("TOLVANE_RUN_ENGINE");
   const fs::path build = fs::weakly_canonical(fs::path(TOLVANE_BUNDLE_RESOURCES) / "../../..");
   setenv("TOLVANE_BUILD", build.c_str(), 1);
-  return Run(
-      {std::string(TOLVANE_SOURCE_DIR) + "/scripts/run", "--no-build", "--", self, insideArgument});
+  std::vector<std::string> arguments{std::string(TOLVANE_SOURCE_DIR) + "/scripts/run", "--no-build",
+                                     "--", self, insideArgument};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return Run(arguments);
 }
 
 }  // namespace tolvane::bench

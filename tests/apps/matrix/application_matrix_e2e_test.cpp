@@ -342,7 +342,7 @@ class Running {
   XInput& input() { return input_; }
 
  private:
-  test_support::TemporaryFolder folder_;
+  test_support::TemporaryFolder folder_{ScratchParent()};
   XInput input_;
   std::unique_ptr<Application> other_;
   std::string otherWhy_;

@@ -75,12 +75,26 @@ void Click(unsigned long window, int x, int y) {
            "click", "1"});
 }
 
+// Where the probe page sends its fields (page_listener.py): the listener's process and the file
+// it keeps the latest state in.
+struct PageListener {
+  std::unique_ptr<Child> child;
+  fs::path state;
+  std::string port;
+};
+
 // A window whose title mirrors its fields: the probe window of one toolkit, or the probe page
-// in a browser. It is emptied by SIGUSR1 (the window) or by reloading (the page).
+// in a browser. It is emptied by SIGUSR1 (the window) or by reloading (the page). A page's
+// fields are read from what it sent its listener, which a browser's title shows late.
 class TitleProbe : public Application {
  public:
-  TitleProbe(XInput& input, std::string tag, std::unique_ptr<Child> child, bool reloads)
-      : input_(input), tag_(std::move(tag)), child_(std::move(child)), reloads_(reloads) {}
+  TitleProbe(XInput& input, std::string tag, std::unique_ptr<Child> child,
+             std::optional<PageListener> listener = std::nullopt)
+      : input_(input),
+        tag_(std::move(tag)),
+        child_(std::move(child)),
+        reloads_(listener.has_value()),
+        listener_(std::move(listener)) {}
 
   bool find(std::chrono::seconds limit) {
     window_ = FindWindow("^" + tag_, limit);
@@ -134,6 +148,8 @@ class TitleProbe : public Application {
   }
 
   std::optional<Fields> read() override {
+    if (listener_)
+      return sent();
     const auto title = input_.title(*window_);
     const std::string head = tag_ + std::string(kSeparator);
     if (!title || !title->starts_with(head))
@@ -153,6 +169,15 @@ class TitleProbe : public Application {
   }
 
  private:
+  // The fields the page sent last; nothing before its first state.
+  std::optional<Fields> sent() {
+    const auto state = nlohmann::json::parse(ReadFile(listener_->state), nullptr, false);
+    if (state.is_discarded() || !state.is_object())
+      return std::nullopt;
+    return Fields{state.value("first", ""), state.value("second", ""),
+                  state.value("composing", false)};
+  }
+
   // The field the page's title names after its end (a browser may add its own name), 0 when
   // none has the focus.
   int focusedField() {
@@ -179,6 +204,7 @@ class TitleProbe : public Application {
   std::string tag_;
   std::unique_ptr<Child> child_;
   bool reloads_;
+  std::optional<PageListener> listener_;
   std::optional<unsigned long> window_;
 };
 
@@ -188,7 +214,7 @@ std::unique_ptr<Application> ProbeWindow(const std::string& toolkit, const std::
       std::vector<std::string>{"/usr/bin/python3", (kProbes / "probe_window.py").string(), toolkit,
                                tag},
       scratch / (tag + ".log"));
-  auto probe = std::make_unique<TitleProbe>(input, tag, std::move(child), false);
+  auto probe = std::make_unique<TitleProbe>(input, tag, std::move(child));
   if (!probe->find(30s)) {
     why = "the " + toolkit + " probe window did not appear: " + ReadFile(scratch / (tag + ".log"));
     return nullptr;
@@ -196,15 +222,36 @@ std::unique_ptr<Application> ProbeWindow(const std::string& toolkit, const std::
   return probe;
 }
 
-std::string PageAddress(const std::string& tag) {
-  return "file://" + (kProbes / "probe_page.html").string() + "#" + tag;
+// The listener of the page of `tag`, once it has told its port; nothing, with the reason in `why`,
+// when it does not come up.
+std::optional<PageListener> StartPageListener(const std::string& tag, const fs::path& scratch,
+                                              std::string& why) {
+  const fs::path port = scratch / (tag + ".port");
+  PageListener listener{
+      std::make_unique<Child>(
+          std::vector<std::string>{"/usr/bin/python3", (kProbes / "page_listener.py").string(),
+                                   port.string(), (scratch / (tag + ".json")).string()},
+          scratch / (tag + "-listener.log")),
+      scratch / (tag + ".json"), ""};
+  if (!WaitUntil([&] { return fs::exists(port); }, 20s)) {
+    why = "the page's listener did not start: " + ReadFile(scratch / (tag + "-listener.log"));
+    return std::nullopt;
+  }
+  listener.port = ReadFile(port);
+  return listener;
+}
+
+std::string PageAddress(const std::string& tag, const PageListener& listener) {
+  return "file://" + (kProbes / "probe_page.html").string() + "?listen=" + listener.port + "#" +
+         tag;
 }
 
 std::unique_ptr<Application> Browser(std::vector<std::string> arguments, const std::string& tag,
-                                     XInput& input, const fs::path& scratch, std::string& why,
+                                     PageListener listener, XInput& input, const fs::path& scratch,
+                                     std::string& why,
                                      const std::vector<std::string>& environment = {}) {
   auto child = std::make_unique<Child>(arguments, scratch / (tag + ".log"), environment);
-  auto probe = std::make_unique<TitleProbe>(input, tag, std::move(child), true);
+  auto probe = std::make_unique<TitleProbe>(input, tag, std::move(child), std::move(listener));
   if (!probe->find(60s)) {
     why = arguments[0] + " did not show the probe page: " + ReadFile(scratch / (tag + ".log"));
     return nullptr;
@@ -214,6 +261,9 @@ std::unique_ptr<Application> Browser(std::vector<std::string> arguments, const s
 
 std::unique_ptr<Application> Chromium(XInput& input, const fs::path& scratch, std::string& why) {
   const std::string tag = "tolvane-probe-chromium";
+  auto listener = StartPageListener(tag, scratch, why);
+  if (!listener)
+    return nullptr;
   std::vector<std::string> arguments{"chromium",
                                      "--user-data-dir=" + (scratch / "chromium").string(),
                                      "--no-first-run",
@@ -226,15 +276,18 @@ std::unique_ptr<Application> Chromium(XInput& input, const fs::path& scratch, st
                                      "--password-store=basic",
                                      "--window-position=0,0",
                                      "--window-size=640,640",
-                                     "--app=" + PageAddress(tag)};
+                                     "--app=" + PageAddress(tag, *listener)};
   // Its sandbox cannot start for the superuser; users are never that.
   if (geteuid() == 0)
     arguments.insert(arguments.begin() + 1, "--no-sandbox");
-  return Browser(arguments, tag, input, scratch, why);
+  return Browser(arguments, tag, std::move(*listener), input, scratch, why);
 }
 
 std::unique_ptr<Application> Firefox(XInput& input, const fs::path& scratch, std::string& why) {
   const std::string tag = "tolvane-probe-firefox";
+  auto listener = StartPageListener(tag, scratch, why);
+  if (!listener)
+    return nullptr;
   const fs::path profile = scratch / "firefox";
   fs::create_directories(profile);
   // A new profile that shows the page at once: no first-run pages, no reports, no updates.
@@ -246,9 +299,9 @@ user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
 user_pref("app.update.enabled", false);
 user_pref("browser.sessionstore.resume_from_crash", false);
 )";
-  return Browser(
-      {"firefox-esr", "--no-remote", "--profile", profile.string(), "--kiosk", PageAddress(tag)},
-      tag, input, scratch, why, {"MOZ_CRASHREPORTER_DISABLE=1"});
+  const std::string address = PageAddress(tag, *listener);
+  return Browser({"firefox-esr", "--no-remote", "--profile", profile.string(), "--kiosk", address},
+                 tag, std::move(*listener), input, scratch, why, {"MOZ_CRASHREPORTER_DISABLE=1"});
 }
 
 // The input context that the IBus daemon gives keys to now; empty for none.
@@ -619,6 +672,10 @@ const std::vector<ApplicationKind>& Applications() {
 std::unique_ptr<Application> StartOtherApplication(XInput& input, const fs::path& scratch,
                                                    std::string& why) {
   return ProbeWindow("gtk3", "tolvane-probe-other", input, scratch, why);
+}
+
+fs::path ScratchParent() {
+  return fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

@@ -86,6 +86,10 @@ std::unique_ptr<Application> StartOtherApplication(XInput& input,
                                                    const std::filesystem::path& scratch,
                                                    std::string& why);
 
+// Where the applications' scratch files go: in memory where there is room. The probes rewrite
+// their state at every change, and on a disk that others write to a rewrite may wait a second.
+std::filesystem::path ScratchParent();
+
 // Polls `condition` every millisecond or so until it holds or `limit` passes.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 

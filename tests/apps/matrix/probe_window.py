@@ -46,6 +46,9 @@ def run_gtk(version, tag):
         start, end = text.get_bounds()
         texts = entry.get_text(), text.get_text(start, end, True)
         window.set_title(title(tag, *texts, any(shown.values())))
+        # The title is a request on the X connection, which GDK sends only when it next
+        # reads from the server: a field that changes while keys queue up would show late.
+        window.get_display().flush()
 
     def composing(widget, preedit):
         shown[widget] = preedit
