@@ -233,15 +233,10 @@ void CandidatePanelPresenter::refreshPanelAfterKey(TolvaneDocumentSession& sessi
     refreshPanel(session, client, schemeName, documentActive);
     return;
   }
-  // Each key starts the pause again: a burst is drawn once, after its last key. The pause's
-  // timer is set once for the burst, and set again for the rest when it fires before the pause
-  // after the last key has passed.
-  const std::uint64_t ends = now() + static_cast<std::uint64_t>(services_.pauseAfterKeys.count());
-  if (!pauseEndsMs_ || !queuedRefresh_.IsActive()) {
-    cancelQueuedRefresh();
-    queueRefreshIn(services_.pauseAfterKeys, false);
-  }
-  pauseEndsMs_ = ends;
+  // Each key starts the pause again: a burst is drawn once, after its last key. A new timer costs
+  // no system call; moving the end of a waiting one wakes the main loop.
+  cancelQueuedRefresh();
+  queueRefreshIn(services_.pauseAfterKeys, false);
 }
 
 // The one queued refresh stands for every request until it runs; it reads the session afresh,
@@ -271,9 +266,6 @@ void CandidatePanelPresenter::queueRefresh() {
 // place and lets keys count as queueing for a frame after it; the one after the keys' pause is
 // an ordinary refresh.
 void CandidatePanelPresenter::queueRefreshIn(std::chrono::milliseconds delay, bool standsForKeys) {
-  if (standsForKeys) {
-    pauseEndsMs_.reset();
-  }
   std::weak_ptr<bool> alive = alive_;
   auto fired = [this, alive, standsForKeys] {
     if (!alive.lock()) {
@@ -281,12 +273,6 @@ void CandidatePanelPresenter::queueRefreshIn(std::chrono::milliseconds delay, bo
     }
     queuedRefresh_.Cancel();
     if (!standsForKeys) {
-      const std::uint64_t time = now();
-      if (pauseEndsMs_ && time < *pauseEndsMs_) {
-        queueRefreshIn(std::chrono::milliseconds(*pauseEndsMs_ - time), false);
-        return;
-      }
-      pauseEndsMs_.reset();
       services_.refreshPanel();
       return;
     }
@@ -299,7 +285,6 @@ void CandidatePanelPresenter::queueRefreshIn(std::chrono::milliseconds delay, bo
 
 void CandidatePanelPresenter::cancelQueuedRefresh() {
   queuedRefresh_.Cancel();
-  pauseEndsMs_.reset();
   if (layoutQueued_) {
     panel_->layoutBeforeDisplay(nullptr);
     layoutQueued_ = false;

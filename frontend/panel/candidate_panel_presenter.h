@@ -202,9 +202,8 @@ class CandidatePanelPresenter {
   std::shared_ptr<bool> alive_;  // held weakly by the timer and the skin completion
 
   std::uint64_t placementFrame_ = 0;
-  platform::Timer queuedRefresh_;             // at the next frame, or once the keys pause
-  std::optional<std::uint64_t> pauseEndsMs_;  // while queuedRefresh_ waits for the keys to pause
-  bool layoutQueued_ = false;                 // before the window's next paint
+  platform::Timer queuedRefresh_;  // at the next frame
+  bool layoutQueued_ = false;      // before the window's next paint
   bool runningQueuedRefresh_ = false;
   bool lastRefreshQueued_ = false;
   std::uint64_t lastRefreshMs_ = 0;

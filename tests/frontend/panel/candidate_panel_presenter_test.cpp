@@ -166,25 +166,15 @@ TEST_F(PresenterTest, KeysPauseForOneRefreshThatOtherRequestsJoin) {
   const std::uint64_t first = presenter->placementFrame();
   session->strings = {u"甲"};
   presenter->refreshPanelAfterKey(*session, client, "桐码单字", true);
-  clock += 5;
   session->strings = {u"乙"};
   presenter->refreshPanelAfterKey(*session, client, "桐码单字", true);
   presenter->refreshPanel(*session, client, "桐码单字", true);
-  EXPECT_EQ(timers, 1);  // the burst's one timer
+  EXPECT_EQ(timers, 2);
   EXPECT_EQ(timerDelay, 8);
   EXPECT_FALSE(panel->queuedLayout);
   EXPECT_EQ(presenter->placementFrame(), first);
   EXPECT_FALSE(panel->visible_);
 
-  // Fired 8 ms after the first key, 3 after the second: it waits for the rest of the pause.
-  clock += 3;
-  std::exchange(timerFired, nullptr)();
-  EXPECT_EQ(presenter->placementFrame(), first);
-  EXPECT_TRUE(presenter->refreshQueued());
-  EXPECT_EQ(timers, 2);
-  EXPECT_EQ(timerDelay, 5);
-
-  clock += 5;
   std::exchange(timerFired, nullptr)();
   EXPECT_EQ(presenter->placementFrame(), first + 1);
   EXPECT_FALSE(presenter->refreshQueued());
