@@ -51,12 +51,30 @@ catalog::InputOptions SessionInstaller::sessionOptions() const {
   return options;
 }
 
+// Read in place: asked at every key, where a copy of the settings would cost more than the key.
+bool SameSessionOptions(const catalog::InputOptions& options,
+                        const catalog::InputOptions& applied) {
+  if (!options.is_object())
+    return applied == nlohmann::json::object();
+  std::size_t compared = 0;
+  for (auto option = options.begin(); option != options.end(); ++option) {
+    if (std::find(kSessionIndependentOptions.begin(), kSessionIndependentOptions.end(),
+                  option.key()) != kSessionIndependentOptions.end())
+      continue;
+    const auto found = applied.find(option.key());
+    if (found == applied.end() || *found != option.value())
+      return false;
+    ++compared;
+  }
+  return compared == applied.size();
+}
+
 bool SessionInstaller::sessionOutdated() const {
   auto* catalog = ControllerCatalog();
   const std::string& name = parts_.document.schemeName;
   return catalog && !name.empty() &&
          (catalog->lexiconGeneration(name) != appliedLexiconGeneration_ ||
-          sessionOptions() != appliedInputOptions_);
+          !SameSessionOptions(catalog->inputOptions(), appliedInputOptions_));
 }
 
 void SessionInstaller::lexiconPatched() {

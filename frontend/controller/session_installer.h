@@ -25,6 +25,10 @@ struct ControllerParts;
 // session directly and the display options only repaint.
 extern const std::vector<std::string_view> kSessionIndependentOptions;
 
+// Whether the input `options` less the session-independent ones are the session options
+// `applied`.
+bool SameSessionOptions(const catalog::InputOptions& options, const catalog::InputOptions& applied);
+
 class SessionInstaller {
  public:
   explicit SessionInstaller(ControllerParts& parts) : parts_(parts) {}

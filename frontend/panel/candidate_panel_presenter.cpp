@@ -233,7 +233,8 @@ void CandidatePanelPresenter::refreshPanelAfterKey(TolvaneDocumentSession& sessi
     refreshPanel(session, client, schemeName, documentActive);
     return;
   }
-  // Each key starts the pause again: a burst is drawn once, after its last key.
+  // Each key starts the pause again: a burst is drawn once, after its last key. A new timer costs
+  // no system call; moving the end of a waiting one wakes the main loop.
   cancelQueuedRefresh();
   queueRefreshIn(services_.pauseAfterKeys, false);
 }

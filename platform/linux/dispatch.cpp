@@ -106,9 +106,12 @@ void RunQueuedMainBlocks() {
 
 }  // namespace linux_glib
 
-// On Linux the thread that starts a process has the process's own id.
+// On Linux the thread that starts a process has the process's own id. Each thread asks once:
+// the check guards every key, and asking costs two system calls. A process forks only from its
+// main thread, whose answer the child keeps.
 bool IsMainThread() {
-  return ::gettid() == ::getpid();
+  thread_local const bool main = ::gettid() == ::getpid();
+  return main;
 }
 
 void AssertMainThread(std::string_view message) {

@@ -46,6 +46,7 @@ TEST(CodePointOffsets, SurroundingTextKeepsWhatLiesNearTheCaretAndTheAnchor) {
       {5, 1, 0, u"b\U0001F600中c", 5, 0},     // a selection is kept whole
       {2, 2, 99, u"ab\U0001F600中cd", 2, 2},  // a short text whole
       {9, 9, 1, u"d", 1, 1},                  // a caret past the end stays at the end
+      {9, 1, 0, u"b\U0001F600中cd", 6, 0},    // so does one end of a selection
   };
   for (const Case& c : cases) {
     const SurroundingText near = linux_ibus::SurroundingNear(text, c.caret, c.anchor, c.reach);
