@@ -2,7 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "core/table/lexicon/lexicon_metadata.h"
@@ -61,7 +63,7 @@ FileContents ReadSideFiles(const std::filesystem::path& folder, bool splits) {
 }
 
 TextMap ParseSideFiles(const FileContents& files, bool splits) {
-  TextMap map;
+  std::unordered_map<std::u16string, std::u16string> map;
   std::u16string text;
   std::u16string value;
   const auto store = [&](std::u16string_view line) {
@@ -82,7 +84,7 @@ TextMap ParseSideFiles(const FileContents& files, bool splits) {
   for (const std::vector<std::byte>& bytes : files) {
     SplitLexiconLines(DecodeLexiconBytes(bytes, TextBomPolicy::Standard), store);
   }
-  return map;
+  return TextMap(map);
 }
 
 // The map is a function of the kind and the files' bytes in order; their names do not count.
