@@ -84,7 +84,7 @@ void AddSentenceEntries(core::SourceDigest& digest, const core::SentenceLexicon&
       key.insert(key.begin(), u'`');
     for (std::size_t length = 1; length <= key.size(); ++length)
       digest.Add(lexicon.prefixes.contains(key.substr(0, length)) ? 1 : 0);
-    const auto* found = lexicon.Find(key);
+    const auto found = lexicon.Find(key);
     digest.Add(found ? found->size() : ~0ull);
     if (!found)
       continue;

@@ -213,7 +213,7 @@ bool RuntimeSentenceDecoder::IsProperCodePrefix(std::u16string_view code) const 
 
 bool RuntimeSentenceDecoder::IsSentenceCode(std::u16string_view code) const {
   const std::u16string normalized = NormalizeSentenceRaw(code);
-  return !normalized.empty() && lexicon_->Find(FoldOrdinalCode(normalized)) != nullptr;
+  return !normalized.empty() && lexicon_->Find(FoldOrdinalCode(normalized)).has_value();
 }
 
 }  // namespace tolvane::core

@@ -141,7 +141,7 @@ struct EvidenceBuild {
     const std::u16string folded = FoldOrdinalCode(tail);
     if (!lexicon.prefixes.contains(folded))
       return false;
-    return tail.size() == 1 || backquote || lexicon.Find(folded) == nullptr;
+    return tail.size() == 1 || backquote || !lexicon.Find(folded);
   }
 
   double EndScore(const SentenceBeamState& state) const {
@@ -458,8 +458,8 @@ std::vector<SentenceEdge> WordsAt(const SentenceLexicon& lexicon, std::u16string
   for (const std::uint64_t length : lexicon.codeLengths) {
     if (p + length > raw.size())
       break;
-    const auto* candidates = lexicon.Find(FoldOrdinalCode(raw.substr(p, length)));
-    if (candidates == nullptr)
+    const auto candidates = lexicon.Find(FoldOrdinalCode(raw.substr(p, length)));
+    if (!candidates)
       continue;
     for (const SentenceLexiconCandidate& candidate : *candidates)
       words.push_back({&candidate, p + length, 0, false, length, false});

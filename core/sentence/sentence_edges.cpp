@@ -142,8 +142,9 @@ std::vector<SentenceEdge> SentenceEdges(const SentenceLexicon& lexicon, std::u16
     const std::u16string_view piece = raw.substr(start, length);
     if (singleCodeSpace && piece.find(kSpaceMark) != std::u16string_view::npos)
       continue;
-    const SentenceLexiconCandidates* candidates = lexicon.Find(FoldOrdinalCode(piece));
-    if (candidates == nullptr)
+    const std::optional<SentenceLexiconCandidates> candidates =
+        lexicon.Find(FoldOrdinalCode(piece));
+    if (!candidates)
       continue;
     const std::optional<std::pair<std::uint64_t, std::int32_t>> suffix =
         PieceEnd(raw, start, length, singleCodeSpace);

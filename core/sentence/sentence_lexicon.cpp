@@ -137,47 +137,76 @@ class PartBuilder {
     return true;
   }
 
+  // The codes sorted into one pool, and the candidates moved into the order of their codes
+  // (those of a replaced code are left behind); the views into both are made once neither
+  // moves any more.
   SentenceLexicon::Part Finish() && {
-    part_.candidates.shrink_to_fit();
+    const std::vector<const CodeEntry*> sorted = SortedCodes();
+    std::vector<SentenceLexiconCandidate> added = std::move(part_.candidates);
+    std::vector<TokenRange> ranges;
+    std::size_t units = 0;
+    std::size_t count = 0;
+    for (const CodeEntry* code : sorted) {
+      units += code->first.size();
+      count += code->second.count;
+    }
+    part_.codes.reserve(units);
+    part_.starts.reserve(sorted.size() + 1);
+    part_.candidates.reserve(count);
+    ranges.reserve(count);
+    for (const CodeEntry* code : sorted) {
+      const auto& [folded, range] = *code;
+      part_.starts.push_back(StartHere());
+      part_.codes.insert(part_.codes.end(), folded.begin(), folded.end());
+      for (std::size_t i = range.begin; i < range.begin + range.count; ++i) {
+        part_.candidates.push_back(std::move(added[i]));
+        ranges.push_back(tokenRanges_[i]);
+      }
+    }
+    part_.starts.push_back(StartHere());
     part_.clusters.shrink_to_fit();
     part_.tokens.shrink_to_fit();
+    ViewTokens(ranges);
+    return std::move(part_);
+  }
+
+ private:
+  struct TokenRange {
+    std::size_t begin;
+    std::size_t count;  // 0 for a one-cluster word, whose token is its text
+  };
+  struct CodeRange {
+    std::size_t begin;
+    std::size_t count;
+  };
+  using CodeEntry = std::pair<const std::u16string, CodeRange>;
+
+  std::vector<const CodeEntry*> SortedCodes() const {
+    std::vector<const CodeEntry*> sorted;
+    sorted.reserve(codes_.size());
+    for (const CodeEntry& code : codes_)
+      sorted.push_back(&code);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const CodeEntry* a, const CodeEntry* b) { return a->first < b->first; });
+    return sorted;
+  }
+
+  SentenceLexicon::Part::Start StartHere() const {
+    return {static_cast<std::uint32_t>(part_.codes.size()),
+            static_cast<std::uint32_t>(part_.candidates.size())};
+  }
+
+  // Each candidate's tokens: its own text for one cluster, else its range of cluster ids.
+  void ViewTokens(const std::vector<TokenRange>& ranges) {
     for (std::size_t i = 0; i < part_.candidates.size(); ++i) {
       SentenceLexiconCandidate& candidate = part_.candidates[i];
-      const TokenRange range = tokenRanges_[i];
+      const TokenRange range = ranges[i];
       candidate.tokens =
           range.count == 0
               ? SentenceTokens::View(std::span<const std::u16string>(&candidate.text, 1))
               : SentenceTokens::View(
                     part_.clusters.data(),
                     std::span<const std::uint32_t>(part_.tokens).subspan(range.begin, range.count));
-    }
-    IndexCodes();
-    return std::move(part_);
-  }
-
- private:
-  // The codes sorted into one pool, each entry viewing its code and its candidates.
-  void IndexCodes() {
-    std::vector<const std::pair<const std::u16string, CodeRange>*> sorted;
-    sorted.reserve(codes_.size());
-    std::size_t units = 0;
-    for (const auto& code : codes_) {
-      sorted.push_back(&code);
-      units += code.first.size();
-    }
-    std::sort(sorted.begin(), sorted.end(),
-              [](const auto* a, const auto* b) { return a->first < b->first; });
-    part_.codes.reserve(units);
-    for (const auto* code : sorted)
-      part_.codes.insert(part_.codes.end(), code->first.begin(), code->first.end());
-    part_.entries.reserve(sorted.size());
-    std::size_t start = 0;
-    for (const auto* code : sorted) {
-      const auto& [folded, range] = *code;
-      part_.entries.push_back(
-          {std::u16string_view(part_.codes.data() + start, folded.size()),
-           SentenceLexiconCandidates(part_.candidates).subspan(range.begin, range.count)});
-      start += folded.size();
     }
   }
 
@@ -188,15 +217,6 @@ class PartBuilder {
       part_.clusters.emplace_back(cluster);
     return it->second;
   }
-
-  struct TokenRange {
-    std::size_t begin;
-    std::size_t count;  // 0 for a one-cluster word, whose token is its text
-  };
-  struct CodeRange {
-    std::size_t begin;
-    std::size_t count;
-  };
 
   SentenceLexicon::Part part_;
   std::vector<TokenRange> tokenRanges_;
@@ -210,29 +230,22 @@ std::shared_ptr<const SentenceLexicon::Part> SharePart(SentenceLexicon::Part par
   return ShareEqualTable(std::make_shared<const SentenceLexicon::Part>(std::move(part)));
 }
 
-const SentenceLexiconCandidates* FindIn(const std::shared_ptr<const SentenceLexicon::Part>& part,
-                                        std::u16string_view foldedCode) {
-  const SentenceLexiconEntry* entry = part ? part->Find(foldedCode) : nullptr;
-  return entry == nullptr ? nullptr : &entry->candidates;
+std::optional<SentenceLexiconCandidates> FindIn(
+    const std::shared_ptr<const SentenceLexicon::Part>& part, std::u16string_view foldedCode) {
+  return part ? part->Find(foldedCode) : std::nullopt;
 }
 
 const SentenceLexicon::Entries& EntriesOf(
     const std::shared_ptr<const SentenceLexicon::Part>& part) {
   static const SentenceLexicon::Entries kNone;
-  return part ? part->entries : kNone;
+  return part ? *part : kNone;
 }
 
-SentenceLexicon::Entries::const_iterator LowerBound(const SentenceLexicon::Entries& entries,
-                                                    std::u16string_view folded) {
-  return std::lower_bound(entries.begin(), entries.end(), folded,
-                          [](const SentenceLexiconEntry& entry, std::u16string_view code) {
-                            return entry.code < code;
-                          });
-}
-
+// Sorted, each once, and holding no more than that: a length was added for every row.
 void SortDistinct(std::vector<std::uint64_t>& lengths) {
   std::sort(lengths.begin(), lengths.end());
   lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+  lengths.shrink_to_fit();
 }
 
 }  // namespace
@@ -348,9 +361,10 @@ void SentenceLexicon::AddPinyin(std::span<const SentenceLexiconRow> rows,
   pinyinCodeLengths = std::move(lengths);
 }
 
-const SentenceLexiconCandidates* SentenceLexicon::Find(std::u16string_view foldedCode) const {
+std::optional<SentenceLexiconCandidates> SentenceLexicon::Find(
+    std::u16string_view foldedCode) const {
   if (foldedCode.starts_with(kBackquote)) {
-    if (const auto* found = FindIn(prefixes.pinyin_, foldedCode))
+    if (auto found = FindIn(prefixes.pinyin_, foldedCode))
       return found;
   }
   return FindIn(prefixes.table_, foldedCode);
@@ -364,26 +378,51 @@ const SentenceLexicon::Entries& SentenceLexicon::PinyinEntries() const {
   return EntriesOf(prefixes.pinyin_);
 }
 
-const SentenceLexiconEntry* SentenceLexicon::Part::Find(std::u16string_view folded) const {
-  const auto it = LowerBound(entries, folded);
-  return it != entries.end() && it->code == folded ? &*it : nullptr;
+SentenceLexiconEntry SentenceLexicon::Part::At(std::size_t index) const {
+  const std::uint32_t begin = starts[index].candidate;
+  return {
+      CodeAt(index),
+      SentenceLexiconCandidates(candidates).subspan(begin, starts[index + 1].candidate - begin)};
+}
+
+std::u16string_view SentenceLexicon::Part::CodeAt(std::size_t index) const {
+  const std::uint32_t begin = starts[index].code;
+  return {codes.data() + begin, starts[index + 1].code - begin};
+}
+
+std::size_t SentenceLexicon::Part::LowerBound(std::u16string_view folded) const {
+  std::size_t low = 0;
+  std::size_t count = size();
+  while (count > 0) {
+    const std::size_t half = count / 2;
+    if (CodeAt(low + half) < folded) {
+      low += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  return low;
+}
+
+std::optional<SentenceLexiconCandidates> SentenceLexicon::Part::Find(
+    std::u16string_view folded) const {
+  const std::size_t at = LowerBound(folded);
+  if (at == size() || CodeAt(at) != folded)
+    return std::nullopt;
+  return At(at).candidates;
 }
 
 // The codes that start with `folded` follow it in the sorted list.
 bool SentenceLexicon::Part::Extends(std::u16string_view folded) const {
-  auto it = LowerBound(entries, folded);
-  if (it != entries.end() && it->code == folded)
-    ++it;
-  return it != entries.end() && it->code.starts_with(folded);
+  std::size_t at = LowerBound(folded);
+  if (at < size() && CodeAt(at) == folded)
+    ++at;
+  return at < size() && CodeAt(at).starts_with(folded);
 }
 
 bool SentenceLexicon::Part::operator==(const Part& other) const {
-  return std::equal(entries.begin(), entries.end(), other.entries.begin(), other.entries.end(),
-                    [](const SentenceLexiconEntry& a, const SentenceLexiconEntry& b) {
-                      return a.code == b.code &&
-                             std::equal(a.candidates.begin(), a.candidates.end(),
-                                        b.candidates.begin(), b.candidates.end());
-                    });
+  return codes == other.codes && starts == other.starts && candidates == other.candidates;
 }
 
 bool SentenceLexicon::Prefixes::contains(std::u16string_view folded) const {

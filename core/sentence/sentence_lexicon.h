@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -140,34 +141,77 @@ struct SentenceLexiconEntry {
 
 class SentenceLexicon {
  public:
-  // Entries ascending by code, codes distinct.
-  using Entries = std::vector<SentenceLexiconEntry>;
-
   // Codes with their candidates. The table codes and the pinyin codes are a part each; parts are
   // immutable, and lexicons built from equal rows share equal parts, so schemas of one table and
   // one pinyin table hold them once. A part is flat: its codes lie in one pool, sorted, and
-  // answer the prefix queries too; the candidates of all codes lie in one list and view the
-  // part's tokens, so a part is moved, never copied.
+  // answer the prefix queries too; the candidates lie in one list in the order of their codes,
+  // so a code is found by where it and its candidates start, eight bytes a code; the candidates
+  // view the part's tokens, so a part is moved, never copied.
   struct Part {
+    // Where a code starts in `codes` and its candidates in `candidates`; the next start ends it.
+    struct Start {
+      std::uint32_t code = 0;
+      std::uint32_t candidate = 0;
+      bool operator==(const Start&) const = default;
+    };
+
+    // The entries in order of their codes.
+    class Iterator {
+     public:
+      using iterator_category = std::forward_iterator_tag;
+      using value_type = SentenceLexiconEntry;
+      using difference_type = std::ptrdiff_t;
+
+      Iterator() = default;
+      Iterator(const Part* part, std::size_t index) : part_(part), index_(index) {}
+      SentenceLexiconEntry operator*() const { return part_->At(index_); }
+      Iterator& operator++() {
+        ++index_;
+        return *this;
+      }
+      Iterator operator++(int) {
+        Iterator before = *this;
+        ++index_;
+        return before;
+      }
+      bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+     private:
+      const Part* part_ = nullptr;
+      std::size_t index_ = 0;
+    };
+
     Part() = default;
     Part(Part&&) = default;
     Part& operator=(Part&&) = default;
     Part(const Part&) = delete;
     Part& operator=(const Part&) = delete;
 
-    std::vector<char16_t> codes;  // the folded codes one after another, viewed by the entries
-    Entries entries;
+    std::vector<char16_t> codes;  // the folded codes one after another, ascending
+    std::vector<Start> starts;    // code after code, and one more for the ends
     std::vector<SentenceLexiconCandidate> candidates;  // code after code
     std::vector<std::u16string> clusters;  // the distinct clusters of the words of more than one
     std::vector<std::uint32_t> tokens;     // their clusters' ids, word after word
 
-    std::size_t size() const { return entries.size(); }
-    const SentenceLexiconEntry* Find(std::u16string_view folded) const;
+    std::size_t size() const { return starts.empty() ? 0 : starts.size() - 1; }
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, size()); }
+    SentenceLexiconEntry At(std::size_t index) const;
+    // The candidates of `folded`; nullopt when it is no code.
+    std::optional<SentenceLexiconCandidates> Find(std::u16string_view folded) const;
     // Whether `folded` is a proper prefix of a code.
     bool Extends(std::u16string_view folded) const;
     // Equal codes and candidates.
     bool operator==(const Part& other) const;
+
+   private:
+    std::u16string_view CodeAt(std::size_t index) const;
+    // The index of the first code not less than `folded`.
+    std::size_t LowerBound(std::u16string_view folded) const;
   };
+
+  // Entries ascending by code, codes distinct.
+  using Entries = Part;
 
   // Folded proper prefixes of every code, table and pinyin alike; it holds the lexicon's parts.
   class Prefixes {
@@ -194,8 +238,8 @@ class SentenceLexicon {
   // code flags.
   void AddPinyin(std::span<const SentenceLexiconRow> rows, const CharacterSet* filter);
 
-  // The candidates of a folded code; null when it is no code.
-  const SentenceLexiconCandidates* Find(std::u16string_view foldedCode) const;
+  // The candidates of a folded code; nullopt when it is no code.
+  std::optional<SentenceLexiconCandidates> Find(std::u16string_view foldedCode) const;
 
   // The table codes' part (folded code -> candidates in row order), and the pinyin codes' part;
   // the latter is empty before AddPinyin.

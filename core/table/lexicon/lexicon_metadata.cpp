@@ -127,18 +127,8 @@ std::shared_ptr<const FlatTextMap> BuildTextCodes(std::span<const AssembledRow> 
   return std::make_shared<const FlatTextMap>(longest);
 }
 
-std::optional<std::u16string_view> Lookup(const TextMap& map, const std::u16string& key) {
-  const auto found = map.find(key);
-  return found == map.end() ? std::nullopt : std::optional<std::u16string_view>(found->second);
-}
-
-std::optional<std::u16string_view> Lookup(const FlatTextMap& map, const std::u16string& key) {
-  return map.Find(key);
-}
-
 // The values of every cluster of `entry` joined by "·"; empty unless every cluster has one.
-template <typename Map>
-std::u16string PerCharacterText(const std::u16string& entry, const Map* map) {
+std::u16string PerCharacterText(const std::u16string& entry, const FlatTextMap* map) {
   if (map == nullptr || entry.empty()) {
     return {};
   }
@@ -148,7 +138,7 @@ std::u16string PerCharacterText(const std::u16string& entry, const Map* map) {
   for (std::size_t i = 0; i < starts.size(); ++i) {
     const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : entry.size();
     cluster.assign(entry, starts[i], end - starts[i]);
-    const std::optional<std::u16string_view> found = Lookup(*map, cluster);
+    const std::optional<std::u16string_view> found = map->Find(cluster);
     if (!found || found->empty()) {
       return {};
     }
@@ -262,10 +252,7 @@ std::u16string CandidateAnnotation(const std::u16string& entry, const LexiconMet
   }
   std::u16string note;
   if (metadata.annotations) {
-    if (const auto found = metadata.annotations->find(entry);
-        found != metadata.annotations->end()) {
-      note = found->second;
-    }
+    note = metadata.annotations->Find(entry).value_or(std::u16string_view());
   }
   if (full) {
     std::u16string joined;

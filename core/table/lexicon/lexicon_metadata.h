@@ -17,7 +17,8 @@
 
 namespace tolvane::core {
 
-using TextMap = std::unordered_map<std::u16string, std::u16string>;
+// The side files' maps are read-only once loaded, so they lie flat like the derived tables.
+using TextMap = FlatTextMap;
 
 struct LexiconMetadata {
   // Six new empty maps and all flags 0.

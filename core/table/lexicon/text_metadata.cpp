@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/table/lexicon/lexicon_metadata.h"
@@ -60,29 +63,40 @@ FileContents ReadSideFiles(const std::filesystem::path& folder, bool splits) {
   return files;
 }
 
+using SideLines = std::vector<std::pair<std::u16string, std::u16string>>;
+
+// One pair per text of `lines`, sorted by text: of lines of one text in file order, a later
+// split replaces the earlier, a later note is appended after a space.
+std::vector<FlatTextMap::Pair> JoinEqualTexts(SideLines& lines, bool splits) {
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<FlatTextMap::Pair> pairs;
+  std::size_t first = 0;
+  for (std::size_t i = 1; i <= lines.size(); ++i) {
+    if (i < lines.size() && lines[i].first == lines[first].first) {
+      std::u16string& kept = lines[first].second;
+      kept = splits ? std::move(lines[i].second) : kept + u' ' + lines[i].second;
+      continue;
+    }
+    pairs.emplace_back(lines[first].first, lines[first].second);
+    first = i;
+  }
+  return pairs;
+}
+
 TextMap ParseSideFiles(const FileContents& files, bool splits) {
-  TextMap map;
+  SideLines lines;
   std::u16string text;
   std::u16string value;
   const auto store = [&](std::u16string_view line) {
-    if (!ParseSideLine(line, text, value)) {
-      return;
-    }
-    auto [stored, inserted] = map.try_emplace(text, value);
-    if (inserted) {
-      return;
-    }
-    if (splits) {
-      stored->second = value;
-    } else {
-      stored->second += u' ';
-      stored->second += value;
+    if (ParseSideLine(line, text, value)) {
+      lines.emplace_back(text, value);
     }
   };
   for (const std::vector<std::byte>& bytes : files) {
     SplitLexiconLines(DecodeLexiconBytes(bytes, TextBomPolicy::Standard), store);
   }
-  return map;
+  return TextMap(JoinEqualTexts(lines, splits));
 }
 
 // The map is a function of the kind and the files' bytes in order; their names do not count.

@@ -38,8 +38,8 @@ TEST(PreparedSentenceDataTest, BuildsLexiconFromCommitTexts) {
   const RuntimeSentenceSettings settings;
   const SentenceLexicon lexicon = BuildSentenceLexicon(Schema(kRows)->lexicon, settings, &pinyin);
   EXPECT_EQ(TextsOf(lexicon, u"AB"), (std::vector<std::u16string>{u"甲", u"乙"}));
-  EXPECT_EQ(lexicon.Find(u" "), nullptr);
-  EXPECT_EQ(lexicon.Find(u"CD"), nullptr);
+  EXPECT_FALSE(lexicon.Find(u" "));
+  EXPECT_FALSE(lexicon.Find(u"CD"));
   EXPECT_EQ(TextsOf(lexicon, u"`NI"), (std::vector<std::u16string>{u"你", u"尼"}));
   // 的 is among the most frequent characters: only its optimal code "dr" keeps it.
   EXPECT_EQ(TextsOf(lexicon, u"RAQY"), (std::vector<std::u16string>{u"北京", u"是"}));
@@ -60,7 +60,7 @@ TEST(PreparedSentenceDataTest, ConstructorBuildsSupplementsWithoutCacheFields) {
   EXPECT_TRUE(data.modelPath.empty());
   EXPECT_EQ(data.fivegram, nullptr);
   EXPECT_TRUE(data.supplements.IsPhrase(u"北京"));
-  EXPECT_NE(data.lexicon.Find(u"AB"), nullptr);
+  EXPECT_TRUE(data.lexicon.Find(u"AB"));
 }
 
 class PrepareTest : public ::testing::Test {

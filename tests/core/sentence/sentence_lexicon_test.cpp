@@ -17,7 +17,8 @@ using testing::TextsOf;
 
 const SentenceLexiconCandidate& Only(const SentenceLexicon& lexicon, std::u16string_view code,
                                      std::u16string_view text) {
-  for (const auto& candidate : *lexicon.Find(code)) {
+  const auto candidates = lexicon.Find(code);
+  for (const auto& candidate : candidates.value()) {
     if (candidate.text == text)
       return candidate;
   }
@@ -153,8 +154,8 @@ TEST(SentenceLexiconTest, PinyinCodesBehindBackquote) {
   EXPECT_EQ(Only(lexicon, u"`NI", u"尼").rank, 2u);
   EXPECT_TRUE(lexicon.prefixes.contains(std::u16string(u"`")));
   EXPECT_TRUE(lexicon.prefixes.contains(std::u16string(u"`N")));
-  EXPECT_EQ(lexicon.Find(u"`A`B"), nullptr);
-  EXPECT_EQ(lexicon.Find(u"`HAO"), nullptr);
+  EXPECT_FALSE(lexicon.Find(u"`A`B"));
+  EXPECT_FALSE(lexicon.Find(u"`HAO"));
   // A row without candidates still records its length.
   EXPECT_EQ(lexicon.pinyinCodeLengths, (std::vector<std::uint64_t>{3, 4}));
   EXPECT_EQ(lexicon.codeLengths, std::vector<std::uint64_t>{2});

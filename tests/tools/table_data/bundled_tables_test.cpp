@@ -116,7 +116,7 @@ TEST(BundledTables, CharactersCarryTheirReadings) {
   const auto& notes = *Schema(u"五笔86").metadata.annotations;
   EXPECT_EQ(notes.at(u"好"), u"hǎo,hào");
   EXPECT_EQ(notes.at(u"你"), u"nǐ");
-  EXPECT_EQ(notes.count(u"你好"), 0u);
+  EXPECT_FALSE(notes.Find(u"你好"));
 }
 
 TEST(BundledTables, NoSourceRowIsLost) {
