@@ -91,7 +91,77 @@ std::optional<std::u32string> decodeCodePoints(std::string_view bytes, bool leni
   return out;
 }
 
+std::uint8_t byteAt(std::span<const std::byte> bytes, std::size_t i) {
+  return std::to_integer<std::uint8_t>(bytes[i]);
+}
+
+// Length of the sequence a lead byte starts and the allowed range of its second byte;
+// 0 for a byte that never starts a sequence.
+struct LeadByte {
+  int length;
+  std::uint8_t low;
+  std::uint8_t high;
+};
+
+LeadByte classifyLead(std::uint8_t b) {
+  if (b >= 0xC2 && b <= 0xDF)
+    return {2, 0x80, 0xBF};
+  if (b == 0xE0)
+    return {3, 0xA0, 0xBF};
+  if (b == 0xED)
+    return {3, 0x80, 0x9F};
+  if (b >= 0xE1 && b <= 0xEF)
+    return {3, 0x80, 0xBF};
+  if (b == 0xF0)
+    return {4, 0x90, 0xBF};
+  if (b >= 0xF1 && b <= 0xF3)
+    return {4, 0x80, 0xBF};
+  if (b == 0xF4)
+    return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
 }  // namespace
+
+void AppendUtf8ReplacingSubparts(std::span<const std::byte> bytes, std::u16string& out) {
+  // Decoded text never has more units than the input has bytes: write in place, then shrink.
+  const std::size_t base = out.size();
+  out.resize(base + bytes.size());
+  char16_t* write = out.data() + base;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::uint8_t b = byteAt(bytes, i);
+    if (b < 0x80) {
+      *write++ = b;
+      ++i;
+      continue;
+    }
+    LeadByte lead = classifyLead(b);
+    std::uint32_t codePoint = b & (0x7F >> lead.length);
+    std::size_t j = i + 1;
+    bool complete = lead.length != 0;
+    for (int k = 1; complete && k < lead.length; ++k) {
+      std::uint8_t low = k == 1 ? lead.low : 0x80;
+      std::uint8_t high = k == 1 ? lead.high : 0xBF;
+      if (j >= bytes.size() || byteAt(bytes, j) < low || byteAt(bytes, j) > high) {
+        complete = false;  // resume at the byte that broke the sequence
+      } else {
+        codePoint = codePoint << 6 | (byteAt(bytes, j++) & 0x3F);
+      }
+    }
+    if (!complete) {
+      *write++ = u'\uFFFD';
+    } else if (codePoint < 0x10000) {
+      *write++ = static_cast<char16_t>(codePoint);
+    } else {  // four bytes give two units
+      codePoint -= 0x10000;
+      *write++ = static_cast<char16_t>(0xD800 + (codePoint >> 10));
+      *write++ = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+    }
+    i = j;
+  }
+  out.resize(static_cast<std::size_t>(write - out.data()));
+}
 
 std::vector<std::uint8_t> EncodeUtf8Text(std::u16string_view text, bool withByteOrderMark) {
   std::vector<std::uint8_t> out;

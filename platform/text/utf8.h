@@ -2,7 +2,7 @@
 
 // The engines' one UTF-8 codec: the UTF-16 to UTF-8 encoder, and the decoder of well-formed
 // UTF-8 (RFC 3629: no overlong form, no surrogate code point, nothing above U+10FFFF, no stray
-// or missing continuation byte), strict or lenient.
+// or missing continuation byte), strict, lenient byte by byte, or replacing ill-formed subparts.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +46,11 @@ std::u32string DecodeLenientUtf8CodePoints(std::string_view bytes);
 // The length in UTF-16 units of well-formed UTF-8: each byte that begins a sequence counts
 // once, a four-byte sequence twice. Malformed bytes give a length, but not a meaningful one.
 std::size_t Utf16LengthOfUtf8(std::string_view bytes);
+
+// Appends the UTF-16 of the bytes to `out`, each maximal ill-formed subpart (the longest start
+// of a sequence that could still have become well-formed, or else one byte) as one U+FFFD,
+// reading on at the byte that broke it. Never fails.
+void AppendUtf8ReplacingSubparts(std::span<const std::byte> bytes, std::u16string& out);
 
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
