@@ -568,7 +568,7 @@ void BuildGrownSentenceBeamState(const SentenceBeamState& state, const SentenceE
   boundary.lengthBonus = growth.lengthBonus;
   boundary.isolationRelief = longWordIsolationFactor < 1 && word.tokens.size() == 1 &&
                              (word.optimalCode || edge.rank != 0);
-  boundary.codeLength = edge.codeLength;
+  boundary.codeLength = static_cast<std::uint32_t>(edge.codeLength);
   next.boundary = MakeSentenceBoundary(std::move(boundary), state.boundary);
 }
 

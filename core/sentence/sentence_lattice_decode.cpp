@@ -65,6 +65,7 @@ std::shared_ptr<const SentenceBoundary> CopyBoundaries(const SentenceBoundary* b
     auto next = std::make_shared<SentenceBoundary>(**it);
     next->previous = copied;
     next->learnedScore = 0;
+    next->serial = 0;  // ends a text of its own
     copied = std::move(next);
   }
   return copied;
