@@ -360,13 +360,14 @@ bool LatticeDecode::ByScoreAtPosition() const {
 }
 
 // The pending bucket of a position whose full bucket holds no state yet; null when states are
-// there already (they are then added in full, as the merge order requires).
+// there already (they are then added in full, as the merge order requires). A bucket without
+// storage takes a spare one's, and keeps it until trimmed, also while it holds no growth yet.
 SentencePendingBucket* LatticeDecode::PendingAt(std::uint64_t position) {
   const SentenceHistoryBucket& holder = buckets_[position];
   if (!holder.Empty() && !holder.Read()->states.empty())
     return nullptr;
   SentencePendingBucket& pending = pending_[position];
-  if (pending.Empty() && !spare_.empty()) {
+  if (!pending.HasStorage() && !spare_.empty()) {
     pending = std::move(spare_.back());
     spare_.pop_back();
   }
