@@ -99,43 +99,57 @@ SentenceBeamGrowth GrowSentenceBeam(const SentenceBeamState& state, const Senten
     throw std::invalid_argument("Sentence edge and transition are required");
   }
   const SentenceLexiconCandidate& word = *edge.candidate;
-  SentenceBeamGrowth next;
-  next.supplementState = state.supplementState;
-  next.confidenceBonus = state.confidenceBonus;
+  // The word model is read where it lies, and the growth made with every field at once: a copy
+  // of the model, or a growth cleared before it is filled, costs more than the rest of the step.
   double model = 0;
+  const SentenceLmHistory* lmHistory = &state.lmHistory;
+  SentenceWordModel computed;
   if (history != nullptr) {
-    const SentenceWordModel scored =
-        known != nullptr ? *known
-                         : SentenceWordModelOf(state.lmHistory, word, *history, tokenBonus);
-    model = scored.model;
-    next.lmHistory = scored.history;
+    if (known == nullptr) {
+      computed = SentenceWordModelOf(state.lmHistory, word, *history, tokenBonus);
+      known = &computed;
+    }
+    model = known->model;
+    lmHistory = &known->history;
   } else {
-    next.lmHistory = state.lmHistory;
     model = TransitionModel(state, word, transition, tokenBonus);
   }
-  const double supplementSum = SupplementSum(word, supplement, next.supplementState);
+  std::int32_t supplementState = state.supplementState;
+  const double supplementSum = SupplementSum(word, supplement, supplementState);
   double bonus = 0;
   if (edge.rank == 0) {
-    model -= rankCostWeight * word.LexicalCost();
+    // The first rank costs nothing: log 1 is 0.
+    model -= rankCostWeight * (word.rank == 1 ? 0.0 : word.LexicalCost());
     if (edge.whole && word.tokens.size() == 1 && (word.shortestCode || !word.frequentSingle)) {
       bonus = wholeWordBonus;
     }
   }
-  const double learned = SentenceLearnedThrough(state, word.text, next, edge, learning, raw);
-  next.learnedScore = learned;
-  next.score = state.score + model + supplementSum + bonus + (learned - state.learnedScore);
-  next.modelScore = state.modelScore + model;
-  next.supplementScore = state.supplementScore + supplementSum;
-  next.lengthBonus = state.lengthBonus;
+  const bool direct = state.boundary == nullptr && edge.whole;
+  // The state's score and learned score stand in for the growth's, set below: a growth given
+  // mostly zeros would be cleared first.
+  SentenceBeamGrowth next{state.score,
+                          state.modelScore + model,
+                          state.supplementScore + supplementSum,
+                          state.learnedScore,
+                          0,
+                          state.confidenceBonus,
+                          state.lengthBonus,
+                          std::max(state.maxRank, word.rank),
+                          *lmHistory,
+                          supplementState,
+                          direct ? SentenceBeamState::kDirect : SentenceBeamState::kComposed,
+                          direct ? static_cast<std::int32_t>(std::min<std::uint64_t>(
+                                       word.rank, static_cast<std::uint64_t>(kNoDirectRank)))
+                                 : kNoDirectRank};
   if (edge.rank == 0 && word.optimalCode && word.tokens.size() == 1) {
     next.lengthBonus += optimalCodeWeight * static_cast<double>(edge.codeLength);
   }
-  next.maxRank = std::max(state.maxRank, word.rank);
-  const bool direct = state.boundary == nullptr && edge.whole;
-  next.kind = direct ? SentenceBeamState::kDirect : SentenceBeamState::kComposed;
-  next.directRank = direct ? static_cast<std::int32_t>(std::min<std::uint64_t>(
-                                 word.rank, static_cast<std::uint64_t>(kNoDirectRank)))
-                           : kNoDirectRank;
+  const bool learns = learning != nullptr && learning->snapshot && !learning->snapshot->empty();
+  const double learned = learns
+                             ? SentenceLearnedThrough(state, word.text, next, edge, learning, raw)
+                             : state.learnedScore;
+  next.learnedScore = learned;
+  next.score = state.score + model + supplementSum + bonus + (learned - state.learnedScore);
   return next;
 }
 
