@@ -1,7 +1,6 @@
 #include "core/sentence/runtime_sentence_decoder.h"
 
 #include <algorithm>
-#include <array>
 #include <stdexcept>
 #include <utility>
 
@@ -67,9 +66,7 @@ RuntimeSentenceDecoder::RuntimeSentenceDecoder(const SchemaLexicon& schema,
   bigram_ = [this](std::u16string_view a, std::u16string_view b) {
     return HasObservedBigram(a, b);
   };
-  textPenalty_ = [this](const SentenceBeamState& state) {
-    return TextPenalty(state.text, state.TextHash());
-  };
+  textPenalty_ = [this](const SentenceBeamState& state) { return TextPenalty(state); };
   statePenalty_ = [this](const SentenceBeamState& state, double textPenalty) {
     return StatePenalty(state, textPenalty);
   };
@@ -88,39 +85,47 @@ bool RuntimeSentenceDecoder::HasObservedBigram(std::u16string_view first,
                               : ngram_->Cached().HasObservedBigram(first, second);
 }
 
-// A text is mostly a known text and one word more: the sum over the known text's clusters but
-// its last is taken over, and only the clusters from there on are scored. `hash` is the text's
-// ExtendSentenceTextHash.
-double RuntimeSentenceDecoder::TextPenalty(std::u16string_view text, std::uint64_t hash) {
-  if (const auto* known = penalties_.Find(text, hash))
-    return known->penalty;
-  const std::size_t reach = std::min(text.size(), kPenaltyReach);
-  const std::size_t first = text.size() - reach;
-  // prefixHashes[j] is the hash of the first `first + j` units.
-  std::array<std::uint64_t, kPenaltyReach + 1> prefixHashes{};
-  prefixHashes[0] = ExtendSentenceTextHash(kSentenceTextHashSeed, text.substr(0, first));
-  for (std::size_t j = 1; j <= reach; ++j)
-    prefixHashes[j] = ExtendSentenceTextHash(prefixHashes[j - 1], text.substr(first + j - 1, 1));
+// A text is mostly a known text and one word more: the sum over the clusters of the text its
+// last word follows, or of one before, but its last is taken over, and only the clusters from
+// there on are scored.
+double RuntimeSentenceDecoder::TextPenalty(const SentenceBeamState& state) {
+  const std::u16string_view text = state.text;
+  const std::uint64_t hash = state.TextHash();
+  const SentenceBoundary* last = state.boundary.get();
+  const std::uint64_t serial = last != nullptr && last->textEnd == text.size() ? last->serial : 0;
   SentencePenaltyMemo::Known known;
-  known.continuable = IsCodePointClusterText(text);
-  if (known.continuable) {
-    std::size_t from = 0;
-    double closed = 0;
-    for (std::size_t j = reach; j-- > 0 && first + j > 0;) {
-      const auto* prefix = penalties_.Find(text.substr(0, first + j), prefixHashes[j]);
-      if (prefix != nullptr && prefix->continuable) {
-        from = first + j;
-        closed = prefix->closed;
-        break;
-      }
+  if (penalties_.Find(text, hash, serial, known))
+    return known.penalty;
+  // The nearest earlier word end within reach whose text is known and continuable.
+  SentencePenaltyMemo::Known prefix;
+  std::size_t from = 0;
+  std::uint64_t prefixHash = hash;
+  std::size_t prefixEnd = text.size();
+  for (const SentenceBoundary* b = last; b != nullptr && b->textEnd + kPenaltyReach >= text.size();
+       b = b->previous.get()) {
+    if (b->textEnd >= prefixEnd || b->textEnd == 0)
+      continue;
+    prefixHash =
+        RetractSentenceTextHash(prefixHash, text.substr(b->textEnd, prefixEnd - b->textEnd));
+    prefixEnd = b->textEnd;
+    if (penalties_.Find(text.substr(0, prefixEnd), prefixHash, b->serial, prefix)) {
+      if (prefix.continuable)
+        from = prefixEnd;
+      break;
     }
-    known.penalty = ContinueSentenceIsolationPenalty(text, from, closed, rank_, bigram_,
-                                                     settings_.isolation, known.closed);
+  }
+  // A continuable text followed by code-point clusters is continuable.
+  known.continuable =
+      from > 0 ? IsCodePointClusterText(text.substr(from)) : IsCodePointClusterText(text);
+  if (known.continuable) {
+    known.penalty =
+        ContinueSentenceIsolationPenalty(text, from, from > 0 ? prefix.closed : 0.0, rank_, bigram_,
+                                         settings_.isolation, known.closed);
   } else {
     known.penalty = SentenceIsolationPenalty(text, rank_, bigram_, settings_.isolation, nullptr,
                                              1.0, kIsolationMinimumCodeLength);
   }
-  penalties_.Store(text, hash, known);
+  penalties_.Store(text, hash, serial, known);
   return known.penalty;
 }
 

@@ -100,7 +100,7 @@ class RuntimeSentenceDecoder {
   const std::shared_ptr<const PreparedLexicon>& Prepared() const { return prepared_; }
 
  private:
-  double TextPenalty(std::u16string_view text, std::uint64_t hash);
+  double TextPenalty(const SentenceBeamState& state);
   double StatePenalty(const SentenceBeamState& state, double textPenalty);
   bool HasObservedBigram(std::u16string_view first, std::u16string_view second);
   const SentenceHistoryTransition* History() const;

@@ -132,9 +132,6 @@ std::size_t SentencePendingBucket::OrderSurvivors(std::size_t w, bool byScore, b
       return a.second < b.second;
     return TextBefore(entries_[a.entry], entries_[b.entry]);
   };
-  const auto textBefore = [&](const SortKey& a, const SortKey& b) {
-    return TextBefore(entries_[a.entry], entries_[b.entry]);
-  };
   order_.clear();
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const std::uint64_t score = SentenceScoreOrderKey(entries_[i].score);
@@ -142,21 +139,14 @@ std::size_t SentencePendingBucket::OrderSurvivors(std::size_t w, bool byScore, b
     order_.push_back(
         {byScore ? score : rank, byScore ? rank : score, static_cast<std::uint32_t>(i)});
   }
-  if (order_.size() <= w) {
-    SortSentenceKeys(order_.data(), order_.size(), sortScratch_, before, textBefore);
-    return order_.size();
-  }
-  // The order is total, so selecting and then sorting gives what a partial sort would.
-  const auto middle = order_.begin() + static_cast<std::ptrdiff_t>(w);
-  std::nth_element(order_.begin(), middle, order_.end(), before);
-  SortSentenceKeys(order_.data(), w, sortScratch_, before, textBefore);
-  std::size_t kept = w;
-  if (extras) {
-    const std::size_t more = std::min<std::size_t>(kSentenceLearnedExtras, order_.size() - w);
-    std::partial_sort(middle, middle + static_cast<std::ptrdiff_t>(more), order_.end(), before);
-    while (kept < w + more && entries_[order_[kept].entry].prefixLearnedScore > 0)
-      ++kept;
-  }
+  const std::size_t size = order_.size();
+  const std::size_t more =
+      extras && size > w ? std::min<std::size_t>(kSentenceLearnedExtras, size - w) : 0;
+  SelectSentenceKeys(order_.data(), size, w + more, sortScratch_, before);
+  std::size_t kept = std::min(w, size);
+  const std::size_t most = kept + more;
+  while (kept < most && entries_[order_[kept].entry].prefixLearnedScore > 0)
+    ++kept;
   return kept;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -61,6 +62,85 @@ void SortSentenceKeys(Key* keys, std::size_t count, std::vector<Key>& scratch, c
     if (j - i > 1)
       std::sort(keys + i, keys + j, tie);
     i = j;
+  }
+}
+
+namespace sentence_sort_detail {
+
+inline constexpr int kDigitBits = 12;
+inline constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+
+// The kDigitBits bits of the 128-bit value (first, second) whose highest is bit `top`, or its
+// lowest bits when top is lower; monotone in the value among keys equal above bit `top`.
+inline std::size_t Digit(std::uint64_t first, std::uint64_t second, int top) {
+  constexpr std::uint64_t kMask = kDigits - 1;
+  const int low = top - (kDigitBits - 1);
+  if (low <= 0)
+    return static_cast<std::size_t>(second & kMask);
+  if (low >= 64)
+    return static_cast<std::size_t>((first >> (low - 64)) & kMask);
+  if (top < 64)
+    return static_cast<std::size_t>((second >> low) & kMask);
+  // The window spans both words: the low bits of first above the high bits of second.
+  const int fromFirst = top - 63;
+  return static_cast<std::size_t>(((first << (kDigitBits - fromFirst)) | (second >> low)) & kMask);
+}
+
+}  // namespace sentence_sort_detail
+
+// Puts the `count` first of `keys` in the order `before` (as for SortSentenceKeys) at their
+// front, sorted, and the others after them in no order: what a partial sort gives, for the
+// order is total. One counting pass over the twelve highest bits in which the keys differ finds
+// the bucket of the last one wanted; only the keys up to it are moved, and each bucket is put in
+// order the same way, down to small ones, which are compared.
+template <class Key, class Before>
+void SelectSentenceKeys(Key* keys, std::size_t size, std::size_t count, std::vector<Key>& scratch,
+                        const Before& before) {
+  using namespace sentence_sort_detail;
+  count = std::min(count, size);
+  if (count == 0)
+    return;
+  std::uint64_t firstBits = 0;
+  std::uint64_t secondBits = 0;
+  for (std::size_t i = 1; i < size; ++i) {
+    firstBits |= keys[i].first ^ keys[0].first;
+    secondBits |= keys[i].second ^ keys[0].second;
+  }
+  if (size < kSentenceRadixMinimum || (firstBits == 0 && secondBits == 0)) {
+    if (count < size)
+      std::nth_element(keys, keys + count, keys + size, before);
+    std::sort(keys, keys + count, before);
+    return;
+  }
+  const int top =
+      firstBits != 0 ? 127 - std::countl_zero(firstBits) : 63 - std::countl_zero(secondBits);
+  const auto digit = [top](const Key& key) { return Digit(key.first, key.second, top); };
+  std::array<std::uint32_t, kDigits + 1> counts{};  // counts[d + 1] is the size of bucket d
+  for (std::size_t i = 0; i < size; ++i)
+    ++counts[digit(keys[i]) + 1];
+  std::size_t last = 0;  // the bucket of the count-th key
+  for (std::size_t taken = 0; taken + counts[last + 1] < count; ++last)
+    taken += counts[last + 1];
+  for (std::size_t d = 1; d <= last + 1; ++d)
+    counts[d] += counts[d - 1];  // counts[d] is where bucket d begins
+  const std::size_t moved = counts[last + 1];
+  scratch.resize(moved);
+  std::size_t rest = size;  // the others, packed at the end
+  for (std::size_t i = size; i-- > 0;) {
+    const std::size_t d = digit(keys[i]);
+    if (d <= last)
+      scratch[counts[d]++] = keys[i];
+    else
+      keys[--rest] = keys[i];
+  }
+  std::copy(scratch.begin(), scratch.end(), keys);
+  // counts[d] is now where bucket d ends.
+  std::size_t begin = 0;
+  for (std::size_t d = 0; d <= last; ++d) {
+    const std::size_t end = counts[d];
+    if (end - begin > 1)
+      SelectSentenceKeys(keys + begin, end - begin, std::min(end, count) - begin, scratch, before);
+    begin = end;
   }
 }
 

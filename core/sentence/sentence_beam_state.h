@@ -20,9 +20,24 @@ inline constexpr char16_t kSentenceStart = u'\u0002';
 inline constexpr char16_t kSentenceEnd = u'\u0003';
 // A 64-bit hash of a text, extendable: the hash of a + b is the hash of a extended by b.
 inline constexpr std::uint64_t kSentenceTextHashSeed = 0xCBF29CE484222325ull;
+inline constexpr std::uint64_t kSentenceTextHashFactor = 0x100000001B3ull;
 inline std::uint64_t ExtendSentenceTextHash(std::uint64_t hash, std::u16string_view text) {
   for (const char16_t unit : text)
-    hash = (hash ^ unit) * 0x100000001B3ull;
+    hash = (hash ^ unit) * kSentenceTextHashFactor;
+  return hash;
+}
+// The hash of a text without its last units `tail`, from the hash of the whole: every step of
+// ExtendSentenceTextHash undone, which its odd factor allows.
+inline std::uint64_t RetractSentenceTextHash(std::uint64_t hash, std::u16string_view tail) {
+  constexpr std::uint64_t kInverse = [] {
+    std::uint64_t inverse = kSentenceTextHashFactor;  // right in the lowest three bits
+    for (int i = 0; i < 5; ++i)
+      inverse *= 2 - kSentenceTextHashFactor * inverse;  // doubles the right bits
+    return inverse;
+  }();
+  static_assert(kSentenceTextHashFactor * kInverse == 1);
+  for (auto unit = tail.rbegin(); unit != tail.rend(); ++unit)
+    hash = (hash * kInverse) ^ *unit;
   return hash;
 }
 
@@ -54,9 +69,15 @@ struct SentenceBoundary {
   std::uint64_t codeEnd = 0;                         // raw position of this word end
   double learnedScore = 0;                           // the state's learnedScore after this word
   double lengthBonus = 0;                            // the state's lengthBonus after this word
+  // Given by MakeSentenceBoundary, unique in the process, and 0 for a word end made otherwise:
+  // every state that ends with this word end, and the beginning of every state that passes it,
+  // holds the same text, so memos of what a text gives can key by it. A copy that is put after
+  // other word ends, or at the end of another text, sets it to 0.
+  std::uint64_t serial = 0;
+  std::uint32_t codeLength = 0;  // the word's code length without suffix
   bool isolationRelief = false;  // the word may lessen the isolation penalty of its characters
-  std::uint64_t codeLength = 0;  // the word's code length without suffix
 };
+static_assert(sizeof(SentenceBoundary) <= 64, "a word end fits in a cache line");
 
 struct SentenceBeamState {
   // The kind bits: 0 for the start state, 1 one word covering the whole code, 2 composed.

@@ -1,6 +1,7 @@
 #include "core/sentence/sentence_boundary_arena.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <new>
 #include <string>
@@ -46,6 +47,20 @@ namespace {
 
 thread_local SentenceBoundaryArena* current = nullptr;
 
+// A serial no word end has had: each thread takes ranges of them from one counter, so that
+// making a word end rarely touches memory shared with other threads.
+std::uint64_t NextSerial() {
+  constexpr std::uint64_t kRange = std::uint64_t{1} << 16;
+  static std::atomic<std::uint64_t> taken{1};  // 0 is no serial
+  thread_local std::uint64_t next = 0;
+  thread_local std::uint64_t end = 0;
+  if (next == end) {
+    next = taken.fetch_add(kRange, std::memory_order_relaxed);
+    end = next + kRange;
+  }
+  return next++;
+}
+
 // Compared without converting either, which would count both twice.
 template <class A, class B>
 bool SameOwner(const std::shared_ptr<A>& a, const std::shared_ptr<B>& b) {
@@ -71,6 +86,7 @@ std::shared_ptr<const SentenceBoundary> SentenceBoundaryArena::Make(
   }
   value.previous =
       std::shared_ptr<const SentenceBoundary>(std::shared_ptr<const void>(), previous.get());
+  value.serial = NextSerial();
   void* at = blocks_->Allocate(sizeof(SentenceBoundary), alignof(SentenceBoundary));
   const auto* made = new (at) SentenceBoundary(std::move(value));
   return std::shared_ptr<const SentenceBoundary>(blocks_, made);
@@ -98,6 +114,7 @@ SentenceBoundaryArena::Scope::~Scope() {
 std::shared_ptr<const SentenceBoundary> MakeSentenceBoundary(SentenceBoundary value) {
   if (current != nullptr)
     return current->Make(std::move(value));
+  value.serial = NextSerial();
   return std::make_shared<const SentenceBoundary>(std::move(value));
 }
 
@@ -106,6 +123,7 @@ std::shared_ptr<const SentenceBoundary> MakeSentenceBoundary(
   if (current != nullptr)
     return current->Make(std::move(value), previous);
   value.previous = previous;
+  value.serial = NextSerial();
   return std::make_shared<const SentenceBoundary>(std::move(value));
 }
 

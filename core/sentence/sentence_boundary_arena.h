@@ -45,7 +45,8 @@ class SentenceBoundaryArena {
   std::shared_ptr<Blocks> blocks_;
 };
 
-// A shared boundary from the calling thread's arena, or allocated alone when none is installed.
+// A shared boundary from the calling thread's arena, or allocated alone when none is installed;
+// either way with a serial of its own in place of value.serial.
 std::shared_ptr<const SentenceBoundary> MakeSentenceBoundary(SentenceBoundary value);
 // The same after `previous`, in place of value.previous, which is not copied to get there.
 std::shared_ptr<const SentenceBoundary> MakeSentenceBoundary(

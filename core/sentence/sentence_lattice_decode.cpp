@@ -65,6 +65,7 @@ std::shared_ptr<const SentenceBoundary> CopyBoundaries(const SentenceBoundary* b
     auto next = std::make_shared<SentenceBoundary>(**it);
     next->previous = copied;
     next->learnedScore = 0;
+    next->serial = 0;  // ends a text of its own
     copied = std::move(next);
   }
   return copied;
@@ -94,6 +95,23 @@ std::vector<SentenceBeamState> TopStates(const SentenceBeamBucket& bucket, std::
   for (std::size_t i = 0; i < kept; ++i)
     top.push_back(states[order[i]]);
   return top;
+}
+
+// Fills `ends` with where each group of edges of one code length ends among `edges`; returns
+// whether every group ends at one code position, which no other group ends at.
+bool GroupEdges(const std::vector<SentenceEdge>& edges, std::vector<std::size_t>& ends) {
+  ends.clear();
+  bool own = true;
+  for (std::size_t group = 0; group < edges.size();) {
+    std::size_t end = group;
+    for (; end < edges.size() && edges[end].codeLength == edges[group].codeLength; ++end)
+      own = own && edges[end].end == edges[group].end;
+    for (const std::size_t earlier : ends)
+      own = own && edges[earlier - 1].end != edges[group].end;
+    ends.push_back(end);
+    group = end;
+  }
+  return own;
 }
 
 // The pending buckets of the decodes of one thread, kept from decode to decode so that their
@@ -150,6 +168,8 @@ class LatticeDecode {
   SentenceBeamState StartState(const SentenceLockedPrefix* locked) const;
   std::vector<SentenceBeamState> DirectCandidates();
   void Expand(std::uint64_t from, std::uint64_t to);
+  void ExpandStates(const SentenceHistoryBucket::Data& bucket, std::uint64_t position,
+                    const std::vector<SentenceEdge>& edges, std::size_t first, std::size_t last);
   const SentenceHistoryBucket::Data* Trim(std::uint64_t position, bool byScore);
   SentencePendingBucket* PendingAt(std::uint64_t position);
   bool ByScoreAtPosition() const;
@@ -194,6 +214,7 @@ class LatticeDecode {
   std::vector<SentencePendingBucket>& spare_ = scratch_.spare;
   std::vector<std::uint64_t>& textHashes_ = scratch_.textHashes;
   SentenceBeamWordModels& wordModels_ = scratch_.wordModels;
+  std::vector<std::size_t> groupEnds_;  // of the edges of the position being expanded
   std::uint64_t expansions_ = 0;
   // With a non-empty snapshot: the smallest end of a learned step from each position.
   bool tracksLearning_ = false;
@@ -339,13 +360,14 @@ bool LatticeDecode::ByScoreAtPosition() const {
 }
 
 // The pending bucket of a position whose full bucket holds no state yet; null when states are
-// there already (they are then added in full, as the merge order requires).
+// there already (they are then added in full, as the merge order requires). A bucket without
+// storage takes a spare one's, and keeps it until trimmed, also while it holds no growth yet.
 SentencePendingBucket* LatticeDecode::PendingAt(std::uint64_t position) {
   const SentenceHistoryBucket& holder = buckets_[position];
   if (!holder.Empty() && !holder.Read()->states.empty())
     return nullptr;
   SentencePendingBucket& pending = pending_[position];
-  if (pending.Empty() && !spare_.empty()) {
+  if (!pending.HasStorage() && !spare_.empty()) {
     pending = std::move(spare_.back());
     spare_.pop_back();
   }
@@ -366,6 +388,11 @@ const SentenceHistoryBucket::Data* LatticeDecode::Trim(std::uint64_t position, b
   return TrimBucket(holder, settings_.beamWidth, byScore);
 }
 
+// Every state of a position takes every edge, the edges in groups of one code length. A pending
+// bucket receives its growths state by state and, for one state, edge by edge; so when each group
+// ends at a position of its own, every state takes all its edges in a row, which spares the
+// learning walk all but one look at the state's word ends, and otherwise the groups come one
+// after the other.
 void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
   pending_.resize(raw_.size() + 1);
   for (std::uint64_t position = from; position < to; ++position) {
@@ -380,45 +407,55 @@ void LatticeDecode::Expand(std::uint64_t from, std::uint64_t to) {
       textHashes_.push_back(state.TextHash());
     if (history_ != nullptr)
       wordModels_.Bind(bucket->states, edges.size());
-    for (std::size_t group = 0; group < edges.size();) {
-      std::size_t groupEnd = group;
-      while (groupEnd < edges.size() && edges[groupEnd].codeLength == edges[group].codeLength)
-        ++groupEnd;
-      if (const SentencePendingBucket* pending = PendingAt(edges[group].end)) {
-        for (std::size_t s = 0; s < std::min(kPrefetchStates, textHashes_.size()); ++s) {
-          for (std::size_t e = group; e < groupEnd; ++e)
-            pending->Prefetch(textHashes_[s], edges[e]);
-        }
+    if (GroupEdges(edges, groupEnds_)) {
+      ExpandStates(*bucket, position, edges, 0, edges.size());
+    } else {
+      std::size_t group = 0;
+      for (const std::size_t groupEnd : groupEnds_) {
+        ExpandStates(*bucket, position, edges, group, groupEnd);
+        group = groupEnd;
       }
-      for (std::size_t s = 0; s < bucket->states.size(); ++s) {
-        const SentenceBeamState& state = bucket->states[s];
-        for (std::size_t e = group; e < groupEnd; ++e) {
-          ThrowIfStopped(stop_);
-          const SentenceEdge& edge = edges[e];
-          const SentenceWordModel* known =
-              history_ != nullptr ? &wordModels_.Of(s, e, edge, *history_, settings_.tokenBonus)
-                                  : nullptr;
-          const bool usedBefore = tracksLearning_ && learning_->used;
-          if (tracksLearning_)
-            learning_->used = false;
-          if (SentencePendingBucket* pending = PendingAt(edge.end)) {
-            // The slot is loaded a few states ahead, which hides the load behind their growths.
-            if (s + kPrefetchStates < textHashes_.size())
-              pending->Prefetch(textHashes_[s + kPrefetchStates], edge);
-            pending->truncated = pending->truncated || bucket->truncated;
-            pending->Add(state, textHashes_[s], edge, Grow(state, edge, known));
-          } else {
-            SentenceHistoryBucket& target = buckets_[edge.end];
-            if (bucket->truncated)
-              target.Write().truncated = true;
-            target.Add(Advance(state, edge, known));
-          }
-          ++expansions_;
-          if (tracksLearning_)
-            NoteStep(position, edge.end, usedBefore);
-        }
+    }
+  }
+}
+
+// Grows every state of the bucket at `position` along edges[first, last), state by state.
+void LatticeDecode::ExpandStates(const SentenceHistoryBucket::Data& bucket, std::uint64_t position,
+                                 const std::vector<SentenceEdge>& edges, std::size_t first,
+                                 std::size_t last) {
+  const std::size_t prefetched = std::min(kPrefetchStates, textHashes_.size());
+  for (std::size_t e = first; e < last; ++e) {
+    if (const SentencePendingBucket* pending = PendingAt(edges[e].end)) {
+      for (std::size_t s = 0; s < prefetched; ++s)
+        pending->Prefetch(textHashes_[s], edges[e]);
+    }
+  }
+  for (std::size_t s = 0; s < bucket.states.size(); ++s) {
+    const SentenceBeamState& state = bucket.states[s];
+    for (std::size_t e = first; e < last; ++e) {
+      ThrowIfStopped(stop_);
+      const SentenceEdge& edge = edges[e];
+      const SentenceWordModel* known =
+          history_ != nullptr ? &wordModels_.Of(s, e, edge, *history_, settings_.tokenBonus)
+                              : nullptr;
+      const bool usedBefore = tracksLearning_ && learning_->used;
+      if (tracksLearning_)
+        learning_->used = false;
+      if (SentencePendingBucket* pending = PendingAt(edge.end)) {
+        // The slot is loaded a few states ahead, which hides the load behind their growths.
+        if (s + kPrefetchStates < textHashes_.size())
+          pending->Prefetch(textHashes_[s + kPrefetchStates], edge);
+        pending->truncated = pending->truncated || bucket.truncated;
+        pending->Add(state, textHashes_[s], edge, Grow(state, edge, known));
+      } else {
+        SentenceHistoryBucket& target = buckets_[edge.end];
+        if (bucket.truncated)
+          target.Write().truncated = true;
+        target.Add(Advance(state, edge, known));
       }
-      group = groupEnd;
+      ++expansions_;
+      if (tracksLearning_)
+        NoteStep(position, edge.end, usedBefore);
     }
   }
 }

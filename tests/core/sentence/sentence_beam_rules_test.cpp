@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/sentence/sentence_beam_bucket.h"
@@ -32,6 +33,20 @@ TEST(SentenceBeamRulesTest, ScoreOrderKeyAgreesWithTheScoreComparison) {
       const std::uint64_t x = SentenceScoreOrderKey(a);
       const std::uint64_t y = SentenceScoreOrderKey(b);
       EXPECT_EQ(Sign(CompareSentenceScores(a, b)), x < y ? -1 : (x > y ? 1 : 0));
+    }
+  }
+}
+
+// Retracting the last units of a text from its hash gives the hash of the text without them,
+// for every split, surrogates and the extreme units too.
+TEST(SentenceBeamRulesTest, RetractedTextHashIsThatOfThePrefix) {
+  using namespace std::string_view_literals;
+  for (const std::u16string_view text : {u"我们是中国人"sv, u"a\U00020000\uFFFF\u0000b"sv}) {
+    const std::uint64_t whole = ExtendSentenceTextHash(kSentenceTextHashSeed, text);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      EXPECT_EQ(RetractSentenceTextHash(whole, text.substr(cut)),
+                ExtendSentenceTextHash(kSentenceTextHashSeed, text.substr(0, cut)))
+          << "cut at " << cut;
     }
   }
 }

@@ -1,12 +1,16 @@
 // Word ends made in a decode's arena stay whole after the arena and its scope are gone, also
-// when a later arena fills memory of its own; scopes nest and restore the one outside.
+// when a later arena fills memory of its own; scopes nest and restore the one outside; every
+// word end has a serial of its own.
 
 #include "core/sentence/sentence_boundary_arena.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace tolvane::core {
@@ -69,6 +73,32 @@ TEST(SentenceBoundaryArena, ScopesNestAndRestoreTheOuterArena) {
   }
   EXPECT_TRUE(Follows(first, MakeSentenceBoundary({})))
       << "the outer arena is in use again after the inner scope";
+}
+
+// Memos key by the serial of a word end, so no two word ends may share one: not those of two
+// arenas, nor those allocated alone, nor those made on two threads at once.
+TEST(SentenceBoundaryArena, EveryWordEndHasASerialOfItsOwn) {
+  const auto serials = [](bool inArena) {
+    std::optional<SentenceBoundaryArena> arena;
+    std::optional<SentenceBoundaryArena::Scope> scope;
+    if (inArena)
+      scope.emplace(arena.emplace());
+    const std::shared_ptr<const SentenceBoundary> last = Chain(kChain, 0);
+    std::vector<std::uint64_t> made;
+    for (const SentenceBoundary* b = last.get(); b != nullptr; b = b->previous.get())
+      made.push_back(b->serial);
+    return made;
+  };
+  std::vector<std::uint64_t> other;
+  std::thread thread([&] { other = serials(true); });
+  std::vector<std::uint64_t> all = serials(true);
+  thread.join();
+  for (const std::vector<std::uint64_t>& more : {other, serials(true), serials(false)})
+    all.insert(all.end(), more.begin(), more.end());
+  EXPECT_EQ(std::count(all.begin(), all.end(), 0u), 0);
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+  EXPECT_EQ(all.size(), 4 * kChain);
 }
 
 }  // namespace
