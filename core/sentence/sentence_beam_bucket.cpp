@@ -199,4 +199,16 @@ void SentenceHistoryBucket::Add(SentenceBeamState state) {
   data.Add(std::move(state));
 }
 
+const SentenceHistoryBucket::Data* SentenceHistoryBucket::Trimmed(std::uint64_t width,
+                                                                  bool byScore) {
+  if (Empty())
+    return nullptr;
+  if (!data_->limitedSinceAdd) {
+    Data& data = Write();
+    data.Limit(width, byScore, true);
+    data.limitedSinceAdd = true;
+  }
+  return Read();
+}
+
 }  // namespace tolvane::core

@@ -53,6 +53,9 @@ class SentenceHistoryBucket {
   bool Empty() const { return data_ == nullptr; }
   // The bucket for reading; null when empty.
   const Data* Read() const { return data_.get(); }
+  // The bucket trimmed to `width` for reading or expanding (kept as it is when trimmed since
+  // its last add); null when empty.
+  const Data* Trimmed(std::uint64_t width, bool byScore);
 
  private:
   std::shared_ptr<Data> data_;

@@ -90,18 +90,6 @@ class ReadingTable {
   std::unordered_map<Key, std::size_t, KeyHash> index_;
 };
 
-const SentenceHistoryBucket::Data* TrimBucket(SentenceHistoryBucket& holder, std::uint64_t width,
-                                              bool byScore) {
-  if (holder.Empty())
-    return nullptr;
-  if (!holder.Read()->limitedSinceAdd) {
-    SentenceHistoryBucket::Data& data = holder.Write();
-    data.Limit(width, byScore, true);
-    data.limitedSinceAdd = true;
-  }
-  return holder.Read();
-}
-
 struct EvidenceBuild {
   const SentenceLexicon& lexicon;
   SentenceLatticeResult& lattice;
@@ -161,7 +149,7 @@ struct EvidenceBuild {
       const std::uint64_t p = raw.size() - i;
       if (p >= lattice.history.size() || !TailAdmitted(raw.substr(p)))
         continue;
-      const auto* bucket = TrimBucket(lattice.history[p], settings.beamWidth, byScore);
+      const auto* bucket = lattice.history[p].Trimmed(settings.beamWidth, byScore);
       if (bucket == nullptr)
         continue;
       if (!settings.evidenceOnTruncated && (evidence.truncated || bucket->truncated)) {
@@ -206,7 +194,7 @@ struct EvidenceBuild {
     for (std::uint64_t i = 0; i < raw.size() && i < lattice.history.size(); ++i) {
       if (raw[i] != u'`')
         continue;
-      const auto* bucket = TrimBucket(lattice.history[i], settings.beamWidth, true);
+      const auto* bucket = lattice.history[i].Trimmed(settings.beamWidth, true);
       if (bucket == nullptr || bucket->states.empty() || !IsProperPrefix(lexicon, raw.substr(i)))
         continue;
       evidence.pending = true;

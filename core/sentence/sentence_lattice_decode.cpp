@@ -42,19 +42,6 @@ std::uint64_t LongestCode(const SentenceLexicon& lexicon, bool backquote) {
   return longest;
 }
 
-// Trims a bucket before it is read or expanded; a bucket trimmed since its last add is kept.
-const SentenceHistoryBucket::Data* TrimBucket(SentenceHistoryBucket& holder, std::uint64_t width,
-                                              bool byScore) {
-  if (holder.Empty())
-    return nullptr;
-  if (!holder.Read()->limitedSinceAdd) {
-    SentenceHistoryBucket::Data& data = holder.Write();
-    data.Limit(width, byScore, true);
-    data.limitedSinceAdd = true;
-  }
-  return holder.Read();
-}
-
 // The copied boundary chain of a locked prefix, without learned scores.
 std::shared_ptr<const SentenceBoundary> CopyBoundaries(const SentenceBoundary* boundary) {
   std::vector<const SentenceBoundary*> chain;
@@ -337,7 +324,7 @@ std::vector<SentenceBeamState> LatticeDecode::DirectCandidates() {
   std::vector<SentenceBeamState> direct;
   if (start_ >= raw_.size())
     return direct;
-  const auto* bucket = TrimBucket(buckets_[start_], settings_.beamWidth, false);
+  const auto* bucket = buckets_[start_].Trimmed(settings_.beamWidth, false);
   if (bucket == nullptr || bucket->states.empty())
     return direct;
   const std::u16string_view rest = std::u16string_view(raw_).substr(start_);
@@ -385,7 +372,7 @@ const SentenceHistoryBucket::Data* LatticeDecode::Trim(std::uint64_t position, b
     spare_.push_back(std::move(pending_[position]));
     return &data;
   }
-  return TrimBucket(holder, settings_.beamWidth, byScore);
+  return holder.Trimmed(settings_.beamWidth, byScore);
 }
 
 // Every state of a position takes every edge, the edges in groups of one code length. A pending
