@@ -68,6 +68,19 @@ double SupplementSum(const SentenceLexiconCandidate& word, const SentenceSupplem
   return sum;
 }
 
+// For an edge of the first rank: takes the word's rank cost from `model` and gives the bonus
+// of a whole word; 0 for any other edge.
+double FirstRankTerms(const SentenceEdge& edge, const SentenceLexiconCandidate& word,
+                      double rankCostWeight, double wholeWordBonus, double& model) {
+  if (edge.rank != 0)
+    return 0;
+  // The first rank costs nothing: log 1 is 0.
+  model -= rankCostWeight * (word.rank == 1 ? 0.0 : word.LexicalCost());
+  const bool whole =
+      edge.whole && word.tokens.size() == 1 && (word.shortestCode || !word.frequentSingle);
+  return whole ? wholeWordBonus : 0;
+}
+
 }  // namespace
 
 SentenceBeamState MakeSentenceStartState(const SentenceHistoryTransition* history) {
@@ -116,14 +129,7 @@ SentenceBeamGrowth GrowSentenceBeam(const SentenceBeamState& state, const Senten
   }
   std::int32_t supplementState = state.supplementState;
   const double supplementSum = SupplementSum(word, supplement, supplementState);
-  double bonus = 0;
-  if (edge.rank == 0) {
-    // The first rank costs nothing: log 1 is 0.
-    model -= rankCostWeight * (word.rank == 1 ? 0.0 : word.LexicalCost());
-    if (edge.whole && word.tokens.size() == 1 && (word.shortestCode || !word.frequentSingle)) {
-      bonus = wholeWordBonus;
-    }
-  }
+  const double bonus = FirstRankTerms(edge, word, rankCostWeight, wholeWordBonus, model);
   const bool direct = state.boundary == nullptr && edge.whole;
   // The state's score and learned score stand in for the growth's, set below: a growth given
   // mostly zeros would be cleared first.
