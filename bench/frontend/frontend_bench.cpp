@@ -2,8 +2,8 @@
 // candidate window on a private X server is painted, 桐码单字 and 五笔86 codes typed and
 // committed) and rss_growth_mib (resident memory after a further 100,000 keys minus before,
 // after a warm-up); then, through scripts/run and the real program, service_resident_mib,
-// service_peak_mib, cpu_per_key_ms, burst_10000_lost_or_garbled and lost_or_doubled (see
-// service_session.h).
+// service_peak_mib, cpu_per_key_ms, burst_10000_lost_or_garbled, lost_or_doubled and the key round
+// trips (see service_session.h).
 
 #include <stdlib.h>
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/frontend/key_round_trip.h"
 #include "bench/table/bench_measures.h"
 #include "core/table/lexicon/character_set.h"
 #include "platform/text/utf8.h"
@@ -41,6 +42,8 @@ constexpr std::size_t kKeysPerMode = 5000;
 constexpr std::size_t kBurstCodes = 2000;
 // The default "最大码长": a code of this length with one candidate commits it at once.
 constexpr std::size_t kMaximumCodeLength = 4;
+// Keys of each round-trip measure, pressed and released.
+constexpr int kRoundTripKeys = 1000;
 constexpr auto kPreparationLimit = 60s;
 constexpr auto kFirstSentenceLimit = 120s;
 // A burst of the sentence schema, as code and as the sentence it writes.
@@ -354,6 +357,22 @@ long MeasureTable(const EntryWindow& window, pid_t service, const KeyStream& tab
   return tableFaults;
 }
 
+// A key's round trip from an application that waits for each answer, through the engine and
+// without one; last, since the measuring context takes the daemon's focus from the window.
+bool MeasureRoundTrips() {
+  const auto engine = MeasureKeyRoundTrip(true, kRoundTripKeys);
+  const auto daemonOnly = MeasureKeyRoundTrip(false, kRoundTripKeys);
+  if (!engine || !daemonOnly) {
+    std::fprintf(stderr, "no IBus daemon answered the round trips\n");
+    return false;
+  }
+  Print("key_round_trip_p50_ms", engine->p50Ms);
+  Print("key_round_trip_p99_ms", engine->p99Ms);
+  Print("key_round_trip_without_engine_p50_ms", daemonOnly->p50Ms);
+  Print("key_round_trip_without_engine_p99_ms", daemonOnly->p99Ms);
+  return true;
+}
+
 }  // namespace
 
 int MeasureService() {
@@ -404,7 +423,7 @@ int MeasureService() {
   std::printf("lost_or_doubled_sentence %ld\n", sentenceFaults);
   std::printf("lost_or_doubled %ld\n", tableFaults + sentenceFaults);
   std::fflush(stdout);
-  return 0;
+  return MeasureRoundTrips() ? 0 : 1;
 }
 
 }  // namespace tolvane::bench

@@ -13,8 +13,9 @@ namespace tolvane::bench {
 // are prepared, and the most it held until then), lost_or_doubled_table, then cpu_per_key_ms
 // (the service's CPU time over a burst of 10,000 table keys, per key) and
 // burst_10000_lost_or_garbled (the characters that burst lost, doubled or put out of order),
-// lost_or_doubled_sentence and the sum lost_or_doubled of the two 5,000-key runs; the exit
-// status of the measuring.
+// lost_or_doubled_sentence and the sum lost_or_doubled of the two 5,000-key runs, then
+// key_round_trip_p50_ms and _p99_ms (see key_round_trip.h) and the same
+// key_round_trip_without_engine_ figures; the exit status of the measuring.
 int MeasureService();
 
 }  // namespace tolvane::bench
