@@ -96,12 +96,9 @@ bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
   return true;
 }
 
-// The running program of this session: the process of the built program on our session bus
-// (other sessions on the machine run their own copies; the IBus daemon that starts it passes no
-// IBus address), not its keeper.
-pid_t ServicePid() {
-  const std::string program =
-      fs::weakly_canonical(fs::path(TOLVANE_BUNDLE_RESOURCES) / "../MacOS/Tolvane").string();
+// The process of `program` on our session bus (other sessions on the machine run their own
+// copies), other than one named `skipped`; -1 when there is none.
+pid_t SessionProcess(const std::string& program, const std::string& skipped = {}) {
   const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
   const std::string wanted = std::string("DBUS_SESSION_BUS_ADDRESS=") + (address ? address : "");
   for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -110,7 +107,7 @@ pid_t ServicePid() {
       continue;
     std::error_code error;
     if (fs::read_symlink(entry.path() / "exe", error).string() != program ||
-        ReadText(entry.path() / "comm") == "TolvaneKeeper\n")
+        (!skipped.empty() && ReadText(entry.path() / "comm") == skipped + "\n"))
       continue;
     std::istringstream variables(ReadText(entry.path() / "environ"));
     for (std::string variable; std::getline(variables, variable, '\0');)
@@ -118,6 +115,19 @@ pid_t ServicePid() {
         return static_cast<pid_t>(std::stol(name));
   }
   return -1;
+}
+
+// The running program of this session, not its keeper. (The IBus daemon that starts it passes
+// no IBus address, but the session bus's.)
+pid_t ServicePid() {
+  return SessionProcess(
+      fs::weakly_canonical(fs::path(TOLVANE_BUNDLE_RESOURCES) / "../MacOS/Tolvane").string(),
+      "TolvaneKeeper");
+}
+
+// The session's IBus daemon, which routes every key between the window and the service.
+pid_t DaemonPid() {
+  return SessionProcess("/usr/bin/ibus-daemon");
 }
 
 // A size line of /proc/PID/status ("VmRSS", "VmHWM") in MiB.
@@ -349,9 +359,13 @@ long MeasureTable(const EntryWindow& window, pid_t service, const KeyStream& tab
   const long tableFaults = TypeAtFullSpeed(window, table.typed, table.expected);
   std::printf("lost_or_doubled_table %ld\n", tableFaults);
   std::fflush(stdout);
-  const double cpuBefore = CpuMs(service);
+  const pid_t daemon = DaemonPid();
+  const double cpuBefore = CpuMs(service), daemonBefore = daemon > 0 ? CpuMs(daemon) : 0;
   const long burstFaults = TypeAtFullSpeed(window, burst.typed, burst.expected);
-  Print("cpu_per_key_ms", (CpuMs(service) - cpuBefore) / static_cast<double>(burst.typed.size()));
+  const auto keys = static_cast<double>(burst.typed.size());
+  Print("cpu_per_key_ms", (CpuMs(service) - cpuBefore) / keys);
+  if (daemon > 0)
+    Print("daemon_cpu_per_key_ms", (CpuMs(daemon) - daemonBefore) / keys);
   std::printf("burst_10000_lost_or_garbled %ld\n", burstFaults);
   std::fflush(stdout);
   return tableFaults;
