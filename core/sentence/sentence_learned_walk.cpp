@@ -261,7 +261,7 @@ class LearningReach {
         break;
     }
     Finish();
-    if (boundary_ != nullptr && boundary_->serial != 0)
+    if (Keepable(boundary_.get()))
       Keep(Slot(boundary_->serial), boundary_->serial);
   }
 
@@ -292,6 +292,12 @@ class LearningReach {
   };
   static constexpr std::size_t kKeptSlots = 8192;  // a power of two
 
+  // Whether the reach of a state that ends with `own` is kept by its serial: the serial vouches
+  // for the text it closes.
+  bool Keepable(const SentenceBoundary* own) const {
+    return own != nullptr && own->serial != 0 && own->textEnd == text_.size();
+  }
+
   Kept& Slot(std::uint64_t serial) {
     if (kept_.empty())
       kept_.resize(kKeptSlots);
@@ -302,7 +308,7 @@ class LearningReach {
   // neither is kept, and then nothing is changed but the kept reaches.
   bool Recall() {
     const SentenceBoundary* own = boundary_.get();
-    if (own == nullptr || own->serial == 0)
+    if (!Keepable(own))
       return false;
     Kept& slot = Slot(own->serial);
     if (slot.serial == own->serial) {
@@ -321,7 +327,7 @@ class LearningReach {
   // The reach of a state that ends with `own`, from the kept reach of the word end before.
   bool Extend(const SentenceBoundary& own) {
     const SentenceBoundary* before = own.previous.get();
-    if (before == nullptr || before->serial == 0 || own.textEnd != text_.size())
+    if (before == nullptr || before->serial == 0)
       return false;
     const Kept& earlier = Slot(before->serial);
     if (earlier.serial != before->serial || before->textEnd > own.textEnd)
