@@ -16,6 +16,12 @@ namespace tolvane::core {
 struct SentenceBoundaryArena::Blocks {
   static constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 
+  // Carves from blocks of its own.
+  struct Run {
+    std::byte* block = nullptr;
+    std::size_t used = 0;
+  };
+
   Blocks() = default;
   Blocks(const Blocks&) = delete;
   Blocks& operator=(const Blocks&) = delete;
@@ -24,21 +30,25 @@ struct SentenceBoundaryArena::Blocks {
       ::operator delete(block);
   }
 
-  void* Allocate(std::size_t size, std::size_t alignment) {
-    std::size_t at = (used + alignment - 1) / alignment * alignment;
-    if (blocks.empty() || at + size > kBlockSize) {
+  void* Allocate(Run& run, std::size_t size, std::size_t alignment) {
+    std::size_t at = (run.used + alignment - 1) / alignment * alignment;
+    if (run.block == nullptr || at + size > kBlockSize) {
       if (size > kBlockSize)
         throw std::bad_alloc();
       blocks.reserve(blocks.size() + 1);  // so that the push below cannot throw and leak
       blocks.push_back(static_cast<std::byte*>(::operator new(kBlockSize)));
+      run.block = blocks.back();
       at = 0;
     }
-    used = at + size;
-    return blocks.back() + at;
+    run.used = at + size;
+    return run.block + at;
   }
 
   std::vector<std::byte*> blocks;
-  std::size_t used = 0;
+  // Word ends and texts lie apart: a walk along a path reads its word ends alone, which then
+  // share cache lines with one another rather than with texts.
+  Run boundaries;
+  Run texts;
   // Owners of the earlier word ends that word ends of these blocks link to.
   std::vector<std::shared_ptr<const void>> held;
 };
@@ -87,7 +97,8 @@ std::shared_ptr<const SentenceBoundary> SentenceBoundaryArena::Make(
   value.previous =
       std::shared_ptr<const SentenceBoundary>(std::shared_ptr<const void>(), previous.get());
   value.serial = NextSerial();
-  void* at = blocks_->Allocate(sizeof(SentenceBoundary), alignof(SentenceBoundary));
+  void* at =
+      blocks_->Allocate(blocks_->boundaries, sizeof(SentenceBoundary), alignof(SentenceBoundary));
   const auto* made = new (at) SentenceBoundary(std::move(value));
   return std::shared_ptr<const SentenceBoundary>(blocks_, made);
 }
@@ -96,8 +107,8 @@ SentenceText SentenceBoundaryArena::MakeText(std::u16string_view head, std::u16s
   const std::size_t size = head.size() + tail.size();
   if (size * sizeof(char16_t) > Blocks::kBlockSize)
     return SentenceText(std::u16string(head) + std::u16string(tail));
-  auto* units =
-      static_cast<char16_t*>(blocks_->Allocate(size * sizeof(char16_t), alignof(char16_t)));
+  auto* units = static_cast<char16_t*>(
+      blocks_->Allocate(blocks_->texts, size * sizeof(char16_t), alignof(char16_t)));
   std::copy(head.begin(), head.end(), units);
   std::copy(tail.begin(), tail.end(), units + head.size());
   return SentenceText(std::u16string_view(units, size), blocks_);

@@ -210,7 +210,8 @@ class LearningReach {
         state.text.data() != text_.data() || state.text.size() != text_.size()) {
       boundary_ = state.boundary;
       text_ = state.text;
-      Make();
+      if (!Recall())
+        Make();
     }
   }
 
@@ -259,13 +260,137 @@ class LearningReach {
       if (b == nullptr)
         break;
     }
+    Finish();
+    if (Keepable(boundary_.get()))
+      Keep(Slot(boundary_->serial), boundary_->serial);
+  }
+
+  void Finish() {
     tailStart = ends.empty() ? text_.size() : ends.back().contextStart;
     tail.assign(text_.substr(tailStart));
     walkable = true;
   }
 
+  // The walkable reach of a recent word end, by its serial: the serial fixes the text of every
+  // state that ends with the word end, and so its reach. A state's reach is the word end's own
+  // and the reach of the word end before, each a word further from the end, as far as the
+  // limit; and the states of the last positions grow again at the next key. The serials of one
+  // thread's word ends follow one another, so a slot for each of the latest ones keeps them.
+  struct Kept {
+    struct Point {
+      std::uint32_t textEnd;
+      std::uint32_t codeEnd;
+      std::uint32_t points;
+      std::uint32_t contextStart;
+      double learnedScore;
+    };
+    static constexpr std::size_t kMostEnds = kSentenceLearnedFragmentLimit + 2;
+
+    std::uint64_t serial = 0;  // 0 for none
+    std::size_t count = 0;
+    Point ends[kMostEnds];
+  };
+  static constexpr std::size_t kKeptSlots = 8192;  // a power of two
+
+  // Whether the reach of a state that ends with `own` is kept by its serial: the serial vouches
+  // for the text it closes.
+  bool Keepable(const SentenceBoundary* own) const {
+    return own != nullptr && own->serial != 0 && own->textEnd == text_.size();
+  }
+
+  Kept& Slot(std::uint64_t serial) {
+    if (kept_.empty())
+      kept_.resize(kKeptSlots);
+    return kept_[serial & (kKeptSlots - 1)];
+  }
+
+  // The reach from a kept one: the word end's own, or that of the word end before; false when
+  // neither is kept, and then nothing is changed but the kept reaches.
+  bool Recall() {
+    const SentenceBoundary* own = boundary_.get();
+    if (!Keepable(own))
+      return false;
+    Kept& slot = Slot(own->serial);
+    if (slot.serial == own->serial) {
+      ends.resize(slot.count);
+      for (std::size_t i = 0; i < slot.count; ++i)
+        Unpack(slot.ends[i], 0, ends[i]);
+      Finish();
+      return true;
+    }
+    if (!Extend(*own))
+      return false;
+    Keep(slot, own->serial);
+    return true;
+  }
+
+  // The reach of a state that ends with `own`, from the kept reach of the word end before.
+  bool Extend(const SentenceBoundary& own) {
+    const SentenceBoundary* before = own.previous.get();
+    if (before == nullptr || before->serial == 0)
+      return false;
+    const Kept& earlier = Slot(before->serial);
+    if (earlier.serial != before->serial || before->textEnd > own.textEnd)
+      return false;
+    std::size_t at = own.textEnd;
+    std::uint64_t points = 0;  // of the word
+    for (; at > before->textEnd; ++points) {
+      if (!StepBack(at))
+        return false;
+    }
+    std::size_t context = own.textEnd;
+    for (int i = 0; i < 2 && context > 0; ++i) {
+      if (!StepBack(context))
+        return false;
+    }
+    if (at != before->textEnd)
+      return false;
+    std::size_t count = 0;
+    while (count < earlier.count &&
+           earlier.ends[count].points + points <= kSentenceLearnedFragmentLimit) {
+      ++count;
+    }
+    ends.resize(count + 1);
+    ends[0] = {own.textEnd, own.codeEnd, own.learnedScore, 0, context};
+    for (std::size_t i = 0; i < count; ++i)
+      Unpack(earlier.ends[i], points, ends[i + 1]);
+    Finish();
+    return true;
+  }
+
+  // A kept word end of a reach, `points` further from the end.
+  static void Unpack(const Kept::Point& kept, std::uint64_t points, End& end) {
+    end.textEnd = kept.textEnd;
+    end.codeEnd = kept.codeEnd;
+    end.learnedScore = kept.learnedScore;
+    end.points = kept.points + points;
+    end.contextStart = kept.contextStart;
+  }
+
+  // Keeps the reach in `slot` when its numbers fit.
+  void Keep(Kept& slot, std::uint64_t serial) const {
+    constexpr std::uint64_t kWidest = std::numeric_limits<std::uint32_t>::max();
+    if (ends.size() > Kept::kMostEnds || text_.size() > kWidest ||
+        std::any_of(ends.begin(), ends.end(),
+                    [](const End& end) { return end.codeEnd > kWidest; })) {
+      return;
+    }
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      const End& end = ends[i];
+      Kept::Point& point = slot.ends[i];
+      point.textEnd = static_cast<std::uint32_t>(end.textEnd);
+      point.codeEnd = static_cast<std::uint32_t>(end.codeEnd);
+      point.points = static_cast<std::uint32_t>(end.points);
+      point.contextStart = static_cast<std::uint32_t>(end.contextStart);
+      point.learnedScore = end.learnedScore;
+    }
+    slot.count = ends.size();
+    slot.serial = serial;
+  }
+
   std::shared_ptr<const SentenceBoundary> boundary_;  // held, so that the address stays its own
   SentenceText text_;                                 // held likewise
+  std::vector<Kept> kept_;
 };
 
 // The code points of `word`, or nothing when it holds an unpaired surrogate.

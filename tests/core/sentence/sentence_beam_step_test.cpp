@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tolvane::core {
@@ -291,6 +292,58 @@ TEST(SentenceBeamStepTest, LongTextsWithSurrogatesScoreTheirLastFragments) {
     EXPECT_EQ(state.text, whole + u"甲乙");
     EXPECT_DOUBLE_EQ(state.learnedScore, c.learned);
   }
+}
+
+// A state's word ends as its thread recalls them, from the state before or from the state
+// itself, score what a walk over them scores on a thread that has seen none of them: along a
+// path past the fragment limit, with a supplementary character and a pair split by a word end.
+TEST(SentenceBeamStepTest, RecalledWordEndsScoreAsTheWalk) {
+  const std::vector<std::u16string> texts = {
+      u"甲", u"乙乙", u"\U00020000", u"丙", u"丁丁丁", u"戊",       u"己", u"庚庚", u"辛",  u"壬",
+      u"癸", u"子",   u"丑丑",       u"寅", u"\xD840", u"\xDC00卯", u"辰", u"巳",   u"午午"};
+  std::vector<SentenceLexiconCandidate> words;
+  std::u16string raw;
+  for (const std::u16string& text : texts) {
+    words.push_back(Candidate(text, 1, {text}));
+    raw += static_cast<char16_t>(u'a' + raw.size());
+  }
+  // Every fragment is learned, ranked by the square of its words, so that one fragment gives
+  // more than any cut of it and the longest within the limit decides.
+  auto snapshot = std::make_shared<SentenceLearningSnapshot>();
+  for (std::size_t first = 0; first < texts.size(); ++first) {
+    std::u16string fragment;
+    for (std::size_t last = first; last < texts.size(); ++last) {
+      fragment += texts[last];
+      auto table = std::make_shared<SentenceLearningSnapshot::ScoreTable>();
+      (*table)[u"p"][fragment].levelRank =
+          static_cast<double>((last + 1 - first) * (last + 1 - first));
+      snapshot->tables[raw.substr(first, last + 1 - first)] = table;
+    }
+  }
+  const auto edge = [&](std::size_t i) { return SentenceEdge{&words[i], i + 1, 0, false, 1}; };
+  // Grows each state of the path by its next word, and then each again, latest first.
+  std::vector<SentenceBeamState> path{SentenceBeamState{}};
+  SentenceLearningQuery learning{snapshot, u"p", false};
+  for (std::size_t i = 0; i < words.size(); ++i)
+    path.push_back(Step(path.back(), edge(i), &learning, raw));
+  std::vector<SentenceBeamState> again(words.size());
+  for (std::size_t i = words.size(); i-- > 0;)
+    again[i] = Step(path[i], edge(i), &learning, raw);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    SCOPED_TRACE(i);
+    SentenceBeamState walked;
+    std::thread([&] {
+      SentenceLearningQuery fresh{snapshot, u"p", false};
+      walked = Step(path[i], edge(i), &fresh, raw);
+    }).join();
+    for (const SentenceBeamState* grown : {&path[i + 1], &again[i]}) {
+      EXPECT_EQ(grown->learnedScore, walked.learnedScore);
+      EXPECT_EQ(grown->prefixLearnedScore, walked.prefixLearnedScore);
+      EXPECT_EQ(grown->confidenceBonus, walked.confidenceBonus);
+      EXPECT_EQ(grown->score, walked.score);
+    }
+  }
+  EXPECT_GT(path.back().learnedScore, 0);
 }
 
 }  // namespace
