@@ -232,6 +232,28 @@ class LearningReach {
     return !platform::IsHighSurrogate(unit) && !platform::IsLowSurrogate(unit);
   }
 
+  // Steps `at` back to `textEnd`, adding the code points passed to `points`; false at an
+  // unpaired surrogate, inside a pair, or when `textEnd` lies beyond `at` (past the text, or
+  // before a later word end).
+  bool StepBackTo(std::size_t& at, std::size_t textEnd, std::uint64_t& points) const {
+    for (; at > textEnd; ++points) {
+      if (!StepBack(at))
+        return false;
+    }
+    return at == textEnd;
+  }
+
+  // Where the context of two code points before `textEnd` begins, or the text's start; false
+  // at an unpaired surrogate.
+  bool ContextStart(std::size_t textEnd, std::size_t& context) const {
+    context = textEnd;
+    for (int i = 0; i < 2 && context > 0; ++i) {
+      if (!StepBack(context))
+        return false;
+    }
+    return true;
+  }
+
   void Make() {
     ends.clear();
     walkable = false;
@@ -240,21 +262,13 @@ class LearningReach {
     // The sentence start counts as a word end with text end, code end and learned score 0.
     for (const SentenceBoundary* b = boundary_.get();; b = b->previous.get()) {
       const std::uint64_t textEnd = b != nullptr ? b->textEnd : 0;
-      if (textEnd > at)
-        return;  // beyond the text, or before a later word end
-      for (; at > textEnd; ++points) {
-        if (!StepBack(at))
-          return;
-      }
-      if (at != textEnd)
-        return;  // inside a pair
+      if (!StepBackTo(at, textEnd, points))
+        return;
       if (points > kSentenceLearnedFragmentLimit)
         break;
-      std::size_t context = textEnd;
-      for (int i = 0; i < 2 && context > 0; ++i) {
-        if (!StepBack(context))
-          return;
-      }
+      std::size_t context = 0;
+      if (!ContextStart(textEnd, context))
+        return;
       ends.push_back({textEnd, b != nullptr ? b->codeEnd : 0, b != nullptr ? b->learnedScore : 0,
                       points, context});
       if (b == nullptr)
@@ -330,20 +344,12 @@ class LearningReach {
     if (before == nullptr || before->serial == 0)
       return false;
     const Kept& earlier = Slot(before->serial);
-    if (earlier.serial != before->serial || before->textEnd > own.textEnd)
+    if (earlier.serial != before->serial)
       return false;
     std::size_t at = own.textEnd;
     std::uint64_t points = 0;  // of the word
-    for (; at > before->textEnd; ++points) {
-      if (!StepBack(at))
-        return false;
-    }
-    std::size_t context = own.textEnd;
-    for (int i = 0; i < 2 && context > 0; ++i) {
-      if (!StepBack(context))
-        return false;
-    }
-    if (at != before->textEnd)
+    std::size_t context = 0;
+    if (!StepBackTo(at, before->textEnd, points) || !ContextStart(own.textEnd, context))
       return false;
     std::size_t count = 0;
     while (count < earlier.count &&
