@@ -2,19 +2,16 @@
 
 #include <ibus.h>
 
-#include <memory>
+#include <iterator>
 #include <vector>
 
 #include "bench/table/bench_measures.h"
+#include "platform/linux/glib_ptr.h"
 
 namespace tolvane::bench {
 namespace {
 
-struct Unref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, Unref>;
+using platform::linux_glib::GObjectPtr;
 
 struct Key {
   guint keyval;
@@ -26,10 +23,10 @@ constexpr Key kTyped[] = {{'d', 32}, {'d', 32}, {'d', 32}, {' ', 57}};
 
 std::optional<RoundTrip> MeasureKeyRoundTrip(bool focused, int keys) {
   ibus_init();
-  Owned<IBusBus> bus(ibus_bus_new());
+  GObjectPtr<IBusBus> bus(ibus_bus_new());
   if (!bus || !ibus_bus_is_connected(bus.get()))
     return std::nullopt;
-  Owned<IBusInputContext> context(ibus_bus_create_input_context(bus.get(), "round-trip"));
+  GObjectPtr<IBusInputContext> context(ibus_bus_create_input_context(bus.get(), "round-trip"));
   if (!context)
     return std::nullopt;
   ibus_input_context_set_capabilities(context.get(), IBUS_CAP_PREEDIT_TEXT | IBUS_CAP_FOCUS);
