@@ -23,6 +23,33 @@ void appendUtf8(std::vector<std::uint8_t>& out, std::uint32_t point) {
   }
 }
 
+// Length of the sequence a lead byte starts and the allowed range of its second byte;
+// 0 for a byte that never starts a sequence. The bounds of the second byte exclude overlong
+// and surrogate forms and values above U+10FFFF.
+struct LeadByte {
+  int length;
+  std::uint8_t low;
+  std::uint8_t high;
+};
+
+LeadByte classifyLead(std::uint8_t b) {
+  if (b >= 0xC2 && b <= 0xDF)
+    return {2, 0x80, 0xBF};
+  if (b == 0xE0)
+    return {3, 0xA0, 0xBF};
+  if (b == 0xED)
+    return {3, 0x80, 0x9F};
+  if (b >= 0xE1 && b <= 0xEF)
+    return {3, 0x80, 0xBF};
+  if (b == 0xF0)
+    return {4, 0x90, 0xBF};
+  if (b >= 0xF1 && b <= 0xF3)
+    return {4, 0x80, 0xBF};
+  if (b == 0xF4)
+    return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
 // Decodes the well-formed sequence at `i` into `point`, advancing `i`; else says why the bytes
 // there are not one: a length runs past the end before a continuation byte is looked at, and
 // every continuation byte is checked before the value's range.
@@ -33,26 +60,11 @@ Utf8Fault nextCodePoint(std::span<const std::byte> bytes, std::size_t& i, std::u
     ++i;
     return Utf8Fault::kNone;
   }
-  std::size_t extra = 0;
-  // Bounds of the second byte, which exclude overlong and surrogate forms.
-  std::uint8_t low = 0x80;
-  std::uint8_t high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1;
-    point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2;
-    point = lead & 0x0F;
-    low = lead == 0xE0 ? 0xA0 : 0x80;
-    high = lead == 0xED ? 0x9F : 0xBF;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3;
-    point = lead & 0x07;
-    low = lead == 0xF0 ? 0x90 : 0x80;
-    high = lead == 0xF4 ? 0x8F : 0xBF;
-  } else {
+  const LeadByte kind = classifyLead(lead);
+  if (kind.length == 0)
     return Utf8Fault::kBadLead;
-  }
+  const auto extra = static_cast<std::size_t>(kind.length - 1);
+  point = lead & (0x7F >> kind.length);
   if (bytes.size() - i - 1 < extra)
     return Utf8Fault::kTruncated;
   for (std::size_t k = 1; k <= extra; ++k) {
@@ -62,7 +74,7 @@ Utf8Fault nextCodePoint(std::span<const std::byte> bytes, std::size_t& i, std::u
     point = (point << 6) | (next & 0x3F);
   }
   const auto second = static_cast<std::uint8_t>(bytes[i + 1]);
-  if (second < low || second > high)
+  if (second < kind.low || second > kind.high)
     return Utf8Fault::kBadScalar;
   i += extra + 1;
   return Utf8Fault::kNone;
@@ -93,32 +105,6 @@ std::optional<std::u32string> decodeCodePoints(std::string_view bytes, bool leni
 
 std::uint8_t byteAt(std::span<const std::byte> bytes, std::size_t i) {
   return std::to_integer<std::uint8_t>(bytes[i]);
-}
-
-// Length of the sequence a lead byte starts and the allowed range of its second byte;
-// 0 for a byte that never starts a sequence.
-struct LeadByte {
-  int length;
-  std::uint8_t low;
-  std::uint8_t high;
-};
-
-LeadByte classifyLead(std::uint8_t b) {
-  if (b >= 0xC2 && b <= 0xDF)
-    return {2, 0x80, 0xBF};
-  if (b == 0xE0)
-    return {3, 0xA0, 0xBF};
-  if (b == 0xED)
-    return {3, 0x80, 0x9F};
-  if (b >= 0xE1 && b <= 0xEF)
-    return {3, 0x80, 0xBF};
-  if (b == 0xF0)
-    return {4, 0x90, 0xBF};
-  if (b >= 0xF1 && b <= 0xF3)
-    return {4, 0x80, 0xBF};
-  if (b == 0xF4)
-    return {4, 0x80, 0x8F};
-  return {0, 0, 0};
 }
 
 }  // namespace
