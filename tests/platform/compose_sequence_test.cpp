@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <memory>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/system_log.h"
 #include "platform_fixture.h"
 
 namespace tolvane::platform {
@@ -20,10 +22,10 @@ using linux_ibus::ComposeSequence;
 // The process's compose table is the en_US.UTF-8 one with a sequence of the user's own added
 // through XCOMPOSEFILE; HOME and XDG_CONFIG_HOME lie in a scratch folder, so the real home's
 // ~/.XCompose cannot change what the tests see.
-class ComposeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    folder_ = std::make_unique<testing::TempDir>();
+class ComposeSequenceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new testing::TempDir();
     const auto file =
         folder_->write("XCompose", "include \"%L\"\n<Multi_key> <t> <v> : \"\u6816\u6850\"\n");
     setenv("HOME", folder_->path().c_str(), 1);
@@ -31,13 +33,14 @@ class ComposeEnvironment : public ::testing::Environment {
     setenv("XCOMPOSEFILE", file.c_str(), 1);
     setenv("LC_ALL", "en_US.UTF-8", 1);
   }
-  void TearDown() override { folder_.reset(); }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
 
  private:
-  std::unique_ptr<testing::TempDir> folder_;
+  static inline testing::TempDir* folder_ = nullptr;
 };
-[[maybe_unused]] const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ComposeEnvironment);
 
 struct Key {
   std::uint32_t keysym;
@@ -59,7 +62,7 @@ struct Case {
   std::string pending;
 };
 
-TEST(ComposeSequence, KeysComposeAsTheLocalesTableSays) {
+TEST_F(ComposeSequenceTest, KeysComposeAsTheLocalesTableSays) {
   const std::vector<Case> cases = {
       {"dead key and letter", {{XKB_KEY_dead_acute}, {XKB_KEY_e}}, "yy", "\u00E9", ""},
       {"dead key pending", {{XKB_KEY_dead_acute}}, "y", "", "\u00B4"},
@@ -142,7 +145,7 @@ TEST(ComposeSequence, KeysComposeAsTheLocalesTableSays) {
   }
 }
 
-TEST(ComposeSequence, ResetEndsAPendingSequenceWritingNothing) {
+TEST_F(ComposeSequenceTest, ResetEndsAPendingSequenceWritingNothing) {
   ComposeSequence sequence;
   EXPECT_TRUE(sequence.feed(XKB_KEY_dead_acute, false).consumed);
   sequence.reset();
@@ -152,12 +155,64 @@ TEST(ComposeSequence, ResetEndsAPendingSequenceWritingNothing) {
   EXPECT_EQ(outcome.commit, "");
 }
 
-TEST(ComposeSequence, EachSequenceHasAStateOfItsOwn) {
+TEST_F(ComposeSequenceTest, EachSequenceHasAStateOfItsOwn) {
   ComposeSequence first;
   ComposeSequence second;
   EXPECT_TRUE(first.feed(XKB_KEY_dead_acute, false).consumed);
   EXPECT_FALSE(second.feed(XKB_KEY_e, false).consumed);
   EXPECT_EQ(first.feed(XKB_KEY_e, false).commit, "\u00E9");
+}
+
+// In a process of its own (the table is made once a process): with LC_ALL `locale`, no Compose
+// file of the user's and, when `withoutLocaleData`, no X locale data, dead_acute then e writes
+// `committed`, and the system log has a line holding `logged`.
+bool ComposesInFreshProcess(const char* locale, bool withoutLocaleData,
+                            const std::string& committed, const std::string& logged) {
+  std::vector<std::string> log;
+  SetSystemLogCapture([&log](const std::string& line) { log.push_back(line); });
+  const testing::TempDir home;
+  setenv("HOME", home.path().c_str(), 1);
+  setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+  setenv("XCOMPOSEFILE", (home.path() / "XCompose").c_str(), 1);
+  setenv("LC_ALL", locale, 1);
+  if (withoutLocaleData)
+    setenv("XLOCALEDIR", home.path().c_str(), 1);
+  ComposeSequence sequence;
+  SetSystemLogCapture({});
+  const ComposeSequence::Outcome accent = sequence.feed(XKB_KEY_dead_acute, false);
+  const ComposeSequence::Outcome letter = sequence.feed(XKB_KEY_e, false);
+  const std::string written = accent.commit + letter.commit;
+  const bool consumed = !committed.empty();
+  const bool found = std::any_of(log.begin(), log.end(), [&logged](const std::string& line) {
+    return line.find(logged) != std::string::npos;
+  });
+  std::cerr << "wrote \"" << written << "\", consumed " << accent.consumed << letter.consumed
+            << ", log:";
+  for (const std::string& line : log)
+    std::cerr << "\n  " << line;
+  std::cerr << std::endl;
+  return written == committed && accent.consumed == consumed && letter.consumed == consumed &&
+         found;
+}
+
+TEST(ComposeSequence, ALocaleWithoutATableFallsBackToCAndNoTableAtAllPassesEveryKey) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct FreshCase {
+    const char* locale;
+    bool withoutLocaleData;
+    std::string committed, logged;
+  };
+  const std::vector<FreshCase> cases = {
+      {"xx_YY.UTF-8", false, "\u00E9", "locale xx_YY.UTF-8"},
+      {"en_US.UTF-8", true, "", "no compose table;"},
+  };
+  for (const FreshCase& c : cases) {
+    EXPECT_EXIT(
+        std::_Exit(
+            ComposesInFreshProcess(c.locale, c.withoutLocaleData, c.committed, c.logged) ? 0 : 1),
+        ::testing::ExitedWithCode(0), "")
+        << c.locale;
+  }
 }
 
 TEST(ComposeSequence, LocaleComesFromTheFirstOfLcAllLcCtypeAndLang) {

@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
+
+#include "platform/system_log.h"
 
 namespace tolvane::platform::linux_ibus {
 namespace {
@@ -79,15 +83,32 @@ std::string ShownText(xkb_keysym_t keysym) {
   return KeyText(keysym);
 }
 
+// xkbcommon's messages (a Compose file that does not parse, a locale without a table) go to the
+// system log: the service has no terminal.
+[[gnu::format(printf, 3, 0)]] void LogFromXkb(xkb_context*, xkb_log_level, const char* format,
+                                              va_list arguments) {
+  char text[512] = {};
+  std::vsnprintf(text, sizeof text, format, arguments);
+  std::string_view message(text);
+  while (!message.empty() && message.back() == '\n')
+    message.remove_suffix(1);
+  LogToSystem("Tolvane: compose table: " + std::string(message));
+}
+
 xkb_compose_table* MakeTable() {
   xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES);
   if (context == nullptr)
     return nullptr;
+  xkb_context_set_log_fn(context, LogFromXkb);
   const std::string locale = ComposeLocale();
   xkb_compose_table* table =
       xkb_compose_table_new_from_locale(context, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
-  if (table == nullptr && locale != "C")
+  if (table == nullptr && locale != "C") {
+    LogToSystem("Tolvane: no compose table for the locale " + locale + "; the C locale's applies");
     table = xkb_compose_table_new_from_locale(context, "C", XKB_COMPOSE_COMPILE_NO_FLAGS);
+  }
+  if (table == nullptr)
+    LogToSystem("Tolvane: no compose table; dead keys and Compose keys pass to the application");
   xkb_context_unref(context);  // the table keeps its own reference
   return table;
 }
@@ -102,12 +123,15 @@ xkb_compose_table* SharedTable() {
   return holder.table;
 }
 
+// The sequence's text (xkbcommon gives that of its keysym when it has none of its own).
 std::string ComposedText(xkb_compose_state* state) {
-  char text[64] = {};
-  const int length = xkb_compose_state_get_utf8(state, text, sizeof text);
-  if (length > 0 && static_cast<std::size_t>(length) < sizeof text)
-    return std::string(text, static_cast<std::size_t>(length));
-  return KeyText(xkb_compose_state_get_one_sym(state));
+  const int length = xkb_compose_state_get_utf8(state, nullptr, 0);
+  if (length <= 0)
+    return {};
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  xkb_compose_state_get_utf8(state, text.data(), text.size());
+  text.resize(static_cast<std::size_t>(length));
+  return text;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ struct xkb_compose_state;
 
 namespace tolvane::platform::linux_ibus {
 
+// Sequences are made and fed on one thread (the shared table's reference count is a plain one).
 class ComposeSequence {
  public:
   // The table of the locale in LC_ALL, LC_CTYPE or LANG (or of "C" when that locale has none),
