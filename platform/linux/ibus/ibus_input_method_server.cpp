@@ -2,6 +2,7 @@
 // input context has focus, and one controller per input context, told apart by the context's
 // object path (the engine asks for focus ids). While no window has the keyboard (a pop-up menu
 // holds it), the daemon lends the engine to a context of its own, with no document behind it.
+// The engine protocol is spoken on a connection of our own, read and written on the main loop.
 
 #include <ibus.h>
 
@@ -22,7 +23,11 @@
 #include "platform/key_trace.h"
 #include "platform/key_translation.h"
 #include "platform/linux/glib_ptr.h"
+#include "platform/linux/ibus/bus_connection.h"
 #include "platform/linux/ibus/code_point_offsets.h"
+#include "platform/linux/ibus/compose_sequence.h"
+#include "platform/linux/ibus/engine_object.h"
+#include "platform/linux/ibus/engine_service.h"
 #include "platform/linux/ibus/ibus_component_file.h"
 #include "platform/linux/ibus/ibus_text_client.h"
 #include "platform/linux/launch_environment.h"
@@ -30,12 +35,22 @@
 #include "platform/main_loop.h"
 #include "platform/service_keeper.h"
 #include "platform/system_log.h"
+#include "platform/text/utf8.h"
 
 namespace tolvane::platform {
 namespace linux_ibus {
 namespace {
 
 using linux_glib::GObjectPtr;
+using namespace std::chrono_literals;
+
+constexpr char kEnginePathPrefix[] = "/org/freedesktop/IBus/Engine/Tolvane/";
+constexpr char kDaemonName[] = "org.freedesktop.IBus";
+constexpr char kDaemonPath[] = "/org/freedesktop/IBus";
+constexpr char kBusName[] = "org.freedesktop.DBus";
+constexpr char kBusPath[] = "/org/freedesktop/DBus";
+// As long as the daemon gives a call before it gives up on it.
+constexpr auto kCallTimeout = 25s;
 
 // Unfocused contexts kept with their controllers; the daemon never says when one closes.
 constexpr std::size_t kMaximumIdleContexts = 32;
@@ -127,7 +142,7 @@ bool SentBackInOrder(const KeyEvent& event, guint keycode, bool nearWrite, Input
   return true;
 }
 
-class IBusInputMethodServer final : public InputMethodServer {
+class IBusInputMethodServer final : public InputMethodServer, public EngineHandler {
  public:
   IBusInputMethodServer(InputMethodServerConfiguration configuration,
                         InputControllerFactory factory)
@@ -137,28 +152,36 @@ class IBusInputMethodServer final : public InputMethodServer {
   void start();
 
  private:
-  static IBusEngine* createEngine(IBusFactory* factory, const gchar* name, gpointer self);
-  static gboolean onKey(IBusEngine*, guint keyval, guint keycode, guint state, gpointer self);
-  static void onFocusInId(IBusEngine*, const gchar* path, const gchar* client, gpointer self);
-  static void onFocusOutId(IBusEngine*, const gchar* path, gpointer self);
-  static void onReset(IBusEngine*, gpointer self);
-  static void onEnable(IBusEngine*, gpointer self);
-  static void onCursor(IBusEngine*, gint x, gint y, gint w, gint h, gpointer self);
-  static void onCapabilities(IBusEngine*, guint caps, gpointer self);
-  static void onSurrounding(IBusEngine*, IBusText* text, guint cursor, guint anchor, gpointer self);
-  static void onContentType(IBusEngine*, guint purpose, guint hints, gpointer self);
-  static void onProperty(IBusEngine*, const gchar* name, guint state, gpointer self);
-  static void onDestroy(IBusEngine*, gpointer self);
-  static void engineSelected(GObject* bus, GAsyncResult* result, gpointer self);
-  static void onDisconnected(IBusBus*, gpointer self);
+  void engineCreated(EngineObject& engine) override;
+  bool processKey(EngineObject& engine, guint keyval, guint keycode, guint state) override;
+  void focusIn(EngineObject& engine, const std::string& path, const std::string& client) override;
+  void focusOut(EngineObject& engine, const std::string& path) override;
+  void reset(EngineObject& engine) override;
+  void enable(EngineObject& engine) override;
+  void cursorLocation(EngineObject& engine, int x, int y, int width, int height) override;
+  void capabilitiesChanged(EngineObject& engine) override;
+  void surroundingText(EngineObject& engine, const char* text, guint cursor, guint anchor) override;
+  void contentTypeChanged(EngineObject& engine) override;
+  void propertyActivated(EngineObject& engine, const char* name, guint state) override;
+  void engineDestroyed(EngineObject& engine) override;
 
-  void focusIn(IBusEngine* engine, const std::string& path, std::string_view client);
+  // A method call to the bus or the daemon, answered before anything else runs; throws
+  // InputMethodServerUnavailable with `refusal` when it fails.
+  void callDaemon(const char* destination, const char* path, const char* member, GVariant* body,
+                  const std::string& refusal);
+  void selectAsCurrent();
+  static void onDisconnected();
+
   void focusOut(const std::string& path);
   InputContext& contextFor(const std::string& path);
   void evictIdleContexts();
   void closeAll();
+  // The dead key or Compose sequence `keyval` makes or ends, for a key the controller left;
+  // true when the sequence took the key.
+  bool composeKey(InputContext& context, guint keyval, guint state);
+  void endSequence();
   // Runs `work` on `context` (none: nothing); a failure is logged, never thrown into the
-  // daemon's callback.
+  // daemon's call.
   template <typename Work>
   static void withContext(InputContext* context, Work work);
   // As above, on the focused context.
@@ -171,26 +194,24 @@ class IBusInputMethodServer final : public InputMethodServer {
 
   InputMethodServerConfiguration configuration_;
   InputControllerFactory factory_;
-  GObjectPtr<IBusBus> bus_;
-  GObjectPtr<IBusFactory> engineFactory_;
-  std::list<GObjectPtr<IBusEngine>> engines_;
+  std::unique_ptr<BusConnection> bus_;
+  std::unique_ptr<EngineService> service_;
   std::map<std::string, std::unique_ptr<InputContext>> contexts_;
   std::list<std::string> idleOrder_;  // unfocused contexts, oldest first
   InputContext* focused_ = nullptr;
   std::string lastFocusedPath_;  // the document a menu shown while none has focus was opened on
-  IBusEngine* focusedEngine_ = nullptr;
+  EngineObject* focusedEngine_ = nullptr;
   std::uint64_t nextIdentifier_ = 1;
-  unsigned engineSerial_ = 0;
+  // Dead keys and Compose sequences of the keys the controller leaves, as in the desktop's own
+  // layouts, whatever the application.
+  ComposeSequence compose_;
 };
 
 IBusInputMethodServer::~IBusInputMethodServer() {
   closeAll();
-  if (bus_)
-    g_signal_handlers_disconnect_by_data(bus_.get(), this);
-  if (engineFactory_)
-    g_signal_handlers_disconnect_by_data(engineFactory_.get(), this);
-  for (auto& engine : engines_)
-    g_signal_handlers_disconnect_by_data(engine.get(), this);
+  // The contexts are gone: the engines' calls that may still come find nothing to serve.
+  service_.reset();
+  bus_.reset();
 }
 
 void IBusInputMethodServer::start() {
@@ -198,73 +219,70 @@ void IBusInputMethodServer::start() {
   // Also without a daemon now: the next one finds the program.
   if (configuration_.repairRegistration)
     RepairUserComponent(configuration_);
-  bus_.reset(ibus_bus_new());
-  if (bus_)
-    g_object_ref_sink(bus_.get());
-  if (!bus_ || !ibus_bus_is_connected(bus_.get()))
+  const gchar* address = ibus_get_address();
+  if (address == nullptr)
     throw InputMethodServerUnavailable(
         "Tolvane: no IBus daemon on this session bus; the input-method service cannot start.");
-  GDBusConnection* connection = ibus_bus_get_connection(bus_.get());
-  engineFactory_.reset(ibus_factory_new(connection));
-  g_object_ref_sink(engineFactory_.get());
-  g_signal_connect(engineFactory_.get(), "create-engine", G_CALLBACK(createEngine), this);
-  ibus_bus_request_name(bus_.get(), configuration_.busName.c_str(), 0);
-  g_signal_connect(bus_.get(), "disconnected", G_CALLBACK(onDisconnected), this);
-
-  IBusComponent* component = ProgramComponent(configuration_, configuration_.componentName);
-  const gboolean registered = ibus_bus_register_component(bus_.get(), component);
-  g_object_unref(component);
-  if (!registered)
+  try {
+    bus_ = std::make_unique<BusConnection>(address);
+  } catch (const BusConnectionError& error) {
     throw InputMethodServerUnavailable(
-        "Tolvane: the IBus daemon refused the input-method component.");
+        std::string("Tolvane: no IBus daemon on this session bus; the input-method service "
+                    "cannot start (") +
+        error.what() + ").");
+  }
+  service_ =
+      std::make_unique<EngineService>(*bus_, configuration_.engineName, kEnginePathPrefix, *this);
+  bus_->start([this](GDBusMessage* message) { service_->handle(message); }, onDisconnected);
+  callDaemon(kBusName, kBusPath, "RequestName",
+             g_variant_new("(su)", configuration_.busName.c_str(), 0u),
+             "Tolvane: the IBus daemon did not give the program its name.");
+  IBusComponent* component = ProgramComponent(configuration_, configuration_.componentName);
+  GVariant* serialized = SerializedObject(component);
+  callDaemon(kDaemonName, kDaemonPath, "RegisterComponent", g_variant_new_tuple(&serialized, 1),
+             "Tolvane: the IBus daemon refused the input-method component.");
   // Asynchronous: the daemon calls back into this process's factory before it answers.
   if (configuration_.selectAsCurrent)
-    ibus_bus_set_global_engine_async(bus_.get(), configuration_.engineName.c_str(), -1, nullptr,
-                                     engineSelected, this);
+    selectAsCurrent();
+}
+
+void IBusInputMethodServer::callDaemon(const char* destination, const char* path,
+                                       const char* member, GVariant* body,
+                                       const std::string& refusal) {
+  GObjectPtr<GDBusMessage> call(g_dbus_message_new_method_call(
+      destination, path, std::string_view(destination) == kBusName ? kBusName : kDaemonName,
+      member));
+  g_dbus_message_set_body(call.get(), body);
+  const auto answer = bus_->call(call.get(), kCallTimeout);
+  if (!answer || g_dbus_message_get_message_type(answer.get()) != G_DBUS_MESSAGE_TYPE_METHOD_RETURN)
+    throw InputMethodServerUnavailable(refusal);
+}
+
+void IBusInputMethodServer::selectAsCurrent() {
+  GObjectPtr<GDBusMessage> call(
+      g_dbus_message_new_method_call(kDaemonName, kDaemonPath, kDaemonName, "SetGlobalEngine"));
+  g_dbus_message_set_body(call.get(), g_variant_new("(s)", configuration_.engineName.c_str()));
+  bus_->callAsync(call.get(), [](GDBusMessage* answer) {
+    if (answer == nullptr) {
+      LogToSystem("Tolvane: the IBus daemon did not select the engine: no answer");
+      return;
+    }
+    linux_glib::GErrorPtr error;
+    if (g_dbus_message_to_gerror(answer, linux_glib::ErrorOut(error)))
+      LogToSystem("Tolvane: the IBus daemon did not select the engine: " +
+                  linux_glib::ErrorText(error));
+  });
 }
 
 // The daemon is gone (it ended or restarts): a restarted daemon starts its own copy of the
 // program, so this one ends rather than hold the user's data beside it.
-void IBusInputMethodServer::onDisconnected(IBusBus*, gpointer) {
+void IBusInputMethodServer::onDisconnected() {
   LogToSystem("Tolvane: the IBus daemon closed the connection; the input-method service ends");
   QuitMainLoop();
 }
 
-void IBusInputMethodServer::engineSelected(GObject* bus, GAsyncResult* result, gpointer) {
-  linux_glib::GErrorPtr error;
-  if (!ibus_bus_set_global_engine_async_finish(IBUS_BUS(bus), result, linux_glib::ErrorOut(error)))
-    LogToSystem("Tolvane: the IBus daemon did not select the engine: " +
-                linux_glib::ErrorText(error));
-}
-
-IBusEngine* IBusInputMethodServer::createEngine(IBusFactory*, const gchar* name, gpointer self) {
-  auto* server = static_cast<IBusInputMethodServer*>(self);
-  if (server->configuration_.engineName != name)
-    return nullptr;
-  const std::string path =
-      "/org/freedesktop/IBus/Engine/Tolvane/" + std::to_string(++server->engineSerial_);
-  // IBus's compose engine answers, after our handler, the keys the controller leaves: dead keys
-  // and Compose sequences work as in the desktop's own layouts, whatever the application.
-  auto* engine = static_cast<IBusEngine*>(g_object_new(
-      IBUS_TYPE_ENGINE_SIMPLE, "engine-name", name, "object-path", path.c_str(), "connection",
-      ibus_bus_get_connection(server->bus_.get()), "has-focus-id", TRUE, nullptr));
-  g_signal_connect(engine, "process-key-event", G_CALLBACK(onKey), self);
-  g_signal_connect(engine, "focus-in-id", G_CALLBACK(onFocusInId), self);
-  g_signal_connect(engine, "focus-out-id", G_CALLBACK(onFocusOutId), self);
-  g_signal_connect(engine, "reset", G_CALLBACK(onReset), self);
-  g_signal_connect(engine, "enable", G_CALLBACK(onEnable), self);
-  g_signal_connect(engine, "set-cursor-location", G_CALLBACK(onCursor), self);
-  g_signal_connect(engine, "set-capabilities", G_CALLBACK(onCapabilities), self);
-  g_signal_connect(engine, "set-surrounding-text", G_CALLBACK(onSurrounding), self);
-  g_signal_connect(engine, "set-content-type", G_CALLBACK(onContentType), self);
-  g_signal_connect(engine, "property-activate", G_CALLBACK(onProperty), self);
-  g_signal_connect(engine, "destroy", G_CALLBACK(onDestroy), self);
-  // The factory hands its own reference to the daemon's proxy; ours keeps the object for the
-  // disconnection in the destructor.
-  server->engines_.emplace_back(
-      GObjectPtr<IBusEngine>(static_cast<IBusEngine*>(g_object_ref(engine))));
+void IBusInputMethodServer::engineCreated(EngineObject&) {
   ReportServing(true);
-  return engine;
 }
 
 template <typename Work>
@@ -298,8 +316,8 @@ InputContext& IBusInputMethodServer::contextFor(const std::string& path) {
   return made;
 }
 
-void IBusInputMethodServer::focusIn(IBusEngine* engine, const std::string& path,
-                                    std::string_view client) {
+void IBusInputMethodServer::focusIn(EngineObject& engine, const std::string& path,
+                                    const std::string& client) {
   if (focused_ != nullptr && focused_->path != path)
     focusOut(focused_->path);
   // No document has focus: the last one keeps no keys but still answers its menu.
@@ -318,15 +336,12 @@ void IBusInputMethodServer::focusIn(IBusEngine* engine, const std::string& path,
   const bool returning = lastFocusedPath_ != path;
   focused_ = context;
   context->bridged = client == kBridgeClient;
-  focusedEngine_ = engine;
+  focusedEngine_ = &engine;
   lastFocusedPath_ = path;
   // The daemon may tell the engine about the context before its focus id: read it back.
-  guint purpose = 0;
-  guint hints = 0;
-  ibus_engine_get_content_type(engine, &purpose, &hints);
+  const guint purpose = engine.purpose();
   context->client.setSecure(purpose == kPurposePassword || purpose == kPurposePin);
-  context->client.setSurroundingSupported(
-      (engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) != 0);
+  context->client.setSurroundingSupported((engine.capabilities() & IBUS_CAP_SURROUNDING_TEXT) != 0);
   // The controller ends the left code before the client shows what it holds.
   withFocused([returning](InputContext& c) {
     if (c.controller == nullptr)
@@ -335,12 +350,13 @@ void IBusInputMethodServer::focusIn(IBusEngine* engine, const std::string& path,
     if (returning)
       c.controller->resetComposition(c.client);
   });
-  context->client.attach(engine);
+  context->client.attach(&engine);
 }
 
 void IBusInputMethodServer::focusOut(const std::string& path) {
   if (focused_ == nullptr || focused_->path != path)
     return;
+  endSequence();
   InputContext& context = *focused_;
   // The daemon has already moved the engine away: from here on this client's writes wait.
   context.client.detach();
@@ -387,41 +403,44 @@ void IBusInputMethodServer::closeAll() {
   idleOrder_.clear();
 }
 
-gboolean IBusInputMethodServer::onKey(IBusEngine* engine, guint keyval, guint keycode, guint state,
-                                      gpointer self) {
+bool IBusInputMethodServer::processKey(EngineObject& engine, guint keyval, guint keycode,
+                                       guint state) {
   // What was queued for the main thread before this key is done before it, as between two events
   // of the system's run loop: a key burst must not hold back the updates of work started by
   // earlier keys (the sentence host gives each update one second to be taken).
   linux_glib::RunQueuedMainBlocks();
-  auto* server = static_cast<IBusInputMethodServer*>(self);
-  InputContext* context = server->focused_;
+  InputContext* context = focused_;
   // A password field gets its keys untouched: no composition may be shown there.
   if (context == nullptr || context->controller == nullptr || context->client.isSecure())
-    return FALSE;
+    return false;
   DesktopKeyEvent desktop{keyval, keycode, state, (state & IBUS_RELEASE_MASK) != 0,
                           static_cast<char32_t>(ibus_keyval_to_unicode(keyval))};
   KeyTrace trace(desktop);
   const std::optional<KeyEvent> event = context->keys.translate(desktop);
   trace.translated(event);
   if (!event)
-    return FALSE;
+    return false;
   bool consumed = false;
-  server->withFocused([&](InputContext& c) {
+  withFocused([&](InputContext& c) {
     const MarkedTextHold hold(c.client);
     consumed = true;  // a controller that throws has consumed the key
     consumed = c.controller->handleEvent(*event, c.client);
     // A client that leaves the code to the desktop's panel (an XIM terminal) keeps it on its
     // own caret moves: there the key goes through.
-    const bool showsCode = (engine->client_capabilities & IBUS_CAP_PREEDIT_TEXT) != 0;
+    const bool showsCode = (engine.capabilities() & IBUS_CAP_PREEDIT_TEXT) != 0;
     if (!consumed && showsCode && MovesCaret(*event) && !c.client.markedText().empty())
       consumed = true;
+    if (consumed && event->type == KeyEventType::kKeyDown)
+      endSequence();
+    else if (!consumed)
+      consumed = composeKey(c, keyval, state);
     const bool nearWrite = c.client.writeCount() != c.writesBeforeLastKey;
     if (!consumed && nearWrite && WritesInOrder(*event, c.client)) {
       c.client.insertText(event->characters, {});
       consumed = true;
     }
     if (!consumed && SentBackInOrder(*event, keycode, nearWrite, c)) {
-      ibus_engine_forward_key_event(engine, keyval, keycode, state);
+      engine.forwardKeyEvent(keyval, keycode, state);
       consumed = true;
     }
     if (event->type == KeyEventType::kKeyDown) {
@@ -430,57 +449,70 @@ gboolean IBusInputMethodServer::onKey(IBusEngine* engine, guint keyval, guint ke
     }
   });
   trace.answered(consumed);
-  return consumed ? TRUE : FALSE;
+  return consumed;
 }
 
-void IBusInputMethodServer::onFocusInId(IBusEngine* engine, const gchar* path, const gchar* client,
-                                        gpointer self) {
-  static_cast<IBusInputMethodServer*>(self)->focusIn(engine, path, client != nullptr ? client : "");
+bool IBusInputMethodServer::composeKey(InputContext& context, guint keyval, guint state) {
+  constexpr guint kAccelerators = IBUS_CONTROL_MASK | IBUS_MOD1_MASK;
+  const ComposeSequence::Outcome outcome =
+      compose_.feed(keyval, (state & IBUS_RELEASE_MASK) != 0, (state & kAccelerators) != 0);
+  if (!outcome.consumed)
+    return false;
+  context.client.showSequence(compose_.pending());
+  if (!outcome.commit.empty())
+    context.client.insertText(DecodeStrictUtf8(outcome.commit).value_or(u""), {});
+  return true;
 }
 
-void IBusInputMethodServer::onFocusOutId(IBusEngine*, const gchar* path, gpointer self) {
-  static_cast<IBusInputMethodServer*>(self)->focusOut(path);
+void IBusInputMethodServer::endSequence() {
+  compose_.reset();
+  if (focused_ != nullptr)
+    focused_->client.showSequence({});
+}
+
+void IBusInputMethodServer::focusOut(EngineObject&, const std::string& path) {
+  focusOut(path);
 }
 
 // A reset is the application ending the composition itself: Qt writes the shown code into the
 // field it leaves, a browser confirms it, GTK drops it on a click. Text written for it arrives
 // after the application has moved on, in another field or another application.
-void IBusInputMethodServer::onReset(IBusEngine*, gpointer self) {
-  static_cast<IBusInputMethodServer*>(self)->withFocused([](InputContext& c) {
+void IBusInputMethodServer::reset(EngineObject&) {
+  endSequence();
+  withFocused([](InputContext& c) {
     if (c.controller)
       c.controller->resetComposition(c.client);
   });
 }
 
-void IBusInputMethodServer::onEnable(IBusEngine* engine, gpointer) {
-  // Tells the input context that this engine reads surrounding text.
-  ibus_engine_get_surrounding_text(engine, nullptr, nullptr, nullptr);
+void IBusInputMethodServer::enable(EngineObject& engine) {
+  engine.requireSurroundingText();
 }
 
-void IBusInputMethodServer::onCursor(IBusEngine*, gint x, gint y, gint w, gint h, gpointer self) {
-  static_cast<IBusInputMethodServer*>(self)->withFocused([&](InputContext& c) {
-    c.client.setCaretRect(ScreenRect{x, y, w, h});
+void IBusInputMethodServer::cursorLocation(EngineObject&, int x, int y, int width, int height) {
+  withFocused([&](InputContext& c) {
+    c.client.setCaretRect(ScreenRect{x, y, width, height});
     if (c.controller)
       c.controller->caretRectChanged(c.client);
   });
 }
 
-void IBusInputMethodServer::onCapabilities(IBusEngine*, guint caps, gpointer self) {
-  static_cast<IBusInputMethodServer*>(self)->withFocused([&](InputContext& c) {
-    c.client.setSurroundingSupported((caps & IBUS_CAP_SURROUNDING_TEXT) != 0);
+void IBusInputMethodServer::capabilitiesChanged(EngineObject& engine) {
+  withFocused([&](InputContext& c) {
+    c.client.setSurroundingSupported((engine.capabilities() & IBUS_CAP_SURROUNDING_TEXT) != 0);
   });
 }
 
-void IBusInputMethodServer::onSurrounding(IBusEngine*, IBusText* text, guint cursor, guint anchor,
-                                          gpointer self) {
-  static_cast<IBusInputMethodServer*>(self)->withFocused([&](InputContext& c) {
-    c.client.setSurroundingText(SurroundingNear(text != nullptr ? ibus_text_get_text(text) : "",
-                                                cursor, anchor, kSurroundingReach));
+void IBusInputMethodServer::surroundingText(EngineObject&, const char* text, guint cursor,
+                                            guint anchor) {
+  withFocused([&](InputContext& c) {
+    c.client.setSurroundingText(SurroundingNear(text, cursor, anchor, kSurroundingReach));
   });
 }
 
-void IBusInputMethodServer::onContentType(IBusEngine*, guint purpose, guint, gpointer self) {
-  static_cast<IBusInputMethodServer*>(self)->withFocused([&](InputContext& c) {
+void IBusInputMethodServer::contentTypeChanged(EngineObject& engine) {
+  withFocused([&](InputContext& c) {
+    const guint purpose = engine.purpose();
     const bool secure = purpose == kPurposePassword || purpose == kPurposePin;
     if (secure && !c.client.isSecure() && c.controller) {
       // A field turned secret mid-composition: the code must not be written into it.
@@ -492,21 +524,17 @@ void IBusInputMethodServer::onContentType(IBusEngine*, guint purpose, guint, gpo
 
 // A menu acts on the document it was opened on: a click that arrives while a pop-up holds the
 // keyboard goes to the document that had the focus; what it writes waits for that document.
-void IBusInputMethodServer::onProperty(IBusEngine*, const gchar* name, guint, gpointer self) {
-  withContext(static_cast<IBusInputMethodServer*>(self)->menuContext(), [&](InputContext& c) {
+void IBusInputMethodServer::propertyActivated(EngineObject&, const char* name, guint) {
+  withContext(menuContext(), [&](InputContext& c) {
     if (c.controller)
       c.controller->menuItemActivated(name, c.client);
   });
 }
 
-void IBusInputMethodServer::onDestroy(IBusEngine* engine, gpointer self) {
-  auto* server = static_cast<IBusInputMethodServer*>(self);
-  if (server->focusedEngine_ == engine && server->focused_ != nullptr)
-    server->focusOut(server->focused_->path);
-  g_signal_handlers_disconnect_by_data(engine, self);
-  server->engines_.remove_if(
-      [engine](const GObjectPtr<IBusEngine>& e) { return e.get() == engine; });
-  ReportServing(!server->engines_.empty());
+void IBusInputMethodServer::engineDestroyed(EngineObject& engine) {
+  if (focusedEngine_ == &engine && focused_ != nullptr)
+    focusOut(focused_->path);
+  ReportServing(service_->serving());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "platform/text/utf8.h"
 
 namespace tolvane::platform::linux_ibus {
-void IBusTextClient::attach(IBusEngine* engine) {
+void IBusTextClient::attach(EngineObject* engine) {
   engine_ = engine;
   shown_ = ShownMarked{};  // the application cleared its copy when the focus left
   while (!pending_.empty() && engine_ != nullptr) {
@@ -20,7 +20,7 @@ void IBusTextClient::attach(IBusEngine* engine) {
     pending_.pop_front();
   }
   if (menu_)
-    ibus_engine_register_properties(engine_, PropertyListForMenu(*menu_));
+    engine_->registerProperties(PropertyListForMenu(*menu_));
   if (!marked_.empty())
     showMarkedText();
   requestSurroundingText();
@@ -28,7 +28,7 @@ void IBusTextClient::attach(IBusEngine* engine) {
 
 void IBusTextClient::requestSurroundingText() {
   if (engine_ != nullptr && surroundingSupported_)
-    ibus_engine_get_surrounding_text(engine_, nullptr, nullptr, nullptr);
+    engine_->requireSurroundingText();
 }
 
 void IBusTextClient::detach() {
@@ -39,16 +39,15 @@ void IBusTextClient::detach() {
 void IBusTextClient::deliver(const Pending& write) {
   switch (write.kind) {
     case Pending::Kind::kCommit:
-      ibus_engine_commit_text(engine_, ibus_text_new_from_string(Utf8String(write.text).c_str()));
+      engine_->commitText(ibus_text_new_from_string(Utf8String(write.text).c_str()));
       break;
     case Pending::Kind::kDeleteSurrounding:
-      ibus_engine_delete_surrounding_text(engine_, write.offset, static_cast<guint>(write.count));
+      engine_->deleteSurroundingText(write.offset, static_cast<guint>(write.count));
       break;
     case Pending::Kind::kBackSpaces:
       for (std::size_t i = 0; i < write.count; ++i) {
-        ibus_engine_forward_key_event(engine_, kKeySymBackSpace, KEY_BACKSPACE, 0);
-        ibus_engine_forward_key_event(engine_, kKeySymBackSpace, KEY_BACKSPACE,
-                                      kDesktopReleaseMask);
+        engine_->forwardKeyEvent(kKeySymBackSpace, KEY_BACKSPACE, 0);
+        engine_->forwardKeyEvent(kKeySymBackSpace, KEY_BACKSPACE, kDesktopReleaseMask);
       }
       break;
   }
@@ -58,7 +57,8 @@ void IBusTextClient::showMarkedText() {
   if (engine_ == nullptr || holdingMarked_)
     return;
   if (marked_.empty() || secure_) {
-    updateShown({});
+    const auto points = static_cast<guint>(g_utf8_strlen(sequence_.c_str(), -1));
+    updateShown(secure_ || sequence_.empty() ? ShownMarked{} : ShownMarked{sequence_, points});
     return;
   }
   const auto caret = CodePointsForUnits(marked_, std::min(markedCaret_, marked_.size()));
@@ -75,11 +75,13 @@ void IBusTextClient::updateShown(ShownMarked shown) {
     ibus_text_append_attribute(text, IBUS_ATTR_TYPE_UNDERLINE, IBUS_ATTR_UNDERLINE_SINGLE, 0,
                                length);
   }
-  // The application only drops its copy on focus-out: what becomes of the composition is
-  // the controller's decision alone.
-  ibus_engine_update_preedit_text_with_mode(engine_, text, shown.caret, !shown.text.empty(),
-                                            IBUS_ENGINE_PREEDIT_CLEAR);
+  engine_->updatePreeditText(text, shown.caret, !shown.text.empty());
   shown_ = std::move(shown);
+}
+
+void IBusTextClient::showSequence(std::string sequence) {
+  sequence_ = std::move(sequence);
+  showMarkedText();
 }
 
 void IBusTextClient::releaseMarkedText() {
@@ -183,7 +185,7 @@ void IBusTextClient::publishInputMenu(const InputMenu& menu) {
   InputMenuKeys(menu);  // a menu with repeated keys is refused before anything changes
   menu_ = menu;
   if (engine_ != nullptr)
-    ibus_engine_register_properties(engine_, PropertyListForMenu(menu));
+    engine_->registerProperties(PropertyListForMenu(menu));
 }
 
 }  // namespace tolvane::platform::linux_ibus

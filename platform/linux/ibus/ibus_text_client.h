@@ -5,13 +5,14 @@
 // delivered when the focus returns: it can never land in another field. The marked text is
 // ours: it is re-shown on focus-in and cleared before every commit.
 
-#include <ibus.h>
+#include <glib.h>
 
 #include <deque>
 #include <optional>
 #include <string>
 
 #include "platform/input_menu_properties.h"
+#include "platform/linux/ibus/engine_object.h"
 #include "platform/text_client.h"
 
 namespace tolvane::platform::linux_ibus {
@@ -21,7 +22,7 @@ class IBusTextClient final : public TextClient {
   explicit IBusTextClient(std::uint64_t identifier) : identifier_(identifier) {}
 
   // Focus: `engine` now serves this context (not owned), or none.
-  void attach(IBusEngine* engine);
+  void attach(EngineObject* engine);
   void detach();
   bool attached() const { return engine_ != nullptr; }
   // Commits and deletions made so far, delivered or waiting.
@@ -34,6 +35,8 @@ class IBusTextClient final : public TextClient {
   // if the application does not show that already: one update a key at most.
   void holdMarkedText() { holdingMarked_ = true; }
   void releaseMarkedText();
+  // A dead-key or Compose sequence the engine holds (UTF-8), shown while no code is: "" ends it.
+  void showSequence(std::string sequence);
 
   void setCaretRect(const ScreenRect& rect) { caret_ = rect; }
   void setSurroundingText(std::optional<SurroundingText> text) { surrounding_ = std::move(text); }
@@ -74,9 +77,10 @@ class IBusTextClient final : public TextClient {
   void updateShown(ShownMarked shown);
 
   std::uint64_t identifier_;
-  IBusEngine* engine_ = nullptr;
+  EngineObject* engine_ = nullptr;
   std::deque<Pending> pending_;
   std::u16string marked_;
+  std::string sequence_;
   std::size_t markedCaret_ = 0;
   ShownMarked shown_;
   bool holdingMarked_ = false;
