@@ -1,0 +1,92 @@
+#pragma once
+
+// A D-Bus client connection read and written on the main loop. GDBus reads and writes every
+// connection on a worker thread of its own and hands each message across; for an input method,
+// whose every key is a call and an answer, those hand-overs cost more than the key itself. The
+// messages are GDBus's own, made and parsed by GLib; only the socket is ours.
+
+#include <gio/gio.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/linux/glib_ptr.h"
+
+namespace tolvane::platform::linux_ibus {
+
+class BusConnectionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class BusConnection {
+ public:
+  // Each message that is not the answer to one of our calls: method calls and signals.
+  using MessageHandler = std::function<void(GDBusMessage* message)>;
+  using ReplyHandler = std::function<void(GDBusMessage* reply)>;
+
+  // Connects to the bus at `address`, authenticates as this process's user and says hello;
+  // throws BusConnectionError when any of that fails.
+  explicit BusConnection(const std::string& address);
+  ~BusConnection();
+  BusConnection(const BusConnection&) = delete;
+  BusConnection& operator=(const BusConnection&) = delete;
+
+  // Starts reading on the main loop. `closed` runs once when the peer goes or the stream breaks.
+  void start(MessageHandler handler, std::function<void()> closed);
+  const std::string& uniqueName() const { return uniqueName_; }
+  bool open() const { return fd_ >= 0; }
+
+  // Sends `message`, numbering it; false once the connection is closed.
+  bool send(GDBusMessage* message);
+  // Sends a method call and runs the main loop's other work only after its answer or `timeout`
+  // (an empty pointer then); what arrives meanwhile is handled after it.
+  linux_glib::GObjectPtr<GDBusMessage> call(GDBusMessage* message,
+                                            std::chrono::milliseconds timeout);
+  // Sends a method call; `done` gets its answer (a reply or an error), or none if the
+  // connection closes first.
+  void callAsync(GDBusMessage* message, ReplyHandler done);
+  // Answers the method call `to` with `body` (floating references are taken), or an error.
+  void reply(GDBusMessage* to, GVariant* body);
+  void replyError(GDBusMessage* to, const char* errorName, const char* text);
+  // Broadcasts a signal from `path`.
+  void emitSignal(const char* path, const char* interface, const char* member, GVariant* body);
+
+ private:
+  static gboolean onReadable(gint fd, GIOCondition condition, gpointer self);
+  static gboolean onWritable(gint fd, GIOCondition condition, gpointer self);
+  void authenticate();
+  bool readAvailable();
+  // Parses and hands on every whole message read; false on a malformed one.
+  bool dispatchBuffered();
+  void dispatch(linux_glib::GObjectPtr<GDBusMessage> message);
+  // Takes the next whole message from what was read, if there is one; false when malformed.
+  bool takeMessage(linux_glib::GObjectPtr<GDBusMessage>& message);
+  bool flush();
+  void close();
+
+  linux_glib::GObjectPtr<GIOStream> stream_;
+  int fd_ = -1;
+  std::string uniqueName_;
+  std::uint32_t serial_ = 0;
+  std::vector<guchar> input_;
+  std::size_t inputStart_ = 0;
+  std::vector<guchar> output_;
+  std::size_t outputStart_ = 0;
+  guint readWatch_ = 0;
+  guint writeWatch_ = 0;
+  MessageHandler handler_;
+  std::function<void()> closed_;
+  std::map<std::uint32_t, ReplyHandler> awaiting_;
+  // Messages read while a blocking call waited, handled once it returns.
+  std::vector<linux_glib::GObjectPtr<GDBusMessage>> deferred_;
+  std::uint32_t waitingFor_ = 0;
+  linux_glib::GObjectPtr<GDBusMessage> waitedReply_;
+};
+
+}  // namespace tolvane::platform::linux_ibus
