@@ -17,8 +17,9 @@ void EngineObject::commitText(IBusText* text) {
 void EngineObject::updatePreeditText(IBusText* text, guint caret, bool visible) {
   // The application drops a composition only when the focus leaves it: what becomes of it is
   // the engine's decision alone.
-  sink_("UpdatePreeditText", g_variant_new("(@vubu)", SerializedObject(text), caret, visible ? TRUE : FALSE,
-                                           static_cast<guint>(IBUS_ENGINE_PREEDIT_CLEAR)));
+  sink_("UpdatePreeditText",
+        g_variant_new("(@vubu)", SerializedObject(text), caret, visible ? TRUE : FALSE,
+                      static_cast<guint>(IBUS_ENGINE_PREEDIT_CLEAR)));
 }
 
 void EngineObject::forwardKeyEvent(guint keyval, guint keycode, guint state) {

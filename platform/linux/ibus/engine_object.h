@@ -21,7 +21,8 @@ class EngineObject {
   // Sends one signal of the engine interface; `body` may be floating.
   using SignalSink = std::function<void(const char* member, GVariant* body)>;
 
-  EngineObject(std::string path, SignalSink sink) : path_(std::move(path)), sink_(std::move(sink)) {}
+  EngineObject(std::string path, SignalSink sink)
+      : path_(std::move(path)), sink_(std::move(sink)) {}
 
   const std::string& path() const { return path_; }
   guint capabilities() const { return capabilities_; }

@@ -87,8 +87,8 @@ void EngineService::createEngine(GDBusMessage* call, GVariant* body) {
     return;
   }
   std::string path = pathPrefix_ + std::to_string(++serial_);
-  auto engine = std::make_unique<EngineObject>(
-      path, [this, path](const char* member, GVariant* signalBody) {
+  auto engine =
+      std::make_unique<EngineObject>(path, [this, path](const char* member, GVariant* signalBody) {
         bus_.emitSignal(path.c_str(), kEngineInterface, member, signalBody);
       });
   EngineObject& made = *engine;

@@ -53,8 +53,7 @@ class EngineService {
  private:
   void createEngine(GDBusMessage* call, GVariant* body);
   void callEngine(EngineObject& engine, GDBusMessage* call, const char* member, GVariant* body);
-  void engineProperty(EngineObject& engine, GDBusMessage* call, const char* member,
-                      GVariant* body);
+  void engineProperty(EngineObject& engine, GDBusMessage* call, const char* member, GVariant* body);
   void destroyEngine(GDBusMessage* call, const std::string& path);
 
   BusConnection& bus_;
