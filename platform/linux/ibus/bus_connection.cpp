@@ -113,10 +113,7 @@ void BusConnection::start(MessageHandler handler, std::function<void()> closed) 
     readWatch_ = g_unix_fd_add(fd_, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                                onReadable, this);
   // What arrived while the hello waited is handled now, in order.
-  auto deferred = std::move(deferred_);
-  for (auto& message : deferred)
-    if (fd_ >= 0)
-      dispatch(std::move(message));
+  handleDeferred();
   if (fd_ >= 0 && !dispatchBuffered())
     close();
 }
@@ -173,7 +170,7 @@ gboolean BusConnection::onWritable(gint, GIOCondition, gpointer self) {
 
 gboolean BusConnection::onReadable(gint, GIOCondition, gpointer self) {
   auto* connection = static_cast<BusConnection*>(self);
-  if (!connection->readAvailable() || !connection->dispatchBuffered()) {
+  if (!connection->readAndDispatch()) {
     connection->readWatch_ = 0;
     connection->close();
     return G_SOURCE_REMOVE;
@@ -198,6 +195,12 @@ bool BusConnection::readAvailable() {
       continue;
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   }
+}
+
+bool BusConnection::readAndDispatch() {
+  const bool open = readAvailable();
+  // What the peer sent before it closed is handed on before the connection closes.
+  return dispatchBuffered() && open;
 }
 
 bool BusConnection::takeMessage(GObjectPtr<GDBusMessage>& message) {
@@ -254,7 +257,24 @@ void BusConnection::dispatch(GObjectPtr<GDBusMessage> message) {
     deferred_.push_back(std::move(message));
     return;
   }
-  handler_(message.get());
+  handleDeferred();
+  if (fd_ >= 0)
+    handler_(message.get());
+}
+
+void BusConnection::handleDeferred() {
+  while (fd_ >= 0 && waitingFor_ == 0 && handler_ && !deferred_.empty()) {
+    GObjectPtr<GDBusMessage> message = std::move(deferred_.front());
+    deferred_.pop_front();
+    handler_(message.get());
+  }
+}
+
+gboolean BusConnection::onDeferred(gpointer self) {
+  auto* connection = static_cast<BusConnection*>(self);
+  connection->deferredIdle_ = 0;
+  connection->handleDeferred();
+  return G_SOURCE_REMOVE;
 }
 
 GObjectPtr<GDBusMessage> BusConnection::call(GDBusMessage* message,
@@ -265,8 +285,8 @@ GObjectPtr<GDBusMessage> BusConnection::call(GDBusMessage* message,
   waitingFor_ = g_dbus_message_get_serial(message);
   const auto deadline = Clock::now() + timeout;
   while (fd_ >= 0 && !waitedReply_) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // Rounded up: a wait cut short by the rounding would give up before the timeout.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0)
       break;
     pollfd watched{fd_, static_cast<short>(POLLIN | (outputStart_ < output_.size() ? POLLOUT : 0)),
@@ -275,11 +295,13 @@ GObjectPtr<GDBusMessage> BusConnection::call(GDBusMessage* message,
       break;
     if ((watched.revents & POLLOUT) != 0 && !flush())
       close();
-    if (fd_ >= 0 && (watched.revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
-        (!readAvailable() || !dispatchBuffered()))
+    if (fd_ >= 0 && (watched.revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !readAndDispatch())
       close();
   }
   waitingFor_ = previous;
+  // What arrived meanwhile is handled once the caller is done with the answer.
+  if (fd_ >= 0 && waitingFor_ == 0 && handler_ && !deferred_.empty() && deferredIdle_ == 0)
+    deferredIdle_ = g_idle_add(onDeferred, this);
   return std::move(waitedReply_);
 }
 
@@ -319,6 +341,9 @@ void BusConnection::emitSignal(const char* path, const char* interface, const ch
 }
 
 void BusConnection::close() {
+  if (deferredIdle_ != 0)
+    g_source_remove(deferredIdle_);
+  deferredIdle_ = 0;
   if (fd_ < 0)
     return;
   fd_ = -1;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -60,11 +61,16 @@ class BusConnection {
  private:
   static gboolean onReadable(gint fd, GIOCondition condition, gpointer self);
   static gboolean onWritable(gint fd, GIOCondition condition, gpointer self);
+  static gboolean onDeferred(gpointer self);
   void authenticate();
   bool readAvailable();
+  // Reads and hands on what waits; false when the connection is to close.
+  bool readAndDispatch();
   // Parses and hands on every whole message read; false on a malformed one.
   bool dispatchBuffered();
   void dispatch(linux_glib::GObjectPtr<GDBusMessage> message);
+  // Hands on the messages held back, oldest first, unless a blocking call waits again.
+  void handleDeferred();
   // Takes the next whole message from what was read, if there is one; false when malformed.
   bool takeMessage(linux_glib::GObjectPtr<GDBusMessage>& message);
   bool flush();
@@ -84,7 +90,8 @@ class BusConnection {
   std::function<void()> closed_;
   std::map<std::uint32_t, ReplyHandler> awaiting_;
   // Messages read while a blocking call waited, handled once it returns.
-  std::vector<linux_glib::GObjectPtr<GDBusMessage>> deferred_;
+  std::deque<linux_glib::GObjectPtr<GDBusMessage>> deferred_;
+  guint deferredIdle_ = 0;
   std::uint32_t waitingFor_ = 0;
   linux_glib::GObjectPtr<GDBusMessage> waitedReply_;
 };
