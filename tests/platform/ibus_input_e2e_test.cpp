@@ -6,6 +6,7 @@
 // Run outside a session, each test starts itself again through scripts/run, which gives it a
 // private display, bus and IBus daemon with the engine selected.
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -65,18 +66,43 @@ void keys(const std::vector<std::string>& names) {
   ASSERT_EQ(runProgram(arguments), 0);
 }
 
-// Activates the property `key` of the engine, as a click in the desktop's input menu does. The
-// daemon may have made an engine more than once while the engine was being selected: the
-// newest is the one it uses.
+// Activates the property `key` of the engine, as a click in the desktop's input menu does: as the
+// desktop's panel, whose clicks the daemon passes to the engine of the context it has focused.
+// 0 when the click was sent.
 int activateProperty(const std::string& key) {
-  const std::string engines = "/org/freedesktop/IBus/Engine/Tolvane";
-  const std::string script =
-      "engine=$(gdbus introspect --address \"$IBUS_ADDRESS\" --dest \"$0\" --object-path "
-      "\"$1\" | sed -n 's/^ *node \\([0-9]*\\) .*/\\1/p' | sort -n | tail -n 1) && "
-      "[ -n \"$engine\" ] && gdbus call --address \"$IBUS_ADDRESS\" --dest \"$0\" "
-      "--object-path \"$1/$engine\" --method org.freedesktop.IBus.Engine.PropertyActivate "
-      "\"$2\" 1 >/dev/null";
-  return runProgram({"sh", "-c", script, InputMethodServerConfiguration{}.busName, engines, key});
+  const char* address = std::getenv("IBUS_ADDRESS");
+  GError* error = nullptr;
+  GDBusConnection* panel =
+      address == nullptr
+          ? nullptr
+          : g_dbus_connection_new_for_address_sync(
+                address,
+                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, &error);
+  if (panel == nullptr)
+    return 1;
+  GVariant* owned = g_dbus_connection_call_sync(
+      panel, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+      g_variant_new("(su)", "org.freedesktop.IBus.Panel", 0u), G_VARIANT_TYPE("(u)"),
+      G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+  guint ownership = 0;
+  if (owned != nullptr) {
+    g_variant_get(owned, "(u)", &ownership);
+    g_variant_unref(owned);
+  }
+  constexpr guint kPrimaryOwner = 1;
+  const bool sent = ownership == kPrimaryOwner &&
+                    g_dbus_connection_emit_signal(
+                        panel, nullptr, "/org/freedesktop/IBus/Panel", "org.freedesktop.IBus.Panel",
+                        "PropertyActivate", g_variant_new("(su)", key.c_str(), 1u), nullptr) &&
+                    g_dbus_connection_flush_sync(panel, nullptr, nullptr);
+  // The daemon handles the panel's messages in order: the click before the panel's leaving.
+  g_dbus_connection_close_sync(panel, nullptr, nullptr);
+  g_object_unref(panel);
+  if (error != nullptr)
+    g_error_free(error);
+  return sent ? 0 : 1;
 }
 
 class IBusInputE2E : public ::testing::Test {

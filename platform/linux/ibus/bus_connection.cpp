@@ -110,8 +110,7 @@ void BusConnection::start(MessageHandler handler, std::function<void()> closed) 
   handler_ = std::move(handler);
   closed_ = std::move(closed);
   if (fd_ >= 0 && readWatch_ == 0)
-    readWatch_ = g_unix_fd_add(fd_, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                               onReadable, this);
+    watchReads();
   // What arrived while the hello waited is handled now, in order.
   handleDeferred();
   if (fd_ >= 0 && !dispatchBuffered())
@@ -168,11 +167,40 @@ gboolean BusConnection::onWritable(gint, GIOCondition, gpointer self) {
   return G_SOURCE_REMOVE;
 }
 
+// The watch is left unblocked while its callback runs: GLib takes a blocked source's descriptor
+// out of the poll set and puts it back at every dispatch, waking its loop once more each time,
+// which for one message a key is a loop's turn and three system calls a message.
+void BusConnection::watchReads() {
+  GSource* source =
+      g_unix_fd_source_new(fd_, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR));
+  g_source_set_can_recurse(source, TRUE);
+  g_source_set_callback(source, G_SOURCE_FUNC(onReadable), this, nullptr);
+  readWatch_ = g_source_attach(source, nullptr);
+  g_source_unref(source);
+}
+
 gboolean BusConnection::onReadable(gint, GIOCondition, gpointer self) {
   auto* connection = static_cast<BusConnection*>(self);
-  if (!connection->readAndDispatch()) {
+  // A main loop run while a message is handled: the descriptor waits for that handling to end,
+  // as a blocked source's would.
+  if (connection->reading_) {
     connection->readWatch_ = 0;
+    connection->rewatch_ = true;
+    return G_SOURCE_REMOVE;
+  }
+  connection->reading_ = true;
+  const bool open = connection->readAndDispatch();
+  connection->reading_ = false;
+  if (!open) {
+    connection->readWatch_ = 0;
+    connection->rewatch_ = false;
     connection->close();
+    return G_SOURCE_REMOVE;
+  }
+  if (connection->rewatch_) {
+    connection->rewatch_ = false;
+    if (connection->fd_ >= 0)
+      connection->watchReads();
     return G_SOURCE_REMOVE;
   }
   return connection->fd_ >= 0 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
@@ -203,30 +231,34 @@ bool BusConnection::readAndDispatch() {
   return dispatchBuffered() && open;
 }
 
-bool BusConnection::takeMessage(GObjectPtr<GDBusMessage>& message) {
-  const std::size_t available = input_.size() - inputStart_;
-  if (available < kHeaderStart)
-    return true;
-  guchar* start = input_.data() + inputStart_;
-  GErrorPtr error;
-  const gssize needed = g_dbus_message_bytes_needed(start, available, ErrorOut(error));
-  if (needed < 0)
+bool BusConnection::answeredFast(std::span<const guchar> bytes) {
+  if (!fastCalls_ || !handler_ || waitingFor_ != 0 || !deferred_.empty())
     return false;
-  if (available < static_cast<std::size_t>(needed))
-    return true;
-  message.reset(g_dbus_message_new_from_blob(start, static_cast<gsize>(needed),
-                                             G_DBUS_CAPABILITY_FLAGS_NONE, ErrorOut(error)));
-  inputStart_ += static_cast<std::size_t>(needed);
-  return message != nullptr;
+  const auto header = ReadWireHeader(bytes);
+  return header && header->type == G_DBUS_MESSAGE_TYPE_METHOD_CALL && fastCalls_(*header);
 }
 
 bool BusConnection::dispatchBuffered() {
   while (fd_ >= 0) {
-    GObjectPtr<GDBusMessage> message;
-    if (!takeMessage(message))
-      return false;
-    if (!message)
+    const std::size_t available = input_.size() - inputStart_;
+    if (available < kHeaderStart)
       break;
+    guchar* start = input_.data() + inputStart_;
+    GErrorPtr error;
+    const gssize needed = g_dbus_message_bytes_needed(start, available, ErrorOut(error));
+    if (needed < 0)
+      return false;
+    if (available < static_cast<std::size_t>(needed))
+      break;
+    // What was read stays in place until every whole message in it is handled.
+    inputStart_ += static_cast<std::size_t>(needed);
+    const std::span<const guchar> bytes(start, static_cast<std::size_t>(needed));
+    if (answeredFast(bytes))
+      continue;
+    GObjectPtr<GDBusMessage> message(g_dbus_message_new_from_blob(
+        start, bytes.size(), G_DBUS_CAPABILITY_FLAGS_NONE, ErrorOut(error)));
+    if (!message)
+      return false;
     dispatch(std::move(message));
   }
   // Whole messages are gone; what is left is the start of the next one.
@@ -330,6 +362,15 @@ void BusConnection::replyError(GDBusMessage* to, const char* errorName, const ch
     return;
   GObjectPtr<GDBusMessage> answer(g_dbus_message_new_method_error_literal(to, errorName, text));
   send(answer.get());
+}
+
+void BusConnection::replyBoolean(const WireHeader& to, bool value) {
+  if (fd_ < 0 || (to.flags & G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED) != 0)
+    return;
+  const std::vector<guchar> answer = BooleanReply(to, ++serial_, value);
+  output_.insert(output_.end(), answer.begin(), answer.end());
+  if (!flush())
+    close();
 }
 
 void BusConnection::emitSignal(const char* path, const char* interface, const char* member,

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/linux/glib_ptr.h"
+#include "platform/linux/ibus/wire_header.h"
 
 namespace tolvane::platform::linux_ibus {
 
@@ -30,6 +31,8 @@ class BusConnection {
   // Each message that is not the answer to one of our calls: method calls and signals.
   using MessageHandler = std::function<void(GDBusMessage* message)>;
   using ReplyHandler = std::function<void(GDBusMessage* reply)>;
+  // Offered each method call first, read in place: true when it answered the call itself.
+  using FastCallHandler = std::function<bool(const WireHeader& call)>;
 
   // Connects to the bus at `address`, authenticates as this process's user and says hello;
   // throws BusConnectionError when any of that fails.
@@ -40,6 +43,7 @@ class BusConnection {
 
   // Starts reading on the main loop. `closed` runs once when the peer goes or the stream breaks.
   void start(MessageHandler handler, std::function<void()> closed);
+  void setFastCalls(FastCallHandler fastCalls) { fastCalls_ = std::move(fastCalls); }
   const std::string& uniqueName() const { return uniqueName_; }
   bool open() const { return fd_ >= 0; }
 
@@ -55,11 +59,14 @@ class BusConnection {
   // Answers the method call `to` with `body` (floating references are taken), or an error.
   void reply(GDBusMessage* to, GVariant* body);
   void replyError(GDBusMessage* to, const char* errorName, const char* text);
+  // Answers a call taken by the fast handler with one boolean.
+  void replyBoolean(const WireHeader& to, bool value);
   // Broadcasts a signal from `path`.
   void emitSignal(const char* path, const char* interface, const char* member, GVariant* body);
 
  private:
   static gboolean onReadable(gint fd, GIOCondition condition, gpointer self);
+  void watchReads();
   static gboolean onWritable(gint fd, GIOCondition condition, gpointer self);
   static gboolean onDeferred(gpointer self);
   void authenticate();
@@ -71,8 +78,8 @@ class BusConnection {
   void dispatch(linux_glib::GObjectPtr<GDBusMessage> message);
   // Hands on the messages held back, oldest first, unless a blocking call waits again.
   void handleDeferred();
-  // Takes the next whole message from what was read, if there is one; false when malformed.
-  bool takeMessage(linux_glib::GObjectPtr<GDBusMessage>& message);
+  // True when the fast handler answered the message `bytes`.
+  bool answeredFast(std::span<const guchar> bytes);
   bool flush();
   void close();
 
@@ -85,8 +92,11 @@ class BusConnection {
   std::vector<guchar> output_;
   std::size_t outputStart_ = 0;
   guint readWatch_ = 0;
+  bool reading_ = false;  // in the read watch's callback
+  bool rewatch_ = false;  // the watch was taken down by a main loop run inside it
   guint writeWatch_ = 0;
   MessageHandler handler_;
+  FastCallHandler fastCalls_;
   std::function<void()> closed_;
   std::map<std::uint32_t, ReplyHandler> awaiting_;
   // Messages read while a blocking call waited, handled once it returns.

@@ -78,6 +78,19 @@ void EngineService::handle(GDBusMessage* message) {
     bus_.replyError(message, kUnknownMethod, "No such method.");
 }
 
+bool EngineService::answerKey(const WireHeader& call) {
+  if (call.member != "ProcessKeyEvent" || call.interface != kEngineInterface ||
+      call.sender != kDaemonSender)
+    return false;
+  const auto arguments = ReadThreeUnsigned(call);
+  const auto found = engines_.find(call.path);
+  if (!arguments || found == engines_.end())
+    return false;
+  const auto [keyval, keycode, state] = *arguments;
+  bus_.replyBoolean(call, handler_.processKey(*found->second, keyval, keycode, state));
+  return true;
+}
+
 void EngineService::createEngine(GDBusMessage* call, GVariant* body) {
   const char* name = nullptr;
   if (Takes(body, "(s)"))

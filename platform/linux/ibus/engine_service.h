@@ -12,6 +12,7 @@
 
 #include "platform/linux/ibus/bus_connection.h"
 #include "platform/linux/ibus/engine_object.h"
+#include "platform/linux/ibus/wire_header.h"
 
 namespace tolvane::platform::linux_ibus {
 
@@ -48,6 +49,8 @@ class EngineService {
 
   // A message from the bus: method calls of the factory and the engines; others are left.
   void handle(GDBusMessage* message);
+  // A key from the daemon, read in place; false when `call` is not one, for `handle` to take.
+  bool answerKey(const WireHeader& call);
   bool serving() const { return !engines_.empty(); }
 
  private:
@@ -60,7 +63,7 @@ class EngineService {
   std::string engineName_;
   std::string pathPrefix_;
   EngineHandler& handler_;
-  std::map<std::string, std::unique_ptr<EngineObject>> engines_;
+  std::map<std::string, std::unique_ptr<EngineObject>, std::less<>> engines_;
   unsigned serial_ = 0;
 };
 

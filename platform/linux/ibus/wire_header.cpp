@@ -1,0 +1,200 @@
+#include "platform/linux/ibus/wire_header.h"
+
+#include <cstring>
+
+namespace tolvane::platform::linux_ibus {
+namespace {
+
+constexpr std::size_t kFixedHeader = 16;
+constexpr std::uint8_t kMethodReturn = 2;
+constexpr std::uint8_t kNoReplyExpected = 1;
+enum Field : std::uint8_t {
+  kPath = 1,
+  kInterface = 2,
+  kMember = 3,
+  kErrorName = 4,
+  kReplySerial = 5,
+  kDestination = 6,
+  kSender = 7,
+  kSignature = 8,
+  kUnixFds = 9,
+};
+
+constexpr std::size_t Aligned(std::size_t offset, std::size_t to) {
+  return (offset + to - 1) / to * to;
+}
+
+// Reads forward through bytes, every read bounds-checked; `failed` once one was not.
+class Reader {
+ public:
+  Reader(std::span<const guchar> bytes, std::size_t at) : bytes_(bytes), at_(at) {}
+  bool failed() const { return failed_; }
+  std::size_t at() const { return at_; }
+
+  void align(std::size_t to) {
+    const std::size_t next = Aligned(at_, to);
+    if (next > bytes_.size())
+      failed_ = true;
+    else
+      at_ = next;
+  }
+  std::uint8_t byte() {
+    if (failed_ || at_ + 1 > bytes_.size()) {
+      failed_ = true;
+      return 0;
+    }
+    return bytes_[at_++];
+  }
+  std::uint32_t u32() {
+    align(4);
+    if (failed_ || at_ + 4 > bytes_.size()) {
+      failed_ = true;
+      return 0;
+    }
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes_.data() + at_, 4);
+    at_ += 4;
+    return GUINT32_FROM_LE(value);
+  }
+  // `length` bytes and the nul after them.
+  std::string_view text(std::size_t length) {
+    if (failed_ || length >= bytes_.size() - at_ || bytes_[at_ + length] != 0) {
+      failed_ = true;
+      return {};
+    }
+    const std::string_view value(reinterpret_cast<const char*>(bytes_.data() + at_), length);
+    at_ += length + 1;
+    return value;
+  }
+
+ private:
+  std::span<const guchar> bytes_;
+  std::size_t at_;
+  bool failed_ = false;
+};
+
+// Writes a little-endian message.
+class Writer {
+ public:
+  std::vector<guchar>& bytes() { return bytes_; }
+  void pad(std::size_t to) { bytes_.resize(Aligned(bytes_.size(), to), 0); }
+  void byte(std::uint8_t value) { bytes_.push_back(value); }
+  void u32(std::uint32_t value) {
+    pad(4);
+    value = GUINT32_TO_LE(value);
+    const auto* raw = reinterpret_cast<const guchar*>(&value);
+    bytes_.insert(bytes_.end(), raw, raw + 4);
+  }
+  void put(std::size_t at, std::uint32_t value) {
+    value = GUINT32_TO_LE(value);
+    std::memcpy(bytes_.data() + at, &value, 4);
+  }
+  void text(std::string_view value) {
+    bytes_.insert(bytes_.end(), value.begin(), value.end());
+    bytes_.push_back(0);
+  }
+  // A header field's code and the signature of its one-letter type.
+  void field(std::uint8_t code, char type) {
+    pad(8);
+    byte(code);
+    byte(1);
+    byte(static_cast<std::uint8_t>(type));
+    byte(0);
+  }
+
+ private:
+  std::vector<guchar> bytes_;
+};
+
+// One header field's value into `header`; false when its type is one this reader does not take.
+bool ReadField(Reader& in, std::uint8_t code, std::string_view type, WireHeader& header) {
+  if (type == "s" || type == "o") {
+    const std::string_view value = in.text(in.u32());
+    if (code == kPath)
+      header.path = value;
+    else if (code == kInterface)
+      header.interface = value;
+    else if (code == kMember)
+      header.member = value;
+    else if (code == kSender)
+      header.sender = value;
+    return true;
+  }
+  if (type == "g") {
+    const std::string_view value = in.text(in.byte());
+    if (code == kSignature)
+      header.signature = value;
+    return true;
+  }
+  if (type == "u") {
+    in.u32();
+    return code != kUnixFds;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<WireHeader> ReadWireHeader(std::span<const guchar> bytes) {
+  if (bytes.size() < kFixedHeader || bytes[0] != 'l' || bytes[3] != 1)
+    return std::nullopt;
+  WireHeader header;
+  header.type = bytes[1];
+  header.flags = bytes[2];
+  Reader in(bytes, 4);
+  const std::uint32_t bodyLength = in.u32();
+  header.serial = in.u32();
+  const std::uint32_t fieldsLength = in.u32();
+  if (fieldsLength > bytes.size() - kFixedHeader)
+    return std::nullopt;
+  const std::size_t fieldsEnd = kFixedHeader + fieldsLength;
+  while (!in.failed() && in.at() < fieldsEnd) {
+    in.align(8);
+    const std::uint8_t code = in.byte();
+    const std::string_view type = in.text(in.byte());
+    if (in.failed() || !ReadField(in, code, type, header))
+      return std::nullopt;
+  }
+  const std::size_t bodyStart = Aligned(fieldsEnd, 8);
+  if (in.failed() || in.at() != fieldsEnd || bodyStart > bytes.size() ||
+      bytes.size() - bodyStart != bodyLength)
+    return std::nullopt;
+  header.body = bytes.subspan(bodyStart);
+  return header;
+}
+
+std::optional<std::array<std::uint32_t, 3>> ReadThreeUnsigned(const WireHeader& header) {
+  if (header.signature != "uuu" || header.body.size() != 12)
+    return std::nullopt;
+  std::array<std::uint32_t, 3> values{};
+  std::memcpy(values.data(), header.body.data(), 12);
+  for (std::uint32_t& value : values)
+    value = GUINT32_FROM_LE(value);
+  return values;
+}
+
+std::vector<guchar> BooleanReply(const WireHeader& call, std::uint32_t serial, bool value) {
+  Writer out;
+  for (const std::uint8_t start :
+       {std::uint8_t{'l'}, kMethodReturn, kNoReplyExpected, std::uint8_t{1}})
+    out.byte(start);
+  out.u32(4);  // the body: one boolean
+  out.u32(serial);
+  out.u32(0);  // the fields' length, set below
+  out.field(kReplySerial, 'u');
+  out.u32(call.serial);
+  if (!call.sender.empty()) {
+    out.field(kDestination, 's');
+    out.u32(static_cast<std::uint32_t>(call.sender.size()));
+    out.text(call.sender);
+  }
+  out.field(kSignature, 'g');
+  out.byte(1);
+  out.text("b");
+  out.put(12, static_cast<std::uint32_t>(out.bytes().size() - kFixedHeader));
+  out.pad(8);
+  out.u32(value ? 1 : 0);
+  return std::move(out.bytes());
+}
+
+}  // namespace tolvane::platform::linux_ibus

@@ -1,0 +1,132 @@
+#include "platform/linux/ibus/wire_header.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/linux/glib_ptr.h"
+
+namespace tolvane::platform::linux_ibus {
+namespace {
+
+using linux_glib::GObjectPtr;
+
+std::vector<guchar> Blob(GDBusMessage* message) {
+  gsize size = 0;
+  guchar* blob = g_dbus_message_to_blob(message, &size, G_DBUS_CAPABILITY_FLAGS_NONE, nullptr);
+  std::vector<guchar> bytes(blob, blob + size);
+  g_free(blob);
+  return bytes;
+}
+
+std::string Text(const char* value) {
+  return value != nullptr ? value : "";
+}
+
+GObjectPtr<GDBusMessage> KeyCall(const char* sender, std::uint32_t serial) {
+  GObjectPtr<GDBusMessage> call(
+      g_dbus_message_new_method_call(nullptr, "/org/freedesktop/IBus/Engine/Tolvane/1",
+                                     "org.freedesktop.IBus.Engine", "ProcessKeyEvent"));
+  g_dbus_message_set_body(call.get(), g_variant_new("(uuu)", 0x61u, 30u, 0x40000000u));
+  if (sender != nullptr)
+    g_dbus_message_set_sender(call.get(), sender);
+  g_dbus_message_set_serial(call.get(), serial);
+  return call;
+}
+
+// Each message reads as GLib reads it, whatever its fields and body.
+TEST(WireHeaderTest, ReadsTheFieldsGLibWrites) {
+  std::vector<GObjectPtr<GDBusMessage>> messages;
+  messages.push_back(KeyCall("org.freedesktop.DBus", 7));
+  messages.push_back(KeyCall(nullptr, 0x12345678));
+  messages.emplace_back(g_dbus_message_new_signal("/a/b", "org.example.Signals", "Changed"));
+  g_dbus_message_set_body(messages.back().get(),
+                          g_variant_new("(sv)", "text with an odd length", g_variant_new_int32(5)));
+  g_dbus_message_set_serial(messages.back().get(), 3);
+  messages.emplace_back(g_dbus_message_new_method_call("org.example", "/", nullptr, "Ping"));
+  g_dbus_message_set_serial(messages.back().get(), 4);
+  g_dbus_message_set_flags(messages.back().get(), G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
+  for (const auto& message : messages) {
+    const std::vector<guchar> bytes = Blob(message.get());
+    const auto header = ReadWireHeader(bytes);
+    ASSERT_TRUE(header.has_value()) << g_dbus_message_get_member(message.get());
+    EXPECT_EQ(header->type, g_dbus_message_get_message_type(message.get()));
+    EXPECT_EQ(header->flags, g_dbus_message_get_flags(message.get()));
+    EXPECT_EQ(header->serial, g_dbus_message_get_serial(message.get()));
+    EXPECT_EQ(header->path, Text(g_dbus_message_get_path(message.get())));
+    EXPECT_EQ(header->interface, Text(g_dbus_message_get_interface(message.get())));
+    EXPECT_EQ(header->member, Text(g_dbus_message_get_member(message.get())));
+    EXPECT_EQ(header->sender, Text(g_dbus_message_get_sender(message.get())));
+    EXPECT_EQ(header->signature, Text(g_dbus_message_get_signature(message.get())));
+    std::uint32_t bodyLength = 0;  // as the fixed header gives it
+    std::memcpy(&bodyLength, bytes.data() + 4, 4);
+    EXPECT_EQ(header->body.size(), GUINT32_FROM_LE(bodyLength));
+    EXPECT_EQ(header->body.data() + header->body.size(), bytes.data() + bytes.size());
+  }
+  const auto key = ReadWireHeader(Blob(messages.front().get()));
+  ASSERT_TRUE(key.has_value());
+  const auto arguments = ReadThreeUnsigned(*key);
+  ASSERT_TRUE(arguments.has_value());
+  EXPECT_EQ(*arguments, (std::array<std::uint32_t, 3>{0x61u, 30u, 0x40000000u}));
+}
+
+// What the reader does not take goes to GLib; a cut or corrupted message is never read past its
+// end.
+TEST(WireHeaderTest, LeavesWhatItDoesNotTake) {
+  const auto call = KeyCall("org.freedesktop.DBus", 9);
+  const std::vector<guchar> whole = Blob(call.get());
+  for (std::size_t size = 0; size < whole.size(); ++size)
+    EXPECT_FALSE(ReadWireHeader(std::span(whole.data(), size)).has_value()) << size;
+  for (std::size_t at = 4; at < 16; ++at) {  // the body's and the fields' lengths
+    std::vector<guchar> corrupted = whole;
+    corrupted[at] ^= 0x41;
+    if (at >= 8 && at < 12)
+      continue;  // the serial: any value reads
+    EXPECT_FALSE(ReadWireHeader(corrupted).has_value()) << at;
+  }
+  GObjectPtr<GDBusMessage> bigEndian(g_dbus_message_copy(call.get(), nullptr));
+  g_dbus_message_set_byte_order(bigEndian.get(), G_DBUS_MESSAGE_BYTE_ORDER_BIG_ENDIAN);
+  EXPECT_FALSE(ReadWireHeader(Blob(bigEndian.get())).has_value());
+  GObjectPtr<GDBusMessage> withFiles(g_dbus_message_copy(call.get(), nullptr));
+  g_dbus_message_set_num_unix_fds(withFiles.get(), 1);
+  EXPECT_FALSE(ReadWireHeader(Blob(withFiles.get())).has_value());
+
+  GObjectPtr<GDBusMessage> other(g_dbus_message_copy(call.get(), nullptr));
+  g_dbus_message_set_body(other.get(), g_variant_new("(uu)", 1u, 2u));
+  const auto header = ReadWireHeader(Blob(other.get()));
+  ASSERT_TRUE(header.has_value());
+  EXPECT_FALSE(ReadThreeUnsigned(*header).has_value());
+}
+
+// The answer made without GLib reads in GLib as the answer GLib makes.
+TEST(WireHeaderTest, ABooleanReplyIsGLibsOwn) {
+  for (const char* sender : {"org.freedesktop.DBus", static_cast<const char*>(nullptr)}) {
+    for (const bool value : {true, false}) {
+      const auto call = KeyCall(sender, 41);
+      const auto header = ReadWireHeader(Blob(call.get()));
+      ASSERT_TRUE(header.has_value());
+      const std::vector<guchar> bytes = BooleanReply(*header, 1000, value);
+      GError* error = nullptr;
+      GObjectPtr<GDBusMessage> read(g_dbus_message_new_from_blob(
+          const_cast<guchar*>(bytes.data()), bytes.size(), G_DBUS_CAPABILITY_FLAGS_NONE, &error));
+      ASSERT_TRUE(read) << error->message;
+      GObjectPtr<GDBusMessage> expected(g_dbus_message_new_method_reply(call.get()));
+      g_dbus_message_set_body(expected.get(), g_variant_new("(b)", value));
+      EXPECT_EQ(g_dbus_message_get_message_type(read.get()), G_DBUS_MESSAGE_TYPE_METHOD_RETURN);
+      EXPECT_EQ(g_dbus_message_get_serial(read.get()), 1000u);
+      EXPECT_EQ(g_dbus_message_get_reply_serial(read.get()), 41u);
+      EXPECT_EQ(g_dbus_message_get_flags(read.get()), g_dbus_message_get_flags(expected.get()));
+      EXPECT_EQ(Text(g_dbus_message_get_destination(read.get())),
+                Text(g_dbus_message_get_destination(expected.get())));
+      EXPECT_EQ(Text(g_dbus_message_get_signature(read.get())), "b");
+      EXPECT_TRUE(g_variant_equal(g_dbus_message_get_body(read.get()),
+                                  g_dbus_message_get_body(expected.get())));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvane::platform::linux_ibus
