@@ -40,7 +40,7 @@ class RecordingHandler : public EngineHandler {
                     std::to_string(state));
     if (keyval != 'a')
       return false;
-    engine.commitText(ibus_text_new_from_string("啊"));
+    engine.commitText("啊");
     return true;
   }
   void focusIn(EngineObject&, const std::string& context, const std::string& client) override {
@@ -80,6 +80,7 @@ std::string Seen(GDBusMessage* message) {
     return Describe(message);
   GVariant* serialized = nullptr;
   g_variant_get_child(g_dbus_message_get_body(message), 0, "v", &serialized);
+  g_type_ensure(IBUS_TYPE_TEXT);  // reading finds the type by its name
   GObjectPtr<IBusText> text(IBUS_TEXT(ibus_serializable_deserialize(serialized)));
   g_variant_unref(serialized);
   return std::string("CommitText ") + ibus_text_get_text(text.get());

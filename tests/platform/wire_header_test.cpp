@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/linux/glib_ptr.h"
+#include "platform/linux/ibus/engine_object.h"
 
 namespace tolvane::platform::linux_ibus {
 namespace {
@@ -66,7 +67,8 @@ TEST(WireHeaderTest, ReadsTheFieldsGLibWrites) {
     EXPECT_EQ(header->body.size(), GUINT32_FROM_LE(bodyLength));
     EXPECT_EQ(header->body.data() + header->body.size(), bytes.data() + bytes.size());
   }
-  const auto key = ReadWireHeader(Blob(messages.front().get()));
+  const std::vector<guchar> keyBytes = Blob(messages.front().get());  // the header reads into it
+  const auto key = ReadWireHeader(keyBytes);
   ASSERT_TRUE(key.has_value());
   const auto arguments = ReadThreeUnsigned(*key);
   ASSERT_TRUE(arguments.has_value());
@@ -96,7 +98,8 @@ TEST(WireHeaderTest, LeavesWhatItDoesNotTake) {
 
   GObjectPtr<GDBusMessage> other(g_dbus_message_copy(call.get(), nullptr));
   g_dbus_message_set_body(other.get(), g_variant_new("(uu)", 1u, 2u));
-  const auto header = ReadWireHeader(Blob(other.get()));
+  const std::vector<guchar> otherBytes = Blob(other.get());
+  const auto header = ReadWireHeader(otherBytes);
   ASSERT_TRUE(header.has_value());
   EXPECT_FALSE(ReadThreeUnsigned(*header).has_value());
 }
@@ -106,7 +109,8 @@ TEST(WireHeaderTest, ABooleanReplyIsGLibsOwn) {
   for (const char* sender : {"org.freedesktop.DBus", static_cast<const char*>(nullptr)}) {
     for (const bool value : {true, false}) {
       const auto call = KeyCall(sender, 41);
-      const auto header = ReadWireHeader(Blob(call.get()));
+      const std::vector<guchar> callBytes = Blob(call.get());
+      const auto header = ReadWireHeader(callBytes);
       ASSERT_TRUE(header.has_value());
       const std::vector<guchar> bytes = BooleanReply(*header, 1000, value);
       GError* error = nullptr;
@@ -124,6 +128,55 @@ TEST(WireHeaderTest, ABooleanReplyIsGLibsOwn) {
       EXPECT_EQ(Text(g_dbus_message_get_signature(read.get())), "b");
       EXPECT_TRUE(g_variant_equal(g_dbus_message_get_body(read.get()),
                                   g_dbus_message_get_body(expected.get())));
+    }
+  }
+}
+
+// An engine's composition and commit made without GLib read in GLib as the signals that IBus's
+// own objects serialize to.
+TEST(WireHeaderTest, TheEnginesSignalsAreIBussOwn) {
+  constexpr char kPath[] = "/org/freedesktop/IBus/Engine/Tolvane/3";
+  std::string member;
+  linux_glib::GVariantPtr expected;
+  EngineObject engine(kPath, [&](const char* name, GVariant* body) {
+    member = name;
+    expected.reset(g_variant_ref_sink(body));
+  });
+  struct Case {
+    std::string text;
+    std::uint32_t caret;
+    bool visible;
+  };
+  const std::vector<Case> cases = {{"", 0, false},
+                                   {"ni", 2, true},
+                                   {"中文", 1, true},
+                                   {"a\U0001F600b", 3, true},
+                                   {std::string(300, 'x'), 300, true}};
+  for (const Case& c : cases) {
+    for (const bool commit : {false, true}) {
+      std::vector<guchar> bytes =
+          commit ? CommitSignal(kPath, c.text) : PreeditSignal(kPath, c.text, c.caret, c.visible);
+      if (commit)
+        engine.commitText(c.text);
+      else
+        engine.updatePreeditText(c.text, c.caret, c.visible);
+      SetSerial(bytes, 77);
+      GError* error = nullptr;
+      GObjectPtr<GDBusMessage> read(g_dbus_message_new_from_blob(
+          bytes.data(), bytes.size(), G_DBUS_CAPABILITY_FLAGS_NONE, &error));
+      ASSERT_TRUE(read) << error->message << " " << c.text;
+      GObjectPtr<GDBusMessage> made(
+          g_dbus_message_new_signal(kPath, kEngineInterface, member.c_str()));
+      EXPECT_EQ(g_dbus_message_get_message_type(read.get()), G_DBUS_MESSAGE_TYPE_SIGNAL);
+      EXPECT_EQ(g_dbus_message_get_serial(read.get()), 77u);
+      EXPECT_EQ(g_dbus_message_get_flags(read.get()), g_dbus_message_get_flags(made.get()));
+      EXPECT_EQ(Text(g_dbus_message_get_path(read.get())), kPath);
+      EXPECT_EQ(Text(g_dbus_message_get_interface(read.get())), kEngineInterface);
+      EXPECT_EQ(Text(g_dbus_message_get_member(read.get())), member);
+      EXPECT_TRUE(g_variant_equal(g_dbus_message_get_body(read.get()), expected.get()))
+          << c.text << " " << member << ": "
+          << linux_glib::GCharPtr(g_variant_print(g_dbus_message_get_body(read.get()), TRUE)).get()
+          << " / " << linux_glib::GCharPtr(g_variant_print(expected.get(), TRUE)).get();
     }
   }
 }

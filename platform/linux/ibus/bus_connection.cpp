@@ -364,6 +364,15 @@ void BusConnection::replyError(GDBusMessage* to, const char* errorName, const ch
   send(answer.get());
 }
 
+void BusConnection::sendMessage(std::vector<guchar> message) {
+  if (fd_ < 0)
+    return;
+  SetSerial(message, ++serial_);
+  output_.insert(output_.end(), message.begin(), message.end());
+  if (!flush())
+    close();
+}
+
 void BusConnection::replyBoolean(const WireHeader& to, bool value) {
   if (fd_ < 0 || (to.flags & G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED) != 0)
     return;

@@ -59,6 +59,8 @@ class BusConnection {
   // Answers the method call `to` with `body` (floating references are taken), or an error.
   void reply(GDBusMessage* to, GVariant* body);
   void replyError(GDBusMessage* to, const char* errorName, const char* text);
+  // Sends a whole message made without GLib, numbering it.
+  void sendMessage(std::vector<guchar> message);
   // Answers a call taken by the fast handler with one boolean.
   void replyBoolean(const WireHeader& to, bool value);
   // Broadcasts a signal from `path`.

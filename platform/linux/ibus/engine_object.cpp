@@ -1,5 +1,7 @@
 #include "platform/linux/ibus/engine_object.h"
 
+#include "platform/linux/ibus/wire_header.h"
+
 namespace tolvane::platform::linux_ibus {
 
 GVariant* SerializedObject(gpointer object) {
@@ -9,12 +11,26 @@ GVariant* SerializedObject(gpointer object) {
   return g_variant_new_variant(serialized);
 }
 
-void EngineObject::commitText(IBusText* text) {
-  GVariant* item = SerializedObject(text);
+void EngineObject::commitText(const std::string& text) {
+  if (messages_) {
+    messages_(CommitSignal(path_, text));
+    return;
+  }
+  GVariant* item = SerializedObject(ibus_text_new_from_string(text.c_str()));
   sink_("CommitText", g_variant_new_tuple(&item, 1));
 }
 
-void EngineObject::updatePreeditText(IBusText* text, guint caret, bool visible) {
+void EngineObject::updatePreeditText(const std::string& shown, guint caret, bool visible) {
+  if (messages_) {
+    messages_(PreeditSignal(path_, shown, caret, visible));
+    return;
+  }
+  IBusText* text = ibus_text_new_from_string(shown.c_str());
+  if (!shown.empty()) {
+    const auto length = static_cast<guint>(g_utf8_strlen(shown.c_str(), -1));
+    ibus_text_append_attribute(text, IBUS_ATTR_TYPE_UNDERLINE, IBUS_ATTR_UNDERLINE_SINGLE, 0,
+                               length);
+  }
   // The application drops a composition only when the focus leaves it: what becomes of it is
   // the engine's decision alone.
   sink_("UpdatePreeditText",

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tolvane::platform::linux_ibus {
 
@@ -20,9 +21,11 @@ class EngineObject {
  public:
   // Sends one signal of the engine interface; `body` may be floating.
   using SignalSink = std::function<void(const char* member, GVariant* body)>;
+  // Sends one whole message, made without GLib; none: every signal goes through `SignalSink`.
+  using MessageSink = std::function<void(std::vector<guchar> message)>;
 
-  EngineObject(std::string path, SignalSink sink)
-      : path_(std::move(path)), sink_(std::move(sink)) {}
+  EngineObject(std::string path, SignalSink sink, MessageSink messages = nullptr)
+      : path_(std::move(path)), sink_(std::move(sink)), messages_(std::move(messages)) {}
 
   const std::string& path() const { return path_; }
   guint capabilities() const { return capabilities_; }
@@ -36,9 +39,10 @@ class EngineObject {
     return purpose == purpose_ && hints == hints_;
   }
 
-  // The signals. A text or property list passed in may be floating; it is consumed.
-  void commitText(IBusText* text);
-  void updatePreeditText(IBusText* text, guint caret, bool visible);
+  // The signals. Texts are UTF-8; a composition is shown underlined, its caret in code points. A
+  // property list passed in may be floating; it is consumed.
+  void commitText(const std::string& text);
+  void updatePreeditText(const std::string& text, guint caret, bool visible);
   void forwardKeyEvent(guint keyval, guint keycode, guint state);
   void deleteSurroundingText(int offset, guint count);
   // Tells the input context that this engine reads the text around the caret, and asks for it.
@@ -48,6 +52,7 @@ class EngineObject {
  private:
   std::string path_;
   SignalSink sink_;
+  MessageSink messages_;
   guint capabilities_ = 0;
   guint purpose_ = 0;
   guint hints_ = 0;

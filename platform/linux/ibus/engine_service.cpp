@@ -100,10 +100,12 @@ void EngineService::createEngine(GDBusMessage* call, GVariant* body) {
     return;
   }
   std::string path = pathPrefix_ + std::to_string(++serial_);
-  auto engine =
-      std::make_unique<EngineObject>(path, [this, path](const char* member, GVariant* signalBody) {
+  auto engine = std::make_unique<EngineObject>(
+      path,
+      [this, path](const char* member, GVariant* signalBody) {
         bus_.emitSignal(path.c_str(), kEngineInterface, member, signalBody);
-      });
+      },
+      [this](std::vector<guchar> message) { bus_.sendMessage(std::move(message)); });
   EngineObject& made = *engine;
   engines_.emplace(path, std::move(engine));
   bus_.reply(call, g_variant_new("(o)", path.c_str()));

@@ -39,7 +39,7 @@ void IBusTextClient::detach() {
 void IBusTextClient::deliver(const Pending& write) {
   switch (write.kind) {
     case Pending::Kind::kCommit:
-      engine_->commitText(ibus_text_new_from_string(Utf8String(write.text).c_str()));
+      engine_->commitText(Utf8String(write.text));
       break;
     case Pending::Kind::kDeleteSurrounding:
       engine_->deleteSurroundingText(write.offset, static_cast<guint>(write.count));
@@ -69,13 +69,7 @@ void IBusTextClient::showMarkedText() {
 void IBusTextClient::updateShown(ShownMarked shown) {
   if (shown_ == shown)
     return;
-  IBusText* text = ibus_text_new_from_string(shown.text.c_str());
-  if (!shown.text.empty()) {
-    const auto length = static_cast<guint>(g_utf8_strlen(shown.text.c_str(), -1));
-    ibus_text_append_attribute(text, IBUS_ATTR_TYPE_UNDERLINE, IBUS_ATTR_UNDERLINE_SINGLE, 0,
-                               length);
-  }
-  engine_->updatePreeditText(text, shown.caret, !shown.text.empty());
+  engine_->updatePreeditText(shown.text, shown.caret, !shown.text.empty());
   shown_ = std::move(shown);
 }
 

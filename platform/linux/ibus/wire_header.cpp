@@ -7,6 +7,11 @@ namespace {
 
 constexpr std::size_t kFixedHeader = 16;
 constexpr std::uint8_t kMethodReturn = 2;
+constexpr std::uint8_t kSignal = 4;
+constexpr std::uint32_t kUnderline = 1;        // IBUS_ATTR_TYPE_UNDERLINE
+constexpr std::uint32_t kUnderlineSingle = 1;  // IBUS_ATTR_UNDERLINE_SINGLE
+constexpr std::uint32_t kPreeditClear = 0;     // IBUS_ENGINE_PREEDIT_CLEAR
+constexpr std::string_view kEngineInterface = "org.freedesktop.IBus.Engine";
 constexpr std::uint8_t kNoReplyExpected = 1;
 enum Field : std::uint8_t {
   kPath = 1,
@@ -93,6 +98,19 @@ class Writer {
     bytes_.insert(bytes_.end(), value.begin(), value.end());
     bytes_.push_back(0);
   }
+  void string(std::string_view value) {
+    u32(static_cast<std::uint32_t>(value.size()));
+    text(value);
+  }
+  void signature(std::string_view value) {
+    byte(static_cast<std::uint8_t>(value.size()));
+    text(value);
+  }
+  // An empty a{sv}: its length, then the padding to its entries' alignment.
+  void emptyDictionary() {
+    u32(0);
+    pad(8);
+  }
   // A header field's code and the signature of its one-letter type.
   void field(std::uint8_t code, char type) {
     pad(8);
@@ -133,7 +151,81 @@ bool ReadField(Reader& in, std::uint8_t code, std::string_view type, WireHeader&
   return false;
 }
 
+// A serialized IBus text: its type's name, no attachments, the text, and its attributes, at
+// most one underline over all of it.
+void PutText(Writer& out, std::string_view text, bool underlined) {
+  out.pad(8);
+  out.string("IBusText");
+  out.emptyDictionary();
+  out.string(text);
+  out.signature("(sa{sv}av)");
+  out.pad(8);
+  out.string("IBusAttrList");
+  out.emptyDictionary();
+  out.u32(0);  // the attributes' length, set below
+  const std::size_t lengthAt = out.bytes().size() - 4;
+  const std::size_t start = out.bytes().size();
+  if (underlined) {
+    out.signature("(sa{sv}uuuu)");
+    out.pad(8);
+    out.string("IBusAttribute");
+    out.emptyDictionary();
+    out.u32(kUnderline);
+    out.u32(kUnderlineSingle);
+    out.u32(0);
+    out.u32(
+        static_cast<std::uint32_t>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size()))));
+  }
+  out.put(lengthAt, static_cast<std::uint32_t>(out.bytes().size() - start));
+}
+
+// A signal of the engine interface from `path` whose body `body` has `signature`.
+std::vector<guchar> Signal(std::string_view path, std::string_view member,
+                           std::string_view signature, const std::vector<guchar>& body) {
+  Writer out;
+  for (const std::uint8_t start : {std::uint8_t{'l'}, kSignal, kNoReplyExpected, std::uint8_t{1}})
+    out.byte(start);
+  out.u32(static_cast<std::uint32_t>(body.size()));
+  out.u32(0);  // the serial
+  out.u32(0);  // the fields' length, set below
+  out.field(kPath, 'o');
+  out.string(path);
+  out.field(kInterface, 's');
+  out.string(kEngineInterface);
+  out.field(kMember, 's');
+  out.string(member);
+  out.field(kSignature, 'g');
+  out.signature(signature);
+  out.put(12, static_cast<std::uint32_t>(out.bytes().size() - kFixedHeader));
+  out.pad(8);
+  out.bytes().insert(out.bytes().end(), body.begin(), body.end());
+  return std::move(out.bytes());
+}
+
 }  // namespace
+
+std::vector<guchar> PreeditSignal(std::string_view path, std::string_view text, std::uint32_t caret,
+                                  bool visible) {
+  Writer body;
+  body.signature("(sa{sv}sv)");
+  PutText(body, text, !text.empty());
+  body.u32(caret);
+  body.u32(visible ? 1 : 0);
+  body.u32(kPreeditClear);
+  return Signal(path, "UpdatePreeditText", "vubu", body.bytes());
+}
+
+std::vector<guchar> CommitSignal(std::string_view path, std::string_view text) {
+  Writer body;
+  body.signature("(sa{sv}sv)");
+  PutText(body, text, false);
+  return Signal(path, "CommitText", "v", body.bytes());
+}
+
+void SetSerial(std::vector<guchar>& message, std::uint32_t serial) {
+  serial = GUINT32_TO_LE(serial);
+  std::memcpy(message.data() + 8, &serial, 4);
+}
 
 std::optional<WireHeader> ReadWireHeader(std::span<const guchar> bytes) {
   if (bytes.size() < kFixedHeader || bytes[0] != 'l' || bytes[3] != 1)

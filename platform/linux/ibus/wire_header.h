@@ -1,9 +1,10 @@
 #pragma once
 
-// The header of a D-Bus message read in place from its bytes, and the one answer made without
-// GLib: a key's. Two calls and their answers go for every key typed; GLib builds a variant for
-// each field and each argument of each. Anything this reader does not take (big-endian, file
-// descriptors, a field of a type it does not know) is left to GLib's parser.
+// The header of a D-Bus message read in place from its bytes, and the messages of every key made
+// without GLib: a key's answer, the composition it leaves, the text it writes. GLib builds a
+// variant for each field and each argument of each, and IBus an object for each text and attribute.
+// Anything this reader does not take (big-endian, file descriptors, a field of a type it does not
+// know) is left to GLib's parser.
 
 #include <glib.h>
 
@@ -37,5 +38,13 @@ std::optional<std::array<std::uint32_t, 3>> ReadThreeUnsigned(const WireHeader& 
 // The method return of `call` with one boolean, numbered `serial`, as GLib makes it: no answer
 // expected, addressed to the caller.
 std::vector<guchar> BooleanReply(const WireHeader& call, std::uint32_t serial, bool value);
+
+// An engine's signals from `path`, as IBus serializes its texts: the composition `text` (UTF-8)
+// underlined whole when not empty, its caret at `caret` code points, shown or not, cleared when
+// the focus leaves; and the written `text`. Numbered 0: `SetSerial` numbers them when sent.
+std::vector<guchar> PreeditSignal(std::string_view path, std::string_view text, std::uint32_t caret,
+                                  bool visible);
+std::vector<guchar> CommitSignal(std::string_view path, std::string_view text);
+void SetSerial(std::vector<guchar>& message, std::uint32_t serial);
 
 }  // namespace tolvane::platform::linux_ibus
