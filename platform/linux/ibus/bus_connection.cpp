@@ -21,8 +21,6 @@ using Clock = std::chrono::steady_clock;
 // The fixed part of a message's header, after which GLib can tell the whole message's size.
 constexpr std::size_t kHeaderStart = 16;
 constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr char kBusName[] = "org.freedesktop.DBus";
-constexpr char kBusPath[] = "/org/freedesktop/DBus";
 
 std::string Hex(const std::string& text) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -129,13 +127,17 @@ bool BusConnection::send(GDBusMessage* message) {
     g_warning("cannot write a D-Bus message: %s", ErrorText(error).c_str());
     return false;
   }
-  output_.insert(output_.end(), blob, blob + size);
+  const bool written = write(std::span<const guchar>(blob, size));
   g_free(blob);
-  if (!flush()) {
-    close();
-    return false;
-  }
-  return true;
+  return written;
+}
+
+bool BusConnection::write(std::span<const guchar> message) {
+  output_.insert(output_.end(), message.begin(), message.end());
+  if (flush())
+    return true;
+  close();
+  return false;
 }
 
 // Writes what it can without waiting; the rest goes when the socket takes it.
@@ -368,18 +370,12 @@ void BusConnection::sendMessage(std::vector<guchar> message) {
   if (fd_ < 0)
     return;
   SetSerial(message, ++serial_);
-  output_.insert(output_.end(), message.begin(), message.end());
-  if (!flush())
-    close();
+  write(message);
 }
 
 void BusConnection::replyBoolean(const WireHeader& to, bool value) {
-  if (fd_ < 0 || (to.flags & G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED) != 0)
-    return;
-  const std::vector<guchar> answer = BooleanReply(to, ++serial_, value);
-  output_.insert(output_.end(), answer.begin(), answer.end());
-  if (!flush())
-    close();
+  if ((to.flags & G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED) == 0)
+    sendMessage(BooleanReply(to, 0, value));
 }
 
 void BusConnection::emitSignal(const char* path, const char* interface, const char* member,

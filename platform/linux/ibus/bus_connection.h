@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@
 #include "platform/linux/ibus/wire_header.h"
 
 namespace tolvane::platform::linux_ibus {
+
+// The bus itself, which also signs the calls the IBus daemon makes itself.
+inline constexpr char kBusName[] = "org.freedesktop.DBus";
+inline constexpr char kBusPath[] = "/org/freedesktop/DBus";
 
 class BusConnectionError : public std::runtime_error {
  public:
@@ -82,6 +87,8 @@ class BusConnection {
   void handleDeferred();
   // True when the fast handler answered the message `bytes`.
   bool answeredFast(std::span<const guchar> bytes);
+  // Queues a whole numbered message and writes what the socket takes; false once closed.
+  bool write(std::span<const guchar> message);
   bool flush();
   void close();
 

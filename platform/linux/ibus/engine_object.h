@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace tolvane::platform::linux_ibus {
+#include "platform/linux/ibus/wire_header.h"
 
-inline constexpr char kEngineInterface[] = "org.freedesktop.IBus.Engine";
+namespace tolvane::platform::linux_ibus {
 
 // An IBus object (a text, a property list, a component) in its serialized form, wrapped in a
 // variant as the protocol passes it; a floating `object` is consumed.

@@ -13,7 +13,7 @@ constexpr char kServiceInterface[] = "org.freedesktop.IBus.Service";
 constexpr char kPropertiesInterface[] = "org.freedesktop.DBus.Properties";
 // The daemon's own calls reach its clients under the bus's name; a call another client sends
 // through the daemon carries that client's unique name.
-constexpr char kDaemonSender[] = "org.freedesktop.DBus";
+constexpr const char* kDaemonSender = kBusName;
 constexpr char kFailed[] = "org.freedesktop.DBus.Error.Failed";
 constexpr char kUnknownMethod[] = "org.freedesktop.DBus.Error.UnknownMethod";
 constexpr char kInvalidArgs[] = "org.freedesktop.DBus.Error.InvalidArgs";

@@ -47,8 +47,6 @@ using namespace std::chrono_literals;
 constexpr char kEnginePathPrefix[] = "/org/freedesktop/IBus/Engine/Tolvane/";
 constexpr char kDaemonName[] = "org.freedesktop.IBus";
 constexpr char kDaemonPath[] = "/org/freedesktop/IBus";
-constexpr char kBusName[] = "org.freedesktop.DBus";
-constexpr char kBusPath[] = "/org/freedesktop/DBus";
 // As long as the daemon gives a call before it gives up on it.
 constexpr auto kCallTimeout = 25s;
 

@@ -11,7 +11,6 @@ constexpr std::uint8_t kSignal = 4;
 constexpr std::uint32_t kUnderline = 1;        // IBUS_ATTR_TYPE_UNDERLINE
 constexpr std::uint32_t kUnderlineSingle = 1;  // IBUS_ATTR_UNDERLINE_SINGLE
 constexpr std::uint32_t kPreeditClear = 0;     // IBUS_ENGINE_PREEDIT_CLEAR
-constexpr std::string_view kEngineInterface = "org.freedesktop.IBus.Engine";
 constexpr std::uint8_t kNoReplyExpected = 1;
 enum Field : std::uint8_t {
   kPath = 1,

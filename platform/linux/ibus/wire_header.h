@@ -17,6 +17,8 @@
 
 namespace tolvane::platform::linux_ibus {
 
+inline constexpr char kEngineInterface[] = "org.freedesktop.IBus.Engine";
+
 struct WireHeader {
   std::uint8_t type = 0;   // GDBusMessageType
   std::uint8_t flags = 0;  // GDBusMessageFlags
