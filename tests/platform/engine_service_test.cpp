@@ -91,10 +91,13 @@ GVariant* SerializedText(const char* text) {
   return ibus_serializable_serialize(IBUS_SERIALIZABLE(object.get()));
 }
 
-// The service on our connection to a peer that stands for the IBus daemon.
-class EngineServiceTest : public ::testing::Test {
+// The service on our connection to a peer that stands for the IBus daemon; with the calls it
+// reads in place taken so, or all read by GLib.
+class EngineServiceTest : public ::testing::TestWithParam<bool> {
  protected:
   EngineServiceTest() : bus_(peer_.address()), service_(bus_, kEngineName, kPrefix, handler_) {
+    if (GetParam())
+      bus_.setFastCalls([this](const WireHeader& call) { return service_.answerFast(call); });
     bus_.start([this](GDBusMessage* message) { service_.handle(message); }, [] {});
   }
 
@@ -134,7 +137,7 @@ class EngineServiceTest : public ::testing::Test {
   std::string path_;
 };
 
-TEST_F(EngineServiceTest, TheFactoryMakesOurEngineForTheDaemonAlone) {
+TEST_P(EngineServiceTest, TheFactoryMakesOurEngineForTheDaemonAlone) {
   struct Case {
     const char* sender;
     const char* engine;
@@ -164,7 +167,7 @@ TEST_F(EngineServiceTest, TheFactoryMakesOurEngineForTheDaemonAlone) {
   }
 }
 
-TEST_F(EngineServiceTest, AKeysAnswerFollowsTheTextTheHandlerCommitted) {
+TEST_P(EngineServiceTest, AKeysAnswerFollowsTheTextTheHandlerCommitted) {
   ASSERT_NE(createEngine(), "");
   struct Case {
     guint keyval;
@@ -186,7 +189,7 @@ TEST_F(EngineServiceTest, AKeysAnswerFollowsTheTextTheHandlerCommitted) {
   }
 }
 
-TEST_F(EngineServiceTest, TheEnginesCallsReachTheHandlerWithTheirValues) {
+TEST_P(EngineServiceTest, TheEnginesCallsReachTheHandlerWithTheirValues) {
   ASSERT_NE(createEngine(), "");
   struct Case {
     const char* member;
@@ -233,7 +236,7 @@ TEST_F(EngineServiceTest, TheEnginesCallsReachTheHandlerWithTheirValues) {
   }
 }
 
-TEST_F(EngineServiceTest, ThePropertiesTellOfFocusIdsAndTakeTheContentTypeOnceEach) {
+TEST_P(EngineServiceTest, ThePropertiesTellOfFocusIdsAndTakeTheContentTypeOnceEach) {
   ASSERT_NE(createEngine(), "");
   struct Case {
     const char* member;
@@ -266,7 +269,7 @@ TEST_F(EngineServiceTest, ThePropertiesTellOfFocusIdsAndTakeTheContentTypeOnceEa
   EXPECT_EQ(handler_.heard, (std::vector<std::string>{"content type 5", "content type 5"}));
 }
 
-TEST_F(EngineServiceTest, AnotherClientsCallsToTheEngineAreRefused) {
+TEST_P(EngineServiceTest, AnotherClientsCallsToTheEngineAreRefused) {
   ASSERT_NE(createEngine(), "");
   EXPECT_EQ(engineCall("ProcessKeyEvent", g_variant_new("(uuu)", 97u, 30u, 0u), kOtherClient),
             kAccessDenied);
@@ -276,7 +279,7 @@ TEST_F(EngineServiceTest, AnotherClientsCallsToTheEngineAreRefused) {
   EXPECT_EQ(peer_.takeMessages().size(), 2u);  // the two refusals, and no signal
 }
 
-TEST_F(EngineServiceTest, DestroyEndsTheEngineAndItsPathServesNoMore) {
+TEST_P(EngineServiceTest, DestroyEndsTheEngineAndItsPathServesNoMore) {
   const std::string path = createEngine();
   ASSERT_NE(path, "");
   EXPECT_EQ(Describe(call(kDaemon, path, kService, "Destroy", nullptr).get()), "return ()");
@@ -287,6 +290,8 @@ TEST_F(EngineServiceTest, DestroyEndsTheEngineAndItsPathServesNoMore) {
   EXPECT_EQ(Describe(call(kDaemon, path, kService, "Destroy", nullptr).get()), kUnknownMethod);
   EXPECT_TRUE(handler_.heard.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadInPlaceOrByGLib, EngineServiceTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace tolvane::platform::linux_ibus

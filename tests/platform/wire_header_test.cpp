@@ -2,8 +2,11 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <ibus.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,32 +107,107 @@ TEST(WireHeaderTest, LeavesWhatItDoesNotTake) {
   EXPECT_FALSE(ReadThreeUnsigned(*header).has_value());
 }
 
-// The answer made without GLib reads in GLib as the answer GLib makes.
-TEST(WireHeaderTest, ABooleanReplyIsGLibsOwn) {
+// The answers made without GLib read in GLib as the answers GLib makes.
+TEST(WireHeaderTest, TheRepliesAreGLibsOwn) {
   for (const char* sender : {"org.freedesktop.DBus", static_cast<const char*>(nullptr)}) {
-    for (const bool value : {true, false}) {
+    for (const std::optional<bool> value :
+         {std::optional(true), std::optional(false), std::optional<bool>()}) {
       const auto call = KeyCall(sender, 41);
       const std::vector<guchar> callBytes = Blob(call.get());
       const auto header = ReadWireHeader(callBytes);
       ASSERT_TRUE(header.has_value());
-      const std::vector<guchar> bytes = BooleanReply(*header, 1000, value);
+      const std::vector<guchar> bytes =
+          value ? BooleanReply(*header, 1000, *value) : EmptyReply(*header, 1000);
       GError* error = nullptr;
       GObjectPtr<GDBusMessage> read(g_dbus_message_new_from_blob(
           const_cast<guchar*>(bytes.data()), bytes.size(), G_DBUS_CAPABILITY_FLAGS_NONE, &error));
       ASSERT_TRUE(read) << error->message;
       GObjectPtr<GDBusMessage> expected(g_dbus_message_new_method_reply(call.get()));
-      g_dbus_message_set_body(expected.get(), g_variant_new("(b)", value));
+      if (value)
+        g_dbus_message_set_body(expected.get(), g_variant_new("(b)", *value));
       EXPECT_EQ(g_dbus_message_get_message_type(read.get()), G_DBUS_MESSAGE_TYPE_METHOD_RETURN);
       EXPECT_EQ(g_dbus_message_get_serial(read.get()), 1000u);
       EXPECT_EQ(g_dbus_message_get_reply_serial(read.get()), 41u);
       EXPECT_EQ(g_dbus_message_get_flags(read.get()), g_dbus_message_get_flags(expected.get()));
       EXPECT_EQ(Text(g_dbus_message_get_destination(read.get())),
                 Text(g_dbus_message_get_destination(expected.get())));
-      EXPECT_EQ(Text(g_dbus_message_get_signature(read.get())), "b");
-      EXPECT_TRUE(g_variant_equal(g_dbus_message_get_body(read.get()),
-                                  g_dbus_message_get_body(expected.get())));
+      EXPECT_EQ(Text(g_dbus_message_get_signature(read.get())),
+                Text(g_dbus_message_get_signature(expected.get())));
+      GVariant* body = g_dbus_message_get_body(read.get());
+      GVariant* expectedBody = g_dbus_message_get_body(expected.get());
+      EXPECT_TRUE(body == expectedBody || g_variant_equal(body, expectedBody));
+      EXPECT_EQ(bytes.size(), Blob(expected.get()).size());
     }
   }
+}
+
+// A SetSurroundingText call from the daemon with `serialized` (taken when floating) as its text.
+std::vector<guchar> SurroundingCall(GVariant* serialized, std::uint32_t cursor,
+                                    std::uint32_t anchor) {
+  GObjectPtr<GDBusMessage> call(g_dbus_message_new_method_call(
+      nullptr, "/org/freedesktop/IBus/Engine/Tolvane/1", kEngineInterface, "SetSurroundingText"));
+  g_dbus_message_set_body(call.get(), g_variant_new("(vuu)", serialized, cursor, anchor));
+  g_dbus_message_set_sender(call.get(), "org.freedesktop.DBus");
+  g_dbus_message_set_serial(call.get(), 5);
+  return Blob(call.get());
+}
+
+GVariant* Serialized(IBusText* text) {
+  g_object_ref_sink(text);
+  GVariant* serialized = ibus_serializable_serialize(IBUS_SERIALIZABLE(text));
+  g_object_unref(text);
+  return serialized;
+}
+
+// The text around the cursor reads as IBus serializes it; a text with more to it, or whose bytes
+// are not UTF-8, goes to GLib.
+TEST(WireHeaderTest, TheTextAroundTheCursorReadsInPlace) {
+  const std::vector<std::string> texts = {"", "前后文", "a\U0001F600b", std::string(300, 'x')};
+  for (const std::string& text : texts) {
+    const std::vector<guchar> bytes =
+        SurroundingCall(Serialized(ibus_text_new_from_string(text.c_str())), 2, 1);
+    const auto header = ReadWireHeader(bytes);
+    ASSERT_TRUE(header.has_value());
+    const auto arguments = ReadSurroundingText(*header);
+    ASSERT_TRUE(arguments.has_value()) << text;
+    EXPECT_EQ(std::string(arguments->text), text);
+    EXPECT_EQ(arguments->cursor, 2u);
+    EXPECT_EQ(arguments->anchor, 1u);
+  }
+  std::vector<std::vector<guchar>> others;
+  IBusText* underlined = ibus_text_new_from_string("前后文");
+  ibus_text_append_attribute(underlined, IBUS_ATTR_TYPE_UNDERLINE, IBUS_ATTR_UNDERLINE_SINGLE, 0,
+                             3);
+  others.push_back(SurroundingCall(Serialized(underlined), 0, 0));
+  IBusText* attached = ibus_text_new_from_string("前后文");
+  ibus_serializable_set_attachment(IBUS_SERIALIZABLE(attached), "note", g_variant_new_int32(1));
+  others.push_back(SurroundingCall(Serialized(attached), 0, 0));
+  others.push_back(SurroundingCall(g_variant_new_string("前后文"), 0, 0));
+  std::vector<guchar> invalid =
+      SurroundingCall(Serialized(ibus_text_new_from_string("前后文")), 0, 0);
+  const std::vector<guchar> first = {0xE5, 0x89, 0x8D};  // 前
+  const auto at = std::search(invalid.begin(), invalid.end(), first.begin(), first.end());
+  ASSERT_NE(at, invalid.end());
+  *at = 0xFF;
+  others.push_back(invalid);
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    const auto header = ReadWireHeader(others[i]);
+    ASSERT_TRUE(header.has_value()) << i;
+    EXPECT_FALSE(ReadSurroundingText(*header).has_value()) << i;
+  }
+  const std::vector<guchar> whole =
+      SurroundingCall(Serialized(ibus_text_new_from_string("前后文")), 0, 0);
+  const auto header = ReadWireHeader(whole);
+  ASSERT_TRUE(header.has_value());
+  for (std::size_t size = 0; size < header->body.size(); ++size) {
+    WireHeader cut = *header;
+    cut.body = header->body.first(size);
+    EXPECT_FALSE(ReadSurroundingText(cut).has_value()) << size;
+  }
+  const std::vector<guchar> keyBytes = Blob(KeyCall("org.freedesktop.DBus", 3).get());
+  const auto key = ReadWireHeader(keyBytes);
+  ASSERT_TRUE(key.has_value());
+  EXPECT_FALSE(ReadSurroundingText(*key).has_value());
 }
 
 // An engine's composition and commit made without GLib read in GLib as the signals that IBus's

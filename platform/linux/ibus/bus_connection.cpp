@@ -378,6 +378,11 @@ void BusConnection::replyBoolean(const WireHeader& to, bool value) {
     sendMessage(BooleanReply(to, 0, value));
 }
 
+void BusConnection::replyEmpty(const WireHeader& to) {
+  if ((to.flags & G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED) == 0)
+    sendMessage(EmptyReply(to, 0));
+}
+
 void BusConnection::emitSignal(const char* path, const char* interface, const char* member,
                                GVariant* body) {
   GObjectPtr<GDBusMessage> signal(g_dbus_message_new_signal(path, interface, member));

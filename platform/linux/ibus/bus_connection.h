@@ -36,7 +36,8 @@ class BusConnection {
   // Each message that is not the answer to one of our calls: method calls and signals.
   using MessageHandler = std::function<void(GDBusMessage* message)>;
   using ReplyHandler = std::function<void(GDBusMessage* reply)>;
-  // Offered each method call first, read in place: true when it answered the call itself.
+  // Offered each method call first, read in place: true when it answered the call itself. The
+  // call's views into what was read hold while it runs, as it makes no blocking call.
   using FastCallHandler = std::function<bool(const WireHeader& call)>;
 
   // Connects to the bus at `address`, authenticates as this process's user and says hello;
@@ -66,8 +67,9 @@ class BusConnection {
   void replyError(GDBusMessage* to, const char* errorName, const char* text);
   // Sends a whole message made without GLib, numbering it.
   void sendMessage(std::vector<guchar> message);
-  // Answers a call taken by the fast handler with one boolean.
+  // Answers a call taken by the fast handler with one boolean, or with nothing.
   void replyBoolean(const WireHeader& to, bool value);
+  void replyEmpty(const WireHeader& to);
   // Broadcasts a signal from `path`.
   void emitSignal(const char* path, const char* interface, const char* member, GVariant* body);
 

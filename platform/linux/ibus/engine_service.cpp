@@ -78,17 +78,29 @@ void EngineService::handle(GDBusMessage* message) {
     bus_.replyError(message, kUnknownMethod, "No such method.");
 }
 
-bool EngineService::answerKey(const WireHeader& call) {
-  if (call.member != "ProcessKeyEvent" || call.interface != kEngineInterface ||
-      call.sender != kDaemonSender)
+bool EngineService::answerFast(const WireHeader& call) {
+  if (call.interface != kEngineInterface || call.sender != kDaemonSender)
     return false;
-  const auto arguments = ReadThreeUnsigned(call);
   const auto found = engines_.find(call.path);
-  if (!arguments || found == engines_.end())
+  if (found == engines_.end())
     return false;
-  const auto [keyval, keycode, state] = *arguments;
-  bus_.replyBoolean(call, handler_.processKey(*found->second, keyval, keycode, state));
-  return true;
+  if (call.member == "ProcessKeyEvent") {
+    const auto arguments = ReadThreeUnsigned(call);
+    if (!arguments)
+      return false;
+    const auto [keyval, keycode, state] = *arguments;
+    bus_.replyBoolean(call, handler_.processKey(*found->second, keyval, keycode, state));
+    return true;
+  }
+  if (call.member == "SetSurroundingText") {
+    const auto arguments = ReadSurroundingText(call);
+    if (!arguments)
+      return false;
+    handler_.surroundingText(*found->second, arguments->text, arguments->cursor, arguments->anchor);
+    bus_.replyEmpty(call);
+    return true;
+  }
+  return false;
 }
 
 void EngineService::createEngine(GDBusMessage* call, GVariant* body) {

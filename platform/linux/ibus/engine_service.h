@@ -49,8 +49,9 @@ class EngineService {
 
   // A message from the bus: method calls of the factory and the engines; others are left.
   void handle(GDBusMessage* message);
-  // A key from the daemon, read in place; false when `call` is not one, for `handle` to take.
-  bool answerKey(const WireHeader& call);
+  // A key or the text around the cursor from the daemon, read in place; false when `call` is
+  // neither or is not in the form read here, for `handle` to take.
+  bool answerFast(const WireHeader& call);
   bool serving() const { return !engines_.empty(); }
 
  private:

@@ -231,7 +231,7 @@ void IBusInputMethodServer::start() {
   }
   service_ =
       std::make_unique<EngineService>(*bus_, configuration_.engineName, kEnginePathPrefix, *this);
-  bus_->setFastCalls([this](const WireHeader& call) { return service_->answerKey(call); });
+  bus_->setFastCalls([this](const WireHeader& call) { return service_->answerFast(call); });
   bus_->start([this](GDBusMessage* message) { service_->handle(message); }, onDisconnected);
   callDaemon(kBusName, kBusPath, "RequestName",
              g_variant_new("(su)", configuration_.busName.c_str(), 0u),

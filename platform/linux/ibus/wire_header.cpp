@@ -70,6 +70,8 @@ class Reader {
     at_ += length + 1;
     return value;
   }
+  std::string_view string() { return text(u32()); }
+  std::string_view signature() { return text(byte()); }
 
  private:
   std::span<const guchar> bytes_;
@@ -201,6 +203,40 @@ std::vector<guchar> Signal(std::string_view path, std::string_view member,
   return std::move(out.bytes());
 }
 
+// A serialized object's start: its type's name, whatever it is, and no attachments.
+bool ReadEmptyObjectStart(Reader& in) {
+  in.align(8);
+  in.string();
+  const std::uint32_t attachments = in.u32();
+  in.align(8);  // an array pads to its entries' alignment even when empty
+  return !in.failed() && attachments == 0;
+}
+
+// A method return's header for `call`, then the padding to its body of `bodyLength` bytes.
+Writer ReplyHeader(const WireHeader& call, std::uint32_t serial, std::string_view signature,
+                   std::uint32_t bodyLength) {
+  Writer out;
+  for (const std::uint8_t start :
+       {std::uint8_t{'l'}, kMethodReturn, kNoReplyExpected, std::uint8_t{1}})
+    out.byte(start);
+  out.u32(bodyLength);
+  out.u32(serial);
+  out.u32(0);  // the fields' length, set below
+  out.field(kReplySerial, 'u');
+  out.u32(call.serial);
+  if (!call.sender.empty()) {
+    out.field(kDestination, 's');
+    out.string(call.sender);
+  }
+  if (!signature.empty()) {
+    out.field(kSignature, 'g');
+    out.signature(signature);
+  }
+  out.put(12, static_cast<std::uint32_t>(out.bytes().size() - kFixedHeader));
+  out.pad(8);
+  return out;
+}
+
 }  // namespace
 
 std::vector<guchar> PreeditSignal(std::string_view path, std::string_view text, std::uint32_t caret,
@@ -264,28 +300,34 @@ std::optional<std::array<std::uint32_t, 3>> ReadThreeUnsigned(const WireHeader& 
   return values;
 }
 
+std::optional<SurroundingArguments> ReadSurroundingText(const WireHeader& header) {
+  if (header.signature != "vuu")
+    return std::nullopt;
+  Reader in(header.body, 0);  // the body starts aligned to 8
+  if (in.signature() != "(sa{sv}sv)" || !ReadEmptyObjectStart(in))
+    return std::nullopt;
+  const std::string_view text = in.string();
+  if (in.failed() || !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+    return std::nullopt;
+  if (in.signature() != "(sa{sv}av)" || !ReadEmptyObjectStart(in) || in.u32() != 0)
+    return std::nullopt;
+  SurroundingArguments arguments;
+  arguments.text = text.data();
+  arguments.cursor = in.u32();
+  arguments.anchor = in.u32();
+  if (in.failed() || in.at() != header.body.size())
+    return std::nullopt;
+  return arguments;
+}
+
 std::vector<guchar> BooleanReply(const WireHeader& call, std::uint32_t serial, bool value) {
-  Writer out;
-  for (const std::uint8_t start :
-       {std::uint8_t{'l'}, kMethodReturn, kNoReplyExpected, std::uint8_t{1}})
-    out.byte(start);
-  out.u32(4);  // the body: one boolean
-  out.u32(serial);
-  out.u32(0);  // the fields' length, set below
-  out.field(kReplySerial, 'u');
-  out.u32(call.serial);
-  if (!call.sender.empty()) {
-    out.field(kDestination, 's');
-    out.u32(static_cast<std::uint32_t>(call.sender.size()));
-    out.text(call.sender);
-  }
-  out.field(kSignature, 'g');
-  out.byte(1);
-  out.text("b");
-  out.put(12, static_cast<std::uint32_t>(out.bytes().size() - kFixedHeader));
-  out.pad(8);
+  Writer out = ReplyHeader(call, serial, "b", 4);
   out.u32(value ? 1 : 0);
   return std::move(out.bytes());
+}
+
+std::vector<guchar> EmptyReply(const WireHeader& call, std::uint32_t serial) {
+  return std::move(ReplyHeader(call, serial, "", 0).bytes());
 }
 
 }  // namespace tolvane::platform::linux_ibus

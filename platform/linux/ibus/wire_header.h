@@ -37,9 +37,20 @@ std::optional<WireHeader> ReadWireHeader(std::span<const guchar> bytes);
 // The arguments of a little-endian body of three 32-bit unsigned integers, or none.
 std::optional<std::array<std::uint32_t, 3>> ReadThreeUnsigned(const WireHeader& header);
 
-// The method return of `call` with one boolean, numbered `serial`, as GLib makes it: no answer
-// expected, addressed to the caller.
+// The arguments of a little-endian SetSurroundingText body as IBus serializes it: a text with no
+// attachments and no attributes, then the cursor and the anchor; or none. The text is checked as
+// UTF-8 and ends with a nul in the message's bytes.
+struct SurroundingArguments {
+  const char* text = nullptr;
+  std::uint32_t cursor = 0;
+  std::uint32_t anchor = 0;
+};
+std::optional<SurroundingArguments> ReadSurroundingText(const WireHeader& header);
+
+// The method return of `call` with one boolean, or with nothing, numbered `serial`, as GLib
+// makes it: no answer expected, addressed to the caller.
 std::vector<guchar> BooleanReply(const WireHeader& call, std::uint32_t serial, bool value);
+std::vector<guchar> EmptyReply(const WireHeader& call, std::uint32_t serial);
 
 // An engine's signals from `path`, as IBus serializes its texts: the composition `text` (UTF-8)
 // underlined whole when not empty, its caret at `caret` code points, shown or not, cleared when
