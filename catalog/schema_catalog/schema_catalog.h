@@ -175,6 +175,7 @@ class TolvaneSchemaCatalog {
   // document write runs and every tracked sentence session is idle; until then only the display
   // options are, and a 50 ms poll publishes the rest once input has settled.
   const InputOptions& inputOptions() const { return publication_.inputOptions(); }
+  std::uint64_t inputOptionsVersion() const { return publication_.inputOptionsVersion(); }
   // Every saved input option plus "previousSchema", "schema", "skin", "vertical",
   // "showAnnotations", "fontSize", "fontSequence" and "shortcuts" (saved): an editor's baseline.
   SettingsSnapshot settingsSnapshot() const { return applied_.settingsSnapshot(); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <string_view>
 
@@ -23,6 +24,11 @@ constexpr std::array<std::string_view, 7> kDisplayOptions = {
     "builtinTheme", "candidateDelayMs",   "annotationDelayMs", "hideCandidates",
     "showCode",     "showCandidateIndex", "codeMask"};
 
+std::uint64_t NextVersion() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 template <typename Held>
 void ForgetReleased(std::vector<std::weak_ptr<Held>>& held) {
   std::erase_if(held, [](const auto& entry) { return entry.expired(); });
@@ -34,6 +40,7 @@ SettingsPublication::SettingsPublication(TolvaneSchemaCatalog& catalog, const Ca
     : catalog_(catalog),
       shared_(shared),
       inputOptions_(TLDefaultInputOptions()),
+      inputOptionsVersion_(NextVersion()),
       savedInputOptions_(inputOptions_),
       shortcuts_(TLDefaultShortcuts()),
       savedShortcuts_(shortcuts_) {}
@@ -83,6 +90,7 @@ bool SettingsPublication::settingsAwaitingApplication() const {
 
 void SettingsPublication::publishSaved() {
   inputOptions_ = savedInputOptions_;
+  inputOptionsVersion_ = NextVersion();
   shortcuts_ = savedShortcuts_;
 }
 
@@ -113,6 +121,7 @@ void SettingsPublication::loadInputOptions(const SettingsDocument& settings) {
     }
   }
   inputOptions_ = std::move(published);
+  inputOptionsVersion_ = NextVersion();
   checkPendingSettings();
 }
 

@@ -23,6 +23,8 @@ class SettingsPublication {
   SettingsPublication(TolvaneSchemaCatalog& catalog, const CatalogShared& shared);
 
   const InputOptions& inputOptions() const { return inputOptions_; }
+  // Tells one publication of the input options from every other, in every catalog.
+  std::uint64_t inputOptionsVersion() const { return inputOptionsVersion_; }
   const InputOptions& savedInputOptions() const { return savedInputOptions_; }
   const SettingsDocument& shortcuts() const { return shortcuts_; }
   const SettingsDocument& savedShortcuts() const { return savedShortcuts_; }
@@ -47,6 +49,7 @@ class SettingsPublication {
   TolvaneSchemaCatalog& catalog_;
   const CatalogShared& shared_;
   InputOptions inputOptions_;
+  std::uint64_t inputOptionsVersion_;
   InputOptions savedInputOptions_;
   SettingsDocument shortcuts_;
   SettingsDocument savedShortcuts_;

@@ -72,9 +72,15 @@ bool SameSessionOptions(const catalog::InputOptions& options,
 bool SessionInstaller::sessionOutdated() const {
   auto* catalog = ControllerCatalog();
   const std::string& name = parts_.document.schemeName;
-  return catalog && !name.empty() &&
-         (catalog->lexiconGeneration(name) != appliedLexiconGeneration_ ||
-          !SameSessionOptions(catalog->inputOptions(), appliedInputOptions_));
+  if (!catalog || name.empty())
+    return false;
+  if (catalog->lexiconGeneration(name) != appliedLexiconGeneration_)
+    return true;
+  if (catalog->inputOptionsVersion() != comparedOptionsVersion_) {
+    comparedOptionsVersion_ = catalog->inputOptionsVersion();
+    optionsDiffered_ = !SameSessionOptions(catalog->inputOptions(), appliedInputOptions_);
+  }
+  return optionsDiffered_;
 }
 
 void SessionInstaller::lexiconPatched() {
@@ -177,6 +183,7 @@ void SessionInstaller::installPreparedScheme(const std::string& name,
     installSentenceHandlers(session, *catalog);
   session->recordCommittedText(recentText);
   appliedInputOptions_ = sessionOptions();
+  comparedOptionsVersion_ = 0;
   appliedLexiconGeneration_ = catalog->lexiconGeneration(name);
   installSessionHandlers(session, catalog->isRime(name));
   session->setCharacterSetName(TextMember(catalog->inputOptions(), CharacterSetKey(session)));
@@ -302,6 +309,7 @@ void SessionInstaller::rimeSchemaChanged(const std::weak_ptr<TolvaneDocumentSess
   if (catalog->saveSelection(*name))
     pendingRimeSelection_.clear();
   appliedInputOptions_ = sessionOptions();
+  comparedOptionsVersion_ = 0;
 }
 
 }  // namespace tolvane::frontend

@@ -73,6 +73,10 @@ class SessionInstaller {
   ControllerParts& parts_;
   std::string pendingRimeSelection_;
   catalog::InputOptions appliedInputOptions_ = nlohmann::json::object();
+  // The options' publication last compared with the applied ones (0: none since they were
+  // applied), and whether they differed: keys ask at every key, a comparison costs a key's time.
+  mutable std::uint64_t comparedOptionsVersion_ = 0;
+  mutable bool optionsDiffered_ = false;
   std::uint64_t appliedLexiconGeneration_ = 0;
 };
 

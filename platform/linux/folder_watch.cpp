@@ -8,6 +8,7 @@
 
 #include "platform/dispatch.h"
 #include "platform/linux/glib_ptr.h"
+#include "platform/linux/monitor_context.h"
 #include "platform/timer.h"
 
 namespace tolvane::platform {
@@ -80,8 +81,10 @@ struct FolderWatch::State {
   Monitor watch(const fs::path& folder) {
     Monitor result;
     GObjectPtr<GFile> file(g_file_new_for_path(folder.c_str()));
+    g_main_context_push_thread_default(MonitorContext());
     GFileMonitor* monitor =
         g_file_monitor_directory(file.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+    g_main_context_pop_thread_default(MonitorContext());
     if (monitor == nullptr)
       return result;
     result.monitor.reset(monitor);

@@ -134,6 +134,8 @@ bool BusConnection::send(GDBusMessage* message) {
 
 bool BusConnection::write(std::span<const guchar> message) {
   output_.insert(output_.end(), message.begin(), message.end());
+  if (corkedAt_ == g_main_depth())
+    return true;
   if (flush())
     return true;
   close();
@@ -208,7 +210,7 @@ gboolean BusConnection::onReadable(gint, GIOCondition, gpointer self) {
   return connection->fd_ >= 0 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
-// Reads all that waits; false when the peer has closed or the stream broke.
+// Reads what waits; false when the peer has closed or the stream broke.
 bool BusConnection::readAvailable() {
   if (inputStart_ == input_.size()) {
     input_.clear();
@@ -219,6 +221,9 @@ bool BusConnection::readAvailable() {
     const ssize_t n = ::recv(fd_, chunk, kReadChunk, MSG_DONTWAIT);
     if (n > 0) {
       input_.insert(input_.end(), chunk, chunk + n);
+      // A short read took all that waited; what comes after wakes the watch again.
+      if (static_cast<std::size_t>(n) < kReadChunk)
+        return true;
       continue;
     }
     if (n < 0 && errno == EINTR)
@@ -237,7 +242,15 @@ bool BusConnection::answeredFast(std::span<const guchar> bytes) {
   if (!fastCalls_ || !handler_ || waitingFor_ != 0 || !deferred_.empty())
     return false;
   const auto header = ReadWireHeader(bytes);
-  return header && header->type == G_DBUS_MESSAGE_TYPE_METHOD_CALL && fastCalls_(*header);
+  if (!header || header->type != G_DBUS_MESSAGE_TYPE_METHOD_CALL)
+    return false;
+  // A key's composition, text and answer go in one write: one wake-up of the daemon, not three.
+  corkedAt_ = g_main_depth();
+  const bool answered = fastCalls_(*header);
+  corkedAt_ = -1;
+  if (!flush())
+    close();
+  return answered;
 }
 
 bool BusConnection::dispatchBuffered() {

@@ -104,6 +104,9 @@ class BusConnection {
   std::size_t outputStart_ = 0;
   guint readWatch_ = 0;
   bool reading_ = false;  // in the read watch's callback
+  // The main loop depth at which the fast handler runs, its messages kept to go out in one write
+  // once it is done; -1 while it does not.
+  int corkedAt_ = -1;
   bool rewatch_ = false;  // the watch was taken down by a main loop run inside it
   guint writeWatch_ = 0;
   MessageHandler handler_;
