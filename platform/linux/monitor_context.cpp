@@ -11,19 +11,30 @@ namespace {
 constexpr int kMostRounds = 16;
 constexpr std::size_t kMostDescriptors = 16;
 
+using Descriptors = std::array<GPollFD, kMostDescriptors>;
+
+// One turn of `context` that waits for nothing: its descriptors (as many as `fds` holds) polled
+// without a timeout and what is ready dispatched. The count of descriptors polled; `timeout` is
+// when a source will be ready as it stood before the turn, and `ready` whether one was.
+gint Turn(GMainContext* context, Descriptors& fds, gint& timeout, bool& ready) {
+  gint priority = 0;
+  g_main_context_prepare(context, &priority);
+  const gint count = std::min<gint>(
+      g_main_context_query(context, G_MAXINT, &timeout, fds.data(), fds.size()), fds.size());
+  ::poll(reinterpret_cast<pollfd*>(fds.data()), static_cast<nfds_t>(count), 0);
+  ready = g_main_context_check(context, G_MAXINT, fds.data(), count);
+  g_main_context_dispatch(context);
+  return count;
+}
+
 // Runs the monitor context's ready sources, without waiting, until none is left ready; the
 // timeout, in milliseconds, after which one will be (-1 for none).
 gint RunReady(GMainContext* context) {
   gint timeout = 0;
   for (int round = 0; round < kMostRounds && timeout == 0; ++round) {
-    gint priority = 0;
-    g_main_context_prepare(context, &priority);
-    std::array<GPollFD, kMostDescriptors> fds{};
-    const gint count = std::min<gint>(
-        g_main_context_query(context, G_MAXINT, &timeout, fds.data(), fds.size()), fds.size());
-    ::poll(reinterpret_cast<pollfd*>(fds.data()), static_cast<nfds_t>(count), 0);
-    const bool ready = g_main_context_check(context, G_MAXINT, fds.data(), count);
-    g_main_context_dispatch(context);
+    Descriptors fds{};
+    bool ready = false;
+    Turn(context, fds, timeout, ready);
     if (!ready && timeout == 0)
       timeout = 1;  // ready by its time but not yet by the clock's millisecond
   }
@@ -47,14 +58,10 @@ GSourceFuncs kRunnerFuncs = {nullptr, nullptr, Dispatch, nullptr, nullptr, nullp
 
 // The descriptor that wakes `context`: the only one it polls while it has no sources.
 gint WakeUpDescriptor(GMainContext* context) {
-  gint priority = 0;
+  Descriptors fds{};
   gint timeout = 0;
-  GPollFD fd{};
-  g_main_context_prepare(context, &priority);
-  const gint count = g_main_context_query(context, G_MAXINT, &timeout, &fd, 1);
-  g_main_context_check(context, G_MAXINT, &fd, std::min(count, 1));
-  g_main_context_dispatch(context);
-  return count == 1 ? fd.fd : -1;
+  bool ready = false;
+  return Turn(context, fds, timeout, ready) == 1 ? fds[0].fd : -1;
 }
 
 GMainContext* Make() {
